@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 #include <malloc.h>
@@ -104,6 +105,77 @@ void *Move(void *ptr, size_t old, size_t cls, size_t keep) {
   return p;
 }
 
+// Blocks a state no longer holds (its slabs when it closes, large blocks past what it keeps)
+// wait here for the next state the process opens, up to kSpareBytes in all: the game opens a
+// state for each window and a scratch one for each file it compiles, and the C library would
+// otherwise hand such memory back to the system and fault it in again, a page at a time, for
+// the next state, which on a virtual machine costs more than the script's own work. Shared by
+// the states of every thread. Off under address checking, as the slabs are.
+const size_t kSpareBytes = 8 * 1024 * 1024;
+const int kSpareCount = 256;
+
+class SpareBlocks {
+ public:
+  // A block of class `cls', or NULL.
+  void *Take(size_t cls) {
+    std::lock_guard<std::mutex> lock(mutex);
+    for (int i = count - 1; i >= 0; i--) {
+      if (size[i] != cls) continue;
+      void *p = block[i];
+      bytes -= cls;
+      block[i] = block[count - 1];
+      size[i] = size[count - 1];
+      count--;
+      return p;
+    }
+    return NULL;
+  }
+  // Keeps the block, or gives it back to the system when the spares are full.
+  void Give(void *p, size_t cls) {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      if (count < kSpareCount && bytes + cls <= kSpareBytes) {
+        block[count] = p;
+        size[count] = cls;
+        count++;
+        bytes += cls;
+        return;
+      }
+    }
+    Release(p, cls);
+  }
+  size_t Bytes() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return bytes;
+  }
+
+ private:
+  std::mutex mutex;
+  void *block[kSpareCount];  // guarded by mutex, as are size, count and bytes
+  size_t size[kSpareCount];
+  int count = 0;
+  size_t bytes = 0;
+};
+
+// Never destroyed: a state may close while the process exits.
+SpareBlocks &Spares() {
+  static SpareBlocks *spares = new SpareBlocks;
+  return *spares;
+}
+
+// A large block (or a slab) from the spares, else from the system.
+void *NewBlock(size_t cls) {
+  if (ORVELLA_SMALL_LISTS) {
+    if (void *p = Spares().Take(cls)) return p;
+  }
+  return cls >= kHugeBlock ? MapHuge(cls) : std::malloc(cls);
+}
+
+void DropBlock(void *p, size_t cls) {
+  if (ORVELLA_SMALL_LISTS) Spares().Give(p, cls);
+  else Release(p, cls);
+}
+
 // The blocks kept, oldest first; one record per state opened with the default function.
 struct KeptBlocks {
   void *block[kKeptBlocks];
@@ -118,12 +190,12 @@ struct KeptBlocks {
   }
   void Keep(void *p, size_t cls) {
     if (cls > kKeptBytes) {
-      Release(p, cls);
+      DropBlock(p, cls);
       return;
     }
     while (count == kKeptBlocks || bytes + cls > kKeptBytes) {
       size_t oldest = size[0];
-      Release(Remove(0), oldest);
+      DropBlock(Remove(0), oldest);
     }
     block[count] = p;
     size[count] = cls;
@@ -147,7 +219,7 @@ struct KeptBlocks {
     }
     size_t bytes = c * kSmallGrain;
     if (static_cast<size_t>(slabEnd - slabAt) < bytes) {
-      char *slab = static_cast<char *>(std::malloc(kSlabBytes));
+      char *slab = static_cast<char *>(NewBlock(kSlabBytes));
       if (slab == NULL) return NULL;
       *reinterpret_cast<void **>(slab) = slabs;
       slabs = slab;
@@ -165,10 +237,10 @@ struct KeptBlocks {
   }
 
   ~KeptBlocks() {
-    for (int i = 0; i < count; i++) Release(block[i], size[i]);
+    for (int i = 0; i < count; i++) DropBlock(block[i], size[i]);
     while (slabs != NULL) {
       void *next = *static_cast<void **>(slabs);
-      std::free(slabs);
+      DropBlock(slabs, kSlabBytes);
       slabs = next;
     }
   }
@@ -211,9 +283,21 @@ static void *l_alloc(void *ud, void *ptr, size_t osize, size_t nsize) {
   size_t cls = nsize < kLargeBlock ? nsize : LargeClass(nsize);
   if (ptr == NULL) {
     void *p = kept->Take(cls);
-    return p ? p : cls >= kHugeBlock ? MapHuge(cls) : std::malloc(cls);
+    return p ? p : NewBlock(cls);
   }
   if (old == cls) return ptr;  // the block already has the room
+  // A growing array or hash part: a block of its class kept here or left by an earlier state
+  // is already in memory, where the C library would find fresh pages for it.
+  if (ORVELLA_SMALL_LISTS && cls > old && cls <= kKeptBytes) {
+    void *p = kept->Take(cls);
+    if (p == NULL) p = Spares().Take(cls);
+    if (p != NULL) {
+      std::memcpy(p, ptr, std::min(osize, nsize));
+      if (old) kept->Keep(ptr, old);
+      else std::free(ptr);
+      return p;
+    }
+  }
   return Move(ptr, old, cls, std::min(osize, nsize));
 }
 
@@ -312,6 +396,8 @@ void luaE_freethread(lua_State *L, lua_State *L1) {
   freestack(L, L1);
   luaM_free(L, L1, sizeof(lua_State));
 }
+
+size_t luaE_sparebytes(void) { return Spares().Bytes(); }
 
 lua_State *lua_open(void) {
   KeptBlocks *kept = new (std::nothrow) KeptBlocks;

@@ -130,5 +130,8 @@ constexpr int kScriptMaxMemoryMb = 4095;
 // lua_open with another allocation function (the system always uses the default; tests use
 // this to make allocations fail).
 lua_State *luaE_openwith(lua_Alloc f, void *ud);
+// The bytes closed states left for the next (the default allocation function keeps up to
+// 8 MB of them for the whole process; none under address checking).
+size_t luaE_sparebytes(void);
 lua_State *luaE_newthread(lua_State *L);
 void luaE_freethread(lua_State *L, lua_State *L1);

@@ -2,10 +2,13 @@
 // only through dead coroutines.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "core/base/settings.h"
 #include "core/script/lib_aux.h"
@@ -356,6 +359,59 @@ TEST(ScriptMemory, SmallBlocksKeepAlignmentAndContentsThroughReuse) {
             0)
       << error;
   EXPECT_EQ(lua_tonumber(L, -1), 0);
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+// A closed state's slabs and large blocks wait for the next state, up to 8 MB for the whole
+// process, and the next state takes them: its tables grow into memory already there.
+TEST(ScriptMemory, ClosedStatesLeaveBoundedSparesForTheNext) {
+  const size_t kCap = 8u << 20;
+  const char *grow =
+      "local t, s = {}, {} for i = 1, 100000 do t[i] = i end "
+      "for i = 1, 20000 do s['k' .. i] = i end return t[100000] + s.k20000";
+  auto run = [&](const char *code) {
+    State L;
+    std::string error;
+    EXPECT_EQ(RunCode(L, code, &error), 0) << error;
+    EXPECT_EQ(lua_tonumber(L, -1), 120000);
+  };
+  run(grow);
+  size_t left = luaE_sparebytes();
+  EXPECT_GT(left, 1u << 20);
+  EXPECT_LE(left, kCap);
+  {
+    State L;
+    ASSERT_EQ(RunCode(L, grow), 0);
+    EXPECT_LT(luaE_sparebytes(), left / 2);  // taken by the new state while it grows
+  }
+  EXPECT_LE(luaE_sparebytes(), kCap);
+  // A state that held far more than the cap leaves no more than the cap.
+  run("local all = {} for j = 1, 12 do local t = {} for i = 1, 100000 do t[i] = i end all[j] = t end "
+      "local s = {} for i = 1, 20000 do s['k' .. i] = i end return all[12][100000] + s.k20000");
+  EXPECT_LE(luaE_sparebytes(), kCap);
+}
+#endif
+
+// States opened, run and closed on several threads at once share the spares: each script
+// sees only its own data.
+TEST(ScriptMemory, StatesOnSeveralThreadsShareTheSpares) {
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int n = 0; n < 4; n++) {
+    threads.emplace_back([n, &wrong] {
+      for (int round = 0; round < 8; round++) {
+        State L;
+        std::string code = "local t, s, n = {}, {}, " + std::to_string(n * 100 + round) +
+                           " for i = 1, 30000 do t[i] = i + n end for i = 1, 5000 do s['k' .. i .. n] = i end "
+                           "local sum = 0 for i = 1, 30000 do sum = sum + t[i] end "
+                           "return sum + s['k5000' .. n]";
+        if (RunCode(L, code) != 0 || lua_tonumber(L, -1) != 450015000.0 + 30000.0 * (n * 100 + round) + 5000)
+          wrong++;
+      }
+    });
+  }
+  for (std::thread &t : threads) t.join();
+  EXPECT_EQ(wrong, 0);
 }
 
 TEST(ScriptMemory, OpeningWithTooLittleMemoryYieldsNoState) {
