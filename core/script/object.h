@@ -156,12 +156,12 @@ struct LocVar {
 // One instruction of the code the interpreter runs (vm_code.h): operands it would otherwise
 // decode at every pass, ready to add to a pointer.
 struct RunInstruction {
-  Instruction code;  // the standard word (a specialised form's opcode and constant indexes)
+  Instruction code;  // the standard word (a specialised form's constant operands: their indexes)
   uint16_t a;        // A as a byte offset into the registers
   uint16_t b, c;     // a specialised form's B and C as byte offsets into the registers or constants
-  uint8_t form;      // an arithmetic form's operation and constant operands, a table write's constant value (vm_code.h)
-  uint8_t chain;     // the first of a chain of arithmetic forms: how the next take its result
-  int32_t jump;      // a jump's offset (JMP, FORLOOP, TFORPREP)
+  uint8_t op;        // the opcode the interpreter dispatches on: standard or specialised (vm_code.h)
+  uint8_t form;      // an arithmetic form's operation and constant operands, a chain, a table write's constant value (vm_code.h)
+  int32_t jump;      // a jump's offset in bytes (JMP, FORLOOP, TFORPREP)
 };
 static_assert(sizeof(RunInstruction) == 16, "run-time instructions stay 16 bytes");
 

@@ -142,9 +142,6 @@ static int call_binTM(lua_State *L, const TObject *p1, const TObject *p2, StkId 
   if (!ttisfunction(tm)) return 0;
   ptrdiff_t resr = savestack(L, res);
   TObject r = callTMres(L, tm, p1, p2);
-  // A number comes without a hint (object.h), as from the arithmetic itself: a for loop that
-  // keeps none may start from it (vm_code.h).
-  if (ttisnumber(&r)) r.tx = 0;
   setobj(restorestack(L, resr), &r);
   return 1;
 }
@@ -331,6 +328,9 @@ static void Arith(lua_State *L, StkId ra, const TObject *rb, const TObject *rc, 
   }
 }
 
+// The handlers' helpers: inline in every copy of a handler, whatever the count of copies.
+#define VM_INLINE inline __attribute__((always_inline))
+
 // The array slot of a whole-number key inside the array part, else NULL, for a number without
 // a hint (object.h). From its bits with integer operations only: a conversion to int and back,
 // to compare, costs several times more on the critical path of an indexed read or write.
@@ -345,7 +345,7 @@ __attribute__((noinline)) static TObject *arrayslotbits(Table *h, uint64_t bits)
   return NULL;
 }
 
-static inline uint64_t valuebits(Value v) {
+static VM_INLINE uint64_t valuebits(Value v) {
   uint64_t bits;
   std::memcpy(&bits, &v, sizeof bits);
   return bits;
@@ -353,61 +353,61 @@ static inline uint64_t valuebits(Value v) {
 
 // The position of `v' in the array part of `h', or a number past it when `v' lies elsewhere
 // (a node, the nil object).
-static inline size_t slotindex(const Table *h, const TObject *v) {
+static VM_INLINE size_t slotindex(const Table *h, const TObject *v) {
   return (reinterpret_cast<uintptr_t>(v) - reinterpret_cast<uintptr_t>(h->array)) / sizeof(TObject);
 }
 
 // A raw read of a table with the common keys inline: array positions, and strings found by the
 // hash their value carries. The key comes as its tag word and value, so a key just read stays
 // in machine registers; `key' holds the same value for the generic look-up.
-static inline const TObject *rawgetnum(Table *h, uint64_t tw, Value kv, const TObject *key) {
+static VM_INLINE const TObject *rawgetnum(Table *h, uint64_t tw, Value kv, const TObject *key) {
   unsigned slot = static_cast<unsigned>(tw >> 32) - 1u;  // by the hint (no hint: 0, no slot)
   if (__builtin_expect(slot < static_cast<unsigned>(h->sizearray), 1)) return &h->array[slot];
   const TObject *v = arrayslotbits(h, valuebits(kv));
   return v != NULL ? v : luaH_get(h, key);
 }
 
-static inline const TObject *rawgetkey(Table *h, uint64_t tw, Value kv, const TObject *key) {
+static VM_INLINE const TObject *rawgetkey(Table *h, uint64_t tw, Value kv, const TObject *key) {
   int tt = static_cast<int>(static_cast<uint32_t>(tw));
   if (__builtin_expect(tt == LUA_TNUMBER, 1)) return rawgetnum(h, tw, kv, key);
   if (tt == LUA_TSTRING) return luaH_getstrkey(h, kv.gc, tt, static_cast<lu_hash>(tw >> 32));
   return luaH_get(h, key);
 }
 
-// The second look-up of a pair (vm_code.h), whose key was read at `at' of table `from': as
-// rawgetkey, and for a string key read from an array, the node of the key after it is asked
-// for ahead, as a list of keys walked in order will want it next.
-static inline const TObject *rawgetpair(Table *h, uint64_t tw, Value kv, const TObject *key, const Table *from,
-                                        const TObject *at) {
+// The second look-up of a pair (vm_code.h), whose key was read at `at' of table `from' (and
+// stands there for the generic look-up): as rawgetkey, and for a string key read from an array,
+// the node of the key after it is asked for ahead, as a list of keys walked in order will want
+// it next.
+static VM_INLINE const TObject *rawgetpair(Table *h, uint64_t tw, Value kv, const Table *from, const TObject *at) {
   int tt = static_cast<int>(static_cast<uint32_t>(tw));
-  if (__builtin_expect(tt == LUA_TNUMBER, 1)) return rawgetnum(h, tw, kv, key);
+  if (__builtin_expect(tt == LUA_TNUMBER, 1)) return rawgetnum(h, tw, kv, at);
   if (tt == LUA_TSTRING) {
     if (slotindex(from, at) + 1 < static_cast<size_t>(from->sizearray) && ttisstring(at + 1))
       __builtin_prefetch(gnode(h, at[1].tx & h->nodemask));
     return luaH_getstrkey(h, kv.gc, tt, static_cast<lu_hash>(tw >> 32));
   }
-  return luaH_get(h, key);
+  return luaH_get(h, at);
 }
 
-static inline const TObject *rawget(Table *h, const TObject *key) {
+static VM_INLINE const TObject *rawget(Table *h, const TObject *key) {
   return rawgetkey(h, tagword(key), key->value, key);
 }
 
 // The same for a constant key, most often a field name.
-static inline const TObject *rawgetk(Table *h, const TObject *key) {
+static VM_INLINE const TObject *rawgetk(Table *h, const TObject *key) {
   return __builtin_expect(ttisstring(key), 1) ? luaH_getstrfield(h, key) : rawget(h, key);
 }
 
 // What a read of a table gives when the table answers alone: the value found, or the nil found
 // when no __index would be asked; NULL when the generic path must run.
-static inline const TObject *rawanswer(lua_State *L, Table *h, const TObject *v) {
+static VM_INLINE const TObject *rawanswer(lua_State *L, Table *h, const TObject *v) {
   return !ttisnil(v) || fasttm(L, h->metatable, TM_INDEX) == NULL ? v : NULL;
 }
 
 // The slot a write of `key' fills when the table takes it without the generic path: a slot
 // holding a value, or one holding nil (an array slot, a cleared key) when no "__newindex" would
 // be asked, changed as luaV_settable would change it; NULL otherwise. `v' is the raw read.
-static inline TObject *rawsetslot(lua_State *L, Table *h, const TObject *key, const TObject *v) {
+static VM_INLINE TObject *rawsetslot(lua_State *L, Table *h, const TObject *key, const TObject *v) {
   if (__builtin_expect(!ttisnil(v), 1)) return const_cast<TObject *>(v);
   if (v == &luaO_nilobject) return NULL;  // a new key
   h->flags = 0;  // the table changed; then "__newindex" is asked, in the same order
@@ -424,7 +424,7 @@ static inline TObject *rawsetslot(lua_State *L, Table *h, const TObject *key, co
 static inline uint32_t bitword(lua_Number n) { return static_cast<uint32_t>(luaO_num2int64(n)); }
 
 // The operation of an arithmetic form (vm_code.h), for the chains.
-static inline lua_Number arithform(uint8_t form, lua_Number x, lua_Number y) {
+static VM_INLINE lua_Number arithform(uint8_t form, lua_Number x, lua_Number y) {
   switch (form & FORM_OPMASK) {
     case FORM_ADD: return x + y;
     case FORM_SUB: return x - y;
@@ -458,8 +458,9 @@ static inline int ownopcode(uint8_t form) {
 #define FORMB(r) ATOFF((r).form & FORM_KB ? k : base, (r).b)
 #define FORMC(r) ATOFF((r).form & FORM_KC ? k : base, (r).c)
 
-#define dojump(pc, i) ((pc) += (i))
-// The offset of a jump (JMP, FORLOOP, TFORPREP), as the run-time code carries it.
+// A jump by a byte offset (RunInstruction::jump): no scaling on the way.
+#define dojump(pc, off) ((pc) = reinterpret_cast<const RunInstruction *>(reinterpret_cast<const char *>(pc) + (off)))
+// The offset of a jump (JMP, FORLOOP, TFORPREP) in bytes, as the run-time code carries it.
 #define JUMPOFF(w) ((w).jump)
 
 // Saves the position for messages, runs `x' (which may call, throw or move the stack), then
@@ -477,20 +478,25 @@ static inline int ownopcode(uint8_t form) {
 #define likely(x) __builtin_expect(!!(x), 1)
 #define unlikely(x) __builtin_expect(!!(x), 0)
 
-#define vmdispatch(o) goto *disptab[o];
-#define vmcase(l) L_##l:
+// A handler reads its standard word itself, where it needs it: dispatch takes only the opcode
+// byte and A's offset.
+#define vmcase(l) \
+  L_##l: \
+  i = pc[-1].code;
 #define vmbreak \
   { \
-    i = pc->code; \
+    uint8_t op = pc->op; \
     ra = ATOFF(base, pc->a); \
     pc++; \
-    goto *disptab[GET_OPCODE(i)]; \
+    goto *disptab[op]; \
   }
 
 // Each handler keeps its own copy of the dispatch jump (better branch prediction); GCC would
-// otherwise merge them into one shared indirect jump.
+// otherwise merge them into one shared indirect jump. A value's tag word and payload are moved
+// as two 8-byte words, never as one vector: a vector load of a value just written by two
+// stores waits for both to retire, and taking it apart again costs more than the two loads.
 #if defined(__GNUC__) && !defined(__clang__)
-__attribute__((optimize("no-crossjumping", "no-gcse")))
+__attribute__((optimize("no-crossjumping", "no-gcse", "no-tree-slp-vectorize")))
 #endif
 void luaV_execute(lua_State *L) {
   static const void *const labels[] = {
@@ -507,12 +513,13 @@ void luaV_execute(lua_State *L) {
       &&L_OPX_SUB_KR,  &&L_OPX_MUL_RR,  &&L_OPX_MUL_RK,  &&L_OPX_MUL_KR,  &&L_OPX_DIV_RR,
       &&L_OPX_DIV_RK,  &&L_OPX_DIV_KR,  &&L_OPX_LT_RR,   &&L_OPX_LT_RK,   &&L_OPX_LT_KR,
       &&L_OPX_LE_RR,   &&L_OPX_LE_RK,   &&L_OPX_LE_KR,   &&L_OPX_GETTABLE_K, &&L_OPX_SETTABLE_K,
-      &&L_OPX_SELF_K,  &&L_OPX_CHAIN,   &&L_OPX_INDEX_GET, &&L_OPX_INDEX_SET, &&L_BAD};
-  static_assert(NUM_RUNOPCODES == 63 && sizeof labels == 64 * sizeof(void *), "a label for each opcode, L_BAD for the rest");
+      &&L_OPX_SELF_K,  &&L_OPX_CHAIN,   &&L_OPX_INDEX_GET, &&L_OPX_INDEX_GET_T, &&L_OPX_INDEX_SET,
+      &&L_OPX_INDEX_SET_K, &&L_OPX_INDEX_SET_T, &&L_OPX_INDEX_SET_KT};
+  static_assert(sizeof labels == NUM_RUNOPCODES * sizeof(void *), "a label for each opcode");
   // A copy in the frame: each dispatch then jumps through one stack-relative load instead of
   // first forming the table's address (position-independent code). The empty asm keeps the
   // compiler from reading the static table again.
-  const void *disptab[64];
+  const void *disptab[NUM_RUNOPCODES];
   std::memcpy(disptab, labels, sizeof disptab);
   asm volatile("" : : "r"(disptab) : "memory");
   CallInfo *ci;
@@ -563,7 +570,7 @@ reentry:  // entry point
         vmbreak;
       }
     }
-    Protect(luaV_gettable(L, &cl->g, rb, RA(i)));
+    Protect(luaV_gettable(L, &cl->g, rb, ra));
     vmbreak;
   }
   // The run-time GETTABLE and SETTABLE have their key in a register; constant keys run the K
@@ -597,13 +604,14 @@ reentry:  // entry point
         vmbreak; \
       } \
     } \
-    Protect(luaV_settable(L, RA(i), rb, rc)); \
+    Protect(luaV_settable(L, ra, rb, rc)); \
     vmbreak; \
   }
   TABLE_READ(OP_GETTABLE, XRC, rawget)
-// The first half of a pair (vm_code.h): the raw read into R(A), the key it gives kept in
-// `tw' and `kv' for the second half; else the read runs alone.
-#define INDEX_FIRST() \
+// The first half of a pair (vm_code.h): the raw read of the key, kept in `tw' and `kv' for the
+// second half (the slot it came from, `v', stands for it in the generic look-ups); else the read
+// runs alone. R(A) gets the key, in the _T forms only when the second half runs alone.
+#define INDEX_FIRST(keep) \
     StkId rb = XRB(); \
     if (unlikely(!ttistable(rb))) goto *disptab[OP_GETTABLE]; \
     Table *h = hvalue(rb); \
@@ -611,35 +619,47 @@ reentry:  // entry point
     if (unlikely(v == NULL)) goto *disptab[OP_GETTABLE]; \
     uint64_t tw = tagword(v); \
     Value kv = v->value; \
-    settagword(ra, tw); \
-    ra->value = kv; \
+    if (keep) settagword(ra, tw), ra->value = kv; \
     const RunInstruction &next = pc[0];
-  vmcase(OPX_INDEX_GET) {
-    INDEX_FIRST()
-    StkId tb = ATOFF(base, next.b);
-    if (likely(ttistable(tb))) {
-      Table *t = hvalue(tb);
-      const TObject *w = rawanswer(L, t, rawgetpair(t, tw, kv, ra, h, v));
-      if (likely(w != NULL)) {
-        setobj(ATOFF(base, next.a), w);
-        pc++;
-      }
-    }
+#define INDEX_ALONE(keep) \
+    if (!(keep)) settagword(ra, tw), ra->value = kv; \
     vmbreak;
+#define INDEX_GET_FORM(name, keep) \
+  vmcase(name) { \
+    INDEX_FIRST(keep) \
+    StkId tb = ATOFF(base, next.b); \
+    if (likely(ttistable(tb))) { \
+      Table *t = hvalue(tb); \
+      const TObject *w = rawanswer(L, t, rawgetpair(t, tw, kv, h, v)); \
+      if (likely(w != NULL)) { \
+        setobj(ATOFF(base, next.a), w); \
+        pc++; \
+        vmbreak; \
+      } \
+    } \
+    INDEX_ALONE(keep) \
   }
-  vmcase(OPX_INDEX_SET) {
-    INDEX_FIRST()
-    StkId ta = ATOFF(base, next.a);
-    if (likely(ttistable(ta))) {
-      Table *t = hvalue(ta);
-      TObject *slot = rawsetslot(L, t, ra, rawgetpair(t, tw, kv, ra, h, v));
-      if (likely(slot != NULL)) {
-        setobj(slot, FORMC(next));
-        pc++;
-      }
-    }
-    vmbreak;
+#define INDEX_SET_FORM(name, keep, value) \
+  vmcase(name) { \
+    INDEX_FIRST(keep) \
+    StkId ta = ATOFF(base, next.a); \
+    if (likely(ttistable(ta))) { \
+      Table *t = hvalue(ta); \
+      TObject *slot = rawsetslot(L, t, v, rawgetpair(t, tw, kv, h, v)); \
+      if (likely(slot != NULL)) { \
+        setobj(slot, ATOFF(value, next.c)); \
+        pc++; \
+        vmbreak; \
+      } \
+    } \
+    INDEX_ALONE(keep) \
   }
+  INDEX_GET_FORM(OPX_INDEX_GET, true)
+  INDEX_GET_FORM(OPX_INDEX_GET_T, false)
+  INDEX_SET_FORM(OPX_INDEX_SET, true, base)
+  INDEX_SET_FORM(OPX_INDEX_SET_K, true, k)
+  INDEX_SET_FORM(OPX_INDEX_SET_T, false, base)
+  INDEX_SET_FORM(OPX_INDEX_SET_KT, false, k)
   TABLE_READ(OPX_GETTABLE_K, XKC, rawgetk)
   vmcase(OPX_SELF_K) {
     StkId rb = XRB();
@@ -663,7 +683,7 @@ reentry:  // entry point
         }
       }
     }
-    Protect(luaV_gettable(L, ra + 1, rc, RA(i)));
+    Protect(luaV_gettable(L, ra + 1, rc, ra));
     vmbreak;
   }
   TABLE_WRITE(OPX_SETTABLE_K, XKB, rawgetk)
@@ -676,7 +696,7 @@ reentry:  // entry point
         vmbreak;
       }
     }
-    Protect(luaV_settable(L, &cl->g, rb, RA(i)));
+    Protect(luaV_settable(L, &cl->g, rb, ra));
     vmbreak;
   }
   vmcase(OP_SETUPVAL) {
@@ -709,7 +729,7 @@ reentry:  // entry point
         vmbreak;
       }
     }
-    Protect(luaV_gettable(L, ra + 1, rc, RA(i)));
+    Protect(luaV_gettable(L, ra + 1, rc, ra));
     vmbreak;
   }
 #define ARITH_OP(name, op, tm) \
@@ -719,7 +739,7 @@ reentry:  // entry point
     if (likely(ttisnumber(rb) && ttisnumber(rc))) { \
       setnvalue(ra, nvalue(rb) op nvalue(rc)); \
     } else { \
-      Protect(Arith(L, RA(i), rb, rc, tm)); \
+      Protect(Arith(L, ra, rb, rc, tm)); \
     } \
     vmbreak; \
   }
@@ -735,7 +755,7 @@ reentry:  // entry point
     if (likely(ttisnumber(rb) && ttisnumber(rc))) { \
       setnvalue(ra, nvalue(rb) op nvalue(rc)); \
     } else { \
-      Protect(Arith(L, RA(i), rb, rc, tm)); \
+      Protect(Arith(L, ra, rb, rc, tm)); \
     } \
     vmbreak; \
   } \
@@ -745,7 +765,7 @@ reentry:  // entry point
     if (likely(ttisnumber(rb))) { \
       setnvalue(ra, nvalue(rb) op nvalue(rc)); \
     } else { \
-      Protect(Arith(L, RA(i), rb, rc, tm)); \
+      Protect(Arith(L, ra, rb, rc, tm)); \
     } \
     vmbreak; \
   } \
@@ -755,7 +775,7 @@ reentry:  // entry point
     if (likely(ttisnumber(rc))) { \
       setnvalue(ra, nvalue(rb) op nvalue(rc)); \
     } else { \
-      Protect(Arith(L, RA(i), rb, rc, tm)); \
+      Protect(Arith(L, ra, rb, rc, tm)); \
     } \
     vmbreak; \
   }
@@ -772,7 +792,7 @@ reentry:  // entry point
     setnvalue(ra, v);
     // A later form whose other operand is no number runs alone, from its own pc.
     const RunInstruction &next = pc[0];
-    switch (first.chain) {
+    switch (first.form >> FORM_CHAINSHIFT) {
       case CHAIN_INTO_B:
         y = FORMC(next);
         if (likely(ttisnumber(y))) {
@@ -820,7 +840,7 @@ reentry:  // entry point
   vmcase(OP_POW) {
     TObject *rb = RKB(i);
     TObject *rc = RKC(i);
-    Protect(Arith(L, RA(i), rb, rc, TM_POW));
+    Protect(Arith(L, ra, rb, rc, TM_POW));
     vmbreak;
   }
   vmcase(OP_UNM) {
@@ -865,7 +885,7 @@ reentry:  // entry point
     else if (ttisnumber(rb)) res = nvalue(rb) == nvalue(rc);
     else Protect(res = luaV_equalval(L, rb, rc));
     if (res != GETARG_A(i)) pc++;
-    else dojump(pc, JUMPOFF(*pc) + 1);
+    else dojump(pc, JUMPOFF(*pc) + static_cast<int>(sizeof(RunInstruction)));
     vmbreak;
   }
   vmcase(OP_LT) {
@@ -875,7 +895,7 @@ reentry:  // entry point
     if (ttisnumber(rb) && ttisnumber(rc)) res = nvalue(rb) < nvalue(rc);
     else Protect(res = luaV_lessthan(L, rb, rc));
     if (res != GETARG_A(i)) pc++;
-    else dojump(pc, JUMPOFF(*pc) + 1);
+    else dojump(pc, JUMPOFF(*pc) + static_cast<int>(sizeof(RunInstruction)));
     vmbreak;
   }
   vmcase(OP_LE) {
@@ -885,7 +905,7 @@ reentry:  // entry point
     if (ttisnumber(rb) && ttisnumber(rc)) res = nvalue(rb) <= nvalue(rc);
     else Protect(res = luaV_lessequal(L, rb, rc));
     if (res != GETARG_A(i)) pc++;
-    else dojump(pc, JUMPOFF(*pc) + 1);
+    else dojump(pc, JUMPOFF(*pc) + static_cast<int>(sizeof(RunInstruction)));
     vmbreak;
   }
 #define COMPARE_FORMS(name, op, slow) \
@@ -896,7 +916,7 @@ reentry:  // entry point
     if (likely(ttisnumber(rb) && ttisnumber(rc))) res = nvalue(rb) op nvalue(rc); \
     else Protect(res = slow(L, rb, rc)); \
     if (res != GETARG_A(i)) pc++; \
-    else dojump(pc, JUMPOFF(*pc) + 1); \
+    else dojump(pc, JUMPOFF(*pc) + static_cast<int>(sizeof(RunInstruction))); \
     vmbreak; \
   } \
   vmcase(name##_RK) { \
@@ -906,7 +926,7 @@ reentry:  // entry point
     if (likely(ttisnumber(rb))) res = nvalue(rb) op nvalue(rc); \
     else Protect(res = slow(L, rb, rc)); \
     if (res != GETARG_A(i)) pc++; \
-    else dojump(pc, JUMPOFF(*pc) + 1); \
+    else dojump(pc, JUMPOFF(*pc) + static_cast<int>(sizeof(RunInstruction))); \
     vmbreak; \
   } \
   vmcase(name##_KR) { \
@@ -916,7 +936,7 @@ reentry:  // entry point
     if (likely(ttisnumber(rc))) res = nvalue(rb) op nvalue(rc); \
     else Protect(res = slow(L, rb, rc)); \
     if (res != GETARG_A(i)) pc++; \
-    else dojump(pc, JUMPOFF(*pc) + 1); \
+    else dojump(pc, JUMPOFF(*pc) + static_cast<int>(sizeof(RunInstruction))); \
     vmbreak; \
   }
   COMPARE_FORMS(OPX_LT, <, luaV_lessthan)
@@ -927,7 +947,7 @@ reentry:  // entry point
       pc++;
     } else {
       setobj(ra, rb);
-      dojump(pc, JUMPOFF(*pc) + 1);
+      dojump(pc, JUMPOFF(*pc) + static_cast<int>(sizeof(RunInstruction)));
     }
     vmbreak;
   }
@@ -1055,6 +1075,27 @@ reentry:  // entry point
     goto reentry;
   }
   vmcase(OP_FORLOOP) {
+    // From the second pass on, index, limit and step are mostly whole numbers with their hints
+    // (object.h): the loop adds and compares the ints, in the tag words (the hint is the high
+    // half, over the same tag), so what passes from one pass to the next is an int, which the
+    // processor forwards from its store at once, where a double stored and read back costs
+    // several times more.
+    const int64_t num = static_cast<int64_t>(maketag(LUA_TNUMBER));
+    int64_t tw = static_cast<int64_t>(tagword(ra)), lw = static_cast<int64_t>(tagword(ra + 1));
+    int64_t sw = static_cast<int64_t>(tagword(ra + 2)), nw;
+    if (likely(static_cast<uint32_t>(tw) == LUA_TNUMBER && tw != num && static_cast<uint32_t>(sw) == LUA_TNUMBER &&
+               sw != num && static_cast<uint32_t>(lw) == LUA_TNUMBER && lw != num &&
+               !__builtin_add_overflow(tw, sw - num, &nw) && nw != num)) {
+      if (likely(sw > 0)) {
+        if (unlikely(nw > lw)) vmbreak;
+      } else if (nw < lw) {
+        vmbreak;
+      }
+      dojump(pc, JUMPOFF(pc[-1]));
+      settagword(ra, static_cast<uint64_t>(nw));
+      ra->value.n = static_cast<int32_t>(nw >> 32);
+      vmbreak;
+    }
     if (likely(ttisnumber(ra) && ttisnumber(ra + 1) && ttisnumber(ra + 2))) {
       lua_Number step = nvalue(ra + 2);
       lua_Number idx = nvalue(ra) + step;  // increment index
@@ -1064,22 +1105,14 @@ reentry:  // entry point
       } else if (!(idx >= limit)) {
         vmbreak;
       }
-      bool hinted = pc[-1].form & FORM_INDEXHINT;
       dojump(pc, JUMPOFF(pc[-1]));  // jump back
-      if (hinted) {
-        // The index's hint (object.h): the last one plus the step's while both have one (the
-        // step's comes from its constant), else from the number.
-        int32_t hint;
-        if (unlikely(ra->tx == 0 || (ra + 2)->tx == 0 ||
-                     __builtin_add_overflow(static_cast<int32_t>(ra->tx), static_cast<int32_t>((ra + 2)->tx), &hint)))
-          hint = static_cast<int32_t>(luaO_numhint(idx));
-        settagword(ra, maketag(LUA_TNUMBER, static_cast<lu_hash>(hint)));
-      }
-      ra->value.n = idx;  // a loop without the flag keeps an index without a hint (vm_code.h)
+      // The ints for the next pass, where they are whole (a computed limit comes without one).
+      sethintednvalue(ra, idx);
+      sethintednvalue(ra + 1, limit);
       vmbreak;
     }
     Protect({
-      StkId r = RA(i);
+      StkId r = ATOFF(base, pc[-1].a);
       if (!ttisnumber(r)) luaG_runerror(L, "`for' initial value must be a number");
       const TObject *plimit = r + 1;
       const TObject *pstep = r + 2;
@@ -1088,11 +1121,11 @@ reentry:  // entry point
       lua_Number step = nvalue(pstep);
       lua_Number idx = nvalue(r) + step;
       lua_Number limit = nvalue(plimit);
-      setnvalue(r + 1, limit);
+      sethintednvalue(r + 1, limit);
       sethintednvalue(r + 2, step);
       if (step > 0 ? idx <= limit : idx >= limit) {
         dojump(pc, JUMPOFF(pc[-1]));
-        setnvalue(r, idx);  // without a hint; a loop that keeps one finds it on its next pass
+        sethintednvalue(r, idx);
       }
     });
     vmbreak;
@@ -1118,7 +1151,7 @@ reentry:  // entry point
       setobj(ra + nvar, cb + nvar);
     } while (nvar > 0);
     if (ttisnil(ra)) pc++;  // break loop
-    else dojump(pc, JUMPOFF(*pc) + 1);  // jump back
+    else dojump(pc, JUMPOFF(*pc) + static_cast<int>(sizeof(RunInstruction)));  // jump back
     vmbreak;
   }
   vmcase(OP_TFORPREP) {
@@ -1172,7 +1205,4 @@ reentry:  // entry point
     Protect(luaC_checkGC(L));
     vmbreak;
   }
-L_BAD:
-  ci->savedpc = pc;
-  luaG_runerror(L, "bad opcode");
 }

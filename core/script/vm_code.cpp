@@ -1,6 +1,7 @@
 // Translation of a prototype's standard code into the form the interpreter runs (vm_code.h).
 #include "core/script/vm_code.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "core/script/mem.h"
@@ -11,28 +12,19 @@ bool IsNumberK(const Proto *f, int rk) { return ISK(rk) && ttisnumber(&f->k[INDE
 bool IsStringK(const Proto *f, int rk) { return ISK(rk) && ttisstring(&f->k[INDEXK(rk)]); }
 
 // An operation on two RK operands as its register/constant variant (first of three: RR, RK,
-// KR), or unchanged when a constant is not a number or both are constants.
-Instruction TwoOperands(const Proto *f, Instruction i, int first) {
+// KR), or the standard opcode when a constant is not a number or both are constants.
+int TwoOperands(const Proto *f, Instruction i, int first) {
   int b = GETARG_B(i), c = GETARG_C(i);
-  if (!ISK(b) && !ISK(c)) {
-    SET_OPCODE(i, static_cast<OpCode>(first));
-  } else if (!ISK(b) && IsNumberK(f, c)) {
-    SET_OPCODE(i, static_cast<OpCode>(first + 1));
-    SETARG_C(i, INDEXK(c));
-  } else if (IsNumberK(f, b) && !ISK(c)) {
-    SET_OPCODE(i, static_cast<OpCode>(first + 2));
-    SETARG_B(i, INDEXK(b));
-  }
-  return i;
+  if (!ISK(b) && !ISK(c)) return first;
+  if (!ISK(b) && IsNumberK(f, c)) return first + 1;
+  if (IsNumberK(f, b) && !ISK(c)) return first + 2;
+  return GET_OPCODE(i);
 }
 
 // A register or constant operand as a byte offset from the registers or the constants.
 uint16_t Offset(int rk) { return static_cast<uint16_t>((ISK(rk) ? INDEXK(rk) : rk) * sizeof(TObject)); }
 
-bool IsArithForm(const RunInstruction &r) {
-  int op = GET_OPCODE(r.code);
-  return op >= OPX_ADD_RR && op <= OPX_DIV_KR;
-}
+bool IsArithForm(const RunInstruction &r) { return r.op >= OPX_ADD_RR && r.op <= OPX_DIV_KR; }
 
 // The operation and constant operands of an arithmetic form, for the chains.
 uint8_t FormOf(int op) {
@@ -66,63 +58,37 @@ void MarkChains(RunInstruction *code, int size) {
       else if (CIsRegister(code[pc + 1], r.a)) chain = CHAIN_INTO_C;
     }
     if (chain == CHAIN_NONE) continue;
-    r.chain = chain;
-    SET_OPCODE(r.code, static_cast<OpCode>(OPX_CHAIN));
+    r.form |= chain << FORM_CHAINSHIFT;
+    r.op = OPX_CHAIN;
     pc += chain == CHAIN_PAIR ? 2 : 1;
   }
 }
 
+// The number of locals active at `pc': they hold the registers below it, temporaries the
+// others. -1 when the function carries no debug information to tell (a stripped chunk).
+int ActiveLocals(const Proto *f, int pc) {
+  if (f->sizelineinfo == 0) return -1;
+  int n = 0;
+  for (int v = 0; v < f->sizelocvars; v++) n += f->locvars[v].startpc <= pc && pc < f->locvars[v].endpc;
+  return n;
+}
+
 // Marks table reads whose result is the next read's or write's key (vm_code.h). The second
 // keeps its own opcode, so a jump that lands on it runs it alone.
-void MarkIndexPairs(RunInstruction *code, int size) {
-  for (int pc = 0; pc + 1 < size; pc++) {
+void MarkIndexPairs(const Proto *f, RunInstruction *code) {
+  for (int pc = 0; pc + 2 < f->sizecode; pc++) {
     RunInstruction &r = code[pc];
     const RunInstruction &next = code[pc + 1];
-    if (GET_OPCODE(r.code) != OP_GETTABLE) continue;
-    if (GET_OPCODE(next.code) == OP_GETTABLE && next.c == r.a) {
-      SET_OPCODE(r.code, static_cast<OpCode>(OPX_INDEX_GET));
-    } else if (GET_OPCODE(next.code) == OP_SETTABLE && next.b == r.a) {
-      SET_OPCODE(r.code, static_cast<OpCode>(OPX_INDEX_SET));
-    } else {
-      continue;
-    }
+    if (r.op != OP_GETTABLE) continue;
+    bool get = next.op == OP_GETTABLE && next.c == r.a;
+    if (!get && !(next.op == OP_SETTABLE && next.b == r.a)) continue;
+    // A local that the read gives its first value, or one of the code after, is no temporary.
+    int key = GETARG_A(r.code), locals = std::max(ActiveLocals(f, pc + 1), ActiveLocals(f, pc + 2));
+    bool temporary = (get && next.a == r.a) || (locals >= 0 && key >= locals);
+    if (get) r.op = temporary ? OPX_INDEX_GET_T : OPX_INDEX_GET;
+    else if (next.form & FORM_KC) r.op = temporary ? OPX_INDEX_SET_KT : OPX_INDEX_SET_K;
+    else r.op = temporary ? OPX_INDEX_SET_T : OPX_INDEX_SET;
     pc++;
-  }
-}
-
-// Whether the instruction leaves register `r' alone: it does not write it, and reads it only
-// as a number operand (arithmetic and comparisons), if at all.
-bool LeavesIndexAlone(Instruction i, int r) {
-  auto reg = [r](int rk) { return !ISK(rk) && rk == r; };
-  int a = GETARG_A(i);
-  switch (GET_OPCODE(i)) {
-    case OP_ADD: case OP_SUB: case OP_MUL: case OP_DIV: case OP_POW:
-    case OP_BAND: case OP_BOR: case OP_SHL: case OP_SHR: case OP_UNM:
-    case OP_LOADK: case OP_LOADBOOL: case OP_GETUPVAL: case OP_GETGLOBAL: case OP_NEWTABLE:
-      return a != r;
-    case OP_EQ: case OP_LT: case OP_LE: case OP_JMP: case OP_CLOSE: return true;
-    case OP_FORLOOP: return a > r;  // an inner loop, its registers above
-    case OP_LOADNIL: return r < a || r > GETARG_B(i);
-    case OP_MOVE: case OP_NOT: case OP_TEST: return a != r && GETARG_B(i) != r;
-    case OP_CONCAT: return a != r;  // reads it as text
-    case OP_GETTABLE: return a != r && GETARG_B(i) != r && !reg(GETARG_C(i));
-    case OP_SETTABLE: return a != r && !reg(GETARG_B(i)) && !reg(GETARG_C(i));
-    case OP_SETGLOBAL: case OP_SETUPVAL: return a != r;
-    default: return false;
-  }
-}
-
-// Flags the for loops whose body does more with the index than compute with it (vm_code.h).
-// In the others the index never gets a hint: the code before the loop computes it, and only
-// the loop writes it.
-void MarkHintedLoops(const Proto *f, RunInstruction *code) {
-  for (int pc = 0; pc < f->sizecode; pc++) {
-    Instruction i = f->code[pc];
-    if (GET_OPCODE(i) != OP_FORLOOP) continue;
-    int start = pc + 1 + GETARG_sBx(i);
-    bool hinted = start < 0 || start > pc;  // not a loop back: keep the hint
-    for (int q = start; !hinted && q < pc; q++) hinted = !LeavesIndexAlone(f->code[q], GETARG_A(i));
-    if (hinted) code[pc].form = FORM_INDEXHINT;
   }
 }
 
@@ -133,50 +99,42 @@ void luaV_prepare(lua_State *L, Proto *f) {
   static_assert(MAXARG_A * sizeof(TObject) <= UINT16_MAX && (MAXARG_B - MAXSTACK) * sizeof(TObject) <= UINT16_MAX,
                 "operand offsets fit their fields");
   for (int pc = 0; pc < f->sizecode; pc++) {
-    const Instruction standard = f->code[pc];
-    Instruction i = standard;
-    switch (GET_OPCODE(i)) {
-      case OP_ADD: i = TwoOperands(f, i, OPX_ADD_RR); break;
-      case OP_SUB: i = TwoOperands(f, i, OPX_SUB_RR); break;
-      case OP_MUL: i = TwoOperands(f, i, OPX_MUL_RR); break;
-      case OP_DIV: i = TwoOperands(f, i, OPX_DIV_RR); break;
-      case OP_LT: i = TwoOperands(f, i, OPX_LT_RR); break;
-      case OP_LE: i = TwoOperands(f, i, OPX_LE_RR); break;
+    const Instruction i = f->code[pc];
+    int op = GET_OPCODE(i);
+    switch (op) {
+      case OP_ADD: op = TwoOperands(f, i, OPX_ADD_RR); break;
+      case OP_SUB: op = TwoOperands(f, i, OPX_SUB_RR); break;
+      case OP_MUL: op = TwoOperands(f, i, OPX_MUL_RR); break;
+      case OP_DIV: op = TwoOperands(f, i, OPX_DIV_RR); break;
+      case OP_LT: op = TwoOperands(f, i, OPX_LT_RR); break;
+      case OP_LE: op = TwoOperands(f, i, OPX_LE_RR); break;
       // Every constant key takes the K form, so the standard opcode is left with register keys.
       case OP_GETTABLE:
-        if (ISK(GETARG_C(i))) {
-          SET_OPCODE(i, static_cast<OpCode>(OPX_GETTABLE_K));
-          SETARG_C(i, INDEXK(GETARG_C(i)));
-        }
+        if (ISK(GETARG_C(i))) op = OPX_GETTABLE_K;
         break;
       case OP_SELF:
-        if (IsStringK(f, GETARG_C(i))) {
-          SET_OPCODE(i, static_cast<OpCode>(OPX_SELF_K));
-          SETARG_C(i, INDEXK(GETARG_C(i)));
-        }
+        if (IsStringK(f, GETARG_C(i))) op = OPX_SELF_K;
         break;
       case OP_SETTABLE:
-        if (ISK(GETARG_B(i))) {
-          SET_OPCODE(i, static_cast<OpCode>(OPX_SETTABLE_K));
-          SETARG_B(i, INDEXK(GETARG_B(i)));
-        }
+        if (ISK(GETARG_B(i))) op = OPX_SETTABLE_K;
         break;
       default: break;
     }
     RunInstruction &r = out[pc];
     r.code = i;
+    r.op = static_cast<uint8_t>(op);
     r.a = Offset(GETARG_A(i));
     r.b = r.c = 0;
-    r.form = r.chain = 0;
+    r.form = 0;
     r.jump = 0;
-    if (GET_OPCODE(i) >= NUM_OPCODES || GET_OPCODE(i) == OP_GETTABLE || GET_OPCODE(i) == OP_SETTABLE) {
-      r.b = Offset(GETARG_B(standard));
-      r.c = Offset(GETARG_C(standard));
-      if (IsArithForm(r)) r.form = FormOf(GET_OPCODE(i));
+    if (op >= NUM_OPCODES || op == OP_GETTABLE || op == OP_SETTABLE) {
+      r.b = Offset(GETARG_B(i));
+      r.c = Offset(GETARG_C(i));
+      if (IsArithForm(r)) r.form = FormOf(op);
       // A table write's value: a register or a constant.
-      if (GET_OPCODE(i) == OP_SETTABLE || GET_OPCODE(i) == static_cast<int>(OPX_SETTABLE_K)) r.form = ISK(GETARG_C(i)) ? FORM_KC : 0;
-    } else if (GET_OPCODE(i) == OP_JMP || GET_OPCODE(i) == OP_FORLOOP || GET_OPCODE(i) == OP_TFORPREP) {
-      r.jump = GETARG_sBx(i);
+      if (op == OP_SETTABLE || op == OPX_SETTABLE_K) r.form = ISK(GETARG_C(i)) ? FORM_KC : 0;
+    } else if (op == OP_JMP || op == OP_FORLOOP || op == OP_TFORPREP) {
+      r.jump = GETARG_sBx(i) * static_cast<int>(sizeof(RunInstruction));
     }
   }
   // Number constants carry their hints (object.h): a constant key or a for loop's step.
@@ -184,7 +142,6 @@ void luaV_prepare(lua_State *L, Proto *f) {
     if (ttisnumber(&f->k[n])) sethintednvalue(&f->k[n], nvalue(&f->k[n]));
   }
   MarkChains(out, f->sizecode);
-  MarkIndexPairs(out, f->sizecode);
-  MarkHintedLoops(f, out);
+  MarkIndexPairs(f, out);
   f->runcode = out;
 }

@@ -2,10 +2,9 @@
 // code checker and messages read it) and a copy made once when it is compiled or loaded, in
 // which instructions whose operand kinds are known take specialised opcodes: no register or
 // constant test, no type test of a number constant. The copy has one instruction for each
-// standard one, so a pc is the same in both: it holds the standard word (a specialised form's
-// constant operands hold the constant's index itself), A as a byte offset into the registers,
-// a specialised form's B and C as byte offsets into the registers or the constants, and a
-// jump's offset (object.h, RunInstruction).
+// standard one, so a pc is the same in both: it holds the standard word, the opcode to dispatch
+// on, A as a byte offset into the registers, a specialised form's B and C as byte offsets into
+// the registers or the constants, and a jump's offset (object.h, RunInstruction).
 #pragma once
 
 #include "core/script/object.h"
@@ -44,11 +43,18 @@ enum RunOpCode : uint8_t {
   // A GETTABLE whose result is the key of the GETTABLE (SETTABLE) right after it, as in
   // t[keys[i]]: the key is passed on in machine registers rather than stored and read back.
   // Either half that needs more than a raw read or write runs alone, the second from its own pc.
+  // In the _T forms nothing reads the key's register after the pair (the read's result goes
+  // there, or it is a temporary, above the function's active locals): the key is stored only
+  // when the second half runs alone. _K: the value written is a constant.
   OPX_INDEX_GET,
+  OPX_INDEX_GET_T,
   OPX_INDEX_SET,
+  OPX_INDEX_SET_K,
+  OPX_INDEX_SET_T,
+  OPX_INDEX_SET_KT,
   NUM_RUNOPCODES
 };
-static_assert(NUM_RUNOPCODES <= 64, "the opcode field has six bits");
+static_assert(NUM_RUNOPCODES <= 256, "the opcode is a byte");
 
 // RunInstruction::form of an arithmetic form: the operation in the low bits, and which of its
 // operands are constants. A table write (SETTABLE and its K form) has FORM_KC when its value
@@ -61,14 +67,14 @@ enum RunForm : uint8_t {
   FORM_OPMASK = 3,
   FORM_KB = 4,
   FORM_KC = 8,
-  // A FORLOOP whose body does more with its index than compute with it (a key, a value stored
-  // or passed on, a new value): the index carries its hint (object.h). In other loops it has
-  // none, and the loop writes only its number.
-  FORM_INDEXHINT = 16,
+  // The first form of a chain (OPX_CHAIN) keeps how the next take its result (RunChain) in its
+  // two top bits.
+  FORM_CHAINSHIFT = 6,
 };
 
-// RunInstruction::chain of a chain's first instruction (OPX_CHAIN). The instructions after it
-// keep their own forms: a jump that lands on one of them runs it alone.
+// How the forms after a chain's first (OPX_CHAIN) take its result, in the top bits of its
+// form. The instructions after it keep their own forms: a jump that lands on one of them runs
+// it alone.
 enum RunChain : uint8_t {
   CHAIN_NONE = 0,
   CHAIN_INTO_B,  // the next form's B is this result

@@ -282,6 +282,25 @@ TEST(ScriptChunk, AbsentNamesAndDeepNestingAreRefused) {
   }
 }
 
+// Code without its debug information does not say which registers are locals: a key read
+// into a register and used by the next write stays there for what follows.
+TEST(ScriptChunk, CodeWithoutDebugInformationKeepsReadKeys) {
+  ChunkBuilder b;
+  b.Header().FunctionStart("=c", 0, 4).NoDebug();
+  b.Int(3).Byte(LUA_TSTRING).String("a").Byte(LUA_TNUMBER).Number(1).Byte(LUA_TSTRING).String("old").Int(0);
+  b.Code({CREATE_ABC(OP_NEWTABLE, 0, 0, 0), CREATE_ABC(OP_NEWTABLE, 1, 0, 0), CREATE_ABx(OP_LOADK, 3, 0),
+          CREATE_ABC(OP_SETTABLE, 0, RKASK(1), 3),         // keys[1] = "a"
+          CREATE_ABC(OP_SETTABLE, 1, RKASK(0), RKASK(1)),  // t.a = 1
+          CREATE_ABx(OP_LOADK, 2, 2), CREATE_ABx(OP_LOADK, 3, 1),
+          CREATE_ABC(OP_GETTABLE, 2, 0, 3),  // r2 = keys[1], the key of
+          CREATE_ABC(OP_SETTABLE, 1, 2, 3),  // t[r2] = 1
+          CREATE_ABC(OP_RETURN, 2, 2, 0), CREATE_ABC(OP_RETURN, 0, 1, 0)});
+  State L;
+  ASSERT_EQ(Load(L, b.str(), "=stripped"), 0) << lua_tostring(L, -1);
+  ASSERT_EQ(lua_pcall(L, 0, 1, 0), 0) << lua_tostring(L, -1);
+  EXPECT_STREQ(lua_tostring(L, -1), "a");
+}
+
 TEST(ScriptChunk, MainFunctionUpvaluesReadNil) {
   ChunkBuilder b;
   b.Header().FunctionStart(nullptr, 1).NoDebug().Int(0).Int(0);

@@ -360,6 +360,50 @@ TEST_F(ScriptVm, LoopIndexesIndexArraysByTheirValue) {
       {"local t, r = {10, 20, 30, 40}, '' local o = setmetatable({}, {__add = function(_, k) return t[k] end}) "
        "local s = setmetatable({}, {__sub = function() return 1 end}) "
        "for i = s, 3 do r = r .. (o + i) end return r", "2030"},
+      // Limits without an int beside them: zero, a fraction, one a function returns, one past
+      // the int range; and an index that passes zero on its way.
+      {"local r = '' for i = 3, 0, -1 do r = r .. i end return r", "3210"},
+      {"local r = '' for i = 1, 3.5 do r = r .. i end for i = -1, -3.5, -1 do r = r .. i end return r", "123-1-2-3"},
+      {"local t = {1, 2, 3} local r = '' for i = 1, 3 ^ 1 do r = r .. t[i] end return r", "123"},
+      {"local n = 0 for i = 2147483600, 2147483700 do n = n + 1 end return n", "101"},
+      {"local t, r = {[-1] = 'a', [0] = 'b', 'c'}, '' for i = -1, 1 do r = r .. t[i] end return r", "abc"},
+      {"local r = '' for i = -6, 6, 4 do r = r .. i .. ',' end return r", "-6,-2,2,6,"},
+      // Empty loops still count every pass.
+      {"local i0 = 0 for i = 1, 1000 do end for i = 1000, 1, -3 do i0 = i end return i0", "1"},
+  });
+}
+
+// Sets a for loop's hidden local of the calling function by its name: setfor(name, value).
+int SetForLocal(lua_State *L) {
+  lua_Debug ar;
+  if (!lua_getstack(L, 1, &ar)) return 0;
+  const char *want = lua_tostring(L, 1);
+  for (int n = 1; const char *name = lua_getlocal(L, &ar, n); n++) {
+    lua_pop(L, 1);
+    if (std::string(name) == want) {
+      lua_pushvalue(L, 2);
+      lua_setlocal(L, &ar, n);
+      break;
+    }
+  }
+  return 0;
+}
+
+// The debug interface may change a running loop's limit, step or index: the next pass counts
+// by what they hold now.
+TEST_F(ScriptVm, LoopsFollowTheirLocalsSetThroughTheDebugInterface) {
+  lua_register(L, "setfor", SetForLocal);
+  Check({
+      {"local r = '' for i = 1, 10 do r = r .. i if i == 3 then setfor('(for limit)', 5) end end return r", "12345"},
+      {"local r = '' for i = 1, 10 do r = r .. i .. ',' if i == 2 then setfor('(for step)', 3) end end return r",
+       "1,2,5,8,"},
+      {"local r = '' for i = 1, 3 do r = r .. i .. ',' if i == 1 then setfor('(for step)', 0.5) end end return r",
+       "1,1.5,2,2.5,3,"},
+      {"local r = '' for i = 1, 6 do r = r .. i .. ',' if i == 2 then setfor('i', 4.5) end end return r",
+       "1,2,5.5,"},
+      {"local r = '' for i = 1, 6 do r = r .. i if i == 2 then setfor('(for limit)', '3') end end return r", "123"},
+      {"for i = 1, 6 do if i == 2 then setfor('(for limit)', {}) end end",
+       "error: test:1: `for' limit must be a number"},
   });
 }
 
@@ -388,6 +432,16 @@ TEST_F(ScriptVm, ReadsThatGiveTheNextKey) {
        "return t[true and keys[i] or keys[j]] .. t[false and keys[i] or keys[j]]", "12"},
       // Keys read from the hash part, and the last key of a list.
       {"local keys, t = {k = 'x', 'y'}, {x = 'X', y = 'Y'} local a, b = 'k', 1 return t[keys[a]] .. t[keys[b]]", "XY"},
+      // A key read into a local stays there; one read into a temporary reaches the second half
+      // when that half runs alone.
+      {"local keys, t, k, i = {'a'}, {a = 0}, 'old', 1 k = keys[i] t[k] = i return k .. t.a", "a1"},
+      {"local keys, t, k, i = {'a'}, {a = 'A'}, 'old', 1 k = keys[i] local v = t[k] return k .. v", "aA"},
+      {"local keys, t, i = {'a'}, {a = 'A'}, 1 local k = keys[i] local v = t[k] return k .. v", "aA"},
+      {"local keys, log = {'a', 'b'}, '' local t = setmetatable({}, {__newindex = function(_, k, v) log = log .. k .. v end}) "
+       "for i = 1, 2 do t[keys[i]] = i end return log", "a1b2"},
+      {"local keys, n, t = {'a', 'b'}, '', setmetatable({}, {__index = function(_, k) return k .. '!' end}) "
+       "for i = 1, 2 do n = n .. t[keys[i]] end return n", "a!b!"},
+      {"local keys, t = {'a'}, nil local i = 1 t[keys[i]] = 1", "error: test:1: attempt to index local `t' (a nil value)"},
   });
 }
 
