@@ -38,9 +38,9 @@ const size_t kLargeBlock = 64 * 1024;
 const size_t kHugeBlock = 4 * 1024 * 1024;
 const size_t kHugePage = 2 * 1024 * 1024;
 const int kKeptBlocks = 8;
-// Small blocks (closures, upvalues, short strings, little tables) come from slabs of the
-// state's own, cut in 16-byte steps, and go back to lists by size when freed: the next steps
-// of the script make as many again. The slabs go with the state, so closing a state with
+// Small blocks (closures, upvalues, strings of up to a hundred characters or so, little tables)
+// come from slabs of the state's own, cut in 16-byte steps, and go back to lists by size when
+// freed: the next steps of the script make as many again. The slabs go with the state, so closing a state with
 // many small objects frees a few slabs instead of every object, and the C library never
 // merges its free chunks by the hundred thousand. Address checking wants every block to come
 // from the C library, so the slabs are off under it.
@@ -54,7 +54,7 @@ const int kKeptBlocks = 8;
 #ifndef ORVELLA_SMALL_LISTS
 #define ORVELLA_SMALL_LISTS 1
 #endif
-const size_t kSmallBlock = 64;
+const size_t kSmallBlock = 128;
 const size_t kSmallGrain = 16;  // the C library's alignment, which stored objects may need
 const int kSmallClasses = kSmallBlock / kSmallGrain + 1;
 const size_t kSlabBytes = 64 * 1024;
@@ -116,33 +116,44 @@ const int kSpareCount = 256;
 
 class SpareBlocks {
  public:
-  // A block of class `cls', or NULL.
+  // A block of class `cls', the newest such, or NULL.
   void *Take(size_t cls) {
     std::lock_guard<std::mutex> lock(mutex);
     for (int i = count - 1; i >= 0; i--) {
-      if (size[i] != cls) continue;
-      void *p = block[i];
-      bytes -= cls;
-      block[i] = block[count - 1];
-      size[i] = size[count - 1];
-      count--;
-      return p;
+      if (size[i] == cls) return Remove(i);
     }
     return NULL;
   }
-  // Keeps the block, or gives it back to the system when the spares are full.
-  void Give(void *p, size_t cls) {
+  // Keeps the block when there is room, else gives it back to the system; or, `first', in
+  // place of the oldest: a state that closes leaves its large blocks before anything older,
+  // as the next state is most likely to ask for what the last one held.
+  void Give(void *p, size_t cls, bool first) {
+    if (cls > kSpareBytes) {
+      Release(p, cls);
+      return;
+    }
+    void *old[kSpareCount];
+    size_t oldSize[kSpareCount];
+    int n = 0;
     {
       std::lock_guard<std::mutex> lock(mutex);
-      if (count < kSpareCount && bytes + cls <= kSpareBytes) {
+      if (!first && (count == kSpareCount || bytes + cls > kSpareBytes)) {
+        old[n] = p;
+        oldSize[n++] = cls;
+        p = NULL;
+      }
+      while (p != NULL && (count == kSpareCount || bytes + cls > kSpareBytes)) {
+        oldSize[n] = size[0];
+        old[n++] = Remove(0);
+      }
+      if (p != NULL) {
         block[count] = p;
         size[count] = cls;
         count++;
         bytes += cls;
-        return;
       }
     }
-    Release(p, cls);
+    for (int i = 0; i < n; i++) Release(old[i], oldSize[i]);
   }
   size_t Bytes() {
     std::lock_guard<std::mutex> lock(mutex);
@@ -150,8 +161,18 @@ class SpareBlocks {
   }
 
  private:
+  // Takes entry i out, keeping the order of the rest (oldest first). The caller holds the lock.
+  void *Remove(int i) {
+    void *p = block[i];
+    bytes -= size[i];
+    count--;
+    std::memmove(&block[i], &block[i + 1], (count - i) * sizeof block[0]);
+    std::memmove(&size[i], &size[i + 1], (count - i) * sizeof size[0]);
+    return p;
+  }
+
   std::mutex mutex;
-  void *block[kSpareCount];  // guarded by mutex, as are size, count and bytes
+  void *block[kSpareCount];  // guarded by mutex, as are size, count and bytes; oldest first
   size_t size[kSpareCount];
   int count = 0;
   size_t bytes = 0;
@@ -171,8 +192,8 @@ void *NewBlock(size_t cls) {
   return cls >= kHugeBlock ? MapHuge(cls) : std::malloc(cls);
 }
 
-void DropBlock(void *p, size_t cls) {
-  if (ORVELLA_SMALL_LISTS) Spares().Give(p, cls);
+void DropBlock(void *p, size_t cls, bool first = false) {
+  if (ORVELLA_SMALL_LISTS) Spares().Give(p, cls, first);
   else Release(p, cls);
 }
 
@@ -237,7 +258,7 @@ struct KeptBlocks {
   }
 
   ~KeptBlocks() {
-    for (int i = 0; i < count; i++) DropBlock(block[i], size[i]);
+    for (int i = 0; i < count; i++) DropBlock(block[i], size[i], true);
     while (slabs != NULL) {
       void *next = *static_cast<void **>(slabs);
       DropBlock(slabs, kSlabBytes);

@@ -328,7 +328,7 @@ TEST(ScriptMemory, SmallBlocksKeepAlignmentAndContentsThroughReuse) {
   int made = 0;
   for (int round = 0; round < 4; round++) {
     for (int i = 0; i < 3000; i++, made++) {
-      size_t n = 1 + made % 64;
+      size_t n = 1 + made % 128;
       auto *p = static_cast<unsigned char *>(lua_newuserdata(L, n));
       ASSERT_EQ(reinterpret_cast<uintptr_t>(p) % alignof(std::max_align_t), 0u) << n;
       for (size_t at = 0; at < n; at++) p[at] = byte(made, at);
@@ -340,7 +340,7 @@ TEST(ScriptMemory, SmallBlocksKeepAlignmentAndContentsThroughReuse) {
       lua_rawgeti(L, kept, k);
       auto *p = static_cast<const unsigned char *>(lua_touserdata(L, -1));
       ASSERT_NE(p, nullptr) << k;
-      for (size_t at = 0; at < 1 + static_cast<size_t>(k % 64); at++) ASSERT_EQ(p[at], byte(k, at)) << k;
+      for (size_t at = 0; at < 1 + static_cast<size_t>(k % 128); at++) ASSERT_EQ(p[at], byte(k, at)) << k;
       lua_pop(L, 1);
     }
   }
@@ -363,31 +363,34 @@ TEST(ScriptMemory, SmallBlocksKeepAlignmentAndContentsThroughReuse) {
 
 #if !defined(__SANITIZE_ADDRESS__)
 // A closed state's slabs and large blocks wait for the next state, up to 8 MB for the whole
-// process, and the next state takes them: its tables grow into memory already there.
+// process, the last state's large blocks before older ones; the next state takes them, its
+// tables growing into memory already there.
 TEST(ScriptMemory, ClosedStatesLeaveBoundedSparesForTheNext) {
   const size_t kCap = 8u << 20;
   const char *grow =
       "local t, s = {}, {} for i = 1, 100000 do t[i] = i end "
       "for i = 1, 20000 do s['k' .. i] = i end return t[100000] + s.k20000";
+  // Far more than the spares hold, in blocks of other sizes.
+  const char *big =
+      "local all = {} for j = 1, 12 do local t = {} for i = 1, 150000 do t[i] = i end all[j] = t end "
+      "return all[12][100000] + 20000";
   auto run = [&](const char *code) {
     State L;
     std::string error;
     EXPECT_EQ(RunCode(L, code, &error), 0) << error;
     EXPECT_EQ(lua_tonumber(L, -1), 120000);
   };
-  run(grow);
+  run(big);
+  EXPECT_LE(luaE_sparebytes(), kCap);
+  run(grow);  // leaves its blocks in place of the big state's
   size_t left = luaE_sparebytes();
   EXPECT_GT(left, 1u << 20);
   EXPECT_LE(left, kCap);
   {
     State L;
     ASSERT_EQ(RunCode(L, grow), 0);
-    EXPECT_LT(luaE_sparebytes(), left / 2);  // taken by the new state while it grows
+    EXPECT_LT(luaE_sparebytes(), left - (1u << 20));  // taken by the new state while it grows
   }
-  EXPECT_LE(luaE_sparebytes(), kCap);
-  // A state that held far more than the cap leaves no more than the cap.
-  run("local all = {} for j = 1, 12 do local t = {} for i = 1, 100000 do t[i] = i end all[j] = t end "
-      "local s = {} for i = 1, 20000 do s['k' .. i] = i end return all[12][100000] + s.k20000");
   EXPECT_LE(luaE_sparebytes(), kCap);
 }
 #endif
