@@ -460,6 +460,8 @@ static inline int ownopcode(uint8_t form) {
 
 // A jump by a byte offset (RunInstruction::jump): no scaling on the way.
 #define dojump(pc, off) ((pc) = reinterpret_cast<const RunInstruction *>(reinterpret_cast<const char *>(pc) + (off)))
+// The jump of the JMP at pc, which a test or comparison before it takes.
+#define dojumpover(pc) ((pc) = reinterpret_cast<const RunInstruction *>(reinterpret_cast<const char *>((pc) + 1) + JUMPOFF(*(pc))))
 // The offset of a jump (JMP, FORLOOP, TFORPREP) in bytes, as the run-time code carries it.
 #define JUMPOFF(w) ((w).jump)
 
@@ -514,7 +516,8 @@ void luaV_execute(lua_State *L) {
       &&L_OPX_DIV_RK,  &&L_OPX_DIV_KR,  &&L_OPX_LT_RR,   &&L_OPX_LT_RK,   &&L_OPX_LT_KR,
       &&L_OPX_LE_RR,   &&L_OPX_LE_RK,   &&L_OPX_LE_KR,   &&L_OPX_GETTABLE_K, &&L_OPX_SETTABLE_K,
       &&L_OPX_SELF_K,  &&L_OPX_CHAIN,   &&L_OPX_INDEX_GET, &&L_OPX_INDEX_GET_T, &&L_OPX_INDEX_SET,
-      &&L_OPX_INDEX_SET_K, &&L_OPX_INDEX_SET_T, &&L_OPX_INDEX_SET_KT};
+      &&L_OPX_INDEX_SET_K, &&L_OPX_INDEX_SET_T, &&L_OPX_INDEX_SET_KT, &&L_OPX_LT1_RR, &&L_OPX_LT1_RK,
+      &&L_OPX_LT1_KR,  &&L_OPX_LE1_RR, &&L_OPX_LE1_RK, &&L_OPX_LE1_KR};
   static_assert(sizeof labels == NUM_RUNOPCODES * sizeof(void *), "a label for each opcode");
   // A copy in the frame: each dispatch then jumps through one stack-relative load instead of
   // first forming the table's address (position-independent code). The empty asm keeps the
@@ -885,7 +888,7 @@ reentry:  // entry point
     else if (ttisnumber(rb)) res = nvalue(rb) == nvalue(rc);
     else Protect(res = luaV_equalval(L, rb, rc));
     if (res != GETARG_A(i)) pc++;
-    else dojump(pc, JUMPOFF(*pc) + static_cast<int>(sizeof(RunInstruction)));
+    else dojumpover(pc);
     vmbreak;
   }
   vmcase(OP_LT) {
@@ -895,7 +898,7 @@ reentry:  // entry point
     if (ttisnumber(rb) && ttisnumber(rc)) res = nvalue(rb) < nvalue(rc);
     else Protect(res = luaV_lessthan(L, rb, rc));
     if (res != GETARG_A(i)) pc++;
-    else dojump(pc, JUMPOFF(*pc) + static_cast<int>(sizeof(RunInstruction)));
+    else dojumpover(pc);
     vmbreak;
   }
   vmcase(OP_LE) {
@@ -905,49 +908,51 @@ reentry:  // entry point
     if (ttisnumber(rb) && ttisnumber(rc)) res = nvalue(rb) <= nvalue(rc);
     else Protect(res = luaV_lessequal(L, rb, rc));
     if (res != GETARG_A(i)) pc++;
-    else dojump(pc, JUMPOFF(*pc) + static_cast<int>(sizeof(RunInstruction)));
+    else dojumpover(pc);
     vmbreak;
   }
-#define COMPARE_FORMS(name, op, slow) \
+// A comparison and the jump after it: with A 0 (the _RR.. forms) the jump is taken when the
+// comparison fails, with A 1 (LT1, LE1) when it holds.
+#define COMPARE_JUMP(res, a) \
+    if ((res) != (a)) pc++; \
+    else dojumpover(pc); \
+    vmbreak;
+#define COMPARE_FORMS(name, op, slow, a) \
   vmcase(name##_RR) { \
     TObject *rb = XRB(); \
     TObject *rc = XRC(); \
+    if (likely(ttisnumber(rb) && ttisnumber(rc))) { COMPARE_JUMP(nvalue(rb) op nvalue(rc), a) } \
     int res; \
-    if (likely(ttisnumber(rb) && ttisnumber(rc))) res = nvalue(rb) op nvalue(rc); \
-    else Protect(res = slow(L, rb, rc)); \
-    if (res != GETARG_A(i)) pc++; \
-    else dojump(pc, JUMPOFF(*pc) + static_cast<int>(sizeof(RunInstruction))); \
-    vmbreak; \
+    Protect(res = slow(L, rb, rc)); \
+    COMPARE_JUMP(res, a) \
   } \
   vmcase(name##_RK) { \
     TObject *rb = XRB(); \
     TObject *rc = XKC(); \
+    if (likely(ttisnumber(rb))) { COMPARE_JUMP(nvalue(rb) op nvalue(rc), a) } \
     int res; \
-    if (likely(ttisnumber(rb))) res = nvalue(rb) op nvalue(rc); \
-    else Protect(res = slow(L, rb, rc)); \
-    if (res != GETARG_A(i)) pc++; \
-    else dojump(pc, JUMPOFF(*pc) + static_cast<int>(sizeof(RunInstruction))); \
-    vmbreak; \
+    Protect(res = slow(L, rb, rc)); \
+    COMPARE_JUMP(res, a) \
   } \
   vmcase(name##_KR) { \
     TObject *rb = XKB(); \
     TObject *rc = XRC(); \
+    if (likely(ttisnumber(rc))) { COMPARE_JUMP(nvalue(rb) op nvalue(rc), a) } \
     int res; \
-    if (likely(ttisnumber(rc))) res = nvalue(rb) op nvalue(rc); \
-    else Protect(res = slow(L, rb, rc)); \
-    if (res != GETARG_A(i)) pc++; \
-    else dojump(pc, JUMPOFF(*pc) + static_cast<int>(sizeof(RunInstruction))); \
-    vmbreak; \
+    Protect(res = slow(L, rb, rc)); \
+    COMPARE_JUMP(res, a) \
   }
-  COMPARE_FORMS(OPX_LT, <, luaV_lessthan)
-  COMPARE_FORMS(OPX_LE, <=, luaV_lessequal)
+  COMPARE_FORMS(OPX_LT, <, luaV_lessthan, 0)
+  COMPARE_FORMS(OPX_LE, <=, luaV_lessequal, 0)
+  COMPARE_FORMS(OPX_LT1, <, luaV_lessthan, 1)
+  COMPARE_FORMS(OPX_LE1, <=, luaV_lessequal, 1)
   vmcase(OP_TEST) {
     TObject *rb = RB(i);
     if (l_isfalse(rb) == GETARG_C(i)) {
       pc++;
     } else {
       setobj(ra, rb);
-      dojump(pc, JUMPOFF(*pc) + static_cast<int>(sizeof(RunInstruction)));
+      dojumpover(pc);
     }
     vmbreak;
   }
@@ -957,13 +962,20 @@ reentry:  // entry point
     if (b != 0) L->top = ra + b;  // else previous instruction set top
     else if (L->top <= ra) L->top = ra + 1;  // reached by a jump: no arguments
     ci->savedpc = pc;
-    if (isLfunction(ra)) {
+    if (likely(isLfunction(ra))) {
       Proto *p = clvalue(ra)->l.p;
       // The common case inline: enough stack, a free call record, no vararg table to build.
-      if (!p->is_vararg && L->stack_last - ra > p->maxstacksize + 1 && ci + 1 != L->end_ci) {
+      // The registers past the arguments are cleared four at a time: the slots past the frame
+      // are free, and the stack has room for them.
+      if (likely(!p->is_vararg && ra + p->maxstacksize + 4 < L->stack_last && ci + 1 != L->end_ci)) {
         StkId nbase = ra + 1;
         StkId ntop = nbase + p->maxstacksize;
-        for (StkId st = L->top; st < ntop; st++) setnilvalue(st);
+        for (StkId st = L->top; st < ntop; st += 4) {
+          setnilvalue(st);
+          setnilvalue(st + 1);
+          setnilvalue(st + 2);
+          setnilvalue(st + 3);
+        }
         ci++;
         ci->func = ra;
         ci->base = nbase;
@@ -1151,7 +1163,7 @@ reentry:  // entry point
       setobj(ra + nvar, cb + nvar);
     } while (nvar > 0);
     if (ttisnil(ra)) pc++;  // break loop
-    else dojump(pc, JUMPOFF(*pc) + static_cast<int>(sizeof(RunInstruction)));  // jump back
+    else dojumpover(pc);  // jump back
     vmbreak;
   }
   vmcase(OP_TFORPREP) {

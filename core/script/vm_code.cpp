@@ -106,8 +106,13 @@ void luaV_prepare(lua_State *L, Proto *f) {
       case OP_SUB: op = TwoOperands(f, i, OPX_SUB_RR); break;
       case OP_MUL: op = TwoOperands(f, i, OPX_MUL_RR); break;
       case OP_DIV: op = TwoOperands(f, i, OPX_DIV_RR); break;
-      case OP_LT: op = TwoOperands(f, i, OPX_LT_RR); break;
-      case OP_LE: op = TwoOperands(f, i, OPX_LE_RR); break;
+      // A comparison's A is its jump's sense: 0 or 1 (else it keeps the standard opcode).
+      case OP_LT:
+        if (GETARG_A(i) <= 1) op = TwoOperands(f, i, GETARG_A(i) ? OPX_LT1_RR : OPX_LT_RR);
+        break;
+      case OP_LE:
+        if (GETARG_A(i) <= 1) op = TwoOperands(f, i, GETARG_A(i) ? OPX_LE1_RR : OPX_LE_RR);
+        break;
       // Every constant key takes the K form, so the standard opcode is left with register keys.
       case OP_GETTABLE:
         if (ISK(GETARG_C(i))) op = OPX_GETTABLE_K;

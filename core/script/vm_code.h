@@ -52,6 +52,14 @@ enum RunOpCode : uint8_t {
   OPX_INDEX_SET_K,
   OPX_INDEX_SET_T,
   OPX_INDEX_SET_KT,
+  // The comparisons with A 1: the jump after them is taken when the comparison holds (with A 0,
+  // the forms above, when it fails).
+  OPX_LT1_RR,
+  OPX_LT1_RK,
+  OPX_LT1_KR,
+  OPX_LE1_RR,
+  OPX_LE1_RK,
+  OPX_LE1_KR,
   NUM_RUNOPCODES
 };
 static_assert(NUM_RUNOPCODES <= 256, "the opcode is a byte");
