@@ -186,6 +186,27 @@ TEST_F(ScriptVm, OperandFormsTakeEveryPath) {
   });
 }
 
+// Comparisons of every form, each as a condition, a negated condition and a value (the three
+// ways code takes or skips the jump after them), against the same comparison done here.
+TEST_F(ScriptVm, ComparisonFormsTakeTheirJumpsBothWays) {
+  for (const char *op : {"<", "<="}) {
+    for (int form = 0; form < 3; form++) {
+      for (int x = 2; x <= 4; x++) {
+        int a = form == 2 ? 3 : x, b = form == 1 ? 3 : x == 3 ? 3 : 5 - x;
+        bool holds = std::string(op) == "<" ? a < b : a <= b;
+        std::string lhs = form == 2 ? "3" : "a", rhs = form == 1 ? "3" : "b";
+        std::string cmp = lhs + " " + op + " " + rhs;
+        std::string code = "local a, b = " + std::to_string(a) + ", " + std::to_string(b) + " local r = '' "
+                           "if " + cmp + " then r = r .. 'T' else r = r .. 'F' end "
+                           "if not (" + cmp + ") then r = r .. 'T' else r = r .. 'F' end "
+                           "local v = " + cmp + " return r .. (v and 'true' or 'false')";
+        std::string expected = std::string(holds ? "TF" : "FT") + (holds ? "true" : "false");
+        EXPECT_EQ(Eval(L, code), expected) << code;
+      }
+    }
+  }
+}
+
 // Constants past the first 255 are still operands: their offsets outgrow a byte.
 TEST_F(ScriptVm, OperandFormsReachLateConstants) {
   std::string code = "local t = {";
