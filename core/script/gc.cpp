@@ -218,8 +218,12 @@ void sweepstrings(lua_State *L, int all) {
 
 void checkSizes(lua_State *L, lu_mem finalising) {
   global_State *g = G(L);
-  if (g->strt.nuse < cast(lu_hash, g->strt.size / 4) && g->strt.size > MINSTRTABSIZE * 2)
+  // The string table shrinks when the strings of the last cycle, garbage included, filled less
+  // than a quarter of it: a script that makes many strings between collections would
+  // otherwise see it halved after each collection and doubled again before the next.
+  if (g->strt.peak < cast(lu_hash, g->strt.size / 4) && g->strt.size > MINSTRTABSIZE * 2)
     luaS_resize(L, g->strt.size / 2);  // table is too big
+  g->strt.peak = g->strt.nuse;
   if (luaZ_sizebuffer(&g->buff) > LUA_MINBUFFER * 2) {  // buffer too big?
     size_t newsize = luaZ_sizebuffer(&g->buff) / 2;
     luaZ_resizebuffer(L, &g->buff, newsize);

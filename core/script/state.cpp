@@ -444,6 +444,7 @@ lua_State *luaE_openwith(lua_Alloc f, void *ud) {
   g->GCthreshold = 0;  // mark it as unfinished state
   g->strt.size = 0;
   g->strt.nuse = 0;
+  g->strt.peak = 0;
   g->strt.hash = NULL;
   setnilvalue(registry(L));
   setnilvalue(defaultmeta(L));

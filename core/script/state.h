@@ -14,6 +14,7 @@
 struct stringtable {
   GCObject **hash;
   lu_hash nuse;  // number of elements
+  lu_hash peak;  // the most elements since the last collection
   int size;
 };
 

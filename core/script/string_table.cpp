@@ -48,7 +48,7 @@ static TString *newstrobj(lua_State *L, int tag, size_t l, size_t unit, lu_hash 
   h = lmod(h, tb->size);
   ts->next = tb->hash[h];
   tb->hash[h] = valtogco(ts);
-  tb->nuse++;
+  if (++tb->nuse > tb->peak) tb->peak = tb->nuse;
   return ts;
 }
 

@@ -253,6 +253,31 @@ TEST(ScriptMemory, AStringThatCannotBeMadeLeavesNothingInTheStringTable) {
   EXPECT_EQ(budget.used, 0u);
 }
 
+// The string table keeps the size that the strings of the last cycle needed, garbage included:
+// a script making as many strings between each collection does not see it halved and doubled
+// again; once the strings stop coming, it halves at each collection.
+TEST(ScriptMemory, TheStringTableKeepsTheSizeItsCyclesNeed) {
+  State L;
+  const stringtable &strings = G(L.L)->strt;
+  auto churn = [&](int n) {
+    lua_setgcthreshold(L, 1 << 20);  // made between two collections
+    for (int i = 0; i < n; i++) {
+      lua_pushstring(L, ("churn" + std::to_string(i)).c_str());
+      lua_pop(L, 1);
+    }
+    lua_setgcthreshold(L, 0);
+  };
+  churn(8000);
+  const int size = strings.size;
+  EXPECT_GE(size, 8192);
+  for (int cycle = 0; cycle < 4; cycle++) {
+    churn(8000);
+    EXPECT_EQ(strings.size, size) << cycle;
+  }
+  for (int cycle = 0; cycle < 10; cycle++) lua_setgcthreshold(L, 0);
+  EXPECT_LE(strings.size, 512);
+}
+
 // The budget ("scriptmemorymb") bounds what a script can take, whatever the system would give:
 // past it a growth fails with the memory error before it is allocated, and the state stays usable.
 TEST(ScriptMemory, TheBudgetSettingRefusesGrowthPastIt) {
