@@ -409,15 +409,17 @@ static VM_INLINE const TObject *rawanswer(lua_State *L, Table *h, const TObject 
 // be asked, changed as luaV_settable would change it; NULL otherwise. `v' is the raw read.
 static VM_INLINE TObject *rawsetslot(lua_State *L, Table *h, const TObject *key, const TObject *v) {
   if (__builtin_expect(!ttisnil(v), 1)) return const_cast<TObject *>(v);
-  if (v == &luaO_nilobject) return NULL;  // a new key
-  h->flags = 0;  // the table changed; then "__newindex" is asked, in the same order
-  if (fasttm(L, h->metatable, TM_NEWINDEX) != NULL) return NULL;
-  // An array slot (only number keys reach one) raises the array's bound; else the hash part's.
+  // An array slot (only number keys reach one) raises the array's bound. The names of
+  // metamethods are strings, so the table's record of those it lacks stays true.
   size_t pos = slotindex(h, v);
   if (__builtin_expect(pos < static_cast<size_t>(h->sizearray), 1)) {
+    if (fasttm(L, h->metatable, TM_NEWINDEX) != NULL) return NULL;
     if (static_cast<int>(pos) >= h->abound) h->abound = static_cast<int>(pos) + 1;
     return const_cast<TObject *>(v);
   }
+  if (v == &luaO_nilobject) return NULL;  // a new key
+  h->flags = 0;  // the table changed; then "__newindex" is asked, in the same order
+  if (fasttm(L, h->metatable, TM_NEWINDEX) != NULL) return NULL;
   return luaH_coverslot(h, v, key);
 }
 
