@@ -156,7 +156,7 @@ struct LocVar {
 // One instruction of the code the interpreter runs (vm_code.h): operands it would otherwise
 // decode at every pass, ready to add to a pointer.
 struct RunInstruction {
-  Instruction code;  // the standard word (a specialised form's constant operands: their indexes)
+  Instruction code;  // the standard word
   uint16_t a;        // A as a byte offset into the registers
   uint16_t b, c;     // a specialised form's B and C as byte offsets into the registers or constants
   uint8_t op;        // the opcode the interpreter dispatches on: standard or specialised (vm_code.h)

@@ -40,9 +40,9 @@ const size_t kHugePage = 2 * 1024 * 1024;
 const int kKeptBlocks = 8;
 // Small blocks (closures, upvalues, strings of up to a hundred characters or so, little tables)
 // come from slabs of the state's own, cut in 16-byte steps, and go back to lists by size when
-// freed: the next steps of the script make as many again. The slabs go with the state, so closing a state with
-// many small objects frees a few slabs instead of every object, and the C library never
-// merges its free chunks by the hundred thousand. Address checking wants every block to come
+// freed: the next steps of the script make as many again. The slabs go with the state, so
+// closing a state with many small objects frees a few slabs instead of every object, and the
+// C library never merges its free chunks by the hundred thousand. Address checking wants every block to come
 // from the C library, so the slabs are off under it.
 #if defined(__SANITIZE_ADDRESS__)
 #define ORVELLA_SMALL_LISTS 0
@@ -105,6 +105,38 @@ void *Move(void *ptr, size_t old, size_t cls, size_t keep) {
   return p;
 }
 
+// Large blocks and their classes, oldest first.
+template <int N>
+struct BlockList {
+  void *block[N];
+  size_t size[N];
+  int count = 0;
+  size_t bytes = 0;
+
+  // The newest block of class `cls', taken out, or NULL.
+  void *Take(size_t cls) {
+    for (int i = count - 1; i >= 0; i--)
+      if (size[i] == cls) return Remove(i);
+    return NULL;
+  }
+  bool Fits(size_t cls, size_t cap) const { return count < N && bytes + cls <= cap; }
+  void Add(void *p, size_t cls) {
+    block[count] = p;
+    size[count] = cls;
+    count++;
+    bytes += cls;
+  }
+  // Takes entry i out, keeping the order of the rest.
+  void *Remove(int i) {
+    void *p = block[i];
+    bytes -= size[i];
+    count--;
+    std::memmove(&block[i], &block[i + 1], (count - i) * sizeof block[0]);
+    std::memmove(&size[i], &size[i + 1], (count - i) * sizeof size[0]);
+    return p;
+  }
+};
+
 // Blocks a state no longer holds (its slabs when it closes, large blocks past what it keeps)
 // wait here for the next state the process opens, up to kSpareBytes in all: the game opens a
 // state for each window and a scratch one for each file it compiles, and the C library would
@@ -116,66 +148,39 @@ const int kSpareCount = 256;
 
 class SpareBlocks {
  public:
-  // A block of class `cls', the newest such, or NULL.
   void *Take(size_t cls) {
     std::lock_guard<std::mutex> lock(mutex);
-    for (int i = count - 1; i >= 0; i--) {
-      if (size[i] == cls) return Remove(i);
-    }
-    return NULL;
+    return list.Take(cls);
   }
   // Keeps the block when there is room, else gives it back to the system; or, `first', in
   // place of the oldest: a state that closes leaves its large blocks before anything older,
   // as the next state is most likely to ask for what the last one held.
   void Give(void *p, size_t cls, bool first) {
-    if (cls > kSpareBytes) {
-      Release(p, cls);
-      return;
-    }
     void *old[kSpareCount];
     size_t oldSize[kSpareCount];
     int n = 0;
-    {
+    if (cls <= kSpareBytes) {
       std::lock_guard<std::mutex> lock(mutex);
-      if (!first && (count == kSpareCount || bytes + cls > kSpareBytes)) {
-        old[n] = p;
-        oldSize[n++] = cls;
+      if (first || list.Fits(cls, kSpareBytes)) {
+        while (!list.Fits(cls, kSpareBytes)) {
+          oldSize[n] = list.size[0];
+          old[n++] = list.Remove(0);
+        }
+        list.Add(p, cls);
         p = NULL;
       }
-      while (p != NULL && (count == kSpareCount || bytes + cls > kSpareBytes)) {
-        oldSize[n] = size[0];
-        old[n++] = Remove(0);
-      }
-      if (p != NULL) {
-        block[count] = p;
-        size[count] = cls;
-        count++;
-        bytes += cls;
-      }
     }
+    if (p != NULL) Release(p, cls);
     for (int i = 0; i < n; i++) Release(old[i], oldSize[i]);
   }
   size_t Bytes() {
     std::lock_guard<std::mutex> lock(mutex);
-    return bytes;
+    return list.bytes;
   }
 
  private:
-  // Takes entry i out, keeping the order of the rest (oldest first). The caller holds the lock.
-  void *Remove(int i) {
-    void *p = block[i];
-    bytes -= size[i];
-    count--;
-    std::memmove(&block[i], &block[i + 1], (count - i) * sizeof block[0]);
-    std::memmove(&size[i], &size[i + 1], (count - i) * sizeof size[0]);
-    return p;
-  }
-
   std::mutex mutex;
-  void *block[kSpareCount];  // guarded by mutex, as are size, count and bytes; oldest first
-  size_t size[kSpareCount];
-  int count = 0;
-  size_t bytes = 0;
+  BlockList<kSpareCount> list;  // guarded by mutex
 };
 
 // Never destroyed: a state may close while the process exits.
@@ -184,44 +189,34 @@ SpareBlocks &Spares() {
   return *spares;
 }
 
-// A large block (or a slab) from the spares, else from the system.
-void *NewBlock(size_t cls) {
-  if (ORVELLA_SMALL_LISTS) {
-    if (void *p = Spares().Take(cls)) return p;
-  }
-  return cls >= kHugeBlock ? MapHuge(cls) : std::malloc(cls);
-}
+void *SpareBlock(size_t cls) { return ORVELLA_SMALL_LISTS ? Spares().Take(cls) : NULL; }
+
+void *SystemBlock(size_t cls) { return cls >= kHugeBlock ? MapHuge(cls) : std::malloc(cls); }
 
 void DropBlock(void *p, size_t cls, bool first = false) {
   if (ORVELLA_SMALL_LISTS) Spares().Give(p, cls, first);
   else Release(p, cls);
 }
 
-// The blocks kept, oldest first; one record per state opened with the default function.
+// The blocks kept; one record per state opened with the default function.
 struct KeptBlocks {
-  void *block[kKeptBlocks];
-  size_t size[kKeptBlocks];
-  int count = 0;
-  size_t bytes = 0;
+  BlockList<kKeptBlocks> list;
 
-  void *Take(size_t cls) {
-    for (int i = count - 1; i >= 0; i--)
-      if (size[i] == cls) return Remove(i);
-    return NULL;
+  // A large block of class `cls' kept here or left by a closed state, or NULL.
+  void *TakeLarge(size_t cls) {
+    void *p = list.Take(cls);
+    return p != NULL ? p : SpareBlock(cls);
   }
   void Keep(void *p, size_t cls) {
     if (cls > kKeptBytes) {
       DropBlock(p, cls);
       return;
     }
-    while (count == kKeptBlocks || bytes + cls > kKeptBytes) {
-      size_t oldest = size[0];
-      DropBlock(Remove(0), oldest);
+    while (!list.Fits(cls, kKeptBytes)) {
+      size_t oldest = list.size[0];
+      DropBlock(list.Remove(0), oldest);
     }
-    block[count] = p;
-    size[count] = cls;
-    count++;
-    bytes += cls;
+    list.Add(p, cls);
   }
   // Small free blocks by class, linked through their first word; the slab being cut; the
   // slabs, linked through their first word.
@@ -240,7 +235,8 @@ struct KeptBlocks {
     }
     size_t bytes = c * kSmallGrain;
     if (static_cast<size_t>(slabEnd - slabAt) < bytes) {
-      char *slab = static_cast<char *>(NewBlock(kSlabBytes));
+      char *slab = static_cast<char *>(SpareBlock(kSlabBytes));
+      if (slab == NULL) slab = static_cast<char *>(SystemBlock(kSlabBytes));
       if (slab == NULL) return NULL;
       *reinterpret_cast<void **>(slab) = slabs;
       slabs = slab;
@@ -258,20 +254,12 @@ struct KeptBlocks {
   }
 
   ~KeptBlocks() {
-    for (int i = 0; i < count; i++) DropBlock(block[i], size[i], true);
+    for (int i = 0; i < list.count; i++) DropBlock(list.block[i], list.size[i], true);
     while (slabs != NULL) {
       void *next = *static_cast<void **>(slabs);
       DropBlock(slabs, kSlabBytes);
       slabs = next;
     }
-  }
-  // Takes entry i out of the list, keeping the order of the rest.
-  void *Remove(int i) {
-    void *p = block[i];
-    bytes -= size[i];
-    for (int j = i + 1; j < count; j++) block[j - 1] = block[j], size[j - 1] = size[j];
-    count--;
-    return p;
   }
 };
 
@@ -303,15 +291,14 @@ static void *l_alloc(void *ud, void *ptr, size_t osize, size_t nsize) {
   if (nsize < kLargeBlock && old < kHugeBlock) return std::realloc(ptr, nsize);
   size_t cls = nsize < kLargeBlock ? nsize : LargeClass(nsize);
   if (ptr == NULL) {
-    void *p = kept->Take(cls);
-    return p ? p : NewBlock(cls);
+    void *p = kept->TakeLarge(cls);
+    return p ? p : SystemBlock(cls);
   }
   if (old == cls) return ptr;  // the block already has the room
   // A growing array or hash part: a block of its class kept here or left by an earlier state
   // is already in memory, where the C library would find fresh pages for it.
   if (ORVELLA_SMALL_LISTS && cls > old && cls <= kKeptBytes) {
-    void *p = kept->Take(cls);
-    if (p == NULL) p = Spares().Take(cls);
+    void *p = kept->TakeLarge(cls);
     if (p != NULL) {
       std::memcpy(p, ptr, std::min(osize, nsize));
       if (old) kept->Keep(ptr, old);

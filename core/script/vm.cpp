@@ -882,6 +882,12 @@ reentry:  // entry point
     dojump(pc, JUMPOFF(pc[-1]));
     vmbreak;
   }
+// A test and the jump after it: with A 0 (the standard forms' A, the _RR.. forms) the jump is
+// taken when the test fails, with A 1 (theirs, LT1, LE1) when it holds.
+#define COMPARE_JUMP(res, a) \
+    if ((res) != (a)) pc++; \
+    else dojumpover(pc); \
+    vmbreak;
   vmcase(OP_EQ) {
     TObject *rb = RKB(i);
     TObject *rc = RKC(i);
@@ -889,9 +895,7 @@ reentry:  // entry point
     if (ttype(rb) != ttype(rc)) res = 0;
     else if (ttisnumber(rb)) res = nvalue(rb) == nvalue(rc);
     else Protect(res = luaV_equalval(L, rb, rc));
-    if (res != GETARG_A(i)) pc++;
-    else dojumpover(pc);
-    vmbreak;
+    COMPARE_JUMP(res, GETARG_A(i))
   }
   vmcase(OP_LT) {
     TObject *rb = RKB(i);
@@ -899,9 +903,7 @@ reentry:  // entry point
     int res;
     if (ttisnumber(rb) && ttisnumber(rc)) res = nvalue(rb) < nvalue(rc);
     else Protect(res = luaV_lessthan(L, rb, rc));
-    if (res != GETARG_A(i)) pc++;
-    else dojumpover(pc);
-    vmbreak;
+    COMPARE_JUMP(res, GETARG_A(i))
   }
   vmcase(OP_LE) {
     TObject *rb = RKB(i);
@@ -909,16 +911,8 @@ reentry:  // entry point
     int res;
     if (ttisnumber(rb) && ttisnumber(rc)) res = nvalue(rb) <= nvalue(rc);
     else Protect(res = luaV_lessequal(L, rb, rc));
-    if (res != GETARG_A(i)) pc++;
-    else dojumpover(pc);
-    vmbreak;
+    COMPARE_JUMP(res, GETARG_A(i))
   }
-// A comparison and the jump after it: with A 0 (the _RR.. forms) the jump is taken when the
-// comparison fails, with A 1 (LT1, LE1) when it holds.
-#define COMPARE_JUMP(res, a) \
-    if ((res) != (a)) pc++; \
-    else dojumpover(pc); \
-    vmbreak;
 #define COMPARE_FORMS(name, op, slow, a) \
   vmcase(name##_RR) { \
     TObject *rb = XRB(); \
