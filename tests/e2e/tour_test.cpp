@@ -144,6 +144,7 @@ void ExpectPointer(const std::vector<uint32_t>& frame, const int at[2], const st
   std::vector<uint32_t> pointer;
   int w = 0, h = 0;
   ASSERT_TRUE(TestControl::Display::ReadPng(std::string(getenv("ORVELLA_SOURCE_DIR")) + "/assets/" + picture, pointer, w, h));
+  ASSERT_EQ(frame.size(), 800u * 600u) << "no frame to find " << picture << " in";  // a run that ended early
   uint32_t hot = pointer[(size_t)hotY * w + hotX], seen = frame[(size_t)at[1] * 800 + at[0]];
   ASSERT_EQ(hot >> 24, 0xFFu) << picture;
   for (int shift : {0, 8, 16}) EXPECT_NEAR((int)(seen >> shift & 0xFF), (int)(hot >> shift & 0xFF), 3) << picture << " " << shift;
