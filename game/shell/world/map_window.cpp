@@ -70,9 +70,12 @@ MapWindow::MapWindow() {
 }
 
 MapWindow::~MapWindow() {
-  // The journey lives on in the task list until its next tick; its actions must not outlive the
-  // map's script.
-  if (TravelTask* travel = GetTravelTask()) travel->Abandon();
+  // The journey goes with its map, running or paused, and its actions never outlive the map's
+  // script, also when it is the journey's own action that closes the map.
+  if (TravelTask* travel = GetTravelTask()) {
+    travel->Abandon();
+    DeleteWorldTask(travel);
+  }
   if (gMap == this) gMap = nullptr;
 }
 
