@@ -186,8 +186,9 @@ void MapWindow::AddPortPin(TLuaTable& port, TLuaTable* states, const TStr& curre
   TRect hot(SaturateToInt32(mapX - kHotHalf), SaturateToInt32(mapY - kHotHalf), SaturateToInt32(mapX + kHotHalf),
             SaturateToInt32(mapY + kHotHalf));
   auto* rollover = new Rollover(hot, ScriptMethodCall(name, "MapRolloverPopup"), ScriptMethodCall(name, "OnClick"));
-  int32_t popupX = SaturateToInt32(port.GetNumber("popupX", (double)(SaturateToInt32(mapX) + 10)));
-  int32_t popupY = SaturateToInt32(port.GetNumber("popupY", (double)(SaturateToInt32(mapY) - 48)));
+  // In double precision: a pin at the end of the integers must not carry its popup past it.
+  int32_t popupX = SaturateToInt32(port.GetNumber("popupX", (double)SaturateToInt32(mapX) + 10));
+  int32_t popupY = SaturateToInt32(port.GetNumber("popupY", (double)SaturateToInt32(mapY) - 48));
   rollover->SetAbsolutePosition(popupX, popupY);
   AddChild(rollover, false);
 }
