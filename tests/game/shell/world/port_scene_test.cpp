@@ -4,14 +4,18 @@
 // motions and random starts).
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
+#include "core/base/log.h"
 #include "core/base/random.h"
 #include "core/graphics/sprites/animated_sprite.h"
 #include "core/graphics/texture.h"
 #include "game/shell/editors/path_sprite.h"
 #include "game/shell/world/port_window.h"
 #include "tests/game/shell/world/port_fixture.h"
+#include "tests/support/host_file.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -309,6 +313,41 @@ TEST_F(PortSceneTest, WalkersOfOrdinaryTimesStartWhereTheyAlwaysHave) {
     auto clothes = std::static_pointer_cast<TAnimatedSprite>(port->GetPathSprites()[0]->GetChildren()[0]);
     EXPECT_EQ(clothes->GetCurrentFrame(), port->GetPathSprites()[0]->GetCurrentFrame());
   }
+}
+
+// A "time" from a scene table may be any number: the walkers still start somewhere on their run
+// as the port opens, those whose speed changes with their height within their first 100,000
+// steps (said in the log), the others anywhere on it.
+TEST_F(PortSceneTest, WalkersOfHugeTimesStartOnTheirRunAsThePortOpens) {
+  TempFolder logs;
+  SetLogPath(logs.Path().c_str());
+  Run("local across = { {-40, 560}, {200, 380}, {560, 600}, {840, 400} } "
+      "gScene = { name = 'test', yFar = 360, yNear = 600, sprites = {"
+      "  { image = 'ports/animations/walker.xml', path = across, time = 1e11 },"
+      "  { image = 'ports/animations/walker.xml', path = across, time = 1e11, motion = 'bounce' },"
+      "  { image = 'ports/animations/walker.xml', path = across, time = 1e30, motion = 'oneway' },"
+      "  { image = 'ports/animations/walker.xml', path = across, time = 1e11, speedFar = 0.5, speedNear = 1.5 } } }");
+  const float times[] = {1e11f, 1e11f, 1e30f};
+  SeedRandom(11);
+  std::set<float> starts;
+  for (int visit = 0; visit < 3; visit++) {
+    SCOPED_TRACE(visit);
+    const auto& w = Reopen()->GetPathSprites();
+    ASSERT_EQ(w.size(), 4u);
+    for (size_t i = 0; i < w.size(); i++) {
+      EXPECT_GE(w[i]->GetElapsed(), 0) << i;
+      EXPECT_LE(w[i]->GetElapsed(), i < 3 ? times[i] : 100000 * 50 * 1.5f) << i;
+      TVec2 at = w[i]->GetPosition();
+      EXPECT_TRUE(at.x >= -40 && at.x <= 840 && at.y >= 380 && at.y <= 600) << i << ": " << at.x << ", " << at.y;
+      starts.insert(w[i]->GetElapsed());
+    }
+  }
+  EXPECT_EQ(starts.size(), 12u);  // each anywhere on its run, not all at its start
+  SetLogPath(nullptr);
+  std::string log = ReadHostFile(logs.Path() + "/logfile.txt");
+  EXPECT_NE(log.find("a walker's run of 1e+11 ms with depth speeds starts within its first 5000000 ms"),
+            std::string::npos)
+      << log;
 }
 
 }  // namespace
