@@ -181,7 +181,8 @@ void PortWindow::BuildScene(TLuaTable* port) {
       if (s.GetBool("random", true) && time > 1.0f) {
         int32_t steps = Trunc(time / kTickMs);
         uint32_t k = steps > 0 ? (uint32_t)RandomInRange(0, steps) : 0;
-        // A run from data may last for ages; one whose speed changes with height is walked.
+        // A run from data may last for ages: one whose speed changes with height is walked step by
+        // step, so it gets at most kMaxStartSteps of them.
         if (!walker->HasEvenSpeed() && (uint32_t)steps > kMaxStartSteps) {
           LogPrintf("Port scene \"%s\": a walker's run of %g ms with depth speeds starts within its first %u ms",
                     port->GetString("name", TStr()).c_str(), (double)time, kMaxStartSteps * kTickMs);
