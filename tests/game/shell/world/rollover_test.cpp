@@ -55,6 +55,10 @@ TEST_F(RolloverTest, APopupIsPlacedOnTheScreenAndKeptOffItsRightAndBottomEdges) 
       {100, 570, 200, 50, 100, 546},  // past the bottom
       {700, 540, 200, 50, 596, 546},  // both: the move down is undone by the bottom
       {596, 546, 200, 50, 596, 546},  // just inside
+      // Places from data at the end of the numbers are kept on the screen too.
+      {INT32_MAX, 100, 200, 50, 596, 132},
+      {100, INT32_MAX, 200, 50, 100, 546},
+      {INT32_MAX, INT32_MAX, 200, 50, 596, 546},
   };
   for (const Case& c : cases) {
     auto* popup = new PopupWindow(std::make_shared<TPopupTest>());
