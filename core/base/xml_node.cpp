@@ -453,6 +453,9 @@ void ParseXmlContent(TXmlNode* node, TGetChar* s) {
       --s->mDepth;
     }
   }
+  // The input ended with this element still open: the document was cut short, even where the
+  // cut fell between two elements.
+  if (s->mDepth > 0) s->mError = true;
 }
 
 }  // namespace

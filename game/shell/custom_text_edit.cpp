@@ -5,9 +5,8 @@
 #include "core/graphics/sound/sound.h"
 #include "core/script/lua_function.h"
 #include "core/windows/modal_window.h"
-#include "core/windows/window_manager.h"
-#include "core/windows/window_script.h"
 #include "core/windows/window_style.h"
+#include "game/shell/world/world_script.h"
 
 namespace {
 
@@ -100,14 +99,5 @@ bool TCustomTextEdit::OnWideChar(TStr character) {
 }
 
 void TCustomTextEdit::RunOnKey() {
-  if (!mOnKey) return;
-  TWindowManager* manager = TWindowManager::Get();
-  TWindowScript* script = manager ? manager->GetScript() : nullptr;
-  if (!script || script->GetState() != mOnKey->GetState()) return;
-  // The running script calls it when it waits for a message; otherwise it is called here.
-  mOnKey->Push();
-  if (!script->OfferCall()) {
-    mOnKey->Call();
-    lua_pop(script->GetState(), 1);
-  }
+  if (mOnKey) RunScriptFunction(*mOnKey);
 }
