@@ -262,18 +262,41 @@ const char kFirstStartSteps[] =
     "frame 3 await window start\nframe 3 locate start\n"
     "frame 4 await file {done}\nframe 4 quit 0\n";
 
-// A first start on the screen up to the menu drawn at `picture`, the name typed on the real
-// keyboard; the factory button's point on the game's screen.
-void ToTheMenu(const XScreen& screen, GameOnScreen& game, const Rect& picture, int& fx, int& fy) {
+struct ScreenCase {
+  int width, height;
+  bool windowManager;
+  Rect picture;  // where the game's 800x600 picture must lie
+};
+
+// A first start on a screen of its own, as far as the menu drawn at the case's picture, the
+// name typed on the real keyboard; the factory button's point on the game's screen.
+struct FirstStart {
+  std::unique_ptr<XScreen> screen;
+  std::unique_ptr<GameOnScreen> game;
+  int fx = 0, fy = 0;
+};
+
+// False when the start did not get there (the test failed).
+bool ToTheMenu(const ScreenCase& c, FirstStart& start, const std::string& steps = kFirstStartSteps) {
+  start.screen = std::make_unique<XScreen>(c.width, c.height, c.windowManager);
+  XScreen& screen = *start.screen;
+  EXPECT_TRUE(screen.Ready()) << screen.Log();
+  if (!screen.Ready()) return false;
+  start.game = std::make_unique<GameOnScreen>(screen, steps);
+  GameOnScreen& game = *start.game;
   int x, y;
-  ASSERT_TRUE(game.Locate("nameentry", x, y)) << game.Out() << game.Report();
+  EXPECT_TRUE(game.Locate("nameentry", x, y)) << game.Out() << game.Report();
   screen.Run("xdotool type --delay 20 Ada");
   screen.Run("xdotool key Return");
-  ASSERT_TRUE(game.Locate("factory", fx, fy)) << game.Out() << game.Report();
+  if (!game.Locate("factory", start.fx, start.fy)) {
+    ADD_FAILURE() << "no menu" << game.Out() << game.Report();
+    return false;
+  }
   Shot shot;
-  bool shown = Poll([&] { return screen.Take(shot, game.File("screen.xwd")) && MenuAt(shot, picture); }, kShotEveryMs);
-  ASSERT_TRUE(shown) << Keep(shot, "menu.png") << game.Report();
-  EXPECT_TRUE(BlackAround(shot, picture)) << Keep(shot, "menu.png");
+  bool shown = Poll([&] { return screen.Take(shot, game.File("screen.xwd")) && MenuAt(shot, c.picture); }, kShotEveryMs);
+  EXPECT_TRUE(shown) << Keep(shot, "menu.png") << game.Report();
+  EXPECT_TRUE(BlackAround(shot, c.picture)) << Keep(shot, "menu.png");
+  return shown;
 }
 
 // A click of the real pointer at a point of the screen.
@@ -285,28 +308,31 @@ void Click(const XScreen& screen, int x, int y) {
 bool HaveTools(bool windowManager) {
   return Have("Xvfb") && Have("xdotool") && Have("xwd") && (!windowManager || Have("openbox"));
 }
-struct ScreenCase {
-  int width, height;
-  bool windowManager;
-  Rect picture;  // where the game's 800x600 picture must lie
+
+// A first start on the case's screen, taken to the menu before each test.
+class ScreenTest : public ::testing::TestWithParam<ScreenCase> {
+ protected:
+  void SetUp() override {
+    if (!HaveTools(GetParam().windowManager)) GTEST_SKIP() << "needs Xvfb, xdotool, xwd and openbox (scripts/setup)";
+    ASSERT_TRUE(ToTheMenu(GetParam(), start));
+  }
+  XScreen& Screen() { return *start.screen; }
+  GameOnScreen& Game() { return *start.game; }
+  FirstStart start;
 };
 
-class FirstStartTest : public ::testing::TestWithParam<ScreenCase> {};
+class FirstStartTest : public ScreenTest {};
 
 // The first start in full screen: the screen shows the picture where it must lie, black
 // around it, and the real pointer moved onto the drawn "Chocolate factory" button and clicked
 // opens the factory.
 TEST_P(FirstStartTest, FullScreenShowsTheWholeGameAndTakesClicksWhereTheyAreDrawn) {
   const ScreenCase& c = GetParam();
-  if (!HaveTools(c.windowManager)) GTEST_SKIP() << "needs Xvfb, xdotool, xwd and openbox (scripts/setup)";
-  XScreen screen(c.width, c.height, c.windowManager);
-  ASSERT_TRUE(screen.Ready()) << screen.Log();
-  GameOnScreen game(screen, kFirstStartSteps);
-  int fx = 0, fy = 0;
-  ToTheMenu(screen, game, c.picture, fx, fy);
-  if (HasFatalFailure()) return;
+  XScreen& screen = Screen();
+  GameOnScreen& game = Game();
   // The pointer goes where the button is drawn; the game sees it on the button.
-  Click(screen, OnScreen(fx, c.picture.x, c.picture.w, kModeWidth), OnScreen(fy, c.picture.y, c.picture.h, kModeHeight));
+  Click(screen, OnScreen(start.fx, c.picture.x, c.picture.w, kModeWidth),
+        OnScreen(start.fy, c.picture.y, c.picture.h, kModeHeight));
   int x, y;
   ASSERT_TRUE(game.Locate("start", x, y)) << game.Out() << game.Report();
   EXPECT_EQ(game.Finish(), 0) << game.Out();
@@ -321,20 +347,15 @@ INSTANTIATE_TEST_SUITE_P(
              (info.param.windowManager ? "WithAWindowManager" : "WithoutAWindowManager");
     });
 
-class AltEnterTest : public ::testing::TestWithParam<ScreenCase> {};
+class AltEnterTest : public ScreenTest {};
 
 // Alt+Enter from the first start's full screen: a framed 800x600 window in the middle of the
 // screen showing the game 1:1; again: full screen as before; again: the window, where the real
 // pointer clicks the factory button where the window shows it.
 TEST_P(AltEnterTest, GoesToACentredFramedWindowAndBack) {
   const ScreenCase& c = GetParam();
-  if (!HaveTools(c.windowManager)) GTEST_SKIP() << "needs Xvfb, xdotool, xwd and openbox (scripts/setup)";
-  XScreen screen(c.width, c.height, c.windowManager);
-  ASSERT_TRUE(screen.Ready()) << screen.Log();
-  GameOnScreen game(screen, kFirstStartSteps);
-  int fx = 0, fy = 0;
-  ToTheMenu(screen, game, c.picture, fx, fy);
-  if (HasFatalFailure()) return;
+  XScreen& screen = Screen();
+  GameOnScreen& game = Game();
   Rect window{};
   Shot shot;
   for (int round = 0; round < 2; ++round) {
@@ -356,7 +377,7 @@ TEST_P(AltEnterTest, GoesToACentredFramedWindowAndBack) {
     ASSERT_TRUE(full) << Keep(shot, "full.png");
     EXPECT_TRUE(BlackAround(shot, c.picture)) << Keep(shot, "full.png");
   }
-  Click(screen, window.x + fx, window.y + fy);
+  Click(screen, window.x + start.fx, window.y + start.fy);
   int x, y;
   ASSERT_TRUE(game.Locate("start", x, y)) << game.Out() << game.Report();
   EXPECT_EQ(game.Finish(), 0) << game.Out();
@@ -374,17 +395,16 @@ INSTANTIATE_TEST_SUITE_P(Screens, AltEnterTest,
 // queue) is taken there.
 TEST(SmallDesktopTest, AltEnterStaysInFullScreen) {
   if (!HaveTools(true)) GTEST_SKIP() << "needs Xvfb, xdotool, xwd and openbox (scripts/setup)";
-  XScreen screen(kModeWidth, kModeHeight, true);
-  ASSERT_TRUE(screen.Ready()) << screen.Log();
-  GameOnScreen game(screen,
-                    "frame 1 await window nameentry\nframe 1 locate nameentry\n"
-                    "frame 2 await window factory\nframe 2 locate factory\nframe 2 locate options\n"
-                    "frame 3 await window optionstitle\nframe 3 locate optionstitle\n"
-                    "frame 4 await file {done}\nframe 4 quit 0\n");
-  Rect whole{0, 0, kModeWidth, kModeHeight};
-  int fx = 0, fy = 0, ox = 0, oy = 0, x, y;
-  ToTheMenu(screen, game, whole, fx, fy);
-  if (HasFatalFailure()) return;
+  FirstStart start;
+  if (!ToTheMenu(ScreenCase{kModeWidth, kModeHeight, true, {0, 0, kModeWidth, kModeHeight}}, start,
+                 "frame 1 await window nameentry\nframe 1 locate nameentry\n"
+                 "frame 2 await window factory\nframe 2 locate factory\nframe 2 locate options\n"
+                 "frame 3 await window optionstitle\nframe 3 locate optionstitle\n"
+                 "frame 4 await file {done}\nframe 4 quit 0\n"))
+    return;
+  XScreen& screen = *start.screen;
+  GameOnScreen& game = *start.game;
+  int ox = 0, oy = 0, x, y;
   ASSERT_TRUE(game.Locate("options", ox, oy)) << game.Report();
   screen.Run("xdotool key alt+Return");
   Click(screen, ox, oy);
