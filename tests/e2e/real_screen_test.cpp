@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -267,6 +268,10 @@ struct ScreenCase {
   bool windowManager;
   Rect picture;  // where the game's 800x600 picture must lie
 };
+
+void PrintTo(const ScreenCase& c, std::ostream* out) {
+  *out << c.width << "x" << c.height << (c.windowManager ? " with openbox" : " without a window manager");
+}
 
 // A first start on a screen of its own, as far as the menu drawn at the case's picture, the
 // name typed on the real keyboard; the factory button's point on the game's screen.
