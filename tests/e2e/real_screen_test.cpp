@@ -134,6 +134,13 @@ class XScreen {
     return ReadXwd(ReadHostFile(file), shot) && shot.width == mWidth && shot.height == mHeight;
   }
 
+  // The keyboard goes to the game's X window (a window manager gives it the focus in its own time).
+  bool GameHasFocus() const {
+    std::string game = Run("xdotool search --onlyvisible --name '^Quillomer Lorvane$'");
+    std::string focus = Run("xdotool getwindowfocus");
+    return !game.empty() && game == focus;
+  }
+
   // The game's X window on the screen (its client area), when one is shown. Its origin is read
   // with the pointer put there: xdotool's own answer for a position misses the frame around a
   // window that a window manager took in.
@@ -291,6 +298,7 @@ bool ToTheMenu(const ScreenCase& c, FirstStart& start, const std::string& steps 
   GameOnScreen& game = *start.game;
   int x, y;
   EXPECT_TRUE(game.Locate("nameentry", x, y)) << game.Out() << game.Report();
+  EXPECT_TRUE(Poll([&] { return screen.GameHasFocus(); }, 100)) << screen.Run("xdotool getwindowfocus");
   screen.Run("xdotool type --delay 20 Ada");
   screen.Run("xdotool key Return");
   if (!game.Locate("factory", start.fx, start.fy)) {
