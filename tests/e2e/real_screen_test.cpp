@@ -327,8 +327,9 @@ class ScreenTest : public ::testing::TestWithParam<ScreenCase> {
  protected:
   void SetUp() override {
     if (!HaveTools(GetParam().windowManager)) GTEST_SKIP() << "needs Xvfb, xdotool, xwd and openbox (scripts/setup)";
-    ASSERT_TRUE(ToTheMenu(GetParam(), start));
+    ASSERT_TRUE(ToTheMenu(GetParam(), start, Steps()));
   }
+  virtual std::string Steps() const { return kFirstStartSteps; }
   XScreen& Screen() { return *start.screen; }
   GameOnScreen& Game() { return *start.game; }
   FirstStart start;
@@ -433,5 +434,49 @@ TEST(SmallDesktopTest, AltEnterStaysInFullScreen) {
             ReadHostFile(game.File("appdata/Kestrune/quillomer-lorvane-design/logfile.txt")).rfind("Created screen at"))
       << "the display was set up again";
 }
+
+// Another program takes the focus from the full screen, with and without a window manager:
+// the game learns it (its window is in the background, and it sleeps); a click on the game's
+// picture brings it back with the keyboard, and a click on the factory button opens the factory.
+class FocusTest : public ScreenTest {
+  std::string Steps() const override {
+    return "frame 1 await window nameentry\nframe 1 locate nameentry\n"
+           "frame 2 await window factory\nframe 2 locate factory\n"
+           "frame 3 await background\nframe 4 await foreground\n"
+           "frame 5 await window start\nframe 5 locate start\n"
+           "frame 6 await file {done}\nframe 6 quit 0\n";
+  }
+};
+
+TEST_P(FocusTest, LostInFullScreenAndFoundAgainByAClick) {
+  const ScreenCase& c = GetParam();
+  XScreen& screen = Screen();
+  GameOnScreen& game = Game();
+  if (!Have("xlogo")) GTEST_SKIP() << "needs xlogo (x11-apps)";
+  RunningTool other(RunningTool::Command{"env DISPLAY=" + screen.Display() + " xlogo -geometry 200x200+20+20"});
+  std::string id;
+  ASSERT_TRUE(Poll([&] {
+    std::istringstream ids(screen.Run("xdotool search --onlyvisible --name '^xlogo$'"));
+    return static_cast<bool>(ids >> id);
+  })) << other.Out();
+  screen.Run(std::string("xdotool ") + (c.windowManager ? "windowactivate " : "windowfocus ") + id);
+  ASSERT_TRUE(Poll([&] { return game.Report().find("await background") != std::string::npos; })) << game.Report();
+  int bx = OnScreen(40, c.picture.x, c.picture.w, kModeWidth), by = OnScreen(580, c.picture.y, c.picture.h, kModeHeight);
+  Click(screen, bx, by);
+  ASSERT_TRUE(Poll([&] { return game.Report().find("await foreground") != std::string::npos; })) << game.Report();
+  EXPECT_TRUE(Poll([&] { return screen.GameHasFocus(); }, 100)) << screen.Run("xdotool getwindowfocus");
+  Click(screen, OnScreen(start.fx, c.picture.x, c.picture.w, kModeWidth),
+        OnScreen(start.fy, c.picture.y, c.picture.h, kModeHeight));
+  int x, y;
+  ASSERT_TRUE(game.Locate("start", x, y)) << game.Out() << game.Report();
+  EXPECT_EQ(game.Finish(), 0) << game.Out();
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, FocusTest,
+                         ::testing::Values(ScreenCase{1280, 720, true, {160, 0, 960, 720}},
+                                           ScreenCase{1280, 720, false, {160, 0, 960, 720}}),
+                         [](const auto& info) {
+                           return std::string(info.param.windowManager ? "WithAWindowManager" : "WithoutAWindowManager");
+                         });
 
 }  // namespace
