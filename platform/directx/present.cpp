@@ -5,7 +5,6 @@
 #include <SDL.h>
 
 #include <atomic>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
