@@ -487,6 +487,13 @@ void SystemRestore(HWND h, bool fromSystem) {
   ActivateWindow(h);
 }
 
+void SystemMoveClient(HWND h, int x, int y) {
+  auto w = FindWin(h);
+  if (!w || w->minimized) return;
+  RECT ins = FrameInsets(w->style, w->exStyle);
+  ApplyPos(h, nullptr, x + ins.left, y + ins.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE, true);
+}
+
 void SystemResizeClient(HWND h, int width, int height) {
   auto w = FindWin(h);
   if (!w || w->minimized) return;
@@ -1201,6 +1208,7 @@ HICON LoadIconW(HINSTANCE instance, LPCWSTR name) { return LoadIconA(instance, I
 int GetDeviceCaps(HDC dc, int index) {
   int w = 1024, h = 768, colours = -1, bits = 32;
   if (!TestScreenMetrics(&w, &h, &colours, &bits)) SdlScreenSize(&w, &h);
+  ModeScreenSize(&w, &h);
   switch (index) {
     case HORZRES: return w;
     case VERTRES: return h;
@@ -1330,10 +1338,10 @@ int GetSystemMetrics(int index) {
   switch (index) {
     case SM_CXSCREEN:
     case SM_CXFULLSCREEN:
-    case SM_CXVIRTUALSCREEN: SdlScreenSize(&w, &h); return w;
+    case SM_CXVIRTUALSCREEN: ScreenSize(&w, &h); return w;
     case SM_CYSCREEN:
     case SM_CYFULLSCREEN:
-    case SM_CYVIRTUALSCREEN: SdlScreenSize(&w, &h); return h;
+    case SM_CYVIRTUALSCREEN: ScreenSize(&w, &h); return h;
     default: return Metric(index);
   }
 }
@@ -1341,7 +1349,7 @@ int GetSystemMetrics(int index) {
 BOOL SystemParametersInfoA(UINT action, UINT, LPVOID data, UINT) {
   if (action == SPI_GETWORKAREA && data) {
     int w = 1024, h = 768;
-    SdlScreenSize(&w, &h);
+    ScreenSize(&w, &h);
     *(RECT*)data = RECT{0, 0, w, h};
     return TRUE;
   }
