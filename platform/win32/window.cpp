@@ -907,6 +907,37 @@ int GetWindowTextA(HWND h, LPSTR buffer, int size) {
   return n;
 }
 
+int GetWindowTextW(HWND h, LPWSTR buffer, int size) {
+  auto w = FindWin(h);
+  if (!w || !buffer || size <= 0) {
+    if (!w) Fail(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  std::u16string wide = Utf8ToUtf16(w->title);
+  if ((int)wide.size() > size - 1) wide.resize((size_t)(size - 1));
+  memcpy(buffer, wide.data(), wide.size() * sizeof(char16_t));
+  buffer[wide.size()] = 0;
+  return (int)wide.size();
+}
+
+int GetClassNameA(HWND h, LPSTR buffer, int size) {
+  auto w = FindWin(h);
+  if (!w || !buffer || size <= 0) {
+    if (!w) Fail(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  std::string name = w->cls ? w->cls->name : "";
+  if ((int)name.size() > size - 1) name.resize((size_t)(size - 1));
+  memcpy(buffer, name.data(), name.size());
+  buffer[name.size()] = 0;
+  return (int)name.size();
+}
+
+BOOL IsWindowUnicode(HWND h) {
+  auto w = FindWin(h);
+  return w && w->unicode;
+}
+
 BOOL ShowWindow(HWND h, int command) {
   if (ChannelIsProxy(h)) return ChannelRequest(h, "show", command);
   bool wasVisible, minimized, topLevel;
