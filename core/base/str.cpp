@@ -395,13 +395,12 @@ uint32_t Utf8DecodeChar(const char* p) {
   return v - kOffsets[n];
 }
 
-namespace {
-
-// Length of the well-formed sequence at p (n bytes left), 0 when there is none.
-int WellFormedLength(const unsigned char* p, int n) {
+int Utf8WellFormedLength(const char* text, size_t n) {
+  const unsigned char* p = (const unsigned char*)text;
+  if (n == 0) return 0;
   if (p[0] < 0x80) return 1;
   int length = p[0] >= 0xF0 ? 4 : p[0] >= 0xE0 ? 3 : p[0] >= 0xC2 ? 2 : 0;
-  if (length == 0 || p[0] > 0xF4 || length > n) return 0;
+  if (length == 0 || p[0] > 0xF4 || (size_t)length > n) return 0;
   for (int k = 1; k < length; ++k)
     if ((p[k] & 0xC0) != 0x80) return 0;
   if (p[0] == 0xE0 && p[1] < 0xA0) return 0;   // overlong
@@ -411,22 +410,19 @@ int WellFormedLength(const unsigned char* p, int n) {
   return length;
 }
 
-}  // namespace
-
 TStr Utf8OrLatin1(const TStr& text) {
-  const unsigned char* p = (const unsigned char*)text.c_str();
-  int n = text.Length();
-  int i = 0;
+  const char* p = text.c_str();
+  size_t n = (size_t)text.Length(), i = 0;
   while (i < n) {
-    int length = WellFormedLength(p + i, n - i);
+    int length = Utf8WellFormedLength(p + i, n - i);
     if (length == 0) break;
-    i += length;
+    i += (size_t)length;
   }
   if (i == n) return text;
   TStr out;
-  for (int k = 0; k < n; ++k) {
+  for (size_t k = 0; k < n; ++k) {
     char bytes[4];
-    int length = Utf8EncodeChar(p[k], bytes);
+    int length = Utf8EncodeChar((unsigned char)p[k], bytes);
     for (int b = 0; b < length; ++b) out += bytes[b];
   }
   return out;

@@ -301,23 +301,20 @@ bool TPlatformImpl::CreateMainWindow() {
   // In UTF-8 mode the class is a wide one, so the window is: its characters arrive as UTF-16
   // and its title and default handling are the wide ones.
   std::vector<WCHAR> wideClass = Wide(mClassName);
-  if (mUtf8Mode) {
-    WNDCLASSW wc{};
+  auto classOf = [](auto& wc, auto name) {
     wc.lpfnWndProc = WindowProc;
     wc.cbWndExtra = sizeof(void*);
     wc.hIcon = LoadIconA(nullptr, MAKEINTRESOURCEA(99));
     wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-    wc.lpszClassName = wideClass.data();
-    RegisterClassW(&wc);
-  } else {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = WindowProc;
-    wc.cbWndExtra = sizeof(void*);
-    wc.hIcon = LoadIconA(nullptr, MAKEINTRESOURCEA(99));
-    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-    wc.lpszClassName = mClassName.c_str();
-    RegisterClassA(&wc);
-  }
+    wc.lpszClassName = name;
+    return &wc;
+  };
+  WNDCLASSW wideForm{};
+  WNDCLASSA byteForm{};
+  if (mUtf8Mode)
+    RegisterClassW(classOf(wideForm, wideClass.data()));
+  else
+    RegisterClassA(classOf(byteForm, mClassName.c_str()));
 
   if (mEmbedded && mHostWindow && !IsWindow(mHostWindow)) {
     LogError("Error: mExternalWindowParent is lost, exiting!");
