@@ -77,11 +77,19 @@ void TCustomTextEdit::UpdateEnableWindow(int delta) {
   if (!target) return;
   TStr text;
   GetText(text);
-  if (text.Length() + delta >= 1)
+  // Characters, not bytes: Backspace over a two-byte last letter leaves nothing.
+  if (CountChars(text) + delta >= 1)
     EnableWindowSafe(target);
   else
     DisableWindowSafe(target);
   RequestRedraw();
+}
+
+// Delete and paste change the text without an edit event that says by how much.
+bool TCustomTextEdit::OnKeyDown(uint8_t key, uint32_t modifiers) {
+  bool handled = TTextEdit::OnKeyDown(key, modifiers);
+  UpdateEnableWindow(0);
+  return handled;
 }
 
 bool TCustomTextEdit::OnChar(uint8_t character) {

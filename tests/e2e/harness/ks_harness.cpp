@@ -6,6 +6,7 @@
 // program's pump) or times, captures presented frames to PNG, records what the sound devices
 // played and ends the run with WM_QUIT. An "await" step holds the rest of the script until the
 // main window reaches a state, so a test can make the program wait for another process.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -136,7 +137,16 @@ void Run(const Step& s, HWND main) {
       Report("no window %s", s.args[0]);
     return;
   } else if (a == "clipboard" && !s.args.empty()) {
-    std::ofstream(s.args[0], std::ios::binary) << TestControl::ClipboardBytes(CF_TEXT);
+    // As the program put it there: Unicode text (UTF-8 mode) as UTF-8, else the code-page bytes.
+    std::string text = TestControl::ClipboardBytes(CF_TEXT), wide = TestControl::ClipboardBytes(CF_UNICODETEXT);
+    if (!wide.empty()) {
+      std::vector<WCHAR> units(wide.size() / sizeof(WCHAR));
+      memcpy(units.data(), wide.data(), units.size() * sizeof(WCHAR));
+      int n = WideCharToMultiByte(CP_UTF8, 0, units.data(), (int)units.size(), nullptr, 0, nullptr, nullptr);
+      text.assign((size_t)std::max(n, 0), '\0');
+      if (n > 0) WideCharToMultiByte(CP_UTF8, 0, units.data(), (int)units.size(), text.data(), n, nullptr, nullptr);
+    }
+    std::ofstream(s.args[0], std::ios::binary) << text;
   } else if (a == "quit") {
     PostMessageA(main, WM_QUIT, (WPARAM)Arg(s, 0), 0);
   }

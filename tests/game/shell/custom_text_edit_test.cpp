@@ -107,6 +107,46 @@ TEST_F(CustomTextEditTest, TheNamedWindowShowsOnlyWhileTheFieldHoldsText) {
   });
 }
 
+// In a UTF-8 field the button follows the characters, not the bytes: Backspace over a two-byte
+// last letter turns it off with the text; Delete and a paste that leaves nothing do too.
+TEST_F(CustomTextEditTest, TheNamedWindowCountsCharactersAndFollowsDeleteAndPaste) {
+  RunPlatform("", [&](TPlatform* p) {
+    p->SetDisplayMode(800, 600, false);
+    TCustomTextEdit* edit = Open("w = 200, utf8 = true, enablewindow = 'ok'");
+    ASSERT_NE(edit, nullptr);
+    Run("EnableWindow('ok', false)");
+    Send(kEventWideChar, 0xEB);  // ë
+    EXPECT_EQ(Text(edit), "\xC3\xAB");
+    EXPECT_TRUE(OkShown());
+    Send(kEventWideChar, 8);
+    EXPECT_EQ(Text(edit), "");
+    EXPECT_FALSE(OkShown());
+    Send(kEventWideChar, 0x416);  // Ж
+    Send(kEventWideChar, 0x3A9);  // Ω
+    EXPECT_TRUE(OkShown());
+    Send(kEventKeyDown, -126);  // Left, Left, then Delete twice
+    Send(kEventKeyDown, -126);
+    Send(kEventKeyDown, -1);
+    EXPECT_TRUE(OkShown());
+    Send(kEventKeyDown, -1);
+    EXPECT_EQ(Text(edit), "");
+    EXPECT_FALSE(OkShown());
+    ASSERT_TRUE(p->SetClipboardText("\xD0\x96\xD0\xB0\xD0\xBD\xD0\xBD\xD0\xB0"));  // Жанна
+    TPlatformEvent paste{};
+    paste.type = kEventKeyDown;
+    paste.param = 'V';
+    paste.modifiers = kModCtrl;
+    TWindowManager::Get()->HandleEvent(paste);
+    EXPECT_EQ(Text(edit), "\xD0\x96\xD0\xB0\xD0\xBD\xD0\xBD\xD0\xB0");
+    EXPECT_TRUE(OkShown());
+    ASSERT_TRUE(p->SetClipboardText("\t\t"));  // nothing is left of it
+    TWindowManager::Get()->HandleEvent(paste);
+    EXPECT_EQ(Text(edit), "");
+    EXPECT_FALSE(OkShown());
+    Close();
+  });
+}
+
 TEST_F(CustomTextEditTest, TheOnKeyFunctionRunsAfterEveryCharacter) {
   RunPlatform("", [&](TPlatform* p) {
     p->SetDisplayMode(800, 600, false);
