@@ -63,28 +63,105 @@ local function SavesOnDisk()
   return saves
 end
 
--- The profile's save: the one it last wrote (a renamed profile keeps its game), else one named
--- after the player. A profile without a save on disk starts a new game.
-function Player:LoadGame()
-  local saveName = LoadGameString()
-  if saveName == "" then
-    saveName = string.gsub(GetCurrentUserName(), "[^%w]", "_")
+-- The save names the other profiles keep, in lower case: the file map compares names without
+-- case, so "Ada" and "ada" are one file.
+local function OtherProfilesSaves()
+  local taken, me = {}, GetCurrentUser()
+  for i = 0, GetNumUsers() - 1 do
+    local name = i ~= me and LoadUserGameString(i) or ""
+    if name ~= "" then taken[string.lower(name)] = true end
   end
-  local text = SavesOnDisk()[string.lower(saveName)] and ReadFromFile(saveName .. ".quill3") or ""
+  return taken
+end
+
+-- A save name after a player's name: every character beyond ASCII stays (the letters of every
+-- script; a file name takes them), and of ASCII the letters and digits; blanks, punctuation and
+-- the rest of ASCII, some of which a file name may not take, become "_".
+local function SaveNameAfter(playerName)
+  local name = string.gsub(playerName, "[^%w\128-\255]", "_")
+  if name == "" then name = "player" end
+  return name
+end
+
+-- The name itself when no other profile keeps it; else the first of name_2, name_3, ... that is
+-- neither another profile's save nor any file already there.
+local function OwnSaveName(name, taken, onDisk)
+  if not taken[string.lower(name)] then return name end
+  local n, free = 2, name .. "_2"
+  while taken[string.lower(free)] or onDisk[string.lower(free)] do
+    n = n + 1
+    free = name .. "_" .. n
+  end
+  return free
+end
+
+-- The profile whose game Player holds (its index), so that no other profile's switch saves it.
+local gameOwner
+
+-- The profile's save: the one it last wrote (a renamed profile keeps its game), else one named
+-- after the player. A profile without a save on disk starts a new game. No two profiles share a
+-- save: a name another profile keeps is replaced by a new one (a save two profiles shared, from
+-- before, is read, and written from then on under the new name).
+function Player:LoadGame()
+  local taken, onDisk = OtherProfilesSaves(), SavesOnDisk()
+  local readName = LoadGameString()
+  if readName == "" then
+    readName = OwnSaveName(SaveNameAfter(GetCurrentUserName()), taken, onDisk)
+  end
+  local text = onDisk[string.lower(readName)] and ReadFromFile(readName .. ".quill3") or ""
   local saved = text ~= "" and ParseSave(text)
   if text ~= "" and not saved then
     -- Kept aside, so a new game saved over it loses nothing that could still be mended.
-    WriteToFile(saveName .. ".damaged", text)
-    _ALERT("The save " .. saveName .. ".quill3 cannot be read; kept as " .. saveName .. ".damaged, a new game starts")
+    WriteToFile(readName .. ".damaged", text)
+    _ALERT("The save " .. readName .. ".quill3 cannot be read; kept as " .. readName .. ".damaged, a new game starts")
+  end
+  -- Nothing of the game held before stays: every value comes from the save or a new game.
+  for k, v in pairs(self) do
+    if type(v) ~= "function" then self[k] = nil end
   end
   for k, v in pairs(saved or NewPlayer()) do self[k] = v end
-  self.saveName = saveName
+  self.saveName = OwnSaveName(readName, taken, onDisk)
+  gameOwner = GetCurrentUser()
 end
 
 function Player:SaveGame()
-  if self.saveName and WriteToFile(self.saveName .. ".quill3", SaveText(self)) then
+  if not self.saveName then return end
+  if GetCurrentUser() ~= gameOwner then
+    _ALERT("The game of profile " .. tostring(gameOwner) .. " is not saved under profile " .. GetCurrentUser())
+    return
+  end
+  if WriteToFile(self.saveName .. ".quill3", SaveText(self)) then
     SaveGameString(self.saveName)
   end
+end
+
+-- Every change of the current profile goes through here: the game held is saved under its own
+-- profile first, then the change is made and the game of the profile then current is loaded (a
+-- new game when it has none).
+local function ChangeProfile(change, argument)
+  Player:SaveGame()
+  change(argument)
+  Player:LoadGame()
+end
+
+-- Makes player n current; choosing the one playing keeps the game and applies the profile's
+-- sound settings again.
+function SwitchProfile(n)
+  if n == GetCurrentUser() then
+    SetCurrentUser(n)
+  else
+    ChangeProfile(SetCurrentUser, n)
+  end
+end
+
+-- A new player, who plays from now on.
+function CreateProfile(name)
+  ChangeProfile(CreateNewUser, name)
+end
+
+-- Removes player n; the one made current (the one before, or the last left) plays.
+function RemoveProfile(n)
+  ChangeProfile(DeleteUser, n)
 end
 
 -- The window's close button and the menu's Quit.

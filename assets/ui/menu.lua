@@ -22,7 +22,7 @@ MakeDialog {
     KitButton { name = "coffee", x = 10, y = 66, size = "l", gold = true, text = "menu_coffee",
       command = function() DoModal("ui/coffee_factory.lua") SoundEvent("menu_music") end },
     KitButton { name = "profiles", x = 10, y = 118, size = "l", text = "menu_profiles",
-      command = function() DoModal("ui/profiles.lua") UpdateMenuGreeting() end },
+      command = function() DoModal("ui/profiles.lua") UpdateMenuGreeting() UpdatePlayCaption() end },
     KitButton { name = "options", x = 10, y = 170, size = "l", text = "menu_options",
       command = function() DoModal("ui/options.lua") end },
     KitButton { name = "quit", x = 10, y = 222, size = "l", text = "menu_quit",

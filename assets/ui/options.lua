@@ -25,7 +25,7 @@ MakeDialog {
       KitButton { name = "optionsok", x = 70, y = 352, size = "m", gold = true, text = "options_ok", default = true,
         command = function() SaveVolumes() CloseWindow() end },
       KitButton { name = "optionscancel", x = 250, y = 352, size = "m", text = "options_cancel", cancel = true,
-        command = function() SetCurrentUser(GetCurrentUser()) CloseWindow() end },
+        command = function() SwitchProfile(GetCurrentUser()) CloseWindow() end },
     },
   },
 }

@@ -1,6 +1,7 @@
 -- The name entry for a new player (gNameMode "new", or "first" at the first start, which cannot
 -- be cancelled) or the current player's new name ("rename"). OK shows only while the field holds
--- text; a name already in use is refused with a line in red. Returns the name, or nil.
+-- text; a name already in use is refused with a line in red. Names take letters of any script
+-- (a UTF-8 entry). Returns the name, or nil.
 local mode = gNameMode or "new"
 local titles = { first = "name_title_first", new = "name_title_new", rename = "name_title_rename" }
 
@@ -25,7 +26,7 @@ MakeDialog {
       font = gTitleFont },
     Text { name = "nameprompt", x = 30, y = 70, w = 360, h = 24, label = "name_prompt", font = gBodyFont },
     Bitmap { name = "namefield", x = 30, y = 100, image = "ui/kit/textfield_wide.png" },
-    TextEdit { name = "nameentry", x = 38, y = 102, w = 344, h = 24, length = 20, widthlimited = true,
+    TextEdit { name = "nameentry", x = 38, y = 102, w = 344, h = 24, length = 20, widthlimited = true, utf8 = true,
       enablewindow = "nameok", font = gBodyFont,
       onkey = function() SetLabel("nameinuse", "") end },
     Text { name = "nameinuse", x = 30, y = 136, w = 360, h = 24, font = { "__DEFAULT", 16, kCherry } },

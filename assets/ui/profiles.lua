@@ -1,6 +1,7 @@
 -- The profiles screen: every player's name with a mark on the one playing; a click makes a player
 -- current. New, Rename and Delete change the list; Back returns to the menu. The screen is built
--- again from this file after each change.
+-- again from this file after each change. A change of player saves the game played and loads the
+-- new player's (mainloop.lua's SwitchProfile, CreateProfile, RemoveProfile).
 kMaxProfiles = 8
 
 local function Rebuild()
@@ -18,7 +19,7 @@ local function AskName(mode, apply)
 end
 
 local function NewProfile()
-  AskName("new", CreateNewUser)
+  AskName("new", CreateProfile)
 end
 
 local function RenameProfile()
@@ -28,7 +29,7 @@ end
 local function DeleteProfile()
   gConfirmText = GetString("profiles_delete_confirm", GetCurrentUserName())
   if DoModal("ui/confirm.lua") then
-    DeleteUser(GetCurrentUser())
+    RemoveProfile(GetCurrentUser())
     Rebuild()
   end
 end
@@ -42,7 +43,7 @@ for i = 0, count - 1 do
   table.insert(rows, Button { name = "profile" .. i, type = kRadio, on = (i == current), x = 60, y = y,
     graphics = { "ui/kit/radio_off.png", "ui/kit/radio_on.png", "ui/kit/radio_off_over.png", "ui/kit/radio_on_over.png" },
     sound = "vexa/ui_click.ogg",
-    command = function() SetCurrentUser(index) Rebuild() end })
+    command = function() SwitchProfile(index) Rebuild() end })
   table.insert(rows, Text { name = "profilename" .. i, x = 96, y = y, w = 300, h = 24, padding = kVAlignCenter,
     font = gBodyFont })
 end

@@ -52,7 +52,7 @@ MakeDialog {
     Panel { name = "signcontrols", x = 40, y = 272, w = 720, h = 312,
       Text { name = "signtextcaption", x = 24, y = 16, w = 200, h = 24, label = "sign_text" },
       Bitmap { name = "signtextfield", x = 24, y = 42, image = "ui/kit/textfield_wide.png" },
-      TextEdit { name = "signtext", x = 32, y = 44, w = 344, h = 24, length = 24, widthlimited = true,
+      TextEdit { name = "signtext", x = 32, y = 44, w = 344, h = 24, length = 24, widthlimited = true, utf8 = true,
         onkey = TypedText },
       KitButton { name = "signboard", x = 420, y = 38, size = "s", text = "sign_board",
         command = function() Step("background") end },

@@ -15,6 +15,8 @@ local function Send()
     GetButtonToggleState("remember"), false)
 end
 
+-- Byte entries, not UTF-8 ones: the service takes single-byte names only, so other letters are
+-- refused as they are typed.
 local function Field(name, x, y, extra)
   local field = { name = name, x = x + 8, y = y + 2, w = 224, h = 24, length = 32, font = gBodyFont }
   for k, v in pairs(extra or {}) do field[k] = v end

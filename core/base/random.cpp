@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/base/crt_rand.h"
+#include "core/base/settings.h"
 
 TMersenneTwister& GetProgramRandom() {
   // Built on first use, which is before any caller can observe it.
@@ -31,4 +32,21 @@ void SeedFromCrtRand(TMersenneTwister& generator) {
   uint32_t words[4];
   for (uint32_t& w : words) w = CrtSeedWord();
   generator.init_by_array(words, 4);
+}
+
+bool GetReplaySeed(uint32_t* seed) {
+  TStr fixed = GetSetting(TStr(kSettingRandSeed));
+  if (fixed.IsEmpty()) return false;
+  *seed = (uint32_t)fixed.ToInt();
+  return true;
+}
+
+bool GetReplaySeedWords(uint32_t words[4]) {
+  uint32_t seed;
+  if (!GetReplaySeed(&seed)) return false;
+  // Spread over all four words, as a GUID's bits are.
+  TMersenneTwister spread;
+  spread.init_genrand(seed);
+  for (int i = 0; i < 4; ++i) words[i] = spread.genrand_int32();
+  return true;
 }

@@ -18,3 +18,10 @@ uint32_t StartupCrtSeed(uint32_t now);
 uint32_t CrtSeedWord();
 // Seeds a generator by init_by_array over four CrtSeedWord() values.
 void SeedFromCrtRand(TMersenneTwister& generator);
+
+// The setting "randseed" (tests, replays): true and the seed when it is given (not empty).
+// Generators otherwise seeded from the clock or a GUID take their seed from it instead.
+bool GetReplaySeed(uint32_t* seed);
+// Four seeding words for init_by_array derived from the replay seed, in place of a GUID's;
+// false (words untouched) without one.
+bool GetReplaySeedWords(uint32_t words[4]);

@@ -51,6 +51,8 @@ inline constexpr const char* kSettingHwnd = "hwnd";
 inline constexpr const char* kSettingHttpMaxBody = "httpmaxbody";
 inline constexpr const char* kSettingHttpTimeLimit = "httptimelimit";
 inline constexpr const char* kSettingScriptMemoryMb = "scriptmemorymb";
+// A run given it replays its random draws (random.h, GetReplaySeed).
+inline constexpr const char* kSettingRandSeed = "randseed";
 
 // Stores the value, runs the cheat gate for "cheatcode"/"encryptionkey", sets the legacy
 // line-wrap flag for "legacylinewrap", then tells the listener (once the platform set one).

@@ -395,6 +395,39 @@ uint32_t Utf8DecodeChar(const char* p) {
   return v - kOffsets[n];
 }
 
+int Utf8WellFormedLength(const char* text, size_t n) {
+  const unsigned char* p = (const unsigned char*)text;
+  if (n == 0) return 0;
+  if (p[0] < 0x80) return 1;
+  int length = p[0] >= 0xF0 ? 4 : p[0] >= 0xE0 ? 3 : p[0] >= 0xC2 ? 2 : 0;
+  if (length == 0 || p[0] > 0xF4 || (size_t)length > n) return 0;
+  for (int k = 1; k < length; ++k)
+    if ((p[k] & 0xC0) != 0x80) return 0;
+  if (p[0] == 0xE0 && p[1] < 0xA0) return 0;   // overlong
+  if (p[0] == 0xED && p[1] >= 0xA0) return 0;  // surrogates
+  if (p[0] == 0xF0 && p[1] < 0x90) return 0;   // overlong
+  if (p[0] == 0xF4 && p[1] >= 0x90) return 0;  // past U+10FFFF
+  return length;
+}
+
+TStr Utf8OrLatin1(const TStr& text) {
+  const char* p = text.c_str();
+  size_t n = (size_t)text.Length(), i = 0;
+  while (i < n) {
+    int length = Utf8WellFormedLength(p + i, n - i);
+    if (length == 0) break;
+    i += (size_t)length;
+  }
+  if (i == n) return text;
+  TStr out;
+  for (size_t k = 0; k < n; ++k) {
+    char bytes[4];
+    int length = Utf8EncodeChar((unsigned char)p[k], bytes);
+    for (int b = 0; b < length; ++b) out += bytes[b];
+  }
+  return out;
+}
+
 void PrintTo(const TStr& s, std::ostream* os) { *os << '"' << s.c_str() << '"'; }
 
 size_t std::hash<TStr>::operator()(const TStr& s) const noexcept {

@@ -102,6 +102,12 @@ int Utf8CharLength(unsigned char lead);
 int Utf8EncodeChar(uint32_t cp, char* out);
 // The code point of the sequence at p, 0 for a malformed sequence or NUL.
 uint32_t Utf8DecodeChar(const char* p);
+// Bytes of the well-formed UTF-8 sequence at text (n bytes left): 1 for ASCII, 2 to 4 for a whole
+// sequence that is no overlong form, no surrogate and no code point past U+10FFFF; 0 otherwise.
+int Utf8WellFormedLength(const char* text, size_t n);
+// The text itself when it is well-formed UTF-8 (no overlong forms, surrogates or code points past
+// U+10FFFF), else its bytes read as Latin-1: text a byte-mode program stored.
+TStr Utf8OrLatin1(const TStr& text);
 
 // Lets test frameworks print a TStr as its text.
 void PrintTo(const TStr& s, std::ostream* os);

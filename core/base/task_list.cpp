@@ -39,6 +39,19 @@ bool TTaskList::RemoveTask(TTask* task) {
   return true;
 }
 
+bool TTaskList::DeleteTask(TTask* task) {
+  auto it = FindLive(task);
+  if (it == mTasks.end()) return false;
+  if (mRunning) {
+    it->removed = true;
+    mDeletion.push_back(task);
+  } else {
+    mTasks.erase(it);
+    delete task;
+  }
+  return true;
+}
+
 void TTaskList::RunTasks(int code) {
   // A task that runs its own list again would unsettle the walk below.
   if (mRunning) return;

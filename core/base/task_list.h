@@ -17,6 +17,9 @@ class TTaskList {
   void AddTask(TTask* task);
   // Hands the task back to the caller without deleting it; false when it is not in the list.
   bool RemoveTask(TTask* task);
+  // Takes the task out and deletes it; false (nothing deleted) when it is not in the list. During
+  // a pass it is out at once but deleted when the pass ends: it may be the task running.
+  bool DeleteTask(TTask* task);
   // One pass: every ready task runs; a false DoTask deletes it.
   void RunTasks(int code);
   // Deletes every task; during a pass the deletion waits for the pass to end.

@@ -118,21 +118,6 @@ TStr XmlUnescape(TStr text) {
 
 namespace {
 
-// Length of the well-formed UTF-8 sequence at p (at most n bytes), 0 when there is none: only
-// whole sequences are written as they are, so a standard reader sees valid text and ours never
-// reads a stray lead byte together with the markup after it.
-int Utf8SequenceLength(const unsigned char* p, size_t n) {
-  int length = p[0] >= 0xF0 ? 4 : p[0] >= 0xE0 ? 3 : p[0] >= 0xC2 ? 2 : 0;
-  if (length == 0 || p[0] > 0xF4 || (size_t)length > n) return 0;
-  for (int k = 1; k < length; ++k)
-    if ((p[k] & 0xC0) != 0x80) return 0;
-  if (p[0] == 0xE0 && p[1] < 0xA0) return 0;   // overlong
-  if (p[0] == 0xED && p[1] >= 0xA0) return 0;  // surrogates
-  if (p[0] == 0xF0 && p[1] < 0x90) return 0;   // overlong
-  if (p[0] == 0xF4 && p[1] >= 0x90) return 0;  // past U+10FFFF
-  return length;
-}
-
 void AppendReference(std::string& out, unsigned char c) {
   out += "&#";
   out += std::to_string((int)c);
@@ -158,7 +143,9 @@ void AppendEscaped(std::string& out, const char* text, EscapeContext context = k
       default: break;
     }
     if (c >= 0x80) {
-      int length = Utf8SequenceLength(p + i, n - i);
+      // Only whole sequences are written as they are, so a standard reader sees valid text and
+      // ours never reads a stray lead byte together with the markup after it.
+      int length = Utf8WellFormedLength(text + i, n - i);
       if (length == 0) {
         AppendReference(out, c);
       } else {
@@ -453,6 +440,9 @@ void ParseXmlContent(TXmlNode* node, TGetChar* s) {
       --s->mDepth;
     }
   }
+  // The input ended with this element still open: the document was cut short, even where the
+  // cut fell between two elements.
+  if (s->mDepth > 0) s->mError = true;
 }
 
 }  // namespace

@@ -118,7 +118,8 @@ class TXmlNode {
   // reader reads back from it is the same tree.
   TStr ToString();
 
-  // True when the last load met malformed input (the tree holds what came before it).
+  // True when the last load met malformed input or input that ended with an element still open
+  // (the tree holds what came before it).
   bool HadParseError() const { return mParseError; }
 
  private:

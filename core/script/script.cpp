@@ -251,13 +251,10 @@ int TScript::RunFunction(int nargs, int nresults) {
     TLuaFunction* closure = new TLuaFunction(mL);
     lua_remove(mL, 1);
     closure->Push();
-    Offer offer;
-    Offer* outer = std::exchange(mOffer, &offer);
-    bool handed = OfferCall();
-    mOffer = outer;
-    if (handed || offer.taken) {
+    Offer offer = OfferFunction();
+    if (offer.taken) {
       delete closure;
-      if (handed || offer.status == 0) return 0;
+      if (offer.status == 0) return 0;
       // The coroutine ran the call and failed (Resume logged it). Running it again here would
       // repeat whatever it did before the error; report it like a failed call instead.
       if (offer.hasMessage)
@@ -297,6 +294,18 @@ int TScript::RunFunction(int nargs, int nresults) {
 bool TScript::OfferCall() {
   lua_pop(mL, 1);
   return false;
+}
+
+TScript::Offer TScript::OfferFunction() {
+  Offer offer;
+  Offer* outer = std::exchange(mOffer, &offer);
+  // An override may take the call without resuming: it ran, as far as the caller is concerned.
+  if (OfferCall()) {
+    offer.taken = true;
+    offer.status = 0;
+  }
+  mOffer = outer;
+  return offer;
 }
 
 void TScript::NoteCoroutineFailure(const char* message) {

@@ -26,7 +26,20 @@ class TScript : public TAnimTask {
   // Called with a closure on top of the stack while the coroutine is suspended; false (after
   // popping it) asks for the call to be made at once. An override that resumes the coroutine
   // (Resume) with the closure has taken the call: it is not made again, even when it failed.
+  // Native code offers calls through OfferFunction, which tells the two apart.
   virtual bool OfferCall();
+
+  // What became of a call offered to the coroutine.
+  struct Offer {
+    bool taken = false;  // the coroutine took it: it ran there, or failed there
+    int status = 0;      // the resume's status when taken (0: it ran)
+    bool hasMessage = false;
+    TStr message;  // the error message of a failed resume
+  };
+  // Offers the function on top of the stack (popped) through OfferCall. When the result is not
+  // taken the caller makes the call itself; a call taken is never made again, even when the
+  // coroutine failed in it (the resume has logged that).
+  Offer OfferFunction();
 
   // A new script on a coroutine sharing this script's globals; the caller owns it.
   TScript* NewThread();
@@ -62,16 +75,8 @@ class TScript : public TAnimTask {
   void DeleteTemporaries();
   void NoteCoroutineFailure(const char* message);
 
-  // What the first Resume made while a call is offered did with it.
-  struct Offer {
-    bool taken = false;
-    int status = 0;
-    bool hasMessage = false;
-    TStr message;
-  };
-
   lua_State* mL;
-  Offer* mOffer = nullptr;  // set only during OfferCall
+  Offer* mOffer = nullptr;  // set only during OfferCall: what its first Resume did
   TLuaThread* mThread = nullptr;
   bool mOwnsState = false;
   bool mCoroutineFailed = false;

@@ -5,9 +5,8 @@
 #include "core/graphics/sound/sound.h"
 #include "core/script/lua_function.h"
 #include "core/windows/modal_window.h"
-#include "core/windows/window_manager.h"
-#include "core/windows/window_script.h"
 #include "core/windows/window_style.h"
+#include "game/shell/world/world_script.h"
 
 namespace {
 
@@ -78,11 +77,19 @@ void TCustomTextEdit::UpdateEnableWindow(int delta) {
   if (!target) return;
   TStr text;
   GetText(text);
-  if (text.Length() + delta >= 1)
+  // Characters, not bytes: Backspace over a two-byte last letter leaves nothing.
+  if (CountChars(text) + delta >= 1)
     EnableWindowSafe(target);
   else
     DisableWindowSafe(target);
   RequestRedraw();
+}
+
+// Delete and paste change the text without an edit event that says by how much.
+bool TCustomTextEdit::OnKeyDown(uint8_t key, uint32_t modifiers) {
+  bool handled = TTextEdit::OnKeyDown(key, modifiers);
+  UpdateEnableWindow(0);
+  return handled;
 }
 
 bool TCustomTextEdit::OnChar(uint8_t character) {
@@ -100,14 +107,5 @@ bool TCustomTextEdit::OnWideChar(TStr character) {
 }
 
 void TCustomTextEdit::RunOnKey() {
-  if (!mOnKey) return;
-  TWindowManager* manager = TWindowManager::Get();
-  TWindowScript* script = manager ? manager->GetScript() : nullptr;
-  if (!script || script->GetState() != mOnKey->GetState()) return;
-  // The running script calls it when it waits for a message; otherwise it is called here.
-  mOnKey->Push();
-  if (!script->OfferCall()) {
-    mOnKey->Call();
-    lua_pop(script->GetState(), 1);
-  }
+  if (mOnKey) RunScriptFunction(*mOnKey);
 }

@@ -28,11 +28,13 @@ class TCustomTextEdit : public TTextEdit {
   // Keys "clearinitial", "enablewindow", "onkey" and "widthlimited", then the entry's own.
   void Init(TWindowStyle& style) override;
   bool OnMouseUp(TPoint point) override;
+  // The editing keys, then the named window again (Delete and paste may empty the field).
+  bool OnKeyDown(uint8_t key, uint32_t modifiers) override;
   bool OnChar(uint8_t character) override;
   bool OnWideChar(TStr character) override;
   bool OnEditEvent(int kind, uint8_t character) override;
 
-  // The named window is enabled when the text's length plus delta is at least 1.
+  // The named window is enabled when the text's length in characters plus delta is at least 1.
   void UpdateEnableWindow(int delta);
 
  private:

@@ -27,4 +27,5 @@ void RegisterGameLibrary() {
   RegisterLuaFunction(L, "ReadFromFile", &ReadFromFile);
   RegisterLuaFunction(L, "NextSaveFileName", &NextSaveFileName);
   RegisterLuaFunction(L, "CurrentTime", &CurrentTime);
+  RegisterLuaFunction(L, "LoadUserGameString", &LoadUserGameString);
 }

@@ -27,6 +27,9 @@ void StoreGameSettings() {
   SetSetting(TStr::Format("%s%d", "ksgamemodename", 1), TStr(kGameName) + TStr("_storymode"));
   for (int i = 0; i < 9; i++)
     SetSetting(TStr::Format("%s%d", "ksgamemedalname", i + 1), TStr(kGameName) + TStr("_") + TStr(kMedals[i]));
+  // Players type names in any script: typed characters arrive as code points, and the title and
+  // clipboard take the wide forms. The platform reads this once, before the settings file.
+  SetSetting("utf8mode", "1");
 }
 
 void SetupSessionReporting() {

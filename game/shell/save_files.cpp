@@ -36,6 +36,13 @@ TStr LoadGameString() {
   return prefs ? prefs->GetString(kSaveKey, TStr(), user) : TStr();
 }
 
+TStr LoadUserGameString(int user) {
+  UserManager* users = UserManager::Get();
+  TPrefs* prefs = users ? users->GetPrefs() : nullptr;
+  if (!prefs || user < 0 || user >= prefs->GetUserCount()) return TStr();
+  return prefs->GetString(kSaveKey, TStr(), user);
+}
+
 void SaveGameString(TStr text) {
   int user;
   if (TPrefs* prefs = CurrentUserPrefs(&user)) prefs->SetString(kSaveKey, text, user, true);

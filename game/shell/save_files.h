@@ -10,6 +10,9 @@
 
 // The current user's "savegame" preference; empty with no current user.
 TStr LoadGameString();
+// User n's "savegame" preference (another profile's save, so that no two share one); empty for
+// a user that does not exist.
+TStr LoadUserGameString(int user);
 // Stored for the current user and saved at once; nothing with no current user.
 void SaveGameString(TStr text);
 // The next save file's bare name (without "user:" and ".quill3"), one per call in the file

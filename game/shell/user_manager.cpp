@@ -175,6 +175,7 @@ void UserManager::QuitToMainMenu() {
 
 int UserManager::GetCurrentUser() { return GetCurrentUserIndex(); }
 
-TStr UserManager::GetCurrentUserName() { return mPrefs->GetString(kName, TStr(), mPrefs->GetInt(kCurrentUser, 0, -1)); }
+TStr UserManager::GetCurrentUserName() { return GetUserName(mPrefs->GetInt(kCurrentUser, 0, -1)); }
 
-TStr UserManager::GetUserName(int user) { return mPrefs->GetString(kName, TStr(), user); }
+// A name stored by a byte-mode version may be Latin-1: it is read as such, so it still shows.
+TStr UserManager::GetUserName(int user) { return Utf8OrLatin1(mPrefs->GetString(kName, TStr(), user)); }

@@ -54,6 +54,7 @@ class UserManager {
   bool IsNameInUse(TStr name);
   void QuitToMainMenu();
   int GetCurrentUser();
+  // Names in UTF-8: one that is not (stored by a byte-mode version) is read as Latin-1.
   TStr GetCurrentUserName();
   TStr GetUserName(int user);
 

@@ -105,7 +105,7 @@ IDirectDraw7::IDirectDraw7(int deviceIndex) : mShared(std::make_shared<dx::DrawS
 }
 
 IDirectDraw7::~IDirectDraw7() {
-  if (mShared->modeSet) dx::SetWindowFullScreen(mShared->window, false);
+  if (mShared->modeSet) dx::SetScreenMode(mShared->window, 0, 0);
 }
 
 ULONG IDirectDraw7::AddRef() { return ++mRefs; }
@@ -138,16 +138,18 @@ HRESULT IDirectDraw7::SetCooperativeLevel(HWND window, DWORD flags) {
   if (exclusive != full) return DDERR_INVALIDPARAMS;
   if (exclusive && !window) return DDERR_INVALIDPARAMS;
   bool leaveMode = false;
+  HWND modeWindow;
   {
     std::lock_guard<std::mutex> lock(mShared->mutex);
     if (normal && mShared->modeSet) {
       mShared->modeSet = false;
       leaveMode = true;
     }
+    modeWindow = mShared->window;
     mShared->window = window;
     mShared->cooperativeFlags = flags;
   }
-  if (leaveMode) dx::SetWindowFullScreen(window, false);
+  if (leaveMode) dx::SetScreenMode(modeWindow, 0, 0);
   return DD_OK;
 }
 
@@ -187,7 +189,7 @@ HRESULT IDirectDraw7::SetDisplayMode(DWORD width, DWORD height, DWORD bits, DWOR
   }
   // A mode change takes the memory of every surface in video memory.
   dx::LoseSurfaces(*mShared);
-  dx::SetWindowFullScreen(window, true);
+  dx::SetScreenMode(window, width, height);
   return DD_OK;
 }
 
@@ -200,7 +202,7 @@ HRESULT IDirectDraw7::RestoreDisplayMode() {
     mShared->modeSet = false;
     window = mShared->window;
   }
-  if (was) dx::SetWindowFullScreen(window, false);
+  if (was) dx::SetScreenMode(window, 0, 0);
   return DD_OK;
 }
 

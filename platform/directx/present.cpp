@@ -4,8 +4,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -15,6 +15,7 @@
 
 #include "platform/directx/ddraw.h"
 #include "platform/directx/directx_test_control.h"
+#include "platform/directx/picture_scaler.h"
 #include "platform/win32/user.h"
 
 #if __has_include("platform/win32/sdl_window.h")
@@ -24,6 +25,12 @@
 
 namespace {
 
+// A rectangle of the frame whose pixels an upload carries, and the part of it that changed.
+struct TPatch {
+  RECT rect{0, 0, 0, 0}, changed{0, 0, 0, 0};
+  std::vector<uint32_t> pixels;  // rect's pixels, rows packed
+};
+
 struct CaptureState {
   std::mutex mutex;  // guards every field
   std::string path;
@@ -31,8 +38,9 @@ struct CaptureState {
   std::vector<uint32_t> frame;  // the visible area as last presented
   int width = 0, height = 0;
   POINT origin{0, 0};  // of the visible area on the surface
-  // What other threads changed and the main thread has not shown yet (frame coordinates).
-  SDL_Rect pending{0, 0, 0, 0};
+  // What changed and the window has not shown yet (frame coordinates); all of it when `all`.
+  std::vector<RECT> pending;
+  bool all = false;
   HWND pendingWindow = nullptr;
   int count = 0;
   bool ownWindow = false;
@@ -45,53 +53,184 @@ CaptureState& Capture() {
   return state;
 }
 
+// Pending parts beyond this many are merged into one: each part costs a call and its margins.
+constexpr size_t kMaxPendingParts = 16;
+
+// The caller holds the capture state's mutex.
+void AddPendingLocked(const RECT& r) {
+  auto& c = Capture();
+  if (c.all || r.left >= r.right || r.top >= r.bottom) return;
+  c.pending.push_back(r);
+  if (c.pending.size() <= kMaxPendingParts) return;
+  RECT u = c.pending[0];
+  for (const RECT& p : c.pending)
+    u = RECT{std::min(u.left, p.left), std::min(u.top, p.top), std::max(u.right, p.right), std::max(u.bottom, p.bottom)};
+  c.pending.assign(1, u);
+}
+
+// Where the window shows the frame: 1:1 at its top-left corner, or, for the window of an
+// emulated display mode, as the mode's picture scaled into the window.
+struct TTarget {
+  SDL_Window* window = nullptr;
+  SDL_Surface* surface = nullptr;
+  int surfaceWidth = 0, surfaceHeight = 0;
+  int frameWidth = 0, frameHeight = 0;
+  bool scaled = false;
+  SDL_Rect picture{0, 0, 0, 0};
+  bool operator==(const TTarget& o) const {
+    return window == o.window && surface == o.surface && surfaceWidth == o.surfaceWidth &&
+           surfaceHeight == o.surfaceHeight && frameWidth == o.frameWidth && frameHeight == o.frameHeight &&
+           scaled == o.scaled && SDL_RectEquals(&picture, &o.picture);
+  }
+};
+
 // What one upload to the window needs, taken out of the capture state under its mutex so that
 // SDL is called without it (SDL calls back into PresentPending while holding its own locks).
 struct TUpload {
-  std::vector<uint32_t> pixels;  // the changed part, rows packed
-  SDL_Rect dirty{0, 0, 0, 0};    // where it sits in the frame
-  int frameWidth = 0, frameHeight = 0;
-  HWND window = nullptr;
-  bool ownWindow = false;
-  std::string title;
+  std::vector<TPatch> patches;
+  bool all = false;  // the whole frame: the window is drawn anew
 };
 
-// The caller holds the capture state's mutex.
-TUpload TakeUploadLocked(const SDL_Rect& dirty, HWND window) {
+// Main-thread state of the uploads: what the window shows and the scaler of the picture.
+struct TShown {
+  TTarget target;
+  std::atomic<bool> stale{true};  // the window lost what it showed (exposed, resized)
+  dx::TPictureScaler scaler;
+  std::vector<uint32_t> scratch;
+};
+
+TShown& Shown() {
+  static TShown shown;
+  return shown;
+}
+
+// The caller holds the capture state's mutex. Scaled pictures read one frame pixel around each
+// changed one.
+TUpload TakeUploadLocked(bool all, bool scaled) {
   auto& c = Capture();
   TUpload u;
-  u.dirty = dirty;
-  u.frameWidth = c.width;
-  u.frameHeight = c.height;
-  u.window = window;
-  u.ownWindow = c.ownWindow;
-  u.title = c.title;
-  u.pixels.resize((size_t)dirty.w * dirty.h);
-  for (int y = 0; y < dirty.h; ++y)
-    std::memcpy(u.pixels.data() + (size_t)y * dirty.w, c.frame.data() + (size_t)(dirty.y + y) * c.width + dirty.x,
-                (size_t)dirty.w * 4);
+  u.all = all || c.all;
+  std::vector<RECT> parts = u.all ? std::vector<RECT>{RECT{0, 0, c.width, c.height}} : c.pending;
+  c.pending.clear();
+  c.all = false;
+  int margin = scaled && !u.all ? 1 : 0;
+  for (const RECT& changed : parts) {
+    TPatch p;
+    p.changed = changed;
+    p.rect = RECT{std::max<LONG>(changed.left - margin, 0), std::max<LONG>(changed.top - margin, 0),
+                  std::min<LONG>(changed.right + margin, c.width), std::min<LONG>(changed.bottom + margin, c.height)};
+    int w = p.rect.right - p.rect.left, h = p.rect.bottom - p.rect.top;
+    if (w <= 0 || h <= 0) continue;
+    p.pixels.resize((size_t)w * h);
+    for (int y = 0; y < h; ++y)
+      std::memcpy(p.pixels.data() + (size_t)y * w, c.frame.data() + (size_t)(p.rect.top + y) * c.width + p.rect.left,
+                  (size_t)w * 4);
+    u.patches.push_back(std::move(p));
+  }
   return u;
 }
 
 // Main thread only (the window of our own is made and used there).
-SDL_Window* WindowFor(const TUpload& u) {
+SDL_Window* WindowFor(HWND window, int frameWidth, int frameHeight) {
 #ifdef ORVELLA_DX_HAVE_WIN32_SDL
-  if (u.window) {
-    if (SDL_Window* w = Win32GetSdlWindow(u.window)) return w;
+  if (window) {
+    if (SDL_Window* w = Win32GetSdlWindow(window)) return w;
   }
 #endif
   auto& c = Capture();
-  if (!u.ownWindow) return nullptr;
+  bool own;
+  std::string title;
+  {
+    std::lock_guard<std::mutex> lock(c.mutex);
+    own = c.ownWindow;
+    title = c.title;
+  }
+  if (!own) return nullptr;
   if (!c.window) {
 #ifdef ORVELLA_DX_HAVE_WIN32_SDL
     if (!Win32EnsureSdl()) return nullptr;
 #else
     if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
 #endif
-    c.window = SDL_CreateWindow(u.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, u.frameWidth,
-                                u.frameHeight, SDL_WINDOW_SHOWN);
+    c.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, frameWidth, frameHeight,
+                                SDL_WINDOW_SHOWN);
   }
   return c.window;
+}
+
+// Main thread, without the capture state's mutex.
+TTarget TargetFor(HWND window, int frameWidth, int frameHeight) {
+  TTarget t;
+  t.frameWidth = frameWidth;
+  t.frameHeight = frameHeight;
+  t.window = WindowFor(window, frameWidth, frameHeight);
+  if (!t.window) return t;
+  t.surface = SDL_GetWindowSurface(t.window);
+  if (!t.surface) return t;
+  t.surfaceWidth = t.surface->w;
+  t.surfaceHeight = t.surface->h;
+#ifdef ORVELLA_DX_HAVE_WIN32_SDL
+  int modeWidth = 0, modeHeight = 0;
+  if (window && Win32GetDisplayMode(window, &modeWidth, &modeHeight)) {
+    t.scaled = true;
+    t.picture = Win32ModePicture(t.surfaceWidth, t.surfaceHeight, frameWidth, frameHeight);
+  }
+#endif
+  return t;
+}
+
+bool IsXrgb(const SDL_Surface* s) {
+  return s->format->BytesPerPixel == 4 && s->format->Rmask == 0xFF0000u && s->format->Gmask == 0xFF00u &&
+         s->format->Bmask == 0xFFu;
+}
+
+// Copies `pixels` (w x h ARGB, rows packed) into the surface at (x, y), clipped.
+void PutPixels(SDL_Surface* surface, const uint32_t* pixels, int w, int h, int x, int y) {
+  SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(pixels), w, h, 32, w * 4,
+                                                        SDL_PIXELFORMAT_ARGB8888);
+  if (!src) return;
+  SDL_Rect to{x, y, w, h};
+  SDL_BlitSurface(src, nullptr, surface, &to);
+  SDL_FreeSurface(src);
+}
+
+// Draws an upload into the target's surface; returns the window rectangles it changed.
+std::vector<SDL_Rect> Draw(const TTarget& t, const TUpload& u) {
+  std::vector<SDL_Rect> changed;
+  SDL_Surface* ws = t.surface;
+  if (!t.scaled) {
+    for (const TPatch& p : u.patches) {
+      int w = p.rect.right - p.rect.left, h = p.rect.bottom - p.rect.top;
+      PutPixels(ws, p.pixels.data(), w, h, p.rect.left, p.rect.top);
+      SDL_Rect r{(int)p.rect.left, (int)p.rect.top, w, h}, bounds{0, 0, ws->w, ws->h};
+      if (SDL_IntersectRect(&r, &bounds, &r)) changed.push_back(r);
+    }
+    return changed;
+  }
+  auto& shown = Shown();
+  shown.scaler.SetSizes(t.frameWidth, t.frameHeight, t.picture.w, t.picture.h);
+  if (u.all) SDL_FillRect(ws, nullptr, SDL_MapRGB(ws->format, 0, 0, 0));  // the bars
+  bool direct = IsXrgb(ws) && SDL_LockSurface(ws) == 0;
+  for (const TPatch& p : u.patches) {
+    RECT part = shown.scaler.PictureFor(p.changed);
+    int w = part.right - part.left, h = part.bottom - part.top;
+    if (w <= 0 || h <= 0) continue;
+    int patchWidth = p.rect.right - p.rect.left;
+    if (direct) {
+      auto* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(ws->pixels) +
+                                              (size_t)(t.picture.y + part.top) * ws->pitch) +
+                  t.picture.x + part.left;
+      shown.scaler.Scale(p.pixels.data(), p.rect, patchWidth, part, out, ws->pitch / 4);
+    } else {
+      shown.scratch.resize((size_t)w * h);
+      shown.scaler.Scale(p.pixels.data(), p.rect, patchWidth, part, shown.scratch.data(), w);
+      PutPixels(ws, shown.scratch.data(), w, h, t.picture.x + (int)part.left, t.picture.y + (int)part.top);
+    }
+    changed.push_back(SDL_Rect{t.picture.x + (int)part.left, t.picture.y + (int)part.top, w, h});
+  }
+  if (direct) SDL_UnlockSurface(ws);
+  if (u.all) changed.assign(1, SDL_Rect{0, 0, ws->w, ws->h});
+  return changed;
 }
 
 }  // namespace
@@ -105,38 +244,44 @@ thread_local bool tUploading = false;  // the upload itself pumps events for a w
 std::atomic<std::thread::id> gMainThread{};
 
 // SDL calls this for every event it queues; events from the system arrive on the main thread
-// while the message pump runs, which is where a pending upload can be done.
-int WatchEvents(void*, SDL_Event*) {
+// while the message pump runs, which is where a pending upload can be done. A window that was
+// exposed or resized shows nothing of ours any more: it is drawn anew.
+int WatchEvents(void*, SDL_Event* e) {
+  if (e->type == SDL_WINDOWEVENT &&
+      (e->window.event == SDL_WINDOWEVENT_EXPOSED || e->window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+       e->window.event == SDL_WINDOWEVENT_SHOWN))
+    Shown().stale = true;
   if (!tUploading && std::this_thread::get_id() == gMainThread.load()) PresentPending();
   return 0;
 }
 
-// Shows the changed part of the frame in the window.
-void Upload(const TUpload& u) {
-  SDL_Window* win = WindowFor(u);
-  if (!win || u.pixels.empty()) return;
-  SDL_Surface* ws = SDL_GetWindowSurface(win);
-  if (!ws) return;
-  SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(u.pixels.data()), u.dirty.w, u.dirty.h,
-                                                        32, u.dirty.w * 4, SDL_PIXELFORMAT_ARGB8888);
-  if (src) {
-    SDL_Rect to = u.dirty;
-    if (ws->w == u.frameWidth && ws->h == u.frameHeight) {
-      SDL_BlitSurface(src, nullptr, ws, &to);
-      to = u.dirty;
-    } else {
-      // Scaled to the window: the changed part goes to the part of the window it covers.
-      double sx = (double)ws->w / u.frameWidth, sy = (double)ws->h / u.frameHeight;
-      to = SDL_Rect{(int)std::floor(u.dirty.x * sx), (int)std::floor(u.dirty.y * sy), 0, 0};
-      to.w = (int)std::ceil((u.dirty.x + u.dirty.w) * sx) - to.x;
-      to.h = (int)std::ceil((u.dirty.y + u.dirty.h) * sy) - to.y;
-      SDL_Rect scaled = to;
-      SDL_BlitScaled(src, nullptr, ws, &scaled);
-    }
-    SDL_FreeSurface(src);
-    SDL_UpdateWindowSurfaceRects(win, &to, 1);
+// Shows what changed of the frame in the window (main thread). `present` counts it as a present.
+void ShowChanges(bool present) {
+  auto& c = Capture();
+  auto& shown = Shown();
+  HWND window;
+  int width, height;
+  {
+    std::lock_guard<std::mutex> lock(c.mutex);
+    if ((c.pending.empty() && !c.all && !shown.stale) || c.frame.empty()) return;
+    window = c.pendingWindow;
+    width = c.width;
+    height = c.height;
   }
-  if (win == Capture().window) SDL_PumpEvents();
+  TTarget target = TargetFor(window, width, height);
+  bool all = shown.stale.exchange(false) || !(target == shown.target);
+  TUpload upload;
+  {
+    std::lock_guard<std::mutex> lock(c.mutex);
+    if (c.width != width || c.height != height) return;  // another size came meanwhile: its own upload follows
+    if (present) ++c.count;  // the window shows it now: a present of its own
+    upload = TakeUploadLocked(all, target.scaled);
+  }
+  if (!target.surface) return;
+  shown.target = target;
+  std::vector<SDL_Rect> changed = Draw(target, upload);
+  if (!changed.empty()) SDL_UpdateWindowSurfaceRects(target.window, changed.data(), (int)changed.size());
+  if (target.window == c.window) SDL_PumpEvents();
 }
 
 }  // namespace
@@ -165,8 +310,9 @@ void PresentSurface(IDirectDrawSurface7* surface, const RECT& rect, HWND window,
     c.envRead = true;
     if (const char* env = std::getenv("ORVELLA_DX_CAPTURE"); env && *env && c.path.empty()) c.path = env;
   }
-  // Only the blitted part changed (a flip passes the whole surface), unless the visible area
-  // moved: a small blit, the mouse cursor's, costs its own pixels, not a whole frame.
+  // Only the blitted part can have changed (a flip passes the whole surface), unless the
+  // visible area moved; of that, only the pixels that differ from the last frame go to the
+  // window, so an unchanged frame or the mouse cursor's move costs its own pixels.
   RECT dirty = r;
   bool same = c.count > 0 && c.width == w && c.height == h && c.origin.x == r.left && c.origin.y == r.top;
   if (same) {
@@ -178,64 +324,64 @@ void PresentSurface(IDirectDrawSurface7* surface, const RECT& rect, HWND window,
     c.width = w;
     c.height = h;
     c.origin = POINT{r.left, r.top};
+    c.pending.clear();
+    c.all = true;
   }
   int dw = dirty.right - dirty.left;
+  std::vector<uint32_t> row((size_t)dw);
+  RECT run{0, 0, 0, 0};  // changed rows next to each other, as one rectangle
   for (LONG y = dirty.top; y < dirty.bottom; ++y) {
-    uint32_t* out = c.frame.data() + (size_t)(y - r.top) * w + (dirty.left - r.left);
     RowToArgb(surface->Format(),
-              surface->Pixels() + (size_t)y * surface->Pitch() + (size_t)dirty.left * surface->Format().bytes, out, dw);
-    for (int x = 0; x < dw; ++x) out[x] |= 0xFF000000u;
+              surface->Pixels() + (size_t)y * surface->Pitch() + (size_t)dirty.left * surface->Format().bytes,
+              row.data(), dw);
+    uint32_t* out = c.frame.data() + (size_t)(y - r.top) * w + (dirty.left - r.left);
+    int first = 0, last = dw - 1;
+    for (uint32_t& p : row) p |= 0xFF000000u;
+    while (first < dw && row[(size_t)first] == out[first]) ++first;
+    if (first == dw) continue;
+    while (row[(size_t)last] == out[last]) --last;
+    std::memcpy(out + first, row.data() + first, (size_t)(last - first + 1) * 4);
+    LONG x0 = dirty.left - r.left + first, x1 = dirty.left - r.left + last + 1, fy = y - r.top;
+    if (run.bottom == fy && run.right > run.left) {
+      run.left = std::min(run.left, x0);
+      run.right = std::max(run.right, x1);
+      run.bottom = fy + 1;
+    } else {
+      AddPendingLocked(run);
+      run = RECT{x0, fy, x1, fy + 1};
+    }
   }
+  AddPendingLocked(run);
   ++c.count;
   if (!c.path.empty()) TestControl::Display::WritePng(c.path, c.frame.data(), w, h, w);
-  SDL_Rect changed{(int)(dirty.left - r.left), (int)(dirty.top - r.top), dw, (int)(dirty.bottom - dirty.top)};
-  if (!onMainThread) {
-    // The window is only touched on the main thread: leave the upload to its next event.
-    if (c.pending.w > 0)
-      SDL_UnionRect(&c.pending, &changed, &c.pending);
-    else
-      c.pending = changed;
-    c.pendingWindow = window;
-    return;
-  }
-  if (c.pending.w > 0) SDL_UnionRect(&c.pending, &changed, &changed);
-  c.pending = SDL_Rect{0, 0, 0, 0};
-  TUpload upload = TakeUploadLocked(changed, window);
+  c.pendingWindow = window;
+  // The window is only touched on the main thread: other threads leave the upload to its next event.
+  if (!onMainThread) return;
   lock.unlock();
   gMainThread = std::this_thread::get_id();
   if (!gWatching.exchange(true) && SDL_WasInit(SDL_INIT_VIDEO)) SDL_AddEventWatch(WatchEvents, nullptr);
   else if (!SDL_WasInit(SDL_INIT_VIDEO)) gWatching = false;
   tUploading = true;
-  Upload(upload);
+  ShowChanges(false);
   tUploading = false;
 }
 
 void PresentPending() {
-  auto& c = Capture();
-  TUpload upload;
-  {
-    std::lock_guard<std::mutex> lock(c.mutex);
-    if (c.pending.w <= 0 || c.frame.empty()) return;
-    SDL_Rect changed = c.pending;
-    c.pending = SDL_Rect{0, 0, 0, 0};
-    ++c.count;  // the window shows it now: a present of its own
-    upload = TakeUploadLocked(changed, c.pendingWindow);
-  }
   tUploading = true;
-  Upload(upload);
+  ShowChanges(true);
   tUploading = false;
 }
 
-void SetWindowFullScreen(HWND window, bool fullScreen) {
+void SetScreenMode(HWND window, DWORD width, DWORD height) {
 #ifdef ORVELLA_DX_HAVE_WIN32_SDL
-  if (window) {
-    if (SDL_Window* w = Win32GetSdlWindow(window)) {
-      SDL_SetWindowFullscreen(w, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-      return;
-    }
+  if (window && IsWindow(window)) {
+    Win32SetDisplayMode(window, (int)width, (int)height);
+    // The mode's window covers the screen, as the system sizes it when the mode changes.
+    if (width) SetWindowPos(window, nullptr, 0, 0, (int)width, (int)height, SWP_NOZORDER | SWP_NOACTIVATE);
+    return;
   }
 #endif
-  if (Capture().window) SDL_SetWindowFullscreen(Capture().window, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  if (Capture().window) SDL_SetWindowFullscreen(Capture().window, width ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
 }
 
 }  // namespace dx
@@ -250,7 +396,8 @@ void ResetCapture() {
   c.envRead = true;
   c.frame.clear();
   c.width = c.height = 0;
-  c.pending = SDL_Rect{0, 0, 0, 0};
+  c.pending.clear();
+  c.all = false;
   c.count = 0;
 }
 

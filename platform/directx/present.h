@@ -12,7 +12,8 @@ void PresentSurface(IDirectDrawSurface7* surface, const RECT& rect, HWND window,
 // Uploads what other threads drew on the visible surface since the last upload (main thread).
 // Runs from SDL's event watch while the message pump runs; the pump may also call it directly.
 void PresentPending();
-// Desktop full screen for the window while an exclusive display mode is set.
-void SetWindowFullScreen(HWND window, bool fullScreen);
+// The exclusive display mode set for the window (width 0: none): the window covers the screen of
+// that size, which the real screen shows scaled to fit.
+void SetScreenMode(HWND window, DWORD width, DWORD height);
 
 }  // namespace dx

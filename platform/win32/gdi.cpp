@@ -91,7 +91,8 @@ void SdlShowCursorImage(HCURSOR cursor) {
   auto& g = G();
   std::lock_guard<std::mutex> lock(g.mutex);
   g.shown = cursor;
-  if (!cursor) {
+  // A screen in an emulated display mode shows the game's own cursor only.
+  if (!cursor || ModeHidesCursor()) {
     SDL_ShowCursor(SDL_DISABLE);
     return;
   }

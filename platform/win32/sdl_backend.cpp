@@ -14,6 +14,7 @@
 #include "platform/test_control.h"
 #include "platform/win32/sdl_window.h"
 #include "platform/win32/user_internal.h"
+#include "platform/win32/x11_desktop.h"
 
 namespace win32 {
 
@@ -205,6 +206,12 @@ void MouseButton(HWND top, int button, bool down, int x, int y) {
   if (down && !GetCapture() && GetForegroundWindow() != top) {
     Send(target, WM_MOUSEACTIVATE, (WPARAM)top, MAKELPARAM(HTCLIENT, message));
     ActivateWindow(top);
+    // A click gives the keyboard to the window; on a bare X display nobody else does.
+    SDL_Window* sdl = Win32GetSdlWindow(top);
+    if (sdl && SDL_GetKeyboardFocus() != sdl && !X11HasWindowManager(sdl)) {
+      SDL_RaiseWindow(sdl);
+      SDL_SetWindowInputFocus(sdl);
+    }
   }
   WPARAM keys;
   {
@@ -241,17 +248,24 @@ void WindowEvent(HWND h, const SDL_WindowEvent& e) {
   switch (e.event) {
     case SDL_WINDOWEVENT_EXPOSED: InvalidateRect(h, nullptr, FALSE); break;
     case SDL_WINDOWEVENT_SIZE_CHANGED: {
+      // A window showing a mode's picture keeps the mode's size, whatever the real one.
+      if (Win32GetDisplayMode(h, nullptr, nullptr)) {
+        ModeWindowResized(h);
+        break;
+      }
       RECT client;
       GetClientRect(h, &client);
       if (!IsIconic(h) && (client.right != e.data1 || client.bottom != e.data2)) SystemResizeClient(h, e.data1, e.data2);
       break;
     }
     case SDL_WINDOWEVENT_MOVED: {
-      RECT c = ClientOnScreen(h), r;
-      if (IsIconic(h) || (c.left == e.data1 && c.top == e.data2)) break;
-      GetWindowRect(h, &r);
-      SetWindowPos(h, nullptr, r.left + e.data1 - c.left, r.top + e.data2 - c.top, 0, 0,
-                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      RECT c = ClientOnScreen(h);
+      if (IsIconic(h) || Win32GetDisplayMode(h, nullptr, nullptr) || (c.left == e.data1 && c.top == e.data2)) break;
+      if (SettlingAfterMode(Win32GetSdlWindow(h))) {
+        if (auto w = FindWin(h)) SyncSdlWindow(*w);
+        break;
+      }
+      SystemMoveClient(h, e.data1, e.data2);
       break;
     }
     case SDL_WINDOWEVENT_MINIMIZED: SystemMinimize(h, true); break;
@@ -285,12 +299,17 @@ void HandleEvent(const SDL_Event& e) {
       if (HWND top = WindowFromSdlId(e.text.windowID)) TextEvent(top, e.text.text);
       break;
     case SDL_MOUSEMOTION:
-      if (HWND top = WindowFromSdlId(e.motion.windowID)) MouseMotion(top, e.motion.x, e.motion.y);
+      if (HWND top = WindowFromSdlId(e.motion.windowID)) {
+        POINT p = SdlPointToClient(top, e.motion.x, e.motion.y);
+        MouseMotion(top, p.x, p.y);
+      }
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
-      if (HWND top = WindowFromSdlId(e.button.windowID))
-        MouseButton(top, e.button.button, e.type == SDL_MOUSEBUTTONDOWN, e.button.x, e.button.y);
+      if (HWND top = WindowFromSdlId(e.button.windowID)) {
+        POINT p = SdlPointToClient(top, e.button.x, e.button.y);
+        MouseButton(top, e.button.button, e.type == SDL_MOUSEBUTTONDOWN, p.x, p.y);
+      }
       break;
     case SDL_MOUSEWHEEL:
       if (HWND top = WindowFromSdlId(e.wheel.windowID))
@@ -385,6 +404,7 @@ void PumpSdl() {
     lastAsked = now;
     SDL_PumpEvents();
   }
+  SyncModeWindows();
   SDL_Event e;
   while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) HandleEvent(e);
   if (ask) ChannelPoll();
@@ -395,8 +415,9 @@ bool CreateSdlWindow(Window& w) {
   RECT ins = FrameInsets(w.style, w.exStyle);
   int cw = std::max(1, (int)(w.rect.right - w.rect.left - ins.right + ins.left));
   int ch = std::max(1, (int)(w.rect.bottom - w.rect.top - ins.bottom + ins.top));
+  // Never resizable: a window keeps its client size (the framework sets it back after any
+  // resize), and only an emulated display mode scales.
   Uint32 flags = SDL_WINDOW_HIDDEN;
-  if (w.style & WS_THICKFRAME) flags |= SDL_WINDOW_RESIZABLE;
   if ((w.style & WS_CAPTION) != WS_CAPTION) flags |= SDL_WINDOW_BORDERLESS;
   SDL_Window* sdl = SDL_CreateWindow(w.title.c_str(), w.rect.left - ins.left, w.rect.top - ins.top, cw, ch, flags);
   if (!sdl) return false;
@@ -407,14 +428,17 @@ bool CreateSdlWindow(Window& w) {
 }
 
 void DestroySdlWindow(Window& w) {
-  if (w.sdl && IsSdlThread()) SDL_DestroyWindow(w.sdl);
+  if (w.sdl && IsSdlThread()) {
+    ForgetSdlWindow(w.sdl);
+    SDL_DestroyWindow(w.sdl);
+  }
   w.sdl = nullptr;
 }
 
 void SyncSdlWindow(const Window& w) {
   if (!w.sdl || !IsSdlThread()) return;
   if (strcmp(SDL_GetWindowTitle(w.sdl), w.title.c_str()) != 0) SDL_SetWindowTitle(w.sdl, w.title.c_str());
-  SDL_SetWindowResizable(w.sdl, (w.style & WS_THICKFRAME) ? SDL_TRUE : SDL_FALSE);
+  if (SyncModePlacement(w)) return;
   SDL_SetWindowBordered(w.sdl, (w.style & WS_CAPTION) == WS_CAPTION ? SDL_TRUE : SDL_FALSE);
   Uint32 flags = SDL_GetWindowFlags(w.sdl);
   if (!w.minimized) {
@@ -446,7 +470,8 @@ void SdlSetCursorVisible(bool visible) {
 
 void SdlWarpCursor(HWND top, int x, int y) {
   SDL_Window* w = Win32GetSdlWindow(top);
-  if (w && IsSdlThread()) SDL_WarpMouseInWindow(w, x, y);
+  POINT p = ClientPointToSdl(top, x, y);
+  if (w && IsSdlThread()) SDL_WarpMouseInWindow(w, p.x, p.y);
 }
 
 void SdlCaptureMouse(bool capture) {
@@ -485,13 +510,17 @@ bool Win32EnsureSdl() { return EnsureSdl(); }
 
 namespace {
 
-// The SDL window and the client point of `window`'s root for a point of `window`.
+// The SDL window of `window`'s root and, for a client point of `window`, the point of that SDL
+// window where the system would report it.
 SDL_Window* RootPoint(HWND window, int* x, int* y) {
   HWND root = RootOf(window);
-  if (x && y && root != window) {
+  if (x && y) {
     POINT p{*x, *y};
-    ClientToScreen(window, &p);
-    ScreenToClient(root, &p);
+    if (root != window) {
+      ClientToScreen(window, &p);
+      ScreenToClient(root, &p);
+    }
+    p = ClientPointToSdl(root, p.x, p.y);
     *x = p.x;
     *y = p.y;
   }

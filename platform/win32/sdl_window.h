@@ -17,3 +17,15 @@ HWND Win32WindowFromDC(HDC dc);
 // SDL changes its list of hints unguarded while its video starts, and reads that list on the
 // audio thread as it starts.
 bool Win32EnsureSdl();
+
+// The exclusive display mode the display stand-in emulates for its full-screen window. While a
+// mode is set, the Win32 stand-in answers in the mode's space (screen metrics, work area, device
+// caps, cursor and window positions: a real screen of that size) and converts only where it
+// calls SDL; the window's SDL window covers the real screen, shows the mode's picture at the
+// largest uniform scale that fits, centred, keeps the pointer on it and hides the X pointer.
+// A width of 0 ends the mode. Applied to the SDL window at its next sync or pump.
+void Win32SetDisplayMode(HWND window, int width, int height);
+// The mode set for `window` (false: none).
+bool Win32GetDisplayMode(HWND window, int* width, int* height);
+// Where a mode's picture lies in an SDL window of the given size.
+SDL_Rect Win32ModePicture(int windowWidth, int windowHeight, int modeWidth, int modeHeight);

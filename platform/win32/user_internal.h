@@ -104,6 +104,7 @@ HWND ChildAtClientPoint(HWND top, POINT* clientPoint);  // deepest visible child
 void SystemMinimize(HWND window, bool fromSystem);
 void SystemRestore(HWND window, bool fromSystem);
 void SystemResizeClient(HWND window, int width, int height);
+void SystemMoveClient(HWND window, int x, int y);  // the client area's new screen position
 void ActivateWindow(HWND window);
 void DeactivateApp();
 
@@ -120,6 +121,26 @@ extern POINT gCursor;                             // screen position; kernel loc
 extern BYTE gKeys[256];  // bit 0x80 down, 0x01 toggled; kernel lock
 WPARAM MouseKeyFlagsLocked();
 void SetIdleHook(void (*hook)(void*), void* context);
+
+// The emulated display mode (screen_mode.cpp; SDL thread for the SDL parts).
+bool ModeScreenSize(int* width, int* height);  // the mode's size while one is set
+// The size of the screen as the Win32 calls report it: the mode's while one is set, else the
+// test's metrics or the real screen's.
+void ScreenSize(int* width, int* height);
+// Points of a top-level window in SDL window coordinates and in client coordinates; the same
+// unless the window shows a mode's picture. Client points map back exactly.
+POINT SdlPointToClient(HWND top, int x, int y);
+POINT ClientPointToSdl(HWND top, int x, int y);
+// Puts the SDL window of a window in a mode over the real screen (true), or takes it back out of
+// that state (false: the window's own geometry is then synced as usual).
+bool SyncModePlacement(const Window& w);
+void ModeWindowResized(HWND window);  // the real size of its SDL window changed
+void SyncModeWindows();               // applies mode changes not synced yet (PumpSdl)
+bool ModeHidesCursor();               // a mode's window is on the screen
+// A window just out of a mode whose frame the window manager is still putting back: the moves it
+// reports then are not the user's, the window's own place is given again instead.
+bool SettlingAfterMode(SDL_Window* sdl);
+void ForgetSdlWindow(SDL_Window* sdl);
 
 // The cross-process window channel (window_channel.cpp).
 void ChannelPublish(HWND h, const std::string& className);

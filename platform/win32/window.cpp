@@ -487,6 +487,13 @@ void SystemRestore(HWND h, bool fromSystem) {
   ActivateWindow(h);
 }
 
+void SystemMoveClient(HWND h, int x, int y) {
+  auto w = FindWin(h);
+  if (!w || w->minimized) return;
+  RECT ins = FrameInsets(w->style, w->exStyle);
+  ApplyPos(h, nullptr, x + ins.left, y + ins.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE, true);
+}
+
 void SystemResizeClient(HWND h, int width, int height) {
   auto w = FindWin(h);
   if (!w || w->minimized) return;
@@ -894,17 +901,56 @@ static BOOL SetTitle(HWND h, const std::string& utf8) {
 BOOL SetWindowTextA(HWND h, LPCSTR text) { return SetTitle(h, text ? Latin1ToUtf8(text) : ""); }
 BOOL SetWindowTextW(HWND h, LPCWSTR text) { return SetTitle(h, text ? Utf16ToUtf8(text) : ""); }
 
-int GetWindowTextA(HWND h, LPSTR buffer, int size) {
+namespace {
+
+// The window of a text query with room for at least its terminator; null (and the error for a
+// bad handle) otherwise.
+std::shared_ptr<Window> TextQueryWindow(HWND h, const void* buffer, int size) {
   auto w = FindWin(h);
-  if (!w || !buffer || size <= 0) {
-    if (!w) Fail(ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
-  }
-  std::u16string wide = Utf8ToUtf16(w->title);
-  if ((int)wide.size() > size - 1) wide.resize((size_t)(size - 1));  // truncated, as on the original
+  if (!w) Fail(ERROR_INVALID_WINDOW_HANDLE);
+  return w && buffer && size > 0 ? w : nullptr;
+}
+
+// The window's title in UTF-16, cut to size - 1 units, as the original truncates.
+std::u16string TitleUnits(const Window& w, int size) {
+  std::u16string wide = Utf8ToUtf16(w.title);
+  if ((int)wide.size() > size - 1) wide.resize((size_t)(size - 1));
+  return wide;
+}
+
+}  // namespace
+
+int GetWindowTextA(HWND h, LPSTR buffer, int size) {
+  auto w = TextQueryWindow(h, buffer, size);
+  if (!w) return 0;
+  std::u16string wide = TitleUnits(*w, size);
   int n = wide.empty() ? 0 : WideCharToMultiByte(CP_ACP, 0, wide.c_str(), (int)wide.size(), buffer, size - 1, nullptr, nullptr);
   buffer[n] = 0;
   return n;
+}
+
+int GetWindowTextW(HWND h, LPWSTR buffer, int size) {
+  auto w = TextQueryWindow(h, buffer, size);
+  if (!w) return 0;
+  std::u16string wide = TitleUnits(*w, size);
+  memcpy(buffer, wide.data(), wide.size() * sizeof(char16_t));
+  buffer[wide.size()] = 0;
+  return (int)wide.size();
+}
+
+int GetClassNameA(HWND h, LPSTR buffer, int size) {
+  auto w = TextQueryWindow(h, buffer, size);
+  if (!w) return 0;
+  std::string name = w->cls ? w->cls->name : "";
+  if ((int)name.size() > size - 1) name.resize((size_t)(size - 1));
+  memcpy(buffer, name.data(), name.size());
+  buffer[name.size()] = 0;
+  return (int)name.size();
+}
+
+BOOL IsWindowUnicode(HWND h) {
+  auto w = FindWin(h);
+  return w && w->unicode;
 }
 
 BOOL ShowWindow(HWND h, int command) {
@@ -1201,6 +1247,7 @@ HICON LoadIconW(HINSTANCE instance, LPCWSTR name) { return LoadIconA(instance, I
 int GetDeviceCaps(HDC dc, int index) {
   int w = 1024, h = 768, colours = -1, bits = 32;
   if (!TestScreenMetrics(&w, &h, &colours, &bits)) SdlScreenSize(&w, &h);
+  ModeScreenSize(&w, &h);
   switch (index) {
     case HORZRES: return w;
     case VERTRES: return h;
@@ -1330,10 +1377,10 @@ int GetSystemMetrics(int index) {
   switch (index) {
     case SM_CXSCREEN:
     case SM_CXFULLSCREEN:
-    case SM_CXVIRTUALSCREEN: SdlScreenSize(&w, &h); return w;
+    case SM_CXVIRTUALSCREEN: ScreenSize(&w, &h); return w;
     case SM_CYSCREEN:
     case SM_CYFULLSCREEN:
-    case SM_CYVIRTUALSCREEN: SdlScreenSize(&w, &h); return h;
+    case SM_CYVIRTUALSCREEN: ScreenSize(&w, &h); return h;
     default: return Metric(index);
   }
 }
@@ -1341,7 +1388,7 @@ int GetSystemMetrics(int index) {
 BOOL SystemParametersInfoA(UINT action, UINT, LPVOID data, UINT) {
   if (action == SPI_GETWORKAREA && data) {
     int w = 1024, h = 768;
-    SdlScreenSize(&w, &h);
+    ScreenSize(&w, &h);
     *(RECT*)data = RECT{0, 0, w, h};
     return TRUE;
   }

@@ -238,6 +238,8 @@ TEST(GameStartTest, TheStartStoresItsSettingsAndGivesTheScriptsEveryName) {
       {"ksgamemedalname0", ""},  // numbered from 1
       {"ksgamemedalname10", ""},
       {"ksgamemodename2", ""},  // one mode only
+      {"utf8mode", "1"},        // set before the platform read it
+      {"utf8modeinit", "1"},
   };
   std::string probe = "for _, key in ipairs({";
   for (auto& k : keys) probe += std::string("'") + k[0] + "',";

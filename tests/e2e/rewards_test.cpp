@@ -1,9 +1,10 @@
 // The reward games as a player reaches them from the menu and plays them with the mouse, on the
-// manual clock with the crates' deal seeded (options=randseed=7): three crates picked and the
-// rest shown, the money collected; the fireworks running, held still and going on; a spin of the
-// slot machine hurried with Stop, its payout and the winnings; then back to the menu. Checked on
-// the frames (goldens of the rewards screen, the opened crates and the paid-out machine), the
-// sound events in order and the money in the final save.
+// manual clock with the run's random draws seeded (options=randseed=7: the crates' deal and the
+// particles of the fireworks and the coins): three crates picked and the rest shown, the money
+// collected; the fireworks running, held still and going on; a spin of the slot machine hurried
+// with Stop, its payout and the winnings; then back to the menu. Checked on the frames (goldens of
+// the rewards screen, the opened crates, the fireworks, the coins of the payout and the paid-out
+// machine), the sound events in order and the money in the final save.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -49,7 +50,7 @@ TEST(RewardsTest, APlayerPlaysTheRewardGamesFromTheMenu) {
   s.Click(400, 370).Wait(20).Capture(shot("slots_ready"));
   s.Click(240, 550).Wait(10).Capture(shot("slots_rolling"));
   for (int i = 0; i < 4; ++i) s.Click(420, 550).Wait(30);
-  s.Wait(600).Capture(shot("slots_paid"));
+  s.Wait(23).Capture(shot("slots_paying")).Wait(576).Capture(shot("slots_paid"));
   s.Click(600, 550).Wait(20).Click(400, 440).Wait(20).Capture(shot("menu"));
   s.Add("quit");
   HarnessRun run = world.Run(s.text, "'options=verbosedebug=1&randseed=7'");
@@ -66,6 +67,9 @@ TEST(RewardsTest, APlayerPlaysTheRewardGamesFromTheMenu) {
   std::vector<uint32_t> after = Frame(shot("rewards_after_crates"));
   EXPECT_TRUE(Differs(rewards, after, 240, 180, 560, 215));
   EXPECT_FALSE(Differs(rewards, after, 0, 215, 800, 600));
+  // The seeded particles replay: the fireworks and the coins are the same every run.
+  ExpectGolden(Frame(shot("fireworks_running")), 800, 600, "tests/e2e/golden/rewards_fireworks.png");
+  ExpectGolden(Frame(shot("slots_paying")), 800, 600, "tests/e2e/golden/rewards_slots_paying.png");
   // Held fireworks stand still; let go, they move on.
   EXPECT_TRUE(Differs(Frame(shot("fireworks_running")), Frame(shot("fireworks_held")), 225, 20, 800, 440));
   EXPECT_FALSE(Differs(Frame(shot("fireworks_held")), Frame(shot("fireworks_still_held")), 225, 20, 800, 440));

@@ -197,7 +197,9 @@ TEST(WorldTest, TheWorldAnswersTheMouseInARealWindow) {
   GameWorld world;
   Steps s;
   // The first start is in full screen; in a window the clicks land where the screens are drawn.
-  s.Wait(10).Type("Ada").Key(kReturn).AltEnter().Wait(10);
+  // The real screen's own events (the switch's) may cost the program's clock a few idle waits:
+  // it is pinned where the harness's run has it, so the journey starts at the same time.
+  s.Wait(10).Type("Ada").Key(kReturn).AltEnter().Wait(9).Add("clockat 6981");
   s.Click(kMenuPlay[0], kMenuPlay[1]).Wait(10);
   s.Press(kBeanHarbour).Park().Wait(60).Capture(world.File("xjourney.png"));
   s.Wait(100).Click(kPortMap[0], kPortMap[1]).Wait(10);

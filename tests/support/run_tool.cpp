@@ -30,7 +30,10 @@ ToolResult RunTool(const std::string& tool, const std::string& args) {
   return r;
 }
 
-RunningTool::RunningTool(const std::string& tool, const std::string& args) {
+RunningTool::RunningTool(const std::string& tool, const std::string& args)
+    : RunningTool(Command{ToolPath(tool) + " " + args}) {}
+
+RunningTool::RunningTool(const Command& command) {
   int pipeFds[2];
   if (pipe(pipeFds) != 0) return;
   posix_spawn_file_actions_t actions;
@@ -43,8 +46,8 @@ RunningTool::RunningTool(const std::string& tool, const std::string& args) {
   posix_spawnattr_init(&attributes);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
   posix_spawnattr_setpgroup(&attributes, 0);
-  std::string command = "exec " + ToolPath(tool) + " " + args;
-  char* argv[] = {(char*)"sh", (char*)"-c", command.data(), nullptr};
+  std::string line = "exec " + command.line;
+  char* argv[] = {(char*)"sh", (char*)"-c", line.data(), nullptr};
   pid_t pid = -1;
   if (posix_spawn(&pid, "/bin/sh", &actions, &attributes, argv, environ) == 0) mPid = pid;
   posix_spawn_file_actions_destroy(&actions);

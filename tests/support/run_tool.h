@@ -22,6 +22,11 @@ ToolResult RunTool(const std::string& tool, const std::string& args);
 class RunningTool {
  public:
   RunningTool(const std::string& tool, const std::string& args);
+  // Any command line of the machine's (a program that is not the project's).
+  struct Command {
+    std::string line;
+  };
+  explicit RunningTool(const Command& command);
   ~RunningTool();  // kills the tool if it still runs
   RunningTool(const RunningTool&) = delete;
   RunningTool& operator=(const RunningTool&) = delete;

@@ -29,6 +29,14 @@ namespace {
 HWND gHostMessageTarget = nullptr;      // main thread
 bool gDeactivatedByMinimising = false;  // main thread
 
+// UTF-8 text as UTF-16 with its terminator: the wide forms of UTF-8 mode.
+std::vector<WCHAR> Wide(const TStr& utf8) {
+  int n = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
+  std::vector<WCHAR> wide((size_t)(n > 0 ? n : 1), 0);
+  if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, wide.data(), n);
+  return wide;
+}
+
 TPlatformImpl* ImplOf(HWND window) {
   auto* platform = (TPlatform*)GetWindowLongPtrA(window, 0);
   return platform ? platform->GetImpl() : nullptr;
@@ -290,22 +298,37 @@ void TPlatformImpl::ApplyWorkingFolder() {
 }
 
 bool TPlatformImpl::CreateMainWindow() {
-  WNDCLASSA wc{};
-  wc.lpfnWndProc = WindowProc;
-  wc.cbWndExtra = sizeof(void*);
-  wc.hIcon = LoadIconA(nullptr, MAKEINTRESOURCEA(99));
-  wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-  wc.lpszClassName = mClassName.c_str();
-  RegisterClassA(&wc);  // the stand-in keeps UTF-8 names alike for both forms
+  // In UTF-8 mode the class is a wide one, so the window is: its characters arrive as UTF-16
+  // and its title and default handling are the wide ones.
+  std::vector<WCHAR> wideClass = Wide(mClassName);
+  auto classOf = [](auto& wc, auto name) {
+    wc.lpfnWndProc = WindowProc;
+    wc.cbWndExtra = sizeof(void*);
+    wc.hIcon = LoadIconA(nullptr, MAKEINTRESOURCEA(99));
+    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    wc.lpszClassName = name;
+    return &wc;
+  };
+  WNDCLASSW wideForm{};
+  WNDCLASSA byteForm{};
+  if (mUtf8Mode)
+    RegisterClassW(classOf(wideForm, wideClass.data()));
+  else
+    RegisterClassA(classOf(byteForm, mClassName.c_str()));
 
   if (mEmbedded && mHostWindow && !IsWindow(mHostWindow)) {
     LogError("Error: mExternalWindowParent is lost, exiting!");
     ExitProcess((UINT)-1);
   }
   bool child = mEmbedded && mHostWindow;
-  mMainWindow = CreateWindowExA(child ? 0 : WS_EX_APPWINDOW, mClassName.c_str(), "Kestrune",
-                                child ? 0x50000000 : 0xCE0000, 0, 0, 480, 360, child ? mHostWindow : nullptr, nullptr,
-                                nullptr, nullptr);
+  DWORD exStyle = child ? 0 : WS_EX_APPWINDOW, style = child ? 0x50000000 : 0xCE0000;
+  HWND parent = child ? mHostWindow : nullptr;
+  if (mUtf8Mode)
+    mMainWindow = CreateWindowExW(exStyle, wideClass.data(), Wide("Kestrune").data(), style, 0, 0, 480, 360, parent,
+                                  nullptr, nullptr, nullptr);
+  else
+    mMainWindow = CreateWindowExA(exStyle, mClassName.c_str(), "Kestrune", style, 0, 0, 480, 360, parent, nullptr,
+                                  nullptr, nullptr);
   if (!mMainWindow) return false;
   gHostMessageTarget = child ? GetParent(mMainWindow) : nullptr;
   SetWindowLongPtrA(mMainWindow, 0, (LONG_PTR)TPlatform::GetInstance());
@@ -868,17 +891,34 @@ intptr_t TPlatformImpl::OpenUrl(TStr url) {
   return (intptr_t)ShellExecuteA(nullptr, "open", "iexplore.exe", url.c_str(), nullptr, SW_SHOWNORMAL);
 }
 
+namespace {
+
+// A movable block holding the bytes, for the clipboard; null when it cannot be had.
+HGLOBAL ClipboardBlock(const void* bytes, size_t size) {
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size);
+  if (!block) return nullptr;
+  memcpy(GlobalLock(block), bytes, size);
+  GlobalUnlock(block);
+  return block;
+}
+
+}  // namespace
+
+// In UTF-8 mode the text goes as Unicode text, from which the system makes the code-page form:
+// UTF-8 bytes under CF_TEXT would reach every reader of the clipboard, this program included,
+// as code-page characters.
 bool TPlatformImpl::SetClipboardText(TStr text) {
   if (!OpenClipboard(mMainWindow)) return false;
   EmptyClipboard();
-  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, (size_t)text.Length() + 1);
+  std::vector<WCHAR> wide;
+  if (mUtf8Mode) wide = Wide(text);
+  HGLOBAL block = mUtf8Mode ? ClipboardBlock(wide.data(), wide.size() * sizeof(WCHAR))
+                            : ClipboardBlock(text.c_str(), (size_t)text.Length() + 1);
   if (!block) {
     CloseClipboard();
     return false;
   }
-  memcpy(GlobalLock(block), text.c_str(), (size_t)text.Length() + 1);
-  GlobalUnlock(block);
-  SetClipboardData(CF_TEXT, block);
+  SetClipboardData(mUtf8Mode ? CF_UNICODETEXT : CF_TEXT, block);
   CloseClipboard();
   return true;
 }
@@ -958,12 +998,8 @@ bool TPlatformImpl::SetDisplayMode(int width, int height, bool fullScreen) {
 }
 
 void TPlatformImpl::SetWindowTitle(TStr title) {
-  if (mUtf8Mode) {
-    int n = MultiByteToWideChar(CP_UTF8, 0, title.c_str(), -1, nullptr, 0);
-    std::vector<WCHAR> wide((size_t)(n > 0 ? n : 1));
-    MultiByteToWideChar(CP_UTF8, 0, title.c_str(), -1, wide.data(), n);
-    SetWindowTextW(mMainWindow, wide.data());
-  } else {
+  if (mUtf8Mode)
+    SetWindowTextW(mMainWindow, Wide(title).data());
+  else
     SetWindowTextA(mMainWindow, title.c_str());
-  }
 }

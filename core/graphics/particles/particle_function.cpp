@@ -3,6 +3,7 @@
 
 #include "core/base/guid.h"
 #include "core/base/mersenne_twister.h"
+#include "core/base/random.h"
 
 namespace {
 
@@ -11,7 +12,8 @@ int gRandomUsers = 0;                       // main thread only
 
 TMersenneTwister* NewSeededGenerator() {
   uint32_t key[4];
-  CreateGuid(key[0], key[1], key[2], key[3]);
+  // A run given a replay seed replays its effects as it replays everything else.
+  if (!GetReplaySeedWords(key)) CreateGuid(key[0], key[1], key[2], key[3]);
   TMersenneTwister* generator = new TMersenneTwister();
   generator->init_by_array(key, 4);
   return generator;

@@ -50,8 +50,9 @@ class TParticleNode : public TParticleFunction {
   bool IsKindOf(TClassId id) const override { return id == ClassId() || TParticleFunction::IsKindOf(id); }
 };
 
-// The generator all particle systems share: made (seeded from a new GUID) with the first live
-// system and deleted with the last. Nodes evaluated with no system alive get one of their own.
+// The generator all particle systems share: made (seeded from a new GUID, or from the setting
+// "randseed" when given, so such a run replays its effects) with the first live system and
+// deleted with the last. Nodes evaluated with no system alive get one of their own.
 TMersenneTwister& GetParticleRandom();
 void AcquireParticleRandom();
 void ReleaseParticleRandom();

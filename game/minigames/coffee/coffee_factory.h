@@ -24,6 +24,7 @@ class CoffeeHopper;
 class CoffeeIngredientGrid;
 class CoffeeProductQueueTask;
 class HopperCollectionTask;
+class Ingredient;
 class IngredientQueue;
 class IngredientQueueTask;
 class TAnimatedSprite;
@@ -99,6 +100,8 @@ class CoffeeFactory : public FactoryGameWindow {
   // With "verbosedebug": a line for each shot, group, miss and change of the hopper's stock, so a
   // recorded play can be followed (and aimed again).
   void LogPlay(const char* format, ...) const;
+  // Built only when logged: the belt's text costs more than the shot.
+  void LogShot(const Ingredient& shot, TPoint at) const;
   void LogStock();
   // Every task but the belt's, in the order they step; the belt stops with its own sound.
   std::vector<TScalingTask*> Tasks() const;

@@ -202,20 +202,22 @@ bool CoffeeFactory::OnMouseDown(TPoint point) {
   // A click while the game stands paused would take a shot that hangs in the air.
   if (!IsBuilt() || mGameState != kPlaying || mPaused) return mSwallowMouse;
   std::shared_ptr<Ingredient> shot = mIngredientQueue->GetHead() == 1.0f ? mIngredientQueue->PeekFront() : nullptr;
-  if (mGunTask->Fire(point.x, point.y) && shot) {
-    int32_t cell = mGrid->GetCellIndexAt((float)point.x, (float)point.y);
-    // The belt's rows from the top, each cell the first letter of its ingredient or '.'.
-    TStr belt;
-    for (uint32_t i = 0; i < mGrid->GetCellCount(); ++i) {
-      if (i > 0 && i % mGrid->GetColumnCount() == 0) belt += "/";
-      const TStr& name = mGrid->GetCell(i).name;
-      belt += name.IsEmpty() ? TStr(".") : TStr::Format("%c", name.c_str()[0]);
-    }
-    LogPlay("%s shot at (%d, %d), cell %d (%s), belt at %.1f: %s", shot->GetName().c_str(), (int)point.x,
-            (int)point.y, (int)cell, cell < 0 ? "off the belt" : mGrid->IsCellEmpty(cell) ? "empty" : "filled",
-            (double)mGrid->GetPosition().y, belt.c_str());
-  }
+  if (mGunTask->Fire(point.x, point.y) && shot && mVerbose) LogShot(*shot, point);
   return mSwallowMouse;
+}
+
+void CoffeeFactory::LogShot(const Ingredient& shot, TPoint at) const {
+  int32_t cell = mGrid->GetCellIndexAt((float)at.x, (float)at.y);
+  // The belt's rows from the top, each cell the first letter of its ingredient or '.'.
+  TStr belt;
+  for (uint32_t i = 0; i < mGrid->GetCellCount(); ++i) {
+    if (i > 0 && i % mGrid->GetColumnCount() == 0) belt += "/";
+    const TStr& name = mGrid->GetCell(i).name;
+    belt += name.IsEmpty() ? TStr(".") : TStr::Format("%c", name.c_str()[0]);
+  }
+  LogPlay("%s shot at (%d, %d), cell %d (%s), belt at %.1f: %s", shot.GetName().c_str(), (int)at.x, (int)at.y,
+          (int)cell, cell < 0 ? "off the belt" : mGrid->IsCellEmpty(cell) ? "empty" : "filled",
+          (double)mGrid->GetPosition().y, belt.c_str());
 }
 
 void CoffeeFactory::LogPlay(const char* format, ...) const {

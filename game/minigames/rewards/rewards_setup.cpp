@@ -3,7 +3,7 @@
 
 #include "core/base/crt_rand.h"
 #include "core/base/log.h"
-#include "core/base/settings.h"
+#include "core/base/random.h"
 #include "game/minigames/rewards/bonus_game.h"
 #include "game/minigames/rewards/fireworks_window.h"
 #include "game/minigames/rewards/rewards_setup.h"
@@ -11,8 +11,8 @@
 #include "game/shell/game_setup.h"
 
 uint32_t RewardSeed() {
-  TStr fixed = GetSetting(TStr("randseed"));
-  if (!fixed.IsEmpty()) return (uint32_t)fixed.ToInt();
+  uint32_t fixed;
+  if (GetReplaySeed(&fixed)) return fixed;
   // The platform's clock counts from the program's start, so it would give every run the same
   // seed: the wall clock differs from run to run.
   auto us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())

@@ -30,6 +30,8 @@ class TPathSprite : public TAnimatedSprite {
   // Advances the sprite by ms of scene time.
   void Update(uint32_t ms);
 
+  // The speed is the same at every height: k updates of ms land where one of k x ms does.
+  bool HasEvenSpeed() const { return mFarSpeed == mNearSpeed; }
   float GetScale() const { return mScale; }
   float GetElapsed() const { return mElapsed; }
 

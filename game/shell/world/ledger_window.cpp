@@ -74,6 +74,8 @@ LedgerWindow::LedgerWindow() : mLink(std::make_shared<Link>()) {
 
 LedgerWindow::~LedgerWindow() {
   mLink->ledger = nullptr;
+  // Also when the background stopped its timer: then it would never tick again to end.
+  DeleteWorldTask(mLink->task);
   mPanels.clear();
   if (theLedger == this) theLedger = nullptr;
 }

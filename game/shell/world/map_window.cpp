@@ -70,9 +70,12 @@ MapWindow::MapWindow() {
 }
 
 MapWindow::~MapWindow() {
-  // The journey lives on in the task list until its next tick; its actions must not outlive the
-  // map's script.
-  if (TravelTask* travel = GetTravelTask()) travel->Abandon();
+  // The journey goes with its map, running or paused, and its actions never outlive the map's
+  // script, also when it is the journey's own action that closes the map.
+  if (TravelTask* travel = GetTravelTask()) {
+    travel->Abandon();
+    DeleteWorldTask(travel);
+  }
   if (gMap == this) gMap = nullptr;
 }
 
@@ -183,8 +186,9 @@ void MapWindow::AddPortPin(TLuaTable& port, TLuaTable* states, const TStr& curre
   TRect hot(SaturateToInt32(mapX - kHotHalf), SaturateToInt32(mapY - kHotHalf), SaturateToInt32(mapX + kHotHalf),
             SaturateToInt32(mapY + kHotHalf));
   auto* rollover = new Rollover(hot, ScriptMethodCall(name, "MapRolloverPopup"), ScriptMethodCall(name, "OnClick"));
-  int32_t popupX = SaturateToInt32(port.GetNumber("popupX", (double)(SaturateToInt32(mapX) + 10)));
-  int32_t popupY = SaturateToInt32(port.GetNumber("popupY", (double)(SaturateToInt32(mapY) - 48)));
+  // In double precision: a pin at the end of the integers must not carry its popup past it.
+  int32_t popupX = SaturateToInt32(port.GetNumber("popupX", (double)SaturateToInt32(mapX) + 10));
+  int32_t popupY = SaturateToInt32(port.GetNumber("popupY", (double)SaturateToInt32(mapY) - 48));
   rollover->SetAbsolutePosition(popupX, popupY);
   AddChild(rollover, false);
 }

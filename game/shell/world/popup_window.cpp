@@ -83,18 +83,19 @@ void PopupWindow::Show(TStr contents) {
 void PopupWindow::PlaceAt(int32_t x, int32_t y) {
   TWindowManager* manager = Manager();
   TWindow* root = manager ? manager->GetScreen() : nullptr;
-  int32_t w = GetWidth(), h = GetHeight();
-  TRect r(x, y, x + w, y + h);
+  // In 64 bits: a place from data may lie at the end of the integers.
+  int64_t w = GetWidth(), h = GetHeight();
+  int64_t left = x, top = y;
   if (root) {
-    int32_t width = root->GetWidth(), height = root->GetHeight();
-    if (r.right > width - kScreenMargin) {
-      int32_t excess = r.right - (width - kScreenMargin);
-      r.Offset(-excess, kShiftDown);
+    int64_t right = (int64_t)root->GetWidth() - kScreenMargin, bottom = (int64_t)root->GetHeight() - kScreenMargin;
+    if (left + w > right) {
+      left = right - w;
+      top += kShiftDown;
     }
-    if (r.bottom > height - kScreenMargin) r.Offset(0, -(r.bottom - (height - kScreenMargin)));
+    if (top + h > bottom) top = bottom - h;
   }
   // The position is the parent's, which need not sit at the screen's corner.
-  TPoint at(r.left, r.top);
+  TPoint at((int32_t)left, (int32_t)top);
   if (mParent) mParent->ScreenToLocal(at);
   SetPosition(at.x, at.y);
 }

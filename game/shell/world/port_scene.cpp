@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/base/log.h"
 #include "core/base/random.h"
 #include "core/base/saturate.h"
 #include "core/graphics/sprites/animated_sprite.h"
@@ -24,6 +25,8 @@ namespace {
 constexpr const char* kPlaceholder = "ports/temp_building";
 constexpr float kMaxGlowScale = 1.2f;
 constexpr float kMaxGlowGrowth = 50.0f;
+// The most steps a walker whose speed changes with its height takes to its random start.
+constexpr uint32_t kMaxStartSteps = 100000;
 
 // Buildings whose picture is missing stand in a row of their own, so none hides another.
 struct PlaceholderSlot {
@@ -47,6 +50,24 @@ void ForEachTable(TLuaTable* owner, const char* key, F f) {
 }
 
 int32_t Trunc(double v) { return SaturateToInt32(std::trunc(v)); }
+
+// A walker's random start: k of the port's 50 ms steps. Where its speed is the same at every
+// height they are taken at one go, which lands where k steps would (sums of 50 ms stay exact in
+// a float up to 2^24 ms), in pieces of whole steps that Update's 32 bits hold; otherwise one by
+// one.
+void StartPartWay(TPathSprite& walker, uint32_t steps) {
+  constexpr uint64_t kTick = PortWindow::kTickMs;
+  if (!walker.HasEvenSpeed()) {
+    for (; steps > 0; steps--) walker.Update((uint32_t)kTick);
+    return;
+  }
+  constexpr uint64_t kPiece = UINT32_MAX / kTick * kTick;
+  for (uint64_t left = steps * kTick; left > 0;) {
+    uint64_t piece = std::min(left, kPiece);
+    walker.Update((uint32_t)piece);
+    left -= piece;
+  }
+}
 
 std::shared_ptr<TTexture> StillOrAnimated(const TStr& name) {
   if (std::shared_ptr<TAnimatedTexture> animated = TAnimatedTexture::Get(name)) return animated;
@@ -159,7 +180,15 @@ void PortWindow::BuildScene(TLuaTable* port) {
       mPathSprites.push_back(walker);
       if (s.GetBool("random", true) && time > 1.0f) {
         int32_t steps = Trunc(time / kTickMs);
-        for (int k = steps > 0 ? RandomInRange(0, steps) : 0; k > 0; k--) walker->Update(kTickMs);
+        uint32_t k = steps > 0 ? (uint32_t)RandomInRange(0, steps) : 0;
+        // A run from data may last for ages: one whose speed changes with height is walked step by
+        // step, so it gets at most kMaxStartSteps of them.
+        if (!walker->HasEvenSpeed() && (uint32_t)steps > kMaxStartSteps) {
+          LogPrintf("Port scene \"%s\": a walker's run of %g ms with depth speeds starts within its first %u ms",
+                    port->GetString("name", TStr()).c_str(), (double)time, kMaxStartSteps * kTickMs);
+          k %= kMaxStartSteps + 1;
+        }
+        StartPartWay(*walker, k);
       }
       sprite = walker;
     } else {

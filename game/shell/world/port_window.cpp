@@ -56,9 +56,7 @@ PortWindow::~PortWindow() {
   if (gPort == this) gPort = nullptr;
   if (mAnimTask) {
     mAnimTask->mWindow = nullptr;
-    TWindowHost* host = WorldHost();
-    // Handed back by the list (also mid-pass), so it is ours to delete.
-    if (host && host->GetTaskList().RemoveTask(mAnimTask)) delete mAnimTask;
+    DeleteWorldTask(mAnimTask);
   }
 }
 

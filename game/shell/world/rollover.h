@@ -59,6 +59,8 @@ class Rollover : public TWindow {
     mXAbsolute = x;
     mYAbsolute = y;
   }
+  int32_t GetXAbsolute() const { return mXAbsolute; }
+  int32_t GetYAbsolute() const { return mYAbsolute; }
   const TStr& GetContents() const { return mContents; }
 
  protected:

@@ -3,9 +3,10 @@
 // left over, scaled with its height on the map, laying a dot every 12 units it passes; the
 // scripts' timed actions run as the journey reaches them, every one left at the arrival.
 //
-// The platform's task list owns the journey. It knows its map by serial number and ends at its
-// next tick when that map is gone; the map holds it through a handle that the journey empties
-// when it arrives or is deleted, so neither ever reaches the other after it went.
+// The platform's task list runs the journey; its map takes it out of the list as it closes,
+// running or paused. The journey also knows its map by serial number and ends at its next tick
+// should that map be gone; the map holds it through a handle that the journey empties when it
+// arrives or is deleted, so neither ever reaches the other after it went.
 #pragma once
 
 #include <cstdint>

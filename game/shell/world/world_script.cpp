@@ -29,7 +29,8 @@ void RunScriptFunction(TLuaFunction& function) {
   lua_State* L = script->GetState();
   int top = lua_gettop(L);
   function.Push();
-  if (!script->OfferCall()) function.Call();
+  // A call the coroutine took is not made again, even when it failed there half-way.
+  if (!script->OfferFunction().taken) function.Call();
   lua_settop(L, top);
 }
 

@@ -30,8 +30,9 @@ void ForEachTableValue(TLuaTable& list, F f) {
   }
 }
 // Runs the function in the window script: its coroutine takes the call when it waits for a
-// message (so the function may wait in turn), otherwise it is called here. Functions of another
-// state are ignored.
+// message (so the function may wait in turn), otherwise it is called here. Either way it runs
+// once: a failure in the coroutine is logged there and not followed by a second call. Functions
+// of another state are ignored.
 void RunScriptFunction(TLuaFunction& function);
 // Runs statements in the window script (nothing without one).
 void RunScriptText(TStr text);

@@ -254,6 +254,29 @@ TEST(StrTest, Utf8) {
   EXPECT_EQ(Utf8DecodeChar("\xE2\x82"), 0u);     // cut short by the NUL
 }
 
+// Well-formed UTF-8 stays as it is; anything else was stored by a byte-mode program and is read
+// as Latin-1, every byte one character.
+TEST(StrTest, Utf8OrLatin1) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"", ""},
+      {"Ada", "Ada"},
+      {"Zo\xC3\xAB \xC5\x81ukasz", "Zo\xC3\xAB \xC5\x81ukasz"},             // Zoë Łukasz
+      {"\xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1", "\xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1"},  // Ωμέγα
+      {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+      {"Zo\xEB", "Zo\xC3\xAB"},                                            // Latin-1 ë
+      {"\xC3\xA9\xE9", "\xC3\x83\xC2\xA9\xC3\xA9"},                        // one stray byte: all Latin-1
+      {"\xC0\x80", "\xC3\x80\xC2\x80"},                                    // overlong NUL
+      {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xC2\x80"},                        // a surrogate
+      {"\xF4\x90\x80\x80", "\xC3\xB4\xC2\x90\xC2\x80\xC2\x80"},            // past U+10FFFF
+      {"\xE2\x82", "\xC3\xA2\xC2\x82"},                                    // cut short
+      {"\xFF", "\xC3\xBF"},
+  };
+  for (const Case& c : cases) EXPECT_STREQ(Utf8OrLatin1(c.in).c_str(), c.out) << c.in;
+}
+
 TEST(StrTest, FormattingOfAnyLength) {
   EXPECT_STREQ(TStr::Format("%d-%s-%.2f", 7, "x", 1.5).c_str(), "7-x-1.50");
   for (int len : {4095, 4096, 4097, 5000, 1000000}) {

@@ -355,6 +355,48 @@ TEST(TaskListTest, KillAllDuringAPass) {
   EXPECT_EQ(deleted, 4);
 }
 
+// An owner that goes takes its task out and deletes it, also during a pass, where the task may be
+// the one running (it finishes its turn first) and is deleted once however its turn ends.
+TEST(TaskListTest, DeleteTaskTakesATaskOutAndDeletesItOnceWhenItIsSafe) {
+  int deleted = 0;
+  std::vector<int> order;
+  TTaskList list;
+  auto* idle = new ListTask(&deleted, &order, 1);
+  list.AddTask(idle);
+  EXPECT_TRUE(list.DeleteTask(idle));
+  EXPECT_EQ(deleted, 1);
+  EXPECT_EQ(list.Count(), 0u);
+  ListTask stranger(&deleted, &order, 9);
+  EXPECT_FALSE(list.DeleteTask(&stranger));
+  EXPECT_EQ(deleted, 1);
+
+  for (bool keep : {true, false}) {
+    SCOPED_TRACE(keep ? "keeps its place" : "ends too");
+    deleted = 0;
+    order.clear();
+    auto* self = new ListTask(&deleted, &order, 1);
+    auto* other = new ListTask(&deleted, &order, 2);
+    auto* killed = new ListTask(&deleted, &order, 3);
+    self->keep = keep;
+    self->action = [&] {
+      EXPECT_TRUE(list.DeleteTask(self));
+      EXPECT_TRUE(list.DeleteTask(other));
+      EXPECT_FALSE(list.DeleteTask(self));  // already out
+      EXPECT_EQ(deleted, 0);                // not while the pass runs
+      EXPECT_EQ(list.Count(), 1u);
+      list.KillAllTasks();
+      EXPECT_FALSE(list.DeleteTask(killed));
+    };
+    list.AddTask(self);
+    list.AddTask(other);
+    list.AddTask(killed);
+    list.RunTasks(0);
+    EXPECT_EQ(order, (std::vector<int>{1}));
+    EXPECT_EQ(deleted, 3);
+    EXPECT_EQ(list.Count(), 0u);
+  }
+}
+
 TEST(TaskListTest, MessageCodeRunsTasksWithTheirFlagSet) {
   TestControl::UseManualClock(1000);
   TTaskList list;

@@ -252,6 +252,39 @@ TEST(XmlReader, InputEndingInsideATagKeepsWhatCameBefore) {
   EXPECT_STREQ(nul.GetChild("a")->GetText().c_str(), "xy more");
 }
 
+// A document cut where an element or its text ends is as damaged as one cut inside a tag: a
+// standard reader refuses it too. What came before is kept; complete documents, whatever follows
+// their root, are not damaged.
+TEST(XmlReader, InputEndingWithAnElementOpenIsDamaged) {
+  const struct {
+    const char* xml;
+    bool damaged;
+    const char* shape;
+  } cases[] = {
+      {"<root><item>one</item>", true, "{root{item(one)}}"},
+      {"<root><item>one</item><item>", true, "{root{item(one),item}}"},
+      {"<root><item>one</item><item>tw", true, "{root{item(one),item(tw)}}"},
+      {"<root>\n  <item/>\n", true, "{root{item}}"},
+      {"<?xml version=\"1.0\"?><root><!-- note -->", true, "{?xml[version=\"1.0\"],root{!--( note )}}"},
+      {"<root><item>one</item></root>", false, "{root{item(one)}}"},
+      {"<root/>\n\n", false, "{root}"},
+      {"<root></root><!-- after -->\n", false, "{root,!--( after )}"},
+  };
+  for (const auto& c : cases) {
+    TXmlNode doc;
+    doc.LoadString(c.xml);
+    EXPECT_EQ(doc.HadParseError(), c.damaged) << c.xml;
+    EXPECT_EQ(Shape(&doc), c.shape) << c.xml;
+    EXPECT_EQ(ExpatView(c.xml).rfind("not well-formed", 0) == 0, c.damaged) << c.xml << " " << ExpatView(c.xml);
+  }
+  // The same cut inside a compressed container.
+  TXmlNode packed;
+  std::string zxml = Zxml("<root><item>one</item>");
+  packed.LoadString(zxml.data(), (int)zxml.size());
+  EXPECT_TRUE(packed.HadParseError());
+  EXPECT_EQ(Shape(&packed), "{root{item(one)}}");
+}
+
 TEST(XmlReader, AccessorsAndBuilders) {
   TXmlNode doc;
   doc.LoadString("<root k=\"v\" k=\"second\"><item>one</item><item>two</item><x/></root>");

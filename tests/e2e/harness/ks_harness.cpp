@@ -7,6 +7,7 @@
 // played and ends the run with WM_QUIT. An "await" step holds the rest of the script until the
 // main window reaches a state or the program's HTTP requests get that far, so a test can make
 // the program wait for another process.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include <time.h>
+#include <unistd.h>
 
 #include "platform/directx/directx_test_control.h"
 #include "platform/dsound/dsound_test_control.h"
@@ -48,6 +50,7 @@ FILE* gReport = nullptr;
 FILE* gSoundTap = nullptr;
 uint64_t gFramesPlayed = 0;  // output frames the manual sound device has played
 std::string gFirstFramePath;  // emptied once the first presented frame's time is written
+std::string gPresentsPath;    // ORVELLA_HARNESS_PRESENTS
 
 void Report(const char* format, const std::string& text) {
   if (!gReport) return;
@@ -130,8 +133,25 @@ void Run(const Step& s, HWND main) {
     }
     Report("%s", a + " " + s.args[0] + " at " + std::to_string(x) + " " + std::to_string(y));
     return;
+  } else if (a == "locate" && !s.args.empty()) {
+    // Where a window is drawn, for a hand outside the program (the real pointer).
+    int x = 0, y = 0;
+    if (TestControl::FindWindowByName(s.args[0].c_str(), &x, &y))
+      Report("%s", "locate " + s.args[0] + " at " + std::to_string(x) + " " + std::to_string(y));
+    else
+      Report("no window %s", s.args[0]);
+    return;
   } else if (a == "clipboard" && !s.args.empty()) {
-    std::ofstream(s.args[0], std::ios::binary) << TestControl::ClipboardBytes(CF_TEXT);
+    // As the program put it there: Unicode text (UTF-8 mode) as UTF-8, else the code-page bytes.
+    std::string text = TestControl::ClipboardBytes(CF_TEXT), wide = TestControl::ClipboardBytes(CF_UNICODETEXT);
+    if (!wide.empty()) {
+      std::vector<WCHAR> units(wide.size() / sizeof(WCHAR));
+      memcpy(units.data(), wide.data(), units.size() * sizeof(WCHAR));
+      int n = WideCharToMultiByte(CP_UTF8, 0, units.data(), (int)units.size(), nullptr, 0, nullptr, nullptr);
+      text.assign((size_t)std::max(n, 0), '\0');
+      if (n > 0) WideCharToMultiByte(CP_UTF8, 0, units.data(), (int)units.size(), text.data(), n, nullptr, nullptr);
+    }
+    std::ofstream(s.args[0], std::ios::binary) << text;
   } else if (a == "quit") {
     PostMessageA(main, WM_QUIT, (WPARAM)Arg(s, 0), 0);
   }
@@ -180,6 +200,11 @@ bool StateReached(const std::string& state, const Step& step, HWND main) {
     if (done) since = timespec{};
     return done;
   }
+  if (state == "file") return step.args.size() > 1 && access(step.args[1].c_str(), F_OK) == 0;
+  if (state == "window") {
+    int x, y;
+    return step.args.size() > 1 && TestControl::FindWindowByName(step.args[1].c_str(), &x, &y);
+  }
   if (state == "minimized") return IsIconic(main);
   if (state == "restored") return !IsIconic(main);
   if (state == "foreground") return GetForegroundWindow() == main;
@@ -203,9 +228,29 @@ void NoteFirstFrame() {
   gFirstFramePath.clear();
 }
 
+// The presents so far and the processor time the process has used (seconds), rewritten at most
+// every 100 ms: a measuring script takes the processor time a present costs from two readings.
+void NotePresents() {
+  if (gPresentsPath.empty()) return;
+  static timespec last{};
+  timespec now, used;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  if ((now.tv_sec - last.tv_sec) * 1000 + (now.tv_nsec - last.tv_nsec) / 1000000 < 100) return;
+  last = now;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
+  std::string temp = gPresentsPath + ".new";
+  if (FILE* f = fopen(temp.c_str(), "w")) {
+    fprintf(f, "%d %lld.%06ld\n", TestControl::Display::GetPresentCount(), (long long)used.tv_sec,
+            used.tv_nsec / 1000);
+    fclose(f);
+    rename(temp.c_str(), gPresentsPath.c_str());
+  }
+}
+
 void OnIdle(void*) {
   gFrames++;
   NoteFirstFrame();
+  NotePresents();
   PlaySound();
   if (gClockStep && TestControl::IsManualClock()) TestControl::AdvanceClock(gClockStep);
   HWND main = TestControl::FindProgramWindow();
@@ -227,6 +272,8 @@ void OnIdle(void*) {
       if (state == "requests" || state == "started")
         Report("await %s", state + " " + std::to_string(Arg(s, 1)) + ": " + std::to_string(RequestCount(state)) +
                                (state == "started" ? " started" : " ended") + (gAwaitGaveUp ? ", gave up" : ""));
+      else if ((state == "window" || state == "file") && s.args.size() > 1)
+        Report("await %s", state + " " + s.args[1]);
       else
         Report("await %s", state);
       continue;
@@ -273,8 +320,10 @@ HARNESS_EXPORT HWND TestHook(char** commandLine) {
   const char* report = std::getenv("ORVELLA_HARNESS_REPORT");
   const char* sound = std::getenv("ORVELLA_HARNESS_SOUND_TAP");
   const char* firstFrame = std::getenv("ORVELLA_HARNESS_FIRST_FRAME");
-  if (!quit && !line && !script && !clock && !sound && !firstFrame) return nullptr;
+  const char* presents = std::getenv("ORVELLA_HARNESS_PRESENTS");
+  if (!quit && !line && !script && !clock && !sound && !firstFrame && !presents) return nullptr;
   if (firstFrame) gFirstFramePath = firstFrame;
+  if (presents) gPresentsPath = presents;
   if (line && commandLine) {
     gCommandLine = line;
     *commandLine = gCommandLine.data();

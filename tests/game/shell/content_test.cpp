@@ -133,13 +133,18 @@ TEST_F(ContentTest, AFileThatBreaksOrFailsLeavesTheOthersLoading) {
   AddFile("b/ingredients.xml", Items("<ingredient><name>bad</name></ingredient><ingredient><name>good</name></ingredient>"));
   AddFile("c/ingredients.xml", "<root><ingredient><name>cut");
   AddFile("d/ingredients.xml", "<root><ingredient><name>half</name></ingredient></ro");
+  // Cut where an element ends: the root is never closed.
+  AddFile("e/ingredients.xml", "<root><ingredient><name>whole</name></ingredient>\n");
   Run("function CreateIngredient(t) if t.name == 'bad' then error('no') end table.insert(gCalls, t.name) end");
   Run("LoadIngredients()");
-  EXPECT_EQ(Calls(), "good\ncut\nhalf");
+  EXPECT_EQ(Calls(), "good\ncut\nhalf\nwhole");
   EXPECT_NE(Log().find("Lua Error"), std::string::npos);
-  // A file broken inside a tag says so; the well-formed ones do not.
-  EXPECT_NE(Log().find("Data file \"d/ingredients.xml\" is damaged"), std::string::npos) << Log();
-  EXPECT_EQ(Log().find("Data file \"a/"), std::string::npos) << Log();
+  // A file cut short, inside a tag or between elements, says so; the well-formed ones do not.
+  for (const char* cut : {"c", "d", "e"})
+    EXPECT_NE(Log().find(std::string("Data file \"") + cut + "/ingredients.xml\" is damaged"), std::string::npos)
+        << cut << Log();
+  for (const char* whole : {"a", "b"})
+    EXPECT_EQ(Log().find(std::string("Data file \"") + whole + "/"), std::string::npos) << whole << Log();
 }
 
 TEST_F(ContentTest, AHostileFileInTheUserFolderStaysData) {

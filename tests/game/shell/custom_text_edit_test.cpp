@@ -1,7 +1,7 @@
 // The game's text entry inside the real platform, typed into through the window manager as the
 // keyboard does: the initial text that goes at the first touch, the width limit, the window it
-// enables while it holds text, the script function after each character, the typing sounds, and
-// a field outside any modal window.
+// enables while it holds text, the script function after each character (once, even when it fails
+// in the waiting script), the typing sounds, and a field outside any modal window.
 #include "game/shell/custom_text_edit.h"
 
 #include "core/base/memory_file.h"
@@ -107,6 +107,46 @@ TEST_F(CustomTextEditTest, TheNamedWindowShowsOnlyWhileTheFieldHoldsText) {
   });
 }
 
+// In a UTF-8 field the button follows the characters, not the bytes: Backspace over a two-byte
+// last letter turns it off with the text; Delete and a paste that leaves nothing do too.
+TEST_F(CustomTextEditTest, TheNamedWindowCountsCharactersAndFollowsDeleteAndPaste) {
+  RunPlatform("", [&](TPlatform* p) {
+    p->SetDisplayMode(800, 600, false);
+    TCustomTextEdit* edit = Open("w = 200, utf8 = true, enablewindow = 'ok'");
+    ASSERT_NE(edit, nullptr);
+    Run("EnableWindow('ok', false)");
+    Send(kEventWideChar, 0xEB);  // ë
+    EXPECT_EQ(Text(edit), "\xC3\xAB");
+    EXPECT_TRUE(OkShown());
+    Send(kEventWideChar, 8);
+    EXPECT_EQ(Text(edit), "");
+    EXPECT_FALSE(OkShown());
+    Send(kEventWideChar, 0x416);  // Ж
+    Send(kEventWideChar, 0x3A9);  // Ω
+    EXPECT_TRUE(OkShown());
+    Send(kEventKeyDown, -126);  // Left, Left, then Delete twice
+    Send(kEventKeyDown, -126);
+    Send(kEventKeyDown, -1);
+    EXPECT_TRUE(OkShown());
+    Send(kEventKeyDown, -1);
+    EXPECT_EQ(Text(edit), "");
+    EXPECT_FALSE(OkShown());
+    ASSERT_TRUE(p->SetClipboardText("\xD0\x96\xD0\xB0\xD0\xBD\xD0\xBD\xD0\xB0"));  // Жанна
+    TPlatformEvent paste{};
+    paste.type = kEventKeyDown;
+    paste.param = 'V';
+    paste.modifiers = kModCtrl;
+    TWindowManager::Get()->HandleEvent(paste);
+    EXPECT_EQ(Text(edit), "\xD0\x96\xD0\xB0\xD0\xBD\xD0\xBD\xD0\xB0");
+    EXPECT_TRUE(OkShown());
+    ASSERT_TRUE(p->SetClipboardText("\t\t"));  // nothing is left of it
+    TWindowManager::Get()->HandleEvent(paste);
+    EXPECT_EQ(Text(edit), "");
+    EXPECT_FALSE(OkShown());
+    Close();
+  });
+}
+
 TEST_F(CustomTextEditTest, TheOnKeyFunctionRunsAfterEveryCharacter) {
   RunPlatform("", [&](TPlatform* p) {
     p->SetDisplayMode(800, 600, false);
@@ -116,6 +156,32 @@ TEST_F(CustomTextEditTest, TheOnKeyFunctionRunsAfterEveryCharacter) {
     Type("Ad\b");
     EXPECT_EQ(Global("gKeys"), "3");
     EXPECT_EQ(Global("gSeen"), "A");  // it sees the text after the character
+    Close();
+  });
+}
+
+// While the main script waits for a message it takes the call; a function that fails there
+// half-way is not called a second time, and the failure is logged once.
+TEST_F(CustomTextEditTest, AnOnKeyFunctionThatFailsInTheWaitingScriptRunsOnce) {
+  RunPlatform("", [&](TPlatform* p) {
+    p->SetDisplayMode(800, 600, false);
+    Run("gKeys = 0");
+    TCustomTextEdit* edit = Open("w = 200, onkey = function() gKeys = gKeys + 1 error('half-way') end");
+    ASSERT_NE(edit, nullptr);
+    Script()->DoLuaString("return function() while true do WaitForMessage() end end", -1, 1);
+    ASSERT_TRUE(Script()->IsYielded());
+    Type("A");
+    EXPECT_EQ(Global("gKeys"), "1");
+    EXPECT_EQ(Text(edit), "A");
+    std::string log = LogText();
+    size_t failure = log.find("lua_resume ERROR: ");
+    ASSERT_NE(failure, std::string::npos) << log;
+    EXPECT_NE(log.find("half-way", failure), std::string::npos) << log;
+    EXPECT_EQ(log.find("lua_resume ERROR: ", failure + 1), std::string::npos) << log;
+    EXPECT_EQ(log.find("Lua error: "), std::string::npos) << log;  // no second, direct call
+    // The script's coroutine is gone: the next key calls the function here.
+    Type("b");
+    EXPECT_EQ(Global("gKeys"), "2");
     Close();
   });
 }

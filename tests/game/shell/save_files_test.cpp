@@ -60,6 +60,12 @@ TEST_F(SaveFilesTest, SaveStringsBelongToTheCurrentUser) {
   Run("SetCurrentUser(0)");
   EXPECT_EQ(Eval("LoadGameString()"), "");
 
+  // Any user's save string, without changing who plays; none for users that do not exist.
+  EXPECT_EQ(Eval("LoadUserGameString(1) .. '|' .. LoadUserGameString(2) .. '|' .. LoadUserGameString(0)"),
+            "bob: week 3|cy: week 9|");
+  EXPECT_EQ(Eval("LoadUserGameString(-1) .. LoadUserGameString(3) .. LoadUserGameString(1e300)"), "");
+  EXPECT_EQ(Eval("GetCurrentUser()"), "0");
+
   Run("SetCurrentUser(-1) SaveGameString('nobody')");
   EXPECT_EQ(Eval("LoadGameString()"), "");  // even though others have saves
   // Saved at once: a new manager reads them back from the file.

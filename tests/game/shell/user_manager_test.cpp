@@ -168,6 +168,32 @@ TEST_F(UserManagerTest, AStoredUserThatDoesNotExistIsNotCurrent) {
   });
 }
 
+// Names typed in any script come back exactly; a name a byte-mode version stored (Latin-1 bytes,
+// not UTF-8) is read as Latin-1, so it shows and compares as the letters it was typed with.
+TEST_F(UserManagerTest, NamesComeBackInUtf8AndOldByteNamesAsLatin1) {
+  RunPlatform("", [&](TPlatform*) {
+    UserManager* users = Fresh([](TPrefs& prefs) {
+      prefs.SetString("name", "Zo\xEB", 0, false);       // Zoë, one byte a letter
+      prefs.SetString("name", "J\xF6rg \xC5", 1, false);  // Jörg Å
+      prefs.SetInt("curuser", 0, -1, true);
+    });
+    EXPECT_STREQ(users->GetCurrentUserName().c_str(), "Zo\xC3\xAB");
+    EXPECT_STREQ(users->GetUserName(1).c_str(), "J\xC3\xB6rg \xC3\x85");
+    Run("gInUse = IsNameInUse('Zo\\195\\171')");
+    EXPECT_EQ(Global("gInUse"), "true");
+    AddUsers({"Zo\xC3\xAB \xC5\x81ukasz", "\xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1", "\xD0\x96\xD0\xB0\xD0\xBD\xD0\xBD\xD0\xB0"});
+    EXPECT_STREQ(users->GetUserName(2).c_str(), "Zo\xC3\xAB \xC5\x81ukasz");
+    EXPECT_STREQ(users->GetUserName(3).c_str(), "\xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1");
+    Run("gName = GetCurrentUserName()");
+    EXPECT_EQ(Global("gName"), "\xD0\x96\xD0\xB0\xD0\xBD\xD0\xBD\xD0\xB0");
+    // A rename stores UTF-8, which reads back as it is.
+    Run("SetCurrentUser(0) ChangeCurrentUserName('Zo\\195\\171')");
+    EXPECT_STREQ(users->GetPrefs()->GetString("name", "", 0).c_str(), "Zo\xC3\xAB");
+    EXPECT_STREQ(users->GetCurrentUserName().c_str(), "Zo\xC3\xAB");
+    UserManager::Destroy();
+  });
+}
+
 TEST_F(UserManagerTest, TheFullScreenChoiceIsStoredOnlyWhenTheSwitchWorked) {
   RunPlatform("", [&](TPlatform* p) {
     UserManager* users = Fresh();

@@ -2,7 +2,7 @@
 // project's assets: a whole game (3 s of countdown and 60 s of play, 6,300 steps of 10 ms) run
 // as fast as it goes, with a player who fires each waiting ingredient where it completes a line
 // of three, else beside one of its kind, else into the first empty cell; and one frame of a busy
-// moment drawn and presented on the display.
+// moment drawn and presented on the display; and a hundred clicks that each fire a shot.
 #include <benchmark/benchmark.h>
 
 #include "bench/game/minigames/factory_bench.h"
@@ -89,6 +89,25 @@ void BM_BusyFrame(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_BusyFrame)->Unit(benchmark::kMillisecond);
+
+// A hundred clicks on the belt in play, each with an ingredient waiting, without "verbosedebug":
+// what a shot costs the click (its flights are dropped after each hundred).
+void BM_HundredShots(benchmark::State& state) {
+  WithFactory(state, [&](TPlatform*, CoffeeFactory* f) {
+    f->StartGame();
+    for (int i = 0; i < 400 && f->GetGameState() != CoffeeFactory::kPlaying; ++i) Step(f);
+    const auto& queue = f->GetIngredientQueue();
+    for (auto _ : state) {
+      for (int i = 0; i < 100; ++i) {
+        queue->Advance(1.0f);
+        f->OnMouseDown(TPoint{80, 100});
+      }
+      f->GetGunTask()->Reset(1.0f);
+    }
+    state.counters["shots/s"] = benchmark::Counter(100.0 * (double)state.iterations(), benchmark::Counter::kIsRate);
+  });
+}
+BENCHMARK(BM_HundredShots)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

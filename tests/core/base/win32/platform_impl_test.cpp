@@ -1,6 +1,10 @@
 // The event pump: message-sequence tables, activation, the press filter, close requests, and
-// the key translation tables; the "vsync" setting's way to the display handler.
+// the key translation tables; the "vsync" setting's way to the display handler; the wide window,
+// title and clipboard of UTF-8 mode.
 #include "core/base/win32/platform_impl.h"
+
+#include <algorithm>
+#include <string>
 
 #include "core/base/game_state.h"
 #include "core/base/platform_services.h"
@@ -121,6 +125,48 @@ TEST_F(PumpTest, SurrogatePairInUtf8ModeIsOneWideCharacter) {
     EXPECT_EQ(e.type, kEventWideChar);
     EXPECT_EQ(e.param, 0xE9);
   });
+}
+
+// UTF-8 mode takes the wide forms: the window's class, its title and the clipboard, so text in
+// any script leaves and comes back whole; byte mode keeps the code-page forms.
+TEST_F(PumpTest, Utf8ModeUsesTheWideWindowTitleAndClipboard) {
+  const std::string names = "Zo\xC3\xAB \xC5\x81ukasz \xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1 \xD0\x96\xD0\xB0\xD0\xBD\xD0\xBD\xD0\xB0";
+  const std::u16string wide = u"Zo\u00EB \u0141ukasz \u03A9\u03BC\u03AD\u03B3\u03B1 \u0416\u0430\u043D\u043D\u0430";
+  auto title = [](HWND w) {
+    WCHAR buffer[64];
+    int n = GetWindowTextW(w, buffer, 64);
+    return std::u16string((const char16_t*)buffer, (size_t)std::max(n, 0));
+  };
+  // The window class outlives the platform in this process: each run here registers its own.
+  char className[256] = {0};
+  RunPlatform("", [&](TPlatform* p) { GetClassNameA(p->GetMainWindow(), className, sizeof className); });
+  ASSERT_TRUE(UnregisterClassA(className, nullptr));
+  SetSetting("utf8mode", "1");
+  RunPlatform("", [&](TPlatform* p) {
+    HWND main = p->GetMainWindow();
+    EXPECT_TRUE(IsWindowUnicode(main));
+    p->SetWindowTitle(names.c_str());
+    EXPECT_EQ(title(main), wide);
+    ASSERT_TRUE(p->SetClipboardText(names.c_str()));
+    std::string units = TestControl::ClipboardBytes(CF_UNICODETEXT);
+    EXPECT_EQ(std::u16string((const char16_t*)units.data(), units.size() / 2), wide);  // what others read
+    EXPECT_STREQ(p->GetClipboardText().c_str(), names.c_str());
+    // Another program's Unicode text comes in as UTF-8.
+    TestControl::SetClipboardBytes(CF_UNICODETEXT, std::string((const char*)u"\u0416x", 4));
+    EXPECT_STREQ(p->GetClipboardText().c_str(), "\xD0\x96x");
+  });
+  ASSERT_TRUE(UnregisterClassA(className, nullptr));
+  SetSetting("utf8mode", "0");
+  RunPlatform("", [&](TPlatform* p) {
+    HWND main = p->GetMainWindow();
+    EXPECT_FALSE(IsWindowUnicode(main));
+    p->SetWindowTitle("Zo\xEB");  // a code-page title
+    EXPECT_EQ(title(main), u"Zo\u00EB");
+    ASSERT_TRUE(p->SetClipboardText("Zo\xEB"));
+    EXPECT_EQ(TestControl::ClipboardBytes(CF_TEXT), "Zo\xEB");
+    EXPECT_STREQ(p->GetClipboardText().c_str(), "Zo\xEB");
+  });
+  UnregisterClassA(className, nullptr);
 }
 
 TEST_F(PumpTest, CloseRequestKeepsTheWindowAndComesOnTheNextCall) {

@@ -1,7 +1,7 @@
 // Particle scripts end to end: members and compiled programs, spawning with carried fractions,
 // expiry and the reuse order of records, member indexing, bound parameters, loading from files
-// and textures beside them, the shared-script mode, and the particle counts and members that
-// must never take the records past their memory.
+// and textures beside them, the shared-script mode, the particle counts and members that must
+// never take the records past their memory, and the generator a replay seed fixes.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -201,6 +201,31 @@ TEST_F(ParticleSystemTest, GeneratorsAndTimeoutsCountTheirTime) {
   double r = Global(s, "r"), f = Global(s, "f");
   EXPECT_TRUE(r == 3 || r == 4 || r == 5) << r;
   EXPECT_TRUE(f >= 0 && f < 1) << f;
+}
+
+// The generator comes with the first live system. Given "randseed" every new one draws the same,
+// so a run replays its effects as it replays its deals; without it (or empty) each draws anew.
+TEST_F(ParticleSystemTest, AReplaySeedMakesEveryNewGeneratorDrawTheSame) {
+  auto draws = []() {
+    TLuaParticleSystem system;
+    EXPECT_TRUE(system.Load(TStr("a = RandomFloat() b = RandomFloat() c = RandomRange(0, 1000000000)")));
+    return std::vector<double>{Global(system, "a"), Global(system, "b"), Global(system, "c")};
+  };
+  ASSERT_TRUE(mSystems.empty());
+  SetSetting(TStr("randseed"), TStr("7"));
+  std::vector<double> seven = draws();
+  EXPECT_EQ(draws(), seven);
+  SetSetting(TStr("randseed"), TStr("8"));
+  EXPECT_NE(draws(), seven);
+  for (bool empty : {true, false}) {
+    if (empty)
+      SetSetting(TStr("randseed"), TStr());
+    else
+      ClearSettingsForTest();
+    std::vector<double> first = draws();
+    EXPECT_NE(first, seven) << empty;
+    EXPECT_NE(draws(), first) << empty;
+  }
 }
 
 TEST_F(ParticleSystemTest, MembersAddedAfterTheCountWidenTheRecordsTheyAlreadyHave) {

@@ -87,6 +87,7 @@ TEST_F(TextEditTest, KeySequencesInByteAndUtf8Modes) {
       {"", false, "a\xe9z", "az", 2},                         // 8-bit bytes only in password mode
       {"password = true", false, "\xe9" "ab<L><L><B>", "ab", 0},  // one byte, one character
       {"password = true", false, "\xe9\xe9<L><D>", "\xe9", 1},
+      {"", true, "a\xc3\xa9\xd0\x96z", "az", 2},             // a byte entry refuses wide non-ASCII
       {"utf8 = true", true, "a\xc3\xa9z<L><B>", "az", 1},    // two bytes go as one
       {"utf8 = true", true, "\xe2\x82\xac<L><R>x", "\xe2\x82\xacx", 4},
       {"utf8 = true", true, "ab<L><L><L><B><R><R><R><D>", "ab", 2},

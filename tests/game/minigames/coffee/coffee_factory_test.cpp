@@ -9,6 +9,7 @@
 
 #include <cmath>
 
+#include "core/base/settings.h"
 #include "core/graphics/sprites/animated_sprite.h"
 #include "core/graphics/text/text_sprite.h"
 #include "core/graphics/texture.h"
@@ -231,6 +232,41 @@ TEST_F(CoffeeFactoryTest, UnusableSpeedsAreReplaced) {
     Step(f, 600);
     EXPECT_TRUE(std::isfinite(f->GetGrid()->GetPosition().y));
   });
+}
+
+// With "verbosedebug" each shot is logged with where it went and the belt behind it, row by row
+// from the top; without it no shot is.
+TEST_F(CoffeeFactoryTest, ShotsAreLoggedWithTheBeltOnlyWithVerboseDebug) {
+  for (bool verbose : {false, true}) {
+    SCOPED_TRACE(verbose ? "verbose" : "quiet");
+    SetSetting(SettingKey(kSettingVerboseDebug), verbose ? "1" : "0");
+    Play([&](TPlatform*) {
+      CoffeeFactory* f = Open();
+      Run("StartGame()");
+      Countdown(f);
+      Line(f, 2, 2, "milk");
+      Line(f, 4, 1, "sugar");
+      std::vector<std::string> shots;
+      for (TPoint at : {TPoint{80, 100}, TPoint{55, 185}, TPoint{2, 2}}) {
+        f->GetIngredientQueue()->Advance(1.0f);
+        shots.push_back(f->GetIngredientQueue()->PeekFront()->GetName().c_str());
+        f->OnMouseDown(at);
+        Step(f, 3);
+      }
+      std::string log = LogText();
+      EXPECT_EQ(log.find("shot at") != std::string::npos, verbose);
+      if (verbose) {
+        const std::string belt = ": ......../......../mm....../......../s......./......../......../......../......../........\n";
+        for (const std::string& line :
+             {"Coffee factory (60000 ms left): " + shots[0] + " shot at (80, 100), cell 1 (empty), belt at 60.2" + belt,
+              "Coffee factory (59970 ms left): " + shots[1] + " shot at (55, 185), cell 16 (filled), belt at 60.7" + belt,
+              "Coffee factory (59940 ms left): " + shots[2] + " shot at (2, 2), cell -1 (off the belt), belt at 61.2" + belt})
+          EXPECT_NE(log.find(line), std::string::npos) << line << log;
+      }
+      Close();
+    });
+  }
+  SetSetting(SettingKey(kSettingVerboseDebug), "0");
 }
 
 }  // namespace

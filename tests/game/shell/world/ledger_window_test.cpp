@@ -307,4 +307,34 @@ TEST_F(LedgerTest, TheLedgersFunctionsGoWithIt) {
   EXPECT_NE(Grab(), nullptr);  // a new one
 }
 
+// The background stops the ledger's task; a ledger closed then takes its task with it, alone or
+// with its screen, rather than leaving it stopped in the list for good.
+TEST_F(LedgerTest, ALedgerClosedInTheBackgroundTakesItsTaskWithIt) {
+  size_t tasks = Tasks();
+  for (bool withScreen : {false, true}) {
+    SCOPED_TRACE(withScreen ? "with its screen" : "alone");
+    auto* screenModal = new TModalWindow();
+    manager->PushModal(screenModal);
+    LedgerWindow* ledger = Grab();
+    EXPECT_EQ(Tasks(), tasks + 1);
+    host.active = false;
+    SetLedgerActive();
+    if (withScreen) {
+      manager->PopModal();
+      manager->DeleteClosedWindows();
+    } else {
+      screenModal->RemoveChild(ledger);
+      delete ledger;
+      manager->PopModal();
+      manager->DeleteClosedWindows();
+    }
+    EXPECT_EQ(LedgerWindow::Get(), nullptr);
+    EXPECT_EQ(Tasks(), tasks);
+    host.active = true;
+    SetLedgerActive();
+    Ticks(5);
+    EXPECT_EQ(Tasks(), tasks);
+  }
+}
+
 }  // namespace

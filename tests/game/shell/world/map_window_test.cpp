@@ -138,6 +138,31 @@ TEST_F(MapWindowTest, APortsHotAreaOpensItsPopupWhereThePortSaysAndAClickRunsIts
   (void)map;
 }
 
+TEST_F(MapWindowTest, PopupsOfPortsAtTheEndsOfTheNumbersOpenAsNearAsTheNumbersGo) {
+  Run("_AllPorts = { { name = 'a', mapx = 2147483647, mapy = -2147483648 }, { name = 'b', mapx = 1e12, mapy = -1e12 },"
+      "  { name = 'c', mapx = -2147483648, mapy = 2147483647 }, { name = 'd', mapx = 2147483520, mapy = -2147483520 } }"
+      "Player.portsAvailable = { a = 'open', b = 'open', c = 'open', d = 'open' }");
+  MapWindow* map = OpenMap();
+  struct Case {
+    const char* port;
+    int32_t x, y;
+  } popups[] = {
+      {"a", INT32_MAX, INT32_MIN},
+      {"b", INT32_MAX, INT32_MIN},
+      {"c", INT32_MIN + 10, INT32_MAX - 48},  // mapy reads as 2^31 in single precision
+      {"d", 2147483530, -2147483568},
+  };
+  std::vector<Rollover*> hot = HotAreas(map);
+  ASSERT_EQ(hot.size(), 4u);
+  for (const Case& c : popups) {
+    auto area = std::find_if(hot.begin(), hot.end(),
+                             [&](Rollover* r) { return r->GetContents() == ScriptMethodCall(c.port, "MapRolloverPopup"); });
+    ASSERT_NE(area, hot.end()) << c.port;
+    EXPECT_EQ((*area)->GetXAbsolute(), c.x) << c.port;
+    EXPECT_EQ((*area)->GetYAbsolute(), c.y) << c.port;
+  }
+}
+
 TEST_F(MapWindowTest, PortNamesFromDataNeverBecomeScriptCode) {
   Run("gHacked = 0 _AllPorts = { { name = \"x:OnClick() gHacked = 1 --\", mapx = 100, mapy = 100 } }"
       "Player.portsAvailable = { [\"x:OnClick() gHacked = 1 --\"] = 'open' }");

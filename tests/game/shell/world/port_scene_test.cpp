@@ -4,14 +4,18 @@
 // motions and random starts).
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
+#include "core/base/log.h"
 #include "core/base/random.h"
 #include "core/graphics/sprites/animated_sprite.h"
 #include "core/graphics/texture.h"
 #include "game/shell/editors/path_sprite.h"
 #include "game/shell/world/port_window.h"
 #include "tests/game/shell/world/port_fixture.h"
+#include "tests/support/host_file.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -238,6 +242,112 @@ TEST_F(PortSceneTest, APortWithoutASceneTableIsItsBackgroundAlone) {
   Move(300, 300);
   Press(300, 300);
   Release(300, 300);
+}
+
+// Where walkers of ordinary times start, as the scene builder has always placed them: one
+// seed, five visits to a scene of looping, bouncing and one-way walkers, with depth scale and one
+// with depth speeds.
+TEST_F(PortSceneTest, WalkersOfOrdinaryTimesStartWhereTheyAlwaysHave) {
+  Run("local across = { {-40, 560}, {200, 380}, {560, 600}, {840, 400} } "
+      "gScene = { name = 'test', yFar = 360, yNear = 600, scaleFar = 0.7, scaleNear = 1.1, sprites = {"
+      "  { image = 'ports/animations/walker.xml', mask = 'ports/animations/walker_mask.xml', tints = { { 0, 0, 1, 1 } },"
+      "    path = across, time = 22000 },"
+      "  { image = 'ports/animations/walker.xml', path = across, time = 15000, motion = 'bounce' },"
+      "  { image = 'ports/animations/walker.xml', path = across, time = 3000, motion = 'oneway' },"
+      "  { image = 'ports/animations/walker.xml', path = across, time = 26000, speedFar = 0.5, speedNear = 1.5 },"
+      "  { image = 'ports/animations/walker.xml', path = across, time = 1234.5, scale = 0.8 },"
+      "  { image = 'ports/animations/walker.xml', path = across, time = 50, motion = 'oneway' } } }");
+  struct Start {
+    float elapsed, x, y;
+    int32_t frame;
+    float scale;
+    bool inScene;
+  } starts[] = {
+      {17150, 655.738159f, 477.194885f, 2, 0.895324826f, true},
+      {14700, 824.438416f, 409.554138f, 1, 0.78259021f, true},
+      {1500, 401.199341f, 487.993011f, 2, 0.913321674f, true},
+      {7656.47461f, 213.478607f, 485.144775f, 2, 0.908574641f, true},
+      {800, 536.39386f, 488.975159f, 2, 0.800000012f, true},
+      {0, 0, 0, 0, 0.0999999642f, true},  // not moved: where it was made, scaled for that height
+      {6350, 208.145584f, 485.34613f, 2, 0.908910215f, true},
+      {6800, 358.557312f, 486.46637f, 2, 0.910777271f, true},
+      {50, -27.1390038f, 551.881592f, 1, 1.01980269f, true},
+      {25104.7715f, 813.209351f, 416.448303f, 1, 0.794080496f, true},
+      {650, 425.443268f, 488.730896f, 2, 0.800000012f, true},
+      {0, 0, 0, 0, 0.0999999642f, true},
+      {16500, 629.179077f, 482.044189f, 2, 0.903406978f, true},
+      {3050, 130.612656f, 491.712891f, 2, 0.919521451f, true},
+      {1100, 279.370605f, 483.371033f, 2, 0.90561837f, true},
+      {10248.2666f, 304.494812f, 484.353119f, 2, 0.907255173f, true},
+      {950, 646.746155f, 478.83667f, 2, 0.800000012f, true},
+      {50, 840, 400, 2, 0.766666651f, false},  // a one-way run already over
+      {9950, 357.588257f, 486.428497f, 2, 0.910714149f, true},
+      {5550, 282.41629f, 483.490112f, 2, 0.905816853f, true},
+      {2150, 598.950562f, 485.215027f, 2, 0.908691704f, true},
+      {24219.1836f, 786.707153f, 432.719482f, 1, 0.821199119f, true},
+      {900, 610.228821f, 484.537109f, 2, 0.800000012f, true},
+      {0, 0, 0, 0, 0.0999999642f, true},
+      {11500, 421.968994f, 488.625153f, 2, 0.914375246f, true},
+      {1350, 31.4392052f, 519.915283f, 1, 0.966525495f, true},
+      {1550, 416.43045f, 488.456573f, 2, 0.914094269f, true},
+      {25178.1504f, 815.405212f, 415.100128f, 1, 0.79183352f, true},
+      {50, -8.74606133f, 540.27124f, 1, 0.800000012f, true},
+      {50, 840, 400, 2, 0.766666651f, false},
+  };
+  SeedRandom(7);
+  size_t i = 0;
+  for (int visit = 0; visit < 5; visit++) {
+    PortWindow* port = Reopen();
+    ASSERT_EQ(port->GetPathSprites().size(), 6u);
+    for (const auto& w : port->GetPathSprites()) {
+      const Start& e = starts[i++];
+      SCOPED_TRACE(testing::Message() << "visit " << visit << ", walker " << (i - 1) % 6);
+      EXPECT_FLOAT_EQ(w->GetElapsed(), e.elapsed);
+      EXPECT_FLOAT_EQ(w->GetPosition().x, e.x);
+      EXPECT_FLOAT_EQ(w->GetPosition().y, e.y);
+      EXPECT_EQ(w->GetCurrentFrame(), e.frame);
+      EXPECT_FLOAT_EQ(w->GetScale(), e.scale);
+      EXPECT_EQ(w->GetParent() != nullptr, e.inScene);
+    }
+    // The clothes turn with their walker.
+    auto clothes = std::static_pointer_cast<TAnimatedSprite>(port->GetPathSprites()[0]->GetChildren()[0]);
+    EXPECT_EQ(clothes->GetCurrentFrame(), port->GetPathSprites()[0]->GetCurrentFrame());
+  }
+}
+
+// A "time" from a scene table may be any number: the walkers still start somewhere on their run
+// as the port opens, those whose speed changes with their height within their first 100,000
+// steps (said in the log), the others anywhere on it.
+TEST_F(PortSceneTest, WalkersOfHugeTimesStartOnTheirRunAsThePortOpens) {
+  TempFolder logs;
+  SetLogPath(logs.Path().c_str());
+  Run("local across = { {-40, 560}, {200, 380}, {560, 600}, {840, 400} } "
+      "gScene = { name = 'test', yFar = 360, yNear = 600, sprites = {"
+      "  { image = 'ports/animations/walker.xml', path = across, time = 1e11 },"
+      "  { image = 'ports/animations/walker.xml', path = across, time = 1e11, motion = 'bounce' },"
+      "  { image = 'ports/animations/walker.xml', path = across, time = 1e30, motion = 'oneway' },"
+      "  { image = 'ports/animations/walker.xml', path = across, time = 1e11, speedFar = 0.5, speedNear = 1.5 } } }");
+  const float times[] = {1e11f, 1e11f, 1e30f};
+  SeedRandom(11);
+  std::set<float> starts;
+  for (int visit = 0; visit < 3; visit++) {
+    SCOPED_TRACE(visit);
+    const auto& w = Reopen()->GetPathSprites();
+    ASSERT_EQ(w.size(), 4u);
+    for (size_t i = 0; i < w.size(); i++) {
+      EXPECT_GE(w[i]->GetElapsed(), 0) << i;
+      EXPECT_LE(w[i]->GetElapsed(), i < 3 ? times[i] : 100000 * 50 * 1.5f) << i;
+      TVec2 at = w[i]->GetPosition();
+      EXPECT_TRUE(at.x >= -40 && at.x <= 840 && at.y >= 380 && at.y <= 600) << i << ": " << at.x << ", " << at.y;
+      starts.insert(w[i]->GetElapsed());
+    }
+  }
+  EXPECT_EQ(starts.size(), 12u);  // each anywhere on its run, not all at its start
+  SetLogPath(nullptr);
+  std::string log = ReadHostFile(logs.Path() + "/logfile.txt");
+  EXPECT_NE(log.find("a walker's run of 1e+11 ms with depth speeds starts within its first 5000000 ms"),
+            std::string::npos)
+      << log;
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Rollovers and their popups: where a popup opens and how it keeps to the screen, how it holds
-// the mouse while the pointer stays over the rollover, what a click runs, and the script text
-// made from names.
+// the mouse while the pointer stays over the rollover, what a click runs (once, even when it
+// fails in the waiting script), and the script text made from names.
 #include "game/shell/world/rollover.h"
 
 #include <gtest/gtest.h>
@@ -55,6 +55,10 @@ TEST_F(RolloverTest, APopupIsPlacedOnTheScreenAndKeptOffItsRightAndBottomEdges) 
       {100, 570, 200, 50, 100, 546},  // past the bottom
       {700, 540, 200, 50, 596, 546},  // both: the move down is undone by the bottom
       {596, 546, 200, 50, 596, 546},  // just inside
+      // Places from data at the end of the numbers are kept on the screen too.
+      {INT32_MAX, 100, 200, 50, 596, 132},
+      {100, INT32_MAX, 200, 50, 100, 546},
+      {INT32_MAX, INT32_MAX, 200, 50, 596, 546},
   };
   for (const Case& c : cases) {
     auto* popup = new PopupWindow(std::make_shared<TPopupTest>());
@@ -133,6 +137,20 @@ TEST_F(RolloverTest, AClickThatBeganOnThePopupRunsTheCommandOrTheAction) {
   Press(kModalX + 310, kModalY + 310);
   Release(kModalX + 310, kModalY + 310);
   EXPECT_EQ(Number("clicks"), 11);
+}
+
+// The waiting script takes the command; when the command fails there half-way, what it did
+// before the error is not done a second time.
+TEST_F(RolloverTest, ACommandThatFailsInTheWaitingScriptRunsOnce) {
+  MakeRollover("command = function() clicks = clicks + 1 error('half-way') end");
+  script->DoLuaString("return function() while true do WaitForMessage() end end", -1, 1);
+  ASSERT_TRUE(script->IsYielded());
+  Move(150, 135);
+  Press(150, 135);
+  Release(150, 135);
+  EXPECT_EQ(Number("clicks"), 1);
+  EXPECT_TRUE(script->HasCoroutineFailed());
+  EXPECT_NE(std::string(script->GetLastError().c_str()).find("half-way"), std::string::npos);
 }
 
 TEST_F(RolloverTest, APopupGoesWhenAScreenOpensOverIt) {

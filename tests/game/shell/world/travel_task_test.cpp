@@ -288,4 +288,45 @@ TEST_F(TravelTest, AMapClosedByTheJourneysOwnActionEndsItThere) {
   EXPECT_EQ(Log(), "a");
 }
 
+// A paused journey never ticks again to find its map gone: the map takes it out of the task list
+// as it closes, with the traveller and the route, also when the journey's own action paused it
+// and closed the map.
+TEST_F(TravelTest, AJourneyLeavesTheTaskListWithItsMapPausedOrNot) {
+  gClosing = nullptr;
+  RegisterLuaFunction(script->GetState(), "CloseMap", &CloseMapFromScript);
+  struct Case {
+    const char* name;
+    const char* pause;  // script run after five ticks
+    const char* action;  // the first event's action
+  } cases[] = {
+      {"paused", "PauseTravel()", "gLog = gLog .. 'a'"},
+      {"running", "", "gLog = gLog .. 'a'"},
+      {"paused by its action", "", "PauseTravel() CloseMap()"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!map) map = OpenMap();
+    gClosing = map;
+    size_t before = Tasks();
+    Run(std::string("InitiateTravel { dest = _AllPorts[2], events = { { time = 150, action = function() ") + c.action +
+        " end }, " + Event(600, "b") + " } }");
+    std::weak_ptr<TAnimatedSprite> traveller = map->GetTravelTask()->GetTraveller();
+    Ticks(3);
+    Run(c.pause);
+    if (gClosing) {
+      Close(map);
+      gClosing = nullptr;
+    } else {
+      Ticks(3);  // the action closes the map
+      ASSERT_EQ(gClosing, nullptr);
+    }
+    map = nullptr;
+    EXPECT_EQ(Tasks(), before);
+    EXPECT_TRUE(traveller.expired());
+    Ticks(40);
+    EXPECT_EQ(Log(), "");
+    EXPECT_EQ(Tasks(), before);
+  }
+}
+
 }  // namespace

@@ -1,0 +1,253 @@
+// The exclusive display mode that the display stand-in emulates (see sdl_window.h). Everything
+// above the stand-in sees a real screen of the mode's size; only here, where SDL is called, do
+// mode points meet the real screen. The SDL window of the mode's window goes full screen through
+// the window manager where one runs; on a bare X display (or a headless driver) nothing would act
+// on that request, so the window is placed over the screen directly.
+#include <SDL.h>
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <mutex>
+
+#include "platform/win32/sdl_window.h"
+#include "platform/win32/user_internal.h"
+#include "platform/win32/x11_desktop.h"
+
+namespace win32 {
+
+namespace {
+
+struct ModeState {
+  std::mutex mutex;  // guards window, width, height, previous
+  HWND window = nullptr;
+  int width = 0, height = 0;
+  HWND previous = nullptr;            // the window that had the mode when it was last synced
+  std::atomic<bool> unsynced{false};  // a change the SDL window has not seen yet
+};
+
+ModeState& Mode() {
+  static auto* state = new ModeState;
+  return *state;
+}
+
+enum class Placement { kWindow, kWindowManager, kOwn };
+std::map<SDL_Window*, Placement> gPlacement;  // SDL thread only
+// Windows just out of the window manager's full screen, until when (SDL ticks): it puts back
+// their frames then, and a move it reports may come from SDL's not yet knowing the frame.
+std::map<SDL_Window*, Uint32> gSettling;  // SDL thread only
+constexpr Uint32 kSettlingMs = 1000;
+
+bool ModeOf(HWND window, int* width, int* height) {
+  auto& m = Mode();
+  std::lock_guard<std::mutex> lock(m.mutex);
+  if (!window || window != m.window) return false;
+  if (width) *width = m.width;
+  if (height) *height = m.height;
+  return true;
+}
+
+// The picture of the mode in `sdl` as it is now (false when `top` has no mode or no SDL window).
+bool PictureOf(HWND top, SDL_Rect* picture, int* modeWidth, int* modeHeight) {
+  if (!ModeOf(top, modeWidth, modeHeight)) return false;
+  SDL_Window* sdl = Win32GetSdlWindow(top);
+  if (!sdl) return false;
+  int w = 0, h = 0;
+  SDL_GetWindowSize(sdl, &w, &h);
+  *picture = Win32ModePicture(w, h, *modeWidth, *modeHeight);
+  return picture->w > 0 && picture->h > 0;
+}
+
+// A point of the real window (or screen) on the picture, as a mode point: the floor of its
+// position on the picture over the scale; the bars give the nearest edge.
+POINT FromPicture(const SDL_Rect& p, int modeWidth, int modeHeight, int x, int y) {
+  auto axis = [](int v, int origin, int size, int mode) {
+    int64_t at = (int64_t)(v - origin) * mode;
+    int64_t c = at >= 0 ? at / size : -1;
+    return (LONG)std::clamp<int64_t>(c, 0, mode - 1);
+  };
+  return POINT{axis(x, p.x, p.w, modeWidth), axis(y, p.y, p.h, modeHeight)};
+}
+
+// The pointer stays on the picture while the window has the focus, as on a screen of its size.
+void Confine(SDL_Window* sdl, int modeWidth, int modeHeight) {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(sdl, &w, &h);
+  SDL_Rect picture = Win32ModePicture(w, h, modeWidth, modeHeight);
+  const SDL_Rect* current = SDL_GetWindowMouseRect(sdl);
+  if (!current || !SDL_RectEquals(current, &picture)) SDL_SetWindowMouseRect(sdl, &picture);
+}
+
+}  // namespace
+
+bool ModeScreenSize(int* width, int* height) {
+  auto& m = Mode();
+  std::lock_guard<std::mutex> lock(m.mutex);
+  if (!m.window) return false;
+  *width = m.width;
+  *height = m.height;
+  return true;
+}
+
+void ScreenSize(int* width, int* height) {
+  if (!ModeScreenSize(width, height)) SdlScreenSize(width, height);
+}
+
+POINT SdlPointToClient(HWND top, int x, int y) {
+  SDL_Rect p;
+  int mw, mh;
+  if (!PictureOf(top, &p, &mw, &mh)) return POINT{x, y};
+  return FromPicture(p, mw, mh, x, y);
+}
+
+POINT ClientPointToSdl(HWND top, int x, int y) {
+  SDL_Rect p;
+  int mw, mh;
+  if (!PictureOf(top, &p, &mw, &mh)) return POINT{x, y};
+  // The first real pixel whose position maps back to the client pixel (ceiling of x times the
+  // scale): it exists whenever the picture is at least the mode's size.
+  auto axis = [](int v, int origin, int size, int mode) {
+    int64_t c = std::clamp(v, 0, mode - 1);
+    return (LONG)(origin + (c * size + mode - 1) / mode);
+  };
+  return POINT{axis(x, p.x, p.w, mw), axis(y, p.y, p.h, mh)};
+}
+
+bool SyncModePlacement(const Window& w) {
+  if (!w.sdl || !IsSdlThread()) return false;
+  int mw, mh;
+  bool inMode = ModeOf(w.handle, &mw, &mh);
+  auto found = gPlacement.find(w.sdl);
+  Placement placed = found == gPlacement.end() ? Placement::kWindow : found->second;
+  if (inMode) {
+    if (placed == Placement::kWindow) {
+      if (X11HasWindowManager(w.sdl) && SDL_SetWindowFullscreen(w.sdl, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) {
+        placed = Placement::kWindowManager;
+      } else {
+        SDL_Rect screen{0, 0, 0, 0};
+        int display = std::max(SDL_GetWindowDisplayIndex(w.sdl), 0);
+        if (SDL_GetDisplayBounds(display, &screen) != 0 || screen.w <= 0) SdlScreenSize(&screen.w, &screen.h);
+        SDL_SetWindowBordered(w.sdl, SDL_FALSE);
+        SDL_SetWindowSize(w.sdl, screen.w, screen.h);
+        SDL_SetWindowPosition(w.sdl, screen.x, screen.y);
+        placed = Placement::kOwn;
+      }
+      gPlacement[w.sdl] = placed;
+    }
+    SDL_ShowCursor(SDL_DISABLE);
+    Confine(w.sdl, mw, mh);
+    Uint32 flags = SDL_GetWindowFlags(w.sdl);
+    if (w.visible && !(flags & SDL_WINDOW_SHOWN)) {
+      SDL_ShowWindow(w.sdl);
+      // Nobody else gives a window on a bare display the keyboard.
+      if (placed == Placement::kOwn) {
+        SDL_RaiseWindow(w.sdl);
+        SDL_SetWindowInputFocus(w.sdl);
+      }
+    }
+    if (!w.visible && (flags & SDL_WINDOW_SHOWN)) SDL_HideWindow(w.sdl);
+    return true;
+  }
+  if (placed != Placement::kWindow) {
+    if (placed == Placement::kWindowManager) {
+      SDL_SetWindowFullscreen(w.sdl, 0);
+      gSettling[w.sdl] = SDL_GetTicks() + kSettlingMs;
+    }
+    SDL_SetWindowMouseRect(w.sdl, nullptr);
+    gPlacement.erase(w.sdl);
+    SdlShowCursorImage(GetCursor());
+  }
+  return false;
+}
+
+void ModeWindowResized(HWND window) {
+  int mw, mh;
+  SDL_Window* sdl = Win32GetSdlWindow(window);
+  if (sdl && IsSdlThread() && ModeOf(window, &mw, &mh)) Confine(sdl, mw, mh);
+}
+
+void SyncModeWindows() {
+  auto& m = Mode();
+  if (!IsSdlThread() || !m.unsynced.exchange(false)) return;
+  HWND before, now;
+  {
+    std::lock_guard<std::mutex> lock(m.mutex);
+    before = m.previous;
+    now = m.previous = m.window;
+  }
+  for (HWND h : {before, now == before ? nullptr : now})
+    if (auto w = h ? FindWin(h) : nullptr) SyncSdlWindow(*w);
+}
+
+bool ModeHidesCursor() {
+  if (!IsSdlThread()) return false;
+  for (auto& [sdl, placed] : gPlacement)
+    if (placed != Placement::kWindow) return true;
+  return false;
+}
+
+bool SettlingAfterMode(SDL_Window* sdl) {
+  auto it = gSettling.find(sdl);
+  if (it == gSettling.end()) return false;
+  if (!SDL_TICKS_PASSED(SDL_GetTicks(), it->second)) return true;
+  gSettling.erase(it);
+  return false;
+}
+
+void ForgetSdlWindow(SDL_Window* sdl) {
+  gPlacement.erase(sdl);
+  gSettling.erase(sdl);
+}
+
+}  // namespace win32
+
+using namespace win32;
+
+void Win32SetDisplayMode(HWND window, int width, int height) {
+  auto& m = Mode();
+  {
+    std::lock_guard<std::mutex> lock(m.mutex);
+    if (width > 0 && height > 0) {
+      m.window = window;
+      m.width = width;
+      m.height = height;
+    } else if (m.window == window) {
+      m.window = nullptr;
+      m.width = m.height = 0;
+    } else {
+      return;
+    }
+  }
+  m.unsynced = true;
+  // The pointer stays where it is on the real screen: its position is that of the new screen.
+  // (Headless drivers have no pointer of their own: injected input alone moves it.)
+  int x = 0, y = 0, mw, mh;
+  if (!IsSdlThread() || !X11PointerPosition(Win32GetSdlWindow(window), &x, &y)) return;
+  POINT at{x, y};
+  SDL_Rect screen{0, 0, 0, 0};
+  if (ModeScreenSize(&mw, &mh) && SDL_GetDisplayBounds(0, &screen) == 0) {
+    SDL_Rect picture = Win32ModePicture(screen.w, screen.h, mw, mh);
+    picture.x += screen.x;
+    picture.y += screen.y;
+    at = FromPicture(picture, mw, mh, x, y);
+  }
+  Lock lock(KernelLock());
+  gCursor = at;
+}
+
+bool Win32GetDisplayMode(HWND window, int* width, int* height) { return ModeOf(window, width, height); }
+
+SDL_Rect Win32ModePicture(int windowWidth, int windowHeight, int modeWidth, int modeHeight) {
+  if (windowWidth <= 0 || windowHeight <= 0 || modeWidth <= 0 || modeHeight <= 0) return SDL_Rect{0, 0, 0, 0};
+  // The largest uniform scale that fits: the narrower side fills the window, the other is
+  // rounded to the nearest pixel.
+  int64_t w, h;
+  if ((int64_t)windowWidth * modeHeight <= (int64_t)windowHeight * modeWidth) {
+    w = windowWidth;
+    h = std::min<int64_t>(((int64_t)modeHeight * windowWidth * 2 + modeWidth) / (2 * modeWidth), windowHeight);
+  } else {
+    h = windowHeight;
+    w = std::min<int64_t>(((int64_t)modeWidth * windowHeight * 2 + modeHeight) / (2 * modeHeight), windowWidth);
+  }
+  return SDL_Rect{(int)((windowWidth - w) / 2), (int)((windowHeight - h) / 2), (int)w, (int)h};
+}

@@ -1,0 +1,68 @@
+// What the X desktop behind an SDL window offers that SDL does not tell: whether a window
+// manager runs (it names its own window on the root window, _NET_SUPPORTING_WM_CHECK, and that
+// window names itself back; without one, nothing acts on a full-screen request), and where the
+// pointer is now (SDL keeps the last position its input events showed, which a warp does not).
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+#include "platform/win32/x11_desktop.h"
+
+namespace win32 {
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+namespace {
+
+// The window that the property `atom` of `window` names (0: none).
+::Window NamedWindow(Display* display, ::Window window, Atom atom) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  ::Window named = 0;
+  if (XGetWindowProperty(display, window, atom, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) ==
+          Success &&
+      type == XA_WINDOW && format == 32 && count == 1 && data)
+    named = *reinterpret_cast<::Window*>(data);
+  if (data) XFree(data);
+  return named;
+}
+
+int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
+
+Display* DisplayOf(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
+  return info.info.x11.display;
+}
+
+}  // namespace
+
+bool X11HasWindowManager(SDL_Window* window) {
+  Display* display = DisplayOf(window);
+  if (!display) return false;
+  Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+  // A window manager that ended leaves its property behind: the window it names is gone then.
+  auto previous = XSetErrorHandler(IgnoreErrors);
+  XSync(display, False);
+  ::Window wm = NamedWindow(display, DefaultRootWindow(display), check);
+  bool running = wm && NamedWindow(display, wm, check) == wm;
+  XSync(display, False);
+  XSetErrorHandler(previous);
+  return running;
+}
+
+bool X11PointerPosition(SDL_Window* window, int* x, int* y) {
+  Display* display = DisplayOf(window);
+  if (!display) return false;
+  ::Window root, child;
+  int wx, wy;
+  unsigned int mask;
+  return XQueryPointer(display, DefaultRootWindow(display), &root, &child, x, y, &wx, &wy, &mask);
+}
+#else
+bool X11HasWindowManager(SDL_Window*) { return false; }
+bool X11PointerPosition(SDL_Window*, int*, int*) { return false; }
+#endif
+
+}  // namespace win32

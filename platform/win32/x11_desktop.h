@@ -1,0 +1,13 @@
+// The X desktop beside SDL (x11_desktop.cpp keeps the X headers away from the Win32 names).
+#pragma once
+
+struct SDL_Window;
+
+namespace win32 {
+
+// True when a window manager runs on the X display of `window` (false on other video drivers).
+bool X11HasWindowManager(SDL_Window* window);
+// The pointer's position on the screen of `window` (false on other video drivers).
+bool X11PointerPosition(SDL_Window* window, int* x, int* y);
+
+}  // namespace win32

@@ -1,0 +1,305 @@
+// End to end: players' names and the profiles' own games, through the harness on the manual
+// clock. Names typed in Latin, Greek and Cyrillic letters are kept exactly in the preferences and
+// in the save names, and drawn (the menu's greeting and the profiles list as golden frames);
+// profiles whose names differ only in non-ASCII letters, in case or in punctuation each keep a
+// save of their own, and each loads its own game again at a switch; a game played as one
+// profile, a switch, a game as another: both saves and both profiles' save names read back; old
+// preferences (a name stored in Latin-1 by a byte-mode version, a save two profiles shared) still
+// load and show.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/base/file.h"
+#include "core/base/prefs.h"
+#include "core/base/settings.h"
+#include "tests/e2e/game_run.h"
+#include "tests/support/golden.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kReturn = 13;
+// Spots on the world's screens (drawn for 800 x 600).
+constexpr int kBeanHarbour[] = {420, 300}, kSugarQuay[] = {630, 420}, kPortMap[] = {524, 42}, kMapMenu[] = {104, 558};
+// The menu's greeting.
+constexpr int kGreetingTop = 232, kGreetingBottom = 272;
+
+// A click on a window of the current screen by its name, the pointer parked after it.
+Steps& ClickOn(Steps& s, const std::string& name) { return s.Add("click " + name).Park().Wait(10); }
+
+// A new profile from the profiles screen.
+Steps& NewProfile(Steps& s, const std::string& name) {
+  ClickOn(s, "newprofile").Type(name).Key(kReturn);
+  return s.Wait(5);
+}
+
+// The first start: the name typed, the menu up.
+Steps FirstStart(const std::string& name) {
+  Steps s;
+  s.Park().Wait(10).Type(name).Key(kReturn).Wait(10);
+  return s;
+}
+
+Steps& Quit(Steps& s) { return ClickOn(s, "quit").Wait(20).Add("quit 3"); }
+
+std::string AsciiLower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
+  return s;
+}
+
+// The save files of the game's folder by their names in lower case (the file layer matches names
+// without regard to case, and writes a new one lower-cased).
+std::map<std::string, std::string> Saves(const GameWorld& world) {
+  std::map<std::string, std::string> saves;
+  for (const auto& e : fs::directory_iterator(world.GameFolder())) {
+    std::string name = e.path().filename().string();
+    if (e.path().extension() == ".quill3") saves[AsciiLower(name)] = ReadHostFile(e.path().string());
+  }
+  return saves;
+}
+
+std::string SaveOf(const GameWorld& world, const std::string& saveName) {
+  auto saves = Saves(world);
+  auto it = saves.find(AsciiLower(saveName + ".quill3"));
+  return it == saves.end() ? "" : it->second;
+}
+
+// A value of a save ("money" gives "n:500"), empty when absent.
+std::string SaveValue(const std::string& save, const std::string& path) {
+  size_t at = save.find("\n" + path + "=");
+  if (at == std::string::npos) return "";
+  at += path.size() + 2;
+  return save.substr(at, save.find('\n', at) - at);
+}
+
+// A value of one section of prefsdump's print ("name" of "user 1").
+std::string PrefsValue(const std::string& prefs, const std::string& section, const std::string& key) {
+  std::string s = Section(prefs, section), mark = "\n    " + key + " = ";
+  size_t at = s.find(mark);
+  if (at == std::string::npos) return "";
+  at += mark.size();
+  return s.substr(at, s.find('\n', at) - at);
+}
+
+// The preferences of a world as a program of another version left them: `change' writes into
+// the store under the install key the game uses.
+void RewritePrefs(const GameWorld& world, void (*change)(TPrefs&)) {
+  std::string prefs = world.Prefs(), mark = "current install key: ";
+  ASSERT_EQ(prefs.rfind(mark, 0), 0u) << prefs;
+  std::string key = prefs.substr(mark.size(), prefs.find('\n') - mark.size());
+  ClearSettingsForTest();
+  SetSetting("encryptionkey", "Rk47vbnwJAAA");
+  SetSetting("installkey", key.c_str());
+  ClearFileMap();
+  SetDataFolders(world.GameFolder().c_str(), "", "");
+  {
+    TPrefs store(true);
+    change(store);
+    store.Save();
+  }
+  ClearFileMap();
+  ClearSettingsForTest();
+}
+
+const std::string kZoeLukasz = "Zo\xC3\xAB \xC5\x81ukasz";                // Zoë Łukasz
+const std::string kOmega = "\xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1";     // Ωμέγα
+const std::string kZhanna = "\xD0\x96\xD0\xB0\xD0\xBD\xD0\xBD\xD0\xB0";    // Жанна
+const std::string kAllThree = "\xC5\x81ukasz " + kOmega + " " + kZhanna;  // Łukasz Ωμέγα Жанна
+
+// Typed through the harness's text as a keyboard types them, the names come back exactly from the
+// preferences; their saves are named with their letters (a blank becomes "_"); the profiles list
+// and the greeting draw them.
+TEST(ProfilesTest, NamesInLatinGreekAndCyrillicAreKeptSavedApartAndDrawn) {
+  GameWorld world;
+  Steps steps = FirstStart(kZoeLukasz);
+  ClickOn(steps, "profiles");
+  for (const std::string& name : {kOmega, kZhanna, kAllThree}) NewProfile(steps, name);
+  steps.Park().Wait(5).Capture(world.File("profiles.png"));
+  ClickOn(steps, "back").Wait(5).Capture(world.File("greeting.png"));
+  Quit(steps);
+  HarnessRun run = world.Run(steps.text);
+  ASSERT_EQ(run.result.status, 0) << run.result.out << world.Log();
+  EXPECT_EQ(world.Log().find("Lua Error"), std::string::npos) << world.Log();
+
+  std::string prefs = world.Prefs();
+  const std::string names[] = {kZoeLukasz, kOmega, kZhanna, kAllThree};
+  const std::string saveNames[] = {"Zo\xC3\xAB_\xC5\x81ukasz", kOmega, kZhanna, "\xC5\x81ukasz_" + kOmega + "_" + kZhanna};
+  EXPECT_EQ(PrefsValue(prefs, "global", "curuser"), "3") << prefs;
+  for (int i = 0; i < 4; i++) {
+    std::string user = "user " + std::to_string(i);
+    EXPECT_EQ(PrefsValue(prefs, user, "name"), names[i]) << prefs;
+    EXPECT_EQ(PrefsValue(prefs, user, "savegame"), saveNames[i]) << prefs;
+    std::string save = SaveOf(world, saveNames[i]);
+    EXPECT_EQ(save.rfind("quill3 save 1\n", 0), 0u) << saveNames[i];
+    EXPECT_EQ(SaveValue(save, "saveName"), "s:" + saveNames[i]) << save;
+  }
+  EXPECT_EQ(Saves(world).size(), 4u);
+
+  ExpectGolden(Frame(world.File("profiles.png")), 800, 600, "tests/e2e/golden/profiles_names.png");
+  ExpectGolden(Frame(world.File("greeting.png")), 800, 600, "tests/e2e/golden/profiles_greeting.png");
+}
+
+// Pairs of names that were one save name before ("Анна" and "Жора" both "________", "Ada" and
+// "ada" one file without case, "Ann Lee" and "Ann_Lee" alike once the blank is a "_"): each
+// profile gets a save of its own. On the next start each holds a game of its own (its money),
+// and switching through all of them loads and saves each one's own game.
+TEST(ProfilesTest, ProfilesWhoseNamesDifferOnlyInNonAsciiCaseOrPunctuationKeepTheirOwnSaves) {
+  const std::string anna = "\xD0\x90\xD0\xBD\xD0\xBD\xD0\xB0", zhora = "\xD0\x96\xD0\xBE\xD1\x80\xD0\xB0";
+  const std::vector<std::string> names = {anna, zhora, "Ada", "ada", "Ann Lee", "Ann_Lee"};
+  const std::vector<std::string> saveNames = {anna, zhora, "Ada", "ada_2", "Ann_Lee", "Ann_Lee_2"};
+  GameWorld world;
+  Steps steps = FirstStart(names[0]);
+  ClickOn(steps, "profiles");
+  for (size_t i = 1; i < names.size(); i++) NewProfile(steps, names[i]);
+  ClickOn(steps, "back");
+  Quit(steps);
+  HarnessRun first = world.Run(steps.text);
+  ASSERT_EQ(first.result.status, 0) << first.result.out << world.Log();
+
+  std::string prefs = world.Prefs();
+  for (size_t i = 0; i < names.size(); i++) {
+    std::string user = "user " + std::to_string(i);
+    EXPECT_EQ(PrefsValue(prefs, user, "name"), names[i]) << prefs;
+    EXPECT_EQ(PrefsValue(prefs, user, "savegame"), saveNames[i]) << prefs;
+    EXPECT_EQ(SaveValue(SaveOf(world, saveNames[i]), "saveName"), "s:" + saveNames[i]) << saveNames[i];
+  }
+  ASSERT_EQ(Saves(world).size(), names.size());
+
+  // Each game made different, then every profile chosen in turn (the last made plays at the
+  // start): each switch saves the game played and loads the next one's own.
+  for (size_t i = 0; i < names.size(); i++) {
+    std::string save = SaveOf(world, saveNames[i]), money = "money=n:" + std::to_string(1000 + i);
+    ASSERT_NE(save.find("money=n:500"), std::string::npos) << save;
+    save.replace(save.find("money=n:500"), 11, money);
+    std::ofstream(world.GameFolder() + "/" + AsciiLower(saveNames[i]) + ".quill3", std::ios::binary) << save;
+  }
+  Steps again;
+  again.Park().Wait(10);
+  ClickOn(again, "profiles");
+  for (size_t i = 0; i < names.size(); i++) ClickOn(again, "profile" + std::to_string(i));
+  ClickOn(again, "back");
+  Quit(again);
+  HarnessRun second = world.Run(again.text);
+  ASSERT_EQ(second.result.status, 0) << second.result.out << world.Log();
+  prefs = world.Prefs();
+  for (size_t i = 0; i < names.size(); i++) {
+    std::string save = SaveOf(world, saveNames[i]);
+    EXPECT_EQ(SaveValue(save, "money"), "n:" + std::to_string(1000 + i)) << saveNames[i];
+    EXPECT_EQ(PrefsValue(prefs, "user " + std::to_string(i), "savegame"), saveNames[i]) << prefs;
+  }
+  EXPECT_EQ(Saves(world).size(), names.size());
+}
+
+// A game played as Ada (a journey to Bean Harbour), a new profile Bob, a game as Bob (a journey
+// to Sugar Quay): both saves hold their own journeys and both profiles their own save names. The
+// next start goes back to Ada, whose game is loaded again (Play reads Continue) and kept.
+TEST(ProfilesTest, AGameAsOneProfileASwitchAndAGameAsAnotherKeepBothGames) {
+  GameWorld world;
+  auto journey = [](Steps& s, const int port[2], int frames) {
+    ClickOn(s, "play");
+    s.Press(port).Park().Wait(frames);  // the port opens as the airship arrives
+    s.Click(kPortMap[0], kPortMap[1]).Wait(10).Click(kMapMenu[0], kMapMenu[1]).Wait(20);
+  };
+  Steps steps = FirstStart("Ada");
+  journey(steps, kBeanHarbour, 200);
+  ClickOn(steps, "profiles");
+  NewProfile(steps, "Bob");
+  ClickOn(steps, "back").Capture(world.File("bob_menu.png"));
+  journey(steps, kSugarQuay, 300);
+  Quit(steps);
+  HarnessRun first = world.Run(steps.text);
+  ASSERT_EQ(first.result.status, 0) << first.result.out << world.Log();
+
+  std::string prefs = world.Prefs();
+  EXPECT_EQ(PrefsValue(prefs, "user 0", "name"), "Ada") << prefs;
+  EXPECT_EQ(PrefsValue(prefs, "user 0", "savegame"), "Ada") << prefs;
+  EXPECT_EQ(PrefsValue(prefs, "user 1", "name"), "Bob") << prefs;
+  EXPECT_EQ(PrefsValue(prefs, "user 1", "savegame"), "Bob") << prefs;
+  std::string ada = SaveOf(world, "Ada"), bob = SaveOf(world, "Bob");
+  EXPECT_EQ(SaveValue(ada, "portName"), "s:bean_harbour") << ada;
+  EXPECT_EQ(SaveValue(ada, "portsAvailable.bean_harbour"), "s:open") << ada;
+  EXPECT_EQ(SaveValue(ada, "saveName"), "s:Ada") << ada;
+  EXPECT_EQ(SaveValue(bob, "portName"), "s:sugar_quay") << bob;
+  EXPECT_EQ(SaveValue(bob, "portsAvailable.bean_harbour"), "s:new") << bob;  // Bob never went there
+  EXPECT_EQ(SaveValue(bob, "saveName"), "s:Bob") << bob;
+  EXPECT_NE(SaveValue(ada, "time"), "n:0") << ada;
+  EXPECT_NE(SaveValue(bob, "time"), "n:0") << bob;
+  // Bob started a new game: the menu offered Play, not Ada's Continue.
+  std::vector<uint32_t> bobMenu = Frame(world.File("bob_menu.png"));
+
+  Steps again;
+  again.Park().Wait(10).Capture(world.File("bob_again.png"));
+  ClickOn(again, "profiles");
+  ClickOn(again, "profile0");
+  ClickOn(again, "back").Capture(world.File("ada_again.png"));
+  Quit(again);
+  HarnessRun second = world.Run(again.text);
+  ASSERT_EQ(second.result.status, 0) << second.result.out << world.Log();
+  EXPECT_EQ(PrefsValue(world.Prefs(), "global", "curuser"), "0") << world.Prefs();
+  EXPECT_EQ(SaveOf(world, "Ada"), ada);
+  EXPECT_EQ(SaveOf(world, "Bob"), bob);
+  // Play reads Continue for both now (each has travelled), and Bob's first menu did not.
+  std::vector<uint32_t> bobAgain = Frame(world.File("bob_again.png")), adaAgain = Frame(world.File("ada_again.png"));
+  EXPECT_TRUE(Differs(bobMenu, bobAgain, 60, 305, 220, 355));
+  EXPECT_FALSE(Differs(bobAgain, adaAgain, 60, 305, 220, 355));
+}
+
+// Preferences of a byte-mode version: Zoë's name in Latin-1 with her save "Zo_" as that version
+// named it, and Zoe, whose profile that version's switch pointed at the same save. Zoë is greeted
+// with her letters (as a Zoë typed now is), her game loads, and the two profiles part: each keeps
+// a save of its own, holding the game they shared.
+TEST(ProfilesTest, OldPreferencesWithALatin1NameAndASharedSaveStillLoad) {
+  GameWorld typed;
+  Steps zoe = FirstStart("Zo\xC3\xAB");
+  zoe.Park().Wait(5).Capture(typed.File("typed.png"));
+  Quit(zoe);
+  ASSERT_EQ(typed.Run(zoe.text).result.status, 0);
+
+  GameWorld world;
+  Steps first = FirstStart("Zoe");
+  Quit(first);
+  ASSERT_EQ(world.Run(first.text).result.status, 0);
+  std::string save = SaveOf(world, "Zoe");
+  save.replace(save.find("money=n:500"), 11, "money=n:4321");
+  std::ofstream(world.GameFolder() + "/zo_.quill3", std::ios::binary) << save;
+  fs::remove(world.GameFolder() + "/zoe.quill3");
+  RewritePrefs(world, [](TPrefs& prefs) {
+    prefs.SetString("name", "Zo\xEB", 0, false);
+    prefs.SetString("savegame", "Zo_", 0, false);
+    prefs.SetString("name", "Zoe", 1, false);
+    prefs.SetString("savegame", "Zo_", 1, false);
+    prefs.SetInt("curuser", 0, -1, false);
+  });
+
+  Steps again;
+  again.Park().Wait(10).Capture(world.File("old.png"));
+  ClickOn(again, "profiles");
+  ClickOn(again, "profile1");
+  ClickOn(again, "back");
+  Quit(again);
+  HarnessRun run = world.Run(again.text);
+  ASSERT_EQ(run.result.status, 0) << run.result.out << world.Log();
+  EXPECT_FALSE(Differs(Frame(typed.File("typed.png")), Frame(world.File("old.png")), 0, kGreetingTop, 800,
+                       kGreetingBottom));
+
+  std::string prefs = world.Prefs();
+  EXPECT_EQ(PrefsValue(prefs, "user 0", "name"), "Zo\xEB") << prefs;  // kept as it was stored
+  std::string mine = PrefsValue(prefs, "user 0", "savegame"), theirs = PrefsValue(prefs, "user 1", "savegame");
+  EXPECT_NE(AsciiLower(mine), AsciiLower(theirs)) << prefs;
+  EXPECT_TRUE(mine == "Zo_" || theirs == "Zo_") << prefs;
+  for (const std::string& name : {mine, theirs}) {
+    std::string kept = SaveOf(world, name);
+    EXPECT_EQ(SaveValue(kept, "money"), "n:4321") << name;
+    EXPECT_EQ(SaveValue(kept, "saveName"), "s:" + name) << name;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,201 @@
+// An exclusive display mode on a real screen of another size (the SDL dummy display, 1024 x
+// 768): the window answers as on a screen of the mode's size while the SDL window covers the
+// real one; input maps both ways; the picture is the frame scaled to fit, and the parts that
+// follow partial changes show what one full redraw shows.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <random>
+#include <vector>
+
+#include "platform/directx/ddraw.h"
+#include "platform/directx/directx_test_control.h"
+#include "platform/test_control.h"
+#include "platform/win32/sdl_window.h"
+#include "platform/win32/win32.h"
+
+namespace TD = TestControl::Display;
+
+namespace {
+
+std::vector<MSG> gMoves;
+
+LRESULT CALLBACK Proc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_MOUSEMOVE || message == WM_LBUTTONDOWN) {
+    MSG m{};
+    m.hwnd = h, m.message = message, m.wParam = wParam, m.lParam = lParam;
+    gMoves.push_back(m);
+  }
+  return DefWindowProcA(h, message, wParam, lParam);
+}
+
+class ScreenModeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TD::Reset();
+    TestControl::ClearScreenMetrics();
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = Proc;
+    wc.lpszClassName = "screen_mode_test";
+    ASSERT_NE(RegisterClassA(&wc), 0);
+    window = CreateWindowExA(WS_EX_APPWINDOW | WS_EX_TOPMOST, "screen_mode_test", "mode", WS_POPUP | WS_VISIBLE, 0,
+                             0, 480, 360, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    sdl = Win32GetSdlWindow(window);
+    if (!sdl) GTEST_SKIP() << "no SDL window";
+    SDL_DisplayMode desktop;
+    ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &desktop), 0);
+    screenWidth = desktop.w;
+    screenHeight = desktop.h;
+    ASSERT_EQ(DirectDrawCreateEx(nullptr, reinterpret_cast<LPVOID*>(&dd), IID_IDirectDraw7, nullptr), DD_OK);
+    ASSERT_EQ(dd->SetCooperativeLevel(window, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DD_OK);
+    ASSERT_EQ(dd->SetDisplayMode(800, 600, 32, 0, 0), DD_OK);
+    Pump();
+  }
+  void TearDown() override {
+    if (back) back->Release();
+    if (front) front->Release();
+    if (dd) dd->Release();
+    if (window) DestroyWindow(window);
+    Pump();
+    UnregisterClassA("screen_mode_test", nullptr);
+    TD::Reset();
+    gMoves.clear();
+  }
+
+  static void Pump() {
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+  }
+
+  void MakeChain() {
+    DDSURFACEDESC2 pd{};
+    pd.dwSize = sizeof(pd);
+    pd.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
+    pd.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX | DDSCAPS_3DDEVICE;
+    pd.dwBackBufferCount = 1;
+    ASSERT_EQ(dd->CreateSurface(&pd, &front, nullptr), DD_OK);
+    DDSCAPS2 bc{DDSCAPS_BACKBUFFER, 0, 0, 0};
+    ASSERT_EQ(front->GetAttachedSurface(&bc, &back), DD_OK);
+  }
+
+  // Fills a rectangle of the back buffer with noise (and the rest with what the front showed).
+  void Scribble(std::mt19937& random, const RECT& r) {
+    DDSURFACEDESC2 d{};
+    d.dwSize = sizeof(d);
+    ASSERT_EQ(back->Lock(nullptr, &d, DDLOCK_WAIT, nullptr), DD_OK);
+    for (LONG y = r.top; y < r.bottom; ++y)
+      for (LONG x = r.left; x < r.right; ++x)
+        reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(d.lpSurface) + y * d.lPitch)[x] = random() & 0xFFFFFFu;
+    back->Unlock(nullptr);
+  }
+
+  std::vector<uint32_t> WindowPixels() {
+    SDL_Surface* s = SDL_GetWindowSurface(sdl);
+    std::vector<uint32_t> out;
+    if (!s || s->format->BytesPerPixel != 4) return out;
+    for (int y = 0; y < s->h; ++y) {
+      auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + y * s->pitch);
+      for (int x = 0; x < s->w; ++x) out.push_back(row[x] & 0xFFFFFFu);
+    }
+    return out;
+  }
+
+  HWND window = nullptr;
+  SDL_Window* sdl = nullptr;
+  int screenWidth = 0, screenHeight = 0;
+  IDirectDraw7* dd = nullptr;
+  IDirectDrawSurface7 *front = nullptr, *back = nullptr;
+};
+
+// While the mode is set the screen is the mode's size everywhere the Win32 calls tell it, and
+// the window covers it; the real one comes back with the desktop mode.
+TEST_F(ScreenModeTest, TheWin32AnswersAreInTheModesSpace) {
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 800);
+  EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 600);
+  HDC dc = GetDC(nullptr);
+  EXPECT_EQ(GetDeviceCaps(dc, HORZRES), 800);
+  EXPECT_EQ(GetDeviceCaps(dc, VERTRES), 600);
+  ReleaseDC(nullptr, dc);
+  RECT work{}, rect{};
+  ASSERT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0));
+  EXPECT_EQ(work.right, 800);
+  EXPECT_EQ(work.bottom, 600);
+  ASSERT_TRUE(GetWindowRect(window, &rect));
+  EXPECT_EQ(rect.left, 0);
+  EXPECT_EQ(rect.top, 0);
+  EXPECT_EQ(rect.right, 800);
+  EXPECT_EQ(rect.bottom, 600);
+  // The real window is the real screen's size, whatever the mode's window asks of it.
+  ASSERT_TRUE(SetWindowPos(window, HWND_TOP, 0, 0, 800, 600, SWP_NOCOPYBITS | SWP_DEFERERASE));
+  Pump();
+  int w = 0, h = 0;
+  SDL_GetWindowSize(sdl, &w, &h);
+  EXPECT_EQ(w, screenWidth);
+  EXPECT_EQ(h, screenHeight);
+
+  ASSERT_EQ(dd->RestoreDisplayMode(), DD_OK);
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), screenWidth);
+  EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), screenHeight);
+}
+
+// Injected input is given in client points, turned into the real window's points and back:
+// every client point arrives as itself; the cursor is where the game put it.
+TEST_F(ScreenModeTest, ClientPointsArriveAsThemselves) {
+  for (POINT p : {POINT{0, 0}, POINT{1, 1}, POINT{399, 300}, POINT{400, 301}, POINT{799, 599}, POINT{123, 457}}) {
+    gMoves.clear();
+    TestControl::InjectMouseMove(window, p.x, p.y);
+    Pump();
+    ASSERT_FALSE(gMoves.empty());
+    EXPECT_EQ(GET_X_LPARAM(gMoves.back().lParam), p.x);
+    EXPECT_EQ(GET_Y_LPARAM(gMoves.back().lParam), p.y);
+    POINT cursor;
+    ASSERT_TRUE(GetCursorPos(&cursor));
+    EXPECT_EQ(cursor.x, p.x);
+    EXPECT_EQ(cursor.y, p.y);
+  }
+  // Where the picture is scaled, each client point has its own spot on the real window.
+  SDL_Rect picture = Win32ModePicture(screenWidth, screenHeight, 800, 600);
+  EXPECT_EQ(picture.w * 600, picture.h * 800);
+  EXPECT_TRUE(picture.w == screenWidth || picture.h == screenHeight);
+}
+
+// Flips of partly changed frames show, in the real window, the same picture that a full redraw
+// of the last frame shows (after an expose the window is drawn anew).
+TEST_F(ScreenModeTest, PartialUploadsShowWhatOneFullRedrawShows) {
+  MakeChain();
+  if (HasFatalFailure()) return;
+  std::mt19937 random(11);
+  Scribble(random, RECT{0, 0, 800, 600});
+  ASSERT_EQ(front->Flip(nullptr, DDFLIP_WAIT), DD_OK);
+  for (int i = 0; i < 40; ++i) {
+    // The back buffer holds the frame before the last: make it the last one, then change a part.
+    ASSERT_EQ(back->BltFast(0, 0, front, nullptr, DDBLTFAST_WAIT), DD_OK);
+    LONG x = (LONG)(random() % 780), y = (LONG)(random() % 580);
+    Scribble(random, RECT{x, y, x + 1 + (LONG)(random() % 20), y + 1 + (LONG)(random() % 20)});
+    ASSERT_EQ(front->Flip(nullptr, DDFLIP_WAIT), DD_OK);
+    Pump();
+  }
+  std::vector<uint32_t> partial = WindowPixels();
+  ASSERT_EQ(partial.size(), (size_t)screenWidth * screenHeight);
+  TestControl::InjectExpose(window);
+  Pump();
+  std::vector<uint32_t> full = WindowPixels();
+  ASSERT_EQ(full.size(), partial.size());
+  size_t differing = 0;
+  for (size_t i = 0; i < full.size(); ++i) differing += full[i] != partial[i];
+  EXPECT_EQ(differing, 0u);
+  // The corners of the picture are the frame's corners; outside it the bars are black.
+  SDL_Rect p = Win32ModePicture(screenWidth, screenHeight, 800, 600);
+  std::vector<uint32_t> frame;
+  int fw, fh;
+  ASSERT_TRUE(TD::GetLastPresentedFrame(frame, fw, fh));
+  EXPECT_EQ(full[(size_t)p.y * screenWidth + p.x], frame[0] & 0xFFFFFFu);
+  EXPECT_EQ(full[(size_t)(p.y + p.h - 1) * screenWidth + p.x + p.w - 1], frame.back() & 0xFFFFFFu);
+  if (p.x > 0) {
+    EXPECT_EQ(full[0], 0u);
+  }
+}
+
+}  // namespace
