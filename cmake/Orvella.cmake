@@ -28,9 +28,17 @@ function(orvella_library name)
   target_link_libraries(${name} PUBLIC ${A_LIBS})
 endfunction()
 
+# The longest a test case may take. The sanitizers run the long end-to-end tests (the world
+# tours) several times slower: under them a case may take up to 20 minutes.
+set(ORVELLA_TEST_TIMEOUT 300)
+if(ORVELLA_ASAN OR ORVELLA_TSAN)
+  set(ORVELLA_TEST_TIMEOUT 1200)
+endif()
+
 # orvella_test(name SOURCES... [LIBS ...] [LOCK resource]): a GoogleTest executable whose cases
 # CTest runs one process each, every process in its own temporary data folders (see
-# tests/support). Cases of tests that name the same LOCK never run at the same time.
+# tests/support). Cases of tests that name the same LOCK never run at the same time. The cases
+# of tests/e2e carry the label "e2e" (ctest -L e2e).
 function(orvella_test name)
   cmake_parse_arguments(A "" "LOCK" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
@@ -39,14 +47,12 @@ function(orvella_test name)
   if(A_LOCK)
     set(lock RESOURCE_LOCK ${A_LOCK})
   endif()
-  # The sanitizers run the long end-to-end tests (the tour, the world tours) several times
-  # slower: under them a case may take up to 20 minutes.
-  set(timeout 300)
-  if(ORVELLA_ASAN OR ORVELLA_TSAN)
-    set(timeout 1200)
+  set(labels "")
+  if(CMAKE_CURRENT_SOURCE_DIR STREQUAL "${CMAKE_SOURCE_DIR}/tests/e2e")
+    set(labels LABELS e2e)
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${timeout} ${lock})
+    PROPERTIES TIMEOUT ${ORVELLA_TEST_TIMEOUT} ${lock} ${labels})
 endfunction()
 
 # orvella_test_folder(LIBS ...): one test executable per *_test.cpp file of the calling folder,

@@ -61,6 +61,7 @@ std::condition_variable& WakeSignal() {
 }
 
 std::atomic<int> gLiveRequests{0};
+std::atomic<int> gEndedRequests{0};
 
 char* CopyText(const char* text) {
   size_t n = strlen(text);
@@ -106,6 +107,8 @@ TSimpleHttpRequest::~TSimpleHttpRequest() {
 
 int TSimpleHttpRequest::LiveCount() { return gLiveRequests.load(std::memory_order_relaxed); }
 
+int TSimpleHttpRequest::EndedCount() { return gEndedRequests.load(); }
+
 void TSimpleHttpRequest::Abandon() {
   {
     std::lock_guard<std::mutex> lock(WakeLock());
@@ -143,7 +146,7 @@ bool TSimpleHttpRequest::Append(const char* bytes, uint32_t n) {
 }
 
 uint32_t TSimpleHttpRequest::TimeLeft() {
-  uint32_t spent = timeGetTime() - mStartTime;
+  uint32_t spent = InternetTransferTime() - mStartTime;
   if (spent < mTimeLimitMs) return mTimeLimitMs - spent;
   if (!mTimeLimitLogged)
     LogError("HTTP request took longer than %u s; it fails", (unsigned)(mTimeLimitMs / 1000));
@@ -225,7 +228,7 @@ void TSimpleHttpRequest::Receive() {
 }
 
 void TSimpleHttpRequest::Run(TSimpleHttpRequest* r) {
-  r->mStartTime = timeGetTime();
+  r->mStartTime = InternetTransferTime();
   bool https = strncmp(r->mURL, "https:", 6) == 0;
   HINTERNET connect = nullptr;
   if (!https && !r->mPost) {
@@ -301,6 +304,8 @@ void TSimpleHttpRequest::Run(TSimpleHttpRequest* r) {
     r->mStatus.store(kFailed, std::memory_order_release);
   else
     r->Receive();
+  // After the status: whoever reads the count sees the outcome too.
+  if (r->GetStatus() != kRunning) gEndedRequests.fetch_add(1);
 
   if (r->mRequest) InternetCloseHandle(r->mRequest);
   if (connect) InternetCloseHandle(connect);

@@ -13,8 +13,9 @@ constexpr int kHttpDefaultMaxBody = 8 << 20;
 constexpr int kHttpMinMaxBody = 4096;
 constexpr int kHttpMaxMaxBody = 1 << 30;
 // The longest a request may take from its start to its last byte: the setting "httptimelimit"
-// (seconds) within these bounds, on the program's clock. A server that answers or trickles
-// slower ends the request as failed.
+// (seconds) within these bounds, on the clock WinINet's time-outs run on (InternetTransferTime:
+// the program's clock, except under a test's manual clock, where the test moves it). A server
+// that answers or trickles slower ends the request as failed.
 constexpr int kHttpDefaultTimeLimit = 60;
 constexpr int kHttpMinTimeLimit = 1;
 constexpr int kHttpMaxTimeLimit = 3600;
@@ -39,6 +40,9 @@ class TSimpleHttpRequest {
 
   // Records alive in the process, for tests and leak checks.
   static int LiveCount();
+  // Requests whose outcome (complete or failed) is there for their owner, counted from the
+  // start: a test waits for replies by it.
+  static int EndedCount();
 
  private:
   friend class TSimpleHttp;
@@ -65,7 +69,7 @@ class TSimpleHttpRequest {
   // The worker's own; the owner reads them only after it has seen a final status.
   void* mSession = nullptr;
   void* mRequest = nullptr;
-  uint32_t mStartTime = 0;  // timeGetTime when the worker began
+  uint32_t mStartTime = 0;  // InternetTransferTime when the worker began
   bool mTimeLimitLogged = false;
   uint32_t mReceived = 0;
   uint32_t mCapacity = 0;

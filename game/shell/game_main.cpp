@@ -60,6 +60,7 @@ void GameMain(TPlatform* platform, const char*) {
   SetupSessionReporting();
   StartCoverageLog(kGameWindowClassKeys);
   OfferWindowFinder();
+  OfferRequestCount();
   platform->SetWindowTitle(platform->GetStringTable()->GetString("windowtitle"));
   UserManager::Create();
   UserManager::ApplyDisplayMode();

@@ -6,11 +6,13 @@
 #include <string>
 
 #include "core/base/settings.h"
+#include "core/base/simple_http.h"
 #include "core/script/lua.h"
 #include "core/windows/window_manager.h"
 #include "core/windows/window_script.h"
 #include "core/windows/window_style.h"
 #include "platform/test_control.h"
+#include "platform/wininet/wininet_test_control.h"
 
 namespace {
 
@@ -81,3 +83,5 @@ bool FindNamedWindow(const char* name, int* x, int* y) {
 }  // namespace
 
 void OfferWindowFinder() { TestControl::SetWindowFinder(&FindNamedWindow); }
+
+void OfferRequestCount() { WininetTestControl::OfferProgramEndedCount(&TSimpleHttpRequest::EndedCount); }

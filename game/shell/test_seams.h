@@ -19,3 +19,7 @@ void NoteSoundCoverage(const char* name);
 // centre of a visible window under the top modal dialog), so that its scripts can click a
 // button wherever the screen's layout puts it.
 void OfferWindowFinder();
+
+// Lets a test harness wait for the game's HTTP requests by their outcome as the game sees it,
+// rather than by their close in WinINet, which a refused request's outcome follows.
+void OfferRequestCount();

@@ -16,6 +16,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "platform/test_control.h"
 #include "platform/wininet/wininet_test_control.h"
 
 namespace {
@@ -57,6 +58,7 @@ struct InetHandle {
   long statusCode = 0;
   bool hasLocation = false;
   bool headersDone = false;
+  bool started = false;  // the transfer has begun (counted once)
 };
 
 // Guards the set of live handles and the test hooks' state. Leaked on purpose: worker threads
@@ -114,8 +116,15 @@ HINTERNET Register(InetHandle* h) {
   return h;
 }
 
-// Requests that have ended: sent and closed, or refused at the start (for test hooks).
+// Requests that have begun their transfer, and those that have ended: sent and closed, or
+// refused at the start (for test hooks).
+std::atomic<int> gStartedRequests{0};
 std::atomic<int> gEndedRequests{0};
+
+// The transfer clock under the manual clock (see InternetTransferTime).
+std::atomic<uint32_t> gManualTransferNow{0};
+
+std::atomic<int (*)()> gProgramEndedCount{nullptr};
 
 void FreeRequest(InetHandle* h) {
   gEndedRequests++;
@@ -203,10 +212,16 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
 // handle's receive time-out ends the transfer as timed out.
 template <typename Stop>
 void Pump(InetHandle* h, Stop stop) {
-  DWORD start = timeGetTime();
+  DWORD start = InternetTransferTime();
+  // Counted once the time-out runs, so that a test that moves the clock after the count knows it
+  // counts against this call.
+  if (!h->started) {
+    h->started = true;
+    gStartedRequests++;
+  }
   while (!h->done && !stop()) {
     DWORD limit = h->receiveTimeout;
-    if (limit && timeGetTime() - start >= limit) {
+    if (limit && InternetTransferTime() - start >= limit) {
       h->done = true;
       h->result = CURLE_OPERATION_TIMEDOUT;
       break;
@@ -330,6 +345,11 @@ std::string AppendHeaders(LPCSTR headers, DWORD length) {
 }
 
 }  // namespace
+
+DWORD InternetTransferTime() {
+  if (!TestControl::IsManualClock()) return timeGetTime();
+  return gManualTransferNow.load();
+}
 
 HINTERNET InternetOpenA(LPCSTR agent, DWORD accessType, LPCSTR proxy, LPCSTR proxyBypass,
                         DWORD flags) {
@@ -644,6 +664,15 @@ int CloseSessionHandles() {
 }
 
 int EndedRequestCount() { return gEndedRequests.load(); }
+int StartedRequestCount() { return gStartedRequests.load(); }
+
+void OfferProgramEndedCount(int (*count)()) { gProgramEndedCount = count; }
+int ProgramEndedRequestCount() {
+  int (*count)() = gProgramEndedCount.load();
+  return count ? count() : EndedRequestCount();
+}
+
+void AdvanceTransferClock(uint32_t ms) { gManualTransferNow += ms; }
 
 int OpenHandleCount() {
   std::lock_guard<std::mutex> lock(RegistryLock());

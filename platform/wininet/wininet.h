@@ -26,8 +26,8 @@ typedef WORD INTERNET_PORT;
 #define INTERNET_FLAG_PRAGMA_NOCACHE 0x00000100u
 
 // Options of InternetQueryOptionA / InternetSetOptionA. The receive time-out (milliseconds, 0 for
-// none) bounds how long one call waits for the response or its data, by timeGetTime; set on a
-// session or connection it is inherited by the handles made from it afterwards.
+// none) bounds how long one call waits for the response or its data, by InternetTransferTime; set
+// on a session or connection it is inherited by the handles made from it afterwards.
 #define INTERNET_OPTION_RECEIVE_TIMEOUT 6
 #define INTERNET_OPTION_SECURITY_FLAGS 31
 #define SECURITY_FLAG_SECURE 0x00000001u
@@ -86,6 +86,13 @@ typedef struct {
 #define ERROR_INTERNET_INVALID_CA 12045
 #define ERROR_HTTP_INVALID_SERVER_RESPONSE 12152
 #define ERROR_INTERNET_SECURE_FAILURE 12175
+
+// Not a WinINet call: the clock the receive time-outs run on, in milliseconds (wrapping), for
+// callers that measure a transfer's time themselves. It is timeGetTime; under a test's manual
+// clock it is a clock of its own that stands still until the test moves it
+// (WininetTestControl::AdvanceTransferClock): a transfer goes at the pace of the network and of
+// the threads on both ends, which the program's frames do not keep.
+DWORD InternetTransferTime();
 
 HINTERNET InternetOpenA(LPCSTR agent, DWORD accessType, LPCSTR proxy, LPCSTR proxyBypass,
                         DWORD flags);

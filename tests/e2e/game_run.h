@@ -1,6 +1,7 @@
 // Runs of the game in a world of their own: a working folder whose assets are the program's (the
 // build tree's, with the music project the build made; linked, so nothing is copied) with the files a test adds or replaces, data folders that start
-// empty and last across the runs of one test (a restart finds what the last run saved), and
+// empty and last across the runs of one test, or of several processes in a lasting folder (a
+// restart finds what the last run saved), and
 // readers for what a run leaves: the log, the preferences as prefsdump prints them, the
 // game-state changes a recording module saw. Also the steps of a hand for the harness's scripts
 // (Steps by frames, Hand by the clock), the sound events and game-state values a run left, and
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -26,15 +28,31 @@
 #include "tests/support/temp_folder.h"
 #include "tests/support/tone_measure.h"
 
+// A world's folder: temporary (removed with the world), or lasting at a given path.
+class WorldFolder {
+ public:
+  WorldFolder() : mTemp(std::make_unique<TempFolder>()), mPath(mTemp->Path()) {}
+  explicit WorldFolder(const std::string& path) : mPath(path) { std::filesystem::create_directories(path); }
+  const std::string& Path() const { return mPath; }
+  // Path of a name inside the folder; creates the parent folders of it.
+  std::string File(const std::string& name) const {
+    std::filesystem::path p = std::filesystem::path(mPath) / name;
+    std::filesystem::create_directories(p.parent_path());
+    return p.string();
+  }
+
+ private:
+  std::unique_ptr<TempFolder> mTemp;
+  std::string mPath;
+};
+
 class GameWorld {
  public:
-  GameWorld() {
-    namespace fs = std::filesystem;
-    fs::path assets = ToolPath("assets");
-    fs::create_directories(AssetsPath());
-    for (const auto& entry : fs::directory_iterator(assets))
-      fs::create_directory_symlink(entry.path(), fs::path(AssetsPath()) / entry.path().filename());
-    for (const char* folder : {"appdata", "common", "desktop"}) fs::create_directories(mData.File(folder));
+  GameWorld() { Lay(); }
+  // A world in a lasting folder, which later processes find again as this one leaves it (the
+  // tour's legs); laid there when the folder holds none.
+  explicit GameWorld(const std::string& folder) : mWork(folder + "/work"), mData(folder + "/data") {
+    if (!std::filesystem::exists(AssetsPath())) Lay();
   }
 
   // A file of the assets written or replaced (key relative to assets/).
@@ -133,7 +151,17 @@ class GameWorld {
     return file.string();
   }
 
-  TempFolder mWork, mData;
+  // The working folder's assets (the program's, linked) and the empty data folders.
+  void Lay() {
+    namespace fs = std::filesystem;
+    fs::path assets = ToolPath("assets");
+    fs::create_directories(AssetsPath());
+    for (const auto& entry : fs::directory_iterator(assets))
+      fs::create_directory_symlink(entry.path(), fs::path(AssetsPath()) / entry.path().filename());
+    for (const char* folder : {"appdata", "common", "desktop"}) fs::create_directories(mData.File(folder));
+  }
+
+  WorldFolder mWork, mData;
 };
 
 // Steps of a hand: a click is a move onto the spot, then the press and the release.

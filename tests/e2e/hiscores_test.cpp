@@ -27,7 +27,6 @@ namespace {
 const char kKey[] = "Rk47vbnwJAAA";
 const char kName[] = "a'..os.exit(3)..'\\";  // typed into the dialog as it stands
 constexpr int kReturn = 13;
-const char kPatientClient[] = "options=httptimelimit=3600";
 
 // Spots on the screens (drawn for 800 x 600).
 constexpr int kMenuScores[] = {138, 445};
@@ -134,8 +133,7 @@ TEST(HiscoresTest, HighScoresLocallyAndOnlineWithANameThatReadsLikeScript) {
              {{200, "text/xml", "<hiscore><message>The tables are closed for a moment.</message></hiscore>"},
               {200, "text/xml", "<hiscore><score/></hiscore>"}});
   Steps s;
-  // After each awaited reply, 200 ms of the game's clock let the window's 20 ms poll take it in: on
-  // a loaded machine the await itself may run only a frame or two.
+  // After each awaited reply, 200 frames let the window's 20 ms poll take it in.
   s.Park().Wait(10).Type("Ada").Key(kReturn).Wait(10);
   ClickAt(s, kMenuScores).Wait(10).Capture(world.File("local.png"));
   // The name is sent; the server fails it; OK, the dialog is left and opened again.
@@ -150,9 +148,7 @@ TEST(HiscoresTest, HighScoresLocallyAndOnlineWithANameThatReadsLikeScript) {
   ClickAt(s, kCategoryRight).Add("await requests 5").Wait(200).Capture(world.File("category.png"));
   ClickAt(s, kMyScores).Capture(world.File("sent.png"));
   ClickAt(s, kBack).Add("close").Wait(30).Add("quit 3");
-  // The game's clock runs far ahead of the loopback server's thread; on a busy machine the default
-  // time limit could pass before a prompt reply is read.
-  HarnessRun run = world.Run(s.text, kPatientClient);
+  HarnessRun run = world.Run(s.text);
   ASSERT_EQ(run.result.status, 0) << run.result.out << world.Log() << run.report;
   EXPECT_EQ(run.report.find("quit 3"), std::string::npos) << "the game did not end at the close button";
   std::string log = world.Log();
@@ -182,10 +178,10 @@ TEST(HiscoresTest, HighScoresLocallyAndOnlineWithANameThatReadsLikeScript) {
   EXPECT_TRUE(Differs(local, Frame(world.File("sent.png")), 580, 250, 760, 300));
 }
 
-// A server that holds its reply: the table says it is asking until the HTTP client's time limit
-// (60 s on the game's clock, which here runs a hundred times faster than real time, while the
-// server holds for 20 s of real time; its other replies take milliseconds) gives up, then says
-// it failed; the screen stays usable. A score sent with an account and its password, remembered,
+// A server that holds its reply (20 s of real time): the table says it is asking until the HTTP
+// client's time limit gives up, then says it failed; the screen stays usable. The limit runs on
+// the transfer clock, which stands still under the harness until the test moves it past 60 s
+// (however far the game's own clock runs meanwhile). A score sent with an account and its password, remembered,
 // is answered "success" (not in the table). With the server gone the table says it cannot
 // connect; back again, the next game's dialog starts with the stored login, which goes out again.
 TEST(HiscoresTest, ASlowServerNoServerAndAStoredLogin) {
@@ -200,7 +196,7 @@ TEST(HiscoresTest, ASlowServerNoServerAndAStoredLogin) {
   s.Park().Wait(10).Type("Ada").Key(kReturn).Wait(10);
   ClickAt(s, kMenuScores).Wait(10);
   ClickAt(s, kOnline).Capture(world.File("waiting.png"));
-  s.Add("await requests 1").Wait(200).Capture(world.File("timedout.png"));
+  s.Add("await started 1").Add("netclock 60000").Add("await requests 1").Wait(200).Capture(world.File("timedout.png"));
   ClickAt(s, kMyScores).Capture(world.File("local.png"));
   ClickAt(s, kSend).Wait(5);
   ClickAt(s, kAccount).Type("ada42");
@@ -239,7 +235,7 @@ TEST(HiscoresTest, ASlowServerNoServerAndAStoredLogin) {
   ClickAt(login, kSend).Wait(5).Capture(world.File("login.png"));
   ClickAt(login, kDialogSend).Add("await requests 3").Wait(200).Capture(world.File("qualified.png"));
   ClickAt(login, kBack).Add("close").Wait(30);
-  run = world.Run(login.text, kPatientClient);
+  run = world.Run(login.text);
   ASSERT_EQ(run.result.status, 0) << run.result.out << world.Log() << run.report;
   EXPECT_EQ(server.SubmittedNames(), (std::vector<std::string>{"ada42/cocoa", "ada42/cocoa"}));
   ExpectGolden(Frame(world.File("login.png")), 800, 600, "tests/e2e/golden/hiscores_stored_login.png");

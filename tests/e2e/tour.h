@@ -1,6 +1,6 @@
 // The tour's machinery: legs of play (runs of the game through the harness, each from its start
-// to its quit, in one world whose saves and preferences carry from leg to leg) and the coverage
-// record of what they reached. Every leg runs with "verbosedebug" (the sound events are logged)
+// to its quit, in one world whose saves and preferences carry from leg to leg, also when each
+// leg is a process of its own) and the coverage record of what they reached. Every leg runs with "verbosedebug" (the sound events are logged)
 // and "coveragelog" (window classes made, native functions bound and called, sound events sent;
 // see game/shell/coverage_log.h); what the sound devices played goes to a tap file a leg.
 #pragma once
@@ -121,6 +121,10 @@ class Tour {
  public:
   GameWorld world;
 
+  // A world of its own, or the one in a lasting folder (see GameWorld).
+  Tour() = default;
+  explicit Tour(const std::string& folder) : world(folder) {}
+
   // With ORVELLA_TOUR_KEEP=folder the world's files (captures, logs, reports, sound taps, the
   // coverage record, the data folders) are copied there at the end, for a look.
   ~Tour() {
@@ -147,7 +151,6 @@ class Tour {
                                    (options.empty() ? "" : "&" + options) + "'",
                                clock);
     unsetenv("ORVELLA_HARNESS_SOUND_TAP");
-    mLogs += world.Log();
     std::ofstream(world.File(name + ".report")) << run.report;  // kept beside the captures, for a look
     std::ofstream(world.File(name + ".log")) << world.Log();
     EXPECT_EQ(run.result.status, 0) << name << "\n" << run.result.out << world.Log();
@@ -166,10 +169,5 @@ class Tour {
   }
 
   std::string Tap(const std::string& leg) const { return world.File(leg + ".raw"); }
-  // Every leg's log so far, one after the other.
-  const std::string& Logs() const { return mLogs; }
   TourCoverage Coverage() const { return TourCoverage(ReadHostFile(world.File("coverage.txt"))); }
-
- private:
-  std::string mLogs;
 };

@@ -1,17 +1,21 @@
 // End to end: the tour, the whole game as a player plays it, through the harness on the manual
-// clock, leg after leg in one world (what a leg saves, the next start finds). Each leg starts the
-// game and ends it through the game's own quit; a leg fails on any error line the game writes,
-// on a missing label, or when the game does not end. The steps below are the tour's steps, in
-// order; each checks what its screen drew (golden frames), sent to the music engine and played
-// (the sound tap), and what the game saved. At the end, the tour lists every window class,
-// native script function and sound event of the game that no leg exercised.
+// clock, leg after leg in one world (what a leg saves, the next start finds). Each leg is a test
+// of its own, which CTest runs in order in a lasting world (so that a failure names its leg, and
+// each fits the time a test may take under the sanitizers). Each leg starts the game and ends it
+// through the game's own quit; a leg fails on any error line the game writes, on a missing label,
+// or when the game does not end. The steps below are the tour's steps, in order; each checks what
+// its screen drew (golden frames), sent to the music engine and played (the sound tap), and what
+// the game saved. At the end, the tour lists every window class, native script function and sound
+// event of the game that no leg exercised.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -140,6 +144,7 @@ void ExpectPointer(const std::vector<uint32_t>& frame, const int at[2], const st
   std::vector<uint32_t> pointer;
   int w = 0, h = 0;
   ASSERT_TRUE(TestControl::Display::ReadPng(std::string(getenv("ORVELLA_SOURCE_DIR")) + "/assets/" + picture, pointer, w, h));
+  ASSERT_EQ(frame.size(), 800u * 600u) << "no frame to find " << picture << " in";  // a run that ended early
   uint32_t hot = pointer[(size_t)hotY * w + hotX], seen = frame[(size_t)at[1] * 800 + at[0]];
   ASSERT_EQ(hot >> 24, 0xFFu) << picture;
   for (int shift : {0, 8, 16}) EXPECT_NEAR((int)(seen >> shift & 0xFF), (int)(hot >> shift & 0xFF), 3) << picture << " " << shift;
@@ -260,15 +265,37 @@ std::vector<std::string> NamesTheExtensionOrderWouldChoose(const std::string& as
 
 // ---- The tour ------------------------------------------------------------------------------
 
-TEST(TourTest, TheWholeGameFromTheFirstStartToTheLastQuit) {
-  Tour tour;
+// The tour's world. CTest runs each leg as a test of its own, in order, in a lasting folder that
+// it names (ORVELLA_TOUR_WORLD; see CMakeLists.txt); run by hand, the legs of one process share a
+// world of their own. The first leg starts it anew.
+std::unique_ptr<Tour>& TourSlot() {
+  static std::unique_ptr<Tour> tour;
+  return tour;
+}
+Tour& TheTour() {
+  std::unique_ptr<Tour>& tour = TourSlot();
+  if (!tour) {
+    const char* folder = getenv("ORVELLA_TOUR_WORLD");
+    tour = folder ? std::make_unique<Tour>(folder) : std::make_unique<Tour>();
+  }
+  return *tour;
+}
+Tour& NewTour() {
+  TourSlot().reset();
+  if (const char* folder = getenv("ORVELLA_TOUR_WORLD")) std::filesystem::remove_all(folder);
+  return TheTour();
+}
 
-  // Before any leg, the assets: no bare name the asset map resolves depends on its extension
-  // order (an animation and its own frame strip share their name; the animation is meant).
+// Before any leg, the assets: no bare name the asset map resolves depends on its extension
+// order (an animation and its own frame strip share their name; the animation is meant).
+TEST(TourTest, AssetNames) {
   EXPECT_EQ(NamesTheExtensionOrderWouldChoose(std::string(getenv("ORVELLA_SOURCE_DIR")) + "/assets"),
             std::vector<std::string>{});
+}
 
-  // Leg 1: the first start, the chocolate factory, every screen of the menu.
+// Leg 1: the first start, the chocolate factory, every screen of the menu.
+TEST(TourTest, FirstStart) {
+  Tour& tour = NewTour();
   Walk first;
   ChocolateFactory(first, tour);
   Profiles(first);
@@ -276,7 +303,7 @@ TEST(TourTest, TheWholeGameFromTheFirstStartToTheLastQuit) {
   WorldTour(first, tour);
   Credits(first, tour);
   Quit(first);
-  HarnessRun leg1 = tour.Leg("first", first);
+  tour.Leg("first", first);
 
   // The factory's pause and game-over panels, a factory's status panel with its popup, the
   // credits rolling.
@@ -292,22 +319,31 @@ TEST(TourTest, TheWholeGameFromTheFirstStartToTheLastQuit) {
   EXPECT_LT(level(levels.quiet), 10.0) << levels.quiet.from << ".." << levels.quiet.to;
   EXPECT_GT(after, 50.0);
   EXPECT_LT(after, before * 0.7);
+}
 
-  // Leg 2: the next start, the coffee factory.
+// Leg 2: the next start, the coffee factory.
+TEST(TourTest, NextStart) {
+  Tour& tour = TheTour();
   Walk next;
   next.hand.shift = 100;
   CoffeeFactory(next, tour);
   Quit(next);
   tour.Leg("next", next, {}, "4900:10");
+  ExpectGolden(Frame(tour.world.File("coffee_over.png")), 800, 600, "tests/e2e/golden/tour_coffee_over.png");
+}
 
-  // Leg 3: the toolkit's sample dialog, in place of the game.
+// Leg 3: the toolkit's sample dialog, in place of the game.
+TEST(TourTest, SampleDialog) {
+  Tour& tour = TheTour();
   Walk sample;
   SampleDialog(sample);
   tour.Leg("sample", sample, {}, "5000:10", "sampledialog=sample");
-  ExpectGolden(Frame(tour.world.File("coffee_over.png")), 800, 600, "tests/e2e/golden/tour_coffee_over.png");
+}
 
-  // Leg 4: the world, the reward games (their deals seeded), the high scores against the score
-  // server, the editors, the world again and from a factory's pause to the main menu.
+// Leg 4: the world, the reward games (their deals seeded), the high scores against the score
+// server, the editors, the world again and from a factory's pause to the main menu.
+TEST(TourTest, World) {
+  Tour& tour = TheTour();
   LoopbackServer server;
   ASSERT_TRUE(server.Start());
   server.SetHandler([](const HttpRequestRecord& r) {
@@ -366,9 +402,12 @@ TEST(TourTest, TheWholeGameFromTheFirstStartToTheLastQuit) {
   std::string save = ReadHostFile(tour.world.GameFolder() + "/ada.quill3");
   EXPECT_NE(save.find("\nmade.chocolate=n:"), std::string::npos) << save;
   EXPECT_NE(save.find("\nmade.coffee=n:"), std::string::npos) << save;
+}
 
-  // Leg 5: a save from before Sugar Quay was known (its entry gone): the map shows the port
-  // locked, its pin the one frame of the locked look from the first frame drawn.
+// Leg 5: a save from before Sugar Quay was known (its entry gone): the map shows the port
+// locked, its pin the one frame of the locked look from the first frame drawn.
+TEST(TourTest, LockedPort) {
+  Tour& tour = TheTour();
   std::string kept = ReadHostFile(tour.world.GameFolder() + "/ada.quill3"), older;
   std::istringstream lines(kept);
   for (std::string line; std::getline(lines, line);)
@@ -381,10 +420,13 @@ TEST(TourTest, TheWholeGameFromTheFirstStartToTheLastQuit) {
   Quit(locked);
   tour.Leg("locked", locked);
   ExpectGolden(Frame(tour.world.File("map_locked.png")), 800, 600, "tests/e2e/golden/tour_map_locked.png");
+}
 
-  // Leg 6: damaged files met on the way (Ada's save overwritten with junk, the
-  // products' data cut mid-element, the credits' text with junk, markup and an endless line):
-  // each gives a log line, and the game goes on to the credits, a factory and its own quit.
+// Leg 6: damaged files met on the way (Ada's save overwritten with junk, the products' data cut
+// mid-element, the credits' text with junk, markup and an endless line): each gives a log line,
+// and the game goes on to the credits, a factory and its own quit.
+TEST(TourTest, DamagedFiles) {
+  Tour& tour = TheTour();
   static const char kJunk[] = "\x01junk\0\xff=n:money=s:";
   const std::string junk(kJunk, sizeof kJunk - 1);
   std::ofstream(tour.world.GameFolder() + "/ada.quill3", std::ios::binary) << junk;
@@ -402,9 +444,12 @@ TEST(TourTest, TheWholeGameFromTheFirstStartToTheLastQuit) {
   // The damaged save is kept aside, byte for byte; the new game saved in its place.
   EXPECT_EQ(ReadHostFile(tour.world.GameFolder() + "/ada.damaged"), junk);
   EXPECT_EQ(ReadHostFile(tour.world.GameFolder() + "/ada.quill3").rfind("quill3 save", 0), 0u);
+}
 
-  // Everything the game has, reached by some leg: every window class made, native called and
-  // sound event sent.
+// Last: everything the game has, reached by some leg: every window class made, native called and
+// sound event sent.
+TEST(TourTest, EverythingReached) {
+  Tour& tour = TheTour();
   std::vector<std::string> never = tour.Coverage().NeverExercised(
       ReadHostFile(std::string(getenv("ORVELLA_SOURCE_DIR")) + "/sound/events.txt"));
   std::string text;

@@ -16,6 +16,8 @@
 // match a golden another one made).
 inline void ExpectGolden(const std::vector<uint32_t>& pixels, int width, int height, const std::string& path,
                          bool update = true) {
+  // A capture that never came (a run that ended early) fails here rather than being read past.
+  ASSERT_EQ(pixels.size(), (size_t)width * height) << path << ": no picture of that size to compare";
   std::string full = std::string(getenv("ORVELLA_SOURCE_DIR")) + "/" + path;
   const char* rewrite = getenv("ORVELLA_UPDATE_GOLDEN");
   if (update && rewrite && std::string(rewrite) == "1") {

@@ -298,7 +298,7 @@ TEST_F(SimpleHttpTest, InvalidSessionHandleIsReplacedOnce) {
   }
 }
 
-// A request has a time limit on the program's clock (a setting, clamped): a server that trickles
+// A request has a time limit on the transfer clock (a setting, clamped): a server that trickles
 // its body, or holds its reply, ends the request as failed, by the GET and the POST way alike.
 TEST_F(SimpleHttpTest, TheTimeLimitEndsSlowReplies) {
   TempFolder logFolder;
@@ -329,12 +329,12 @@ TEST_F(SimpleHttpTest, TheTimeLimitEndsSlowReplies) {
       TSimpleHttp http;
       http.Open(server.Url("/slow").c_str(), post, nullptr);
       http.Start(0);
+      // The request at the server: its transfer and its time-outs have begun.
       ASSERT_TRUE(server.WaitForRequests(before + 1, 3000));
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      TestControl::AdvanceClock(c.within);
+      WininetTestControl::AdvanceTransferClock(c.within);
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
       EXPECT_EQ(http.GetStatus(), (uint32_t)TSimpleHttpRequest::kRunning) << post << " " << c.within;
-      TestControl::AdvanceClock(c.past);
+      WininetTestControl::AdvanceTransferClock(c.past);
       EXPECT_EQ(WaitForStatus(http, 3000), (uint32_t)TSimpleHttpRequest::kFailed) << post << " " << c.within;
       EXPECT_EQ(http.GetData(), nullptr);
       ClearSettingsForTest();
@@ -346,6 +346,57 @@ TEST_F(SimpleHttpTest, TheTimeLimitEndsSlowReplies) {
   EXPECT_NE(log.find("HTTP request took longer than 60 s; it fails"), std::string::npos) << log;
   EXPECT_NE(log.find("HTTP request took longer than 5 s; it fails"), std::string::npos) << log;
   EXPECT_NE(log.find("HTTP request took longer than 1 s; it fails"), std::string::npos) << log;
+}
+
+// Under a test's manual clock the time limit stands apart from the program's clock: the program
+// may run minutes ahead while a reply is on its way (its frames do not wait for the network), and
+// the request still completes. Its outcome is there once it is counted as ended.
+TEST_F(SimpleHttpTest, TheProgramsClockRunningAheadDoesNotCutAReplyShort) {
+  TestControl::UseManualClock(100000);
+  for (bool post : {false, true}) {
+    CannedReply held{200, "text/plain", "late"};
+    held.replyDelayMs = 300;
+    server.SetReply(held);
+    size_t before = server.Requests().size();
+    int ended = TSimpleHttpRequest::EndedCount();
+    TSimpleHttp http;
+    http.Open(server.Url("/held").c_str(), post, nullptr);
+    http.Start(0);
+    ASSERT_TRUE(server.WaitForRequests(before + 1, 3000));
+    TestControl::AdvanceClock(3600 * 1000);
+    EXPECT_EQ(WaitForStatus(http), (uint32_t)TSimpleHttpRequest::kComplete) << post;
+    EXPECT_STREQ(http.GetData(), "late");
+    EXPECT_EQ(TSimpleHttpRequest::EndedCount(), ended + 1);
+  }
+  TestControl::UseRealClock();
+}
+
+// The ended count moves only once the outcome is published: a reader who sees the count sees
+// the status, for a reply, an error and a server that is not there.
+TEST_F(SimpleHttpTest, ARequestCountsAsEndedOnceItsOutcomeIsThere) {
+  std::string missing = "http://127.0.0.1:" + std::to_string(UnusedLoopbackPort()) + "/none";
+  const struct {
+    std::string url;
+    bool post;
+    uint32_t status;
+  } cases[] = {
+      {server.Url("/ok"), false, TSimpleHttpRequest::kComplete},
+      {server.Url("/ok"), true, TSimpleHttpRequest::kComplete},
+      {missing, false, TSimpleHttpRequest::kFailed},
+      {missing, true, TSimpleHttpRequest::kFailed},
+  };
+  server.SetReply({200, "text/plain", "ok"});
+  for (const auto& c : cases) {
+    int ended = TSimpleHttpRequest::EndedCount();
+    TSimpleHttp http;
+    http.Open(c.url.c_str(), c.post, nullptr);
+    http.Start(0);
+    auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (TSimpleHttpRequest::EndedCount() == ended && Clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(http.GetStatus(), c.status) << c.url << " " << c.post;
+    EXPECT_EQ(TSimpleHttpRequest::EndedCount(), ended + 1);
+  }
 }
 
 // A reply kept in memory is text up to its NUL: one holding a NUL byte is refused rather than

@@ -5,7 +5,8 @@
 // command line, plays a script of input and clock steps at given frames (idle turns of the
 // program's pump) or times, captures presented frames to PNG, records what the sound devices
 // played and ends the run with WM_QUIT. An "await" step holds the rest of the script until the
-// main window reaches a state, so a test can make the program wait for another process.
+// main window reaches a state or the program's HTTP requests get that far, so a test can make
+// the program wait for another process.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -102,6 +103,10 @@ void Run(const Step& s, HWND main) {
     TestControl::InjectClose(main);
   } else if (a == "clock") {
     if (TestControl::IsManualClock()) TestControl::AdvanceClock((uint32_t)Arg(s, 0));
+  } else if (a == "netclock") {
+    // The transfer clock, which the HTTP time limit runs on, stands still under the manual clock
+    // unless a step moves it.
+    WininetTestControl::AdvanceTransferClock((uint32_t)Arg(s, 0));
   } else if (a == "clockat") {
     // Pins the program's time at a step, whatever came before it, so that a game seeded from
     // the clock plays the same after any way there.
@@ -170,20 +175,29 @@ void PlaySound() {
   fflush(gSoundTap);
 }
 
-// The window states an "await" step waits for.
-// "requests N": until N of the program's HTTP requests have ended and 100 ms more have passed
-// (the program's worker reports the end just after the request closes), or ten seconds: a reply
-// comes from another thread, on real time, not on the program's clock.
+// The states an "await" step waits for. "requests N": until N of the program's HTTP requests
+// have ended as the program sees them (their outcome there to be taken); "started N": until N
+// have begun their transfer, so that a transfer-clock step after it counts against them. Requests
+// go at the pace of other threads and the network, on real time: a wait that outlasts two
+// minutes of it lets go (reported), so that a run whose requests never end still ends.
+constexpr long kAwaitRequestsLimitMs = 120000;
+bool gAwaitGaveUp = false;
+
+int RequestCount(const std::string& state) {
+  return state == "started" ? WininetTestControl::StartedRequestCount()
+                            : WininetTestControl::ProgramEndedRequestCount();
+}
+
 bool StateReached(const std::string& state, const Step& step, HWND main) {
-  if (state == "requests") {
-    static timespec since{}, ended{};
+  if (state == "requests" || state == "started") {
+    static timespec since{};
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
-    auto ms = [&now](const timespec& t) { return (now.tv_sec - t.tv_sec) * 1000 + (now.tv_nsec - t.tv_nsec) / 1000000; };
     if (since.tv_sec == 0) since = now;
-    if (ended.tv_sec == 0 && WininetTestControl::EndedRequestCount() >= Arg(step, 1)) ended = now;
-    bool done = (ended.tv_sec != 0 && ms(ended) >= 100) || ms(since) > 10000;
-    if (done) since = ended = timespec{};
+    long waited = (now.tv_sec - since.tv_sec) * 1000 + (now.tv_nsec - since.tv_nsec) / 1000000;
+    gAwaitGaveUp = RequestCount(state) < Arg(step, 1);
+    bool done = !gAwaitGaveUp || waited > kAwaitRequestsLimitMs;
+    if (done) since = timespec{};
     return done;
   }
   if (state == "file") return step.args.size() > 1 && access(step.args[1].c_str(), F_OK) == 0;
@@ -255,9 +269,9 @@ void OnIdle(void*) {
       if (late > 0)
         for (Step& later : gSteps)
           if (!later.done && later.byTime == s.byTime && &later != &s) later.when += late;
-      if (state == "requests")
-        Report("await %s", "requests " + std::to_string(Arg(s, 1)) + ": " +
-                               std::to_string(WininetTestControl::EndedRequestCount()) + " ended");
+      if (state == "requests" || state == "started")
+        Report("await %s", state + " " + std::to_string(Arg(s, 1)) + ": " + std::to_string(RequestCount(state)) +
+                               (state == "started" ? " started" : " ended") + (gAwaitGaveUp ? ", gave up" : ""));
       else if ((state == "window" || state == "file") && s.args.size() > 1)
         Report("await %s", state + " " + s.args[1]);
       else

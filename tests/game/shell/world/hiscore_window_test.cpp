@@ -13,6 +13,7 @@
 #include "core/windows/widgets/text_edit.h"
 #include "game/shell/game_library.h"
 #include "platform/test_control.h"
+#include "platform/wininet/wininet_test_control.h"
 #include "tests/game/shell/world/score_fixture.h"
 
 namespace {
@@ -283,10 +284,10 @@ TEST_F(HiscoreWindowTest, ASlowOrSilentServerEndsInTheErrorTextAndTheWindowStays
         EXPECT_EQ(Rows(), std::vector<std::string>{"1. Ada score $700"});
         Press(w, "view");
         ASSERT_TRUE(server.WaitForRequests(before + 2, 3000));
-        TestControl::AdvanceClock(4000);
+        WininetTestControl::AdvanceTransferClock(4000);
         for (int i = 0; i < 50; i++) w->OnAnimate();
         EXPECT_EQ(w->GetState(), THiscore::kWaitCategories) << c.what;
-        TestControl::AdvanceClock(2000);
+        WininetTestControl::AdvanceTransferClock(2000);
       }
       Settle(w);
       EXPECT_EQ(w->GetState(), THiscore::kFailed) << c.what;
