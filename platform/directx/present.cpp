@@ -36,6 +36,7 @@ struct CaptureState {
   std::string path;
   bool envRead = false;
   std::vector<uint32_t> frame;  // the visible area as last presented
+  std::vector<uint32_t> row;    // scratch: one row of a present, converted, before it is compared
   int width = 0, height = 0;
   POINT origin{0, 0};  // of the visible area on the surface
   // What changed and the window has not shown yet (frame coordinates); all of it when `all`.
@@ -328,7 +329,8 @@ void PresentSurface(IDirectDrawSurface7* surface, const RECT& rect, HWND window,
     c.all = true;
   }
   int dw = dirty.right - dirty.left;
-  std::vector<uint32_t> row((size_t)dw);
+  std::vector<uint32_t>& row = c.row;
+  row.resize((size_t)dw);
   RECT run{0, 0, 0, 0};  // changed rows next to each other, as one rectangle
   for (LONG y = dirty.top; y < dirty.bottom; ++y) {
     RowToArgb(surface->Format(),

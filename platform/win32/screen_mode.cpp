@@ -69,6 +69,17 @@ POINT FromPicture(const SDL_Rect& p, int modeWidth, int modeHeight, int x, int y
   return POINT{axis(x, p.x, p.w, modeWidth), axis(y, p.y, p.h, modeHeight)};
 }
 
+// The real screen an SDL window is on, in SDL's desktop coordinates.
+SDL_Rect ScreenOf(SDL_Window* sdl) {
+  SDL_Rect screen{0, 0, 0, 0};
+  int display = sdl ? std::max(SDL_GetWindowDisplayIndex(sdl), 0) : 0;
+  if (SDL_GetDisplayBounds(display, &screen) != 0 || screen.w <= 0) {
+    screen = SDL_Rect{0, 0, 0, 0};
+    SdlScreenSize(&screen.w, &screen.h);
+  }
+  return screen;
+}
+
 // The pointer stays on the picture while the window has the focus, as on a screen of its size.
 void Confine(SDL_Window* sdl, int modeWidth, int modeHeight) {
   int w = 0, h = 0;
@@ -124,9 +135,7 @@ bool SyncModePlacement(const Window& w) {
       if (X11HasWindowManager(w.sdl) && SDL_SetWindowFullscreen(w.sdl, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) {
         placed = Placement::kWindowManager;
       } else {
-        SDL_Rect screen{0, 0, 0, 0};
-        int display = std::max(SDL_GetWindowDisplayIndex(w.sdl), 0);
-        if (SDL_GetDisplayBounds(display, &screen) != 0 || screen.w <= 0) SdlScreenSize(&screen.w, &screen.h);
+        SDL_Rect screen = ScreenOf(w.sdl);
         SDL_SetWindowBordered(w.sdl, SDL_FALSE);
         SDL_SetWindowSize(w.sdl, screen.w, screen.h);
         SDL_SetWindowPosition(w.sdl, screen.x, screen.y);
@@ -222,10 +231,12 @@ void Win32SetDisplayMode(HWND window, int width, int height) {
   // The pointer stays where it is on the real screen: its position is that of the new screen.
   // (Headless drivers have no pointer of their own: injected input alone moves it.)
   int x = 0, y = 0, mw, mh;
-  if (!IsSdlThread() || !X11PointerPosition(Win32GetSdlWindow(window), &x, &y)) return;
+  if (!IsSdlThread()) return;
+  SDL_Window* sdl = Win32GetSdlWindow(window);
+  if (!X11PointerPosition(sdl, &x, &y)) return;
   POINT at{x, y};
-  SDL_Rect screen{0, 0, 0, 0};
-  if (ModeScreenSize(&mw, &mh) && SDL_GetDisplayBounds(0, &screen) == 0) {
+  if (ModeScreenSize(&mw, &mh)) {
+    SDL_Rect screen = ScreenOf(sdl);
     SDL_Rect picture = Win32ModePicture(screen.w, screen.h, mw, mh);
     picture.x += screen.x;
     picture.y += screen.y;

@@ -430,9 +430,8 @@ TEST(SmallDesktopTest, AltEnterStaysInFullScreen) {
   EXPECT_EQ(window.w, kModeWidth);
   EXPECT_EQ(window.h, kModeHeight);
   EXPECT_EQ(game.Finish(), 0) << game.Out();
-  EXPECT_EQ(ReadHostFile(game.File("appdata/Kestrune/quillomer-lorvane-design/logfile.txt")).find("Created screen at"),
-            ReadHostFile(game.File("appdata/Kestrune/quillomer-lorvane-design/logfile.txt")).rfind("Created screen at"))
-      << "the display was set up again";
+  std::string log = ReadHostFile(game.File("appdata/Kestrune/quillomer-lorvane-design/logfile.txt"));
+  EXPECT_EQ(log.find("Created screen at"), log.rfind("Created screen at")) << "the display was set up again";
 }
 
 // Another program takes the focus from the full screen, with and without a window manager:

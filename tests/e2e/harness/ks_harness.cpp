@@ -188,15 +188,19 @@ int RequestCount(const std::string& state) {
                             : WininetTestControl::ProgramEndedRequestCount();
 }
 
+// Milliseconds of the monotonic clock since `since`.
+long MsSince(const timespec& since) {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return (now.tv_sec - since.tv_sec) * 1000 + (now.tv_nsec - since.tv_nsec) / 1000000;
+}
+
 bool StateReached(const std::string& state, const Step& step, HWND main) {
   if (state == "requests" || state == "started") {
     static timespec since{};
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    if (since.tv_sec == 0) since = now;
-    long waited = (now.tv_sec - since.tv_sec) * 1000 + (now.tv_nsec - since.tv_nsec) / 1000000;
+    if (since.tv_sec == 0) clock_gettime(CLOCK_MONOTONIC, &since);
     gAwaitGaveUp = RequestCount(state) < Arg(step, 1);
-    bool done = !gAwaitGaveUp || waited > kAwaitRequestsLimitMs;
+    bool done = !gAwaitGaveUp || MsSince(since) > kAwaitRequestsLimitMs;
     if (done) since = timespec{};
     return done;
   }
@@ -233,10 +237,9 @@ void NoteFirstFrame() {
 void NotePresents() {
   if (gPresentsPath.empty()) return;
   static timespec last{};
-  timespec now, used;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  if ((now.tv_sec - last.tv_sec) * 1000 + (now.tv_nsec - last.tv_nsec) / 1000000 < 100) return;
-  last = now;
+  if (MsSince(last) < 100) return;
+  clock_gettime(CLOCK_MONOTONIC, &last);
+  timespec used;
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
   std::string temp = gPresentsPath + ".new";
   if (FILE* f = fopen(temp.c_str(), "w")) {
