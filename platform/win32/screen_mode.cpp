@@ -80,6 +80,17 @@ SDL_Rect ScreenOf(SDL_Window* sdl) {
   return screen;
 }
 
+// The window into the window manager's full screen. SDL then puts the pointer back at its old
+// place in the window, which has moved: it goes back where it was on the screen instead, where
+// the person left it, as a change of display mode leaves it.
+int FullScreenInPlace(SDL_Window* sdl) {
+  int x = 0, y = 0;
+  bool known = X11PointerPosition(sdl, &x, &y);
+  int result = SDL_SetWindowFullscreen(sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  if (known) SDL_WarpMouseGlobal(x, y);
+  return result;
+}
+
 // The pointer stays on the picture while the window has the focus, as on a screen of its size.
 void Confine(SDL_Window* sdl, int modeWidth, int modeHeight) {
   int w = 0, h = 0;
@@ -132,7 +143,7 @@ bool SyncModePlacement(const Window& w) {
   Placement placed = found == gPlacement.end() ? Placement::kWindow : found->second;
   if (inMode) {
     if (placed == Placement::kWindow) {
-      if (X11HasWindowManager(w.sdl) && SDL_SetWindowFullscreen(w.sdl, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) {
+      if (X11HasWindowManager(w.sdl) && FullScreenInPlace(w.sdl) == 0) {
         placed = Placement::kWindowManager;
       } else {
         SDL_Rect screen = ScreenOf(w.sdl);

@@ -166,12 +166,15 @@ class XScreen {
 };
 
 // The game started on a screen under the harness, as a first start (empty data folders), on the
-// manual clock; its script's report is read as it plays. "{done}" in the steps names the file
-// that Finish makes (for an "await file").
+// manual clock; its script's report is read as it plays. "{NAME}" in the steps names the file
+// NAME of the run's folder (for an "await file"): Finish makes "done", a test others (Let).
 class GameOnScreen {
  public:
   GameOnScreen(const XScreen& screen, std::string steps) {
-    for (size_t at; (at = steps.find("{done}")) != std::string::npos;) steps.replace(at, 6, mData.File("done"));
+    for (size_t at; (at = steps.find('{')) != std::string::npos;) {
+      size_t end = steps.find('}', at);
+      steps.replace(at, end - at + 1, mData.File(steps.substr(at + 1, end - at - 1)));
+    }
     std::ofstream(mData.File("script.txt")) << steps;
     std::string env = "env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy DISPLAY=" + screen.Display() +
                       " ORVELLA_APPDATA_DIR=" + mData.File("appdata") +
@@ -187,8 +190,10 @@ class GameOnScreen {
   std::string File(const std::string& name) const { return mData.File(name); }
 
   // Waits for the report's line "locate NAME at X Y" and answers the point.
-  bool Locate(const std::string& name, int& x, int& y) {
-    std::string key = "locate " + name + " at ";
+  bool Locate(const std::string& name, int& x, int& y) { return Reported("locate " + name + " at ", x, y); }
+
+  // Waits for the report's line KEY followed by a point and answers the point.
+  bool Reported(const std::string& key, int& x, int& y) {
     return Poll([&] {
       std::string report = Report();
       size_t at = report.find(key);
@@ -197,9 +202,12 @@ class GameOnScreen {
     });
   }
 
+  // Lets the script's "await file {name}" go on.
+  void Let(const std::string& name) { std::ofstream(mData.File(name)) << name; }
+
   // Lets the script's "await file {done}" go on to its quit; the exit status.
   int Finish() {
-    std::ofstream(mData.File("done")) << "done";
+    Let("done");
     return mGame->Finish(kGuardMs);
   }
 
@@ -402,6 +410,55 @@ INSTANTIATE_TEST_SUITE_P(Screens, AltEnterTest,
                                            ScreenCase{1280, 720, true, {160, 0, 960, 720}}),
                          [](const auto& info) {
                            return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         });
+
+// From the window to full screen with the pointer held still: the real pointer stays where the
+// person left it (SDL would put it back at its old place in the window, which has moved), and
+// the game has it there on the picture.
+class PointerStillTest : public ScreenTest {
+  std::string Steps() const override {
+    return "frame 1 await window nameentry\nframe 1 locate nameentry\n"
+           "frame 2 await window factory\nframe 2 locate factory\n"
+           "frame 3 await file {full}\nframe 3 cursor\n"
+           "frame 4 await file {done}\nframe 4 quit 0\n";
+  }
+};
+
+TEST_P(PointerStillTest, StaysWhereItIsGoingToFullScreen) {
+  const ScreenCase& c = GetParam();
+  XScreen& screen = Screen();
+  GameOnScreen& game = Game();
+  Rect window{};
+  Shot shot;
+  screen.Run("xdotool key alt+Return");
+  ASSERT_TRUE(Poll([&] {
+    return screen.GameWindow(window) && window.w == kModeWidth && std::abs(window.x - (c.width - kModeWidth) / 2) <= 8 &&
+           std::abs(window.y - (c.height - kModeHeight) / 2) <= 24 && screen.Take(shot, game.File("screen.xwd")) &&
+           MenuAt(shot, Rect{window.x, window.y, kModeWidth, kModeHeight});
+  }, kShotEveryMs)) << Keep(shot, "window.png");
+  // Low in the window, where the full screen's picture lies elsewhere: the places differ.
+  int px = window.x + 400, py = window.y + 530;
+  screen.Run("xdotool mousemove " + std::to_string(px) + " " + std::to_string(py));
+  screen.Run("xdotool key alt+Return");
+  ASSERT_TRUE(Poll([&] { return screen.Take(shot, game.File("screen.xwd")) && MenuAt(shot, c.picture); },
+                   kShotEveryMs))
+      << Keep(shot, "full.png");
+  int rx = -1, ry = -1, x, y;
+  ASSERT_EQ(std::sscanf(screen.Run("xdotool getmouselocation").c_str(), "x:%d y:%d", &rx, &ry), 2);
+  EXPECT_EQ(rx, px);
+  EXPECT_EQ(ry, py);
+  game.Let("full");
+  ASSERT_TRUE(game.Reported("cursor at ", x, y)) << game.Report();
+  EXPECT_NEAR(x, (rx - c.picture.x) * kModeWidth / c.picture.w, 1) << "real pointer at " << rx << ", " << ry;
+  EXPECT_NEAR(y, (ry - c.picture.y) * kModeHeight / c.picture.h, 1) << "real pointer at " << rx << ", " << ry;
+  EXPECT_EQ(game.Finish(), 0) << game.Out();
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, PointerStillTest,
+                         ::testing::Values(ScreenCase{1280, 720, true, {160, 0, 960, 720}},
+                                           ScreenCase{1280, 720, false, {160, 0, 960, 720}}),
+                         [](const auto& info) {
+                           return std::string(info.param.windowManager ? "WithAWindowManager" : "WithoutAWindowManager");
                          });
 
 // On an 800x600 desktop a window would not fit: Alt+Enter leaves the game in full screen, 1:1

@@ -141,6 +141,12 @@ void Run(const Step& s, HWND main) {
     else
       Report("no window %s", s.args[0]);
     return;
+  } else if (a == "cursor") {
+    // Where the program has the pointer (screen coordinates: the display mode's while one is set).
+    POINT p{0, 0};
+    GetCursorPos(&p);
+    Report("%s", "cursor at " + std::to_string(p.x) + " " + std::to_string(p.y));
+    return;
   } else if (a == "clipboard" && !s.args.empty()) {
     // As the program put it there: Unicode text (UTF-8 mode) as UTF-8, else the code-page bytes.
     std::string text = TestControl::ClipboardBytes(CF_TEXT), wide = TestControl::ClipboardBytes(CF_UNICODETEXT);
