@@ -340,6 +340,28 @@ class ScreenTest : public ::testing::TestWithParam<ScreenCase> {
   virtual std::string Steps() const { return kFirstStartSteps; }
   XScreen& Screen() { return *start.screen; }
   GameOnScreen& Game() { return *start.game; }
+
+  // Alt+Enter, then until the screen shows the menu 1:1 in an 800x600 window in its middle (the
+  // frame's caption above the client area); the client area found (which leaves the pointer at
+  // its corner) and the last screenshot.
+  bool AltEnterToAWindow(Rect& window, Shot& shot) {
+    const ScreenCase& c = GetParam();
+    Screen().Run("xdotool key alt+Return");
+    return Poll([&] {
+      return Screen().GameWindow(window) && window.w == kModeWidth && window.h == kModeHeight &&
+             std::abs(window.x - (c.width - kModeWidth) / 2) <= 8 &&
+             std::abs(window.y - (c.height - kModeHeight) / 2) <= 24 && Screen().Take(shot, Game().File("screen.xwd")) &&
+             MenuAt(shot, Rect{window.x, window.y, kModeWidth, kModeHeight});
+    }, kShotEveryMs);
+  }
+
+  // Alt+Enter, then until the screen shows the menu on the case's picture; the last screenshot.
+  bool AltEnterToFullScreen(Shot& shot) {
+    Screen().Run("xdotool key alt+Return");
+    return Poll([&] { return Screen().Take(shot, Game().File("screen.xwd")) && MenuAt(shot, GetParam().picture); },
+                kShotEveryMs);
+  }
+
   FirstStart start;
 };
 
@@ -381,22 +403,12 @@ TEST_P(AltEnterTest, GoesToACentredFramedWindowAndBack) {
   Rect window{};
   Shot shot;
   for (int round = 0; round < 2; ++round) {
-    screen.Run("xdotool key alt+Return");
-    // In the middle (the frame's caption is above the client area), showing the game 1:1.
-    bool windowed = Poll([&] {
-      return screen.GameWindow(window) && window.w == kModeWidth && window.h == kModeHeight &&
-             std::abs(window.x - (c.width - kModeWidth) / 2) <= 8 &&
-             std::abs(window.y - (c.height - kModeHeight) / 2) <= 24 && screen.Take(shot, game.File("screen.xwd")) &&
-             MenuAt(shot, Rect{window.x, window.y, kModeWidth, kModeHeight});
-    }, kShotEveryMs);
-    ASSERT_TRUE(windowed) << Keep(shot, "window.png") << "window at " << window.x << ", " << window.y << ", "
+    ASSERT_TRUE(AltEnterToAWindow(window, shot)) << Keep(shot, "window.png") << "window at " << window.x << ", " << window.y << ", "
                           << window.w << " x " << window.h;
     // With a frame around it.
     EXPECT_NE(shot.At(window.x + kModeWidth / 2, window.y - 4), 0xFF000000u) << Keep(shot, "window.png");
     if (round == 1) break;
-    screen.Run("xdotool key alt+Return");
-    bool full = Poll([&] { return screen.Take(shot, game.File("screen.xwd")) && MenuAt(shot, c.picture); }, kShotEveryMs);
-    ASSERT_TRUE(full) << Keep(shot, "full.png");
+    ASSERT_TRUE(AltEnterToFullScreen(shot)) << Keep(shot, "full.png");
     EXPECT_TRUE(BlackAround(shot, c.picture)) << Keep(shot, "full.png");
   }
   Click(screen, window.x + start.fx, window.y + start.fy);
@@ -430,19 +442,11 @@ TEST_P(PointerStillTest, StaysWhereItIsGoingToFullScreen) {
   GameOnScreen& game = Game();
   Rect window{};
   Shot shot;
-  screen.Run("xdotool key alt+Return");
-  ASSERT_TRUE(Poll([&] {
-    return screen.GameWindow(window) && window.w == kModeWidth && std::abs(window.x - (c.width - kModeWidth) / 2) <= 8 &&
-           std::abs(window.y - (c.height - kModeHeight) / 2) <= 24 && screen.Take(shot, game.File("screen.xwd")) &&
-           MenuAt(shot, Rect{window.x, window.y, kModeWidth, kModeHeight});
-  }, kShotEveryMs)) << Keep(shot, "window.png");
+  ASSERT_TRUE(AltEnterToAWindow(window, shot)) << Keep(shot, "window.png");
   // Low in the window, where the full screen's picture lies elsewhere: the places differ.
   int px = window.x + 400, py = window.y + 530;
   screen.Run("xdotool mousemove " + std::to_string(px) + " " + std::to_string(py));
-  screen.Run("xdotool key alt+Return");
-  ASSERT_TRUE(Poll([&] { return screen.Take(shot, game.File("screen.xwd")) && MenuAt(shot, c.picture); },
-                   kShotEveryMs))
-      << Keep(shot, "full.png");
+  ASSERT_TRUE(AltEnterToFullScreen(shot)) << Keep(shot, "full.png");
   int rx = -1, ry = -1, x, y;
   ASSERT_EQ(std::sscanf(screen.Run("xdotool getmouselocation").c_str(), "x:%d y:%d", &rx, &ry), 2);
   EXPECT_EQ(rx, px);
