@@ -270,13 +270,17 @@ std::string Keep(const Shot& shot, const std::string& name) {
   return " (screen kept in " + path + ")";
 }
 
-// The script of a first start: the name entry, the menu, the factory's start panel, then the
-// end when the test says so.
-const char kFirstStartSteps[] =
+// The start of every script: the first start's name entry, then the menu (ToTheMenu waits for
+// both); each test's own steps follow from frame 3.
+const std::string kToTheMenuSteps =
     "frame 1 await window nameentry\nframe 1 locate nameentry\n"
-    "frame 2 await window factory\nframe 2 locate factory\n"
-    "frame 3 await window start\nframe 3 locate start\n"
-    "frame 4 await file {done}\nframe 4 quit 0\n";
+    "frame 2 await window factory\nframe 2 locate factory\n";
+
+// The script of a first start: the menu, the factory's start panel, then the end when the test
+// says so.
+const std::string kFirstStartSteps = kToTheMenuSteps +
+                                     "frame 3 await window start\nframe 3 locate start\n"
+                                     "frame 4 await file {done}\nframe 4 quit 0\n";
 
 struct ScreenCase {
   int width, height;
@@ -429,8 +433,7 @@ INSTANTIATE_TEST_SUITE_P(Screens, AltEnterTest,
 // the game has it there on the picture.
 class PointerStillTest : public ScreenTest {
   std::string Steps() const override {
-    return "frame 1 await window nameentry\nframe 1 locate nameentry\n"
-           "frame 2 await window factory\nframe 2 locate factory\n"
+    return kToTheMenuSteps +
            "frame 3 await file {full}\nframe 3 cursor\n"
            "frame 4 await file {done}\nframe 4 quit 0\n";
   }
@@ -472,8 +475,7 @@ TEST(SmallDesktopTest, AltEnterStaysInFullScreen) {
   if (!HaveTools(true)) GTEST_SKIP() << "needs Xvfb, xdotool, xwd and openbox (scripts/setup)";
   FirstStart start;
   if (!ToTheMenu(ScreenCase{kModeWidth, kModeHeight, true, {0, 0, kModeWidth, kModeHeight}}, start,
-                 "frame 1 await window nameentry\nframe 1 locate nameentry\n"
-                 "frame 2 await window factory\nframe 2 locate factory\nframe 2 locate options\n"
+                 kToTheMenuSteps + "frame 2 locate options\n"
                  "frame 3 await window optionstitle\nframe 3 locate optionstitle\n"
                  "frame 4 await file {done}\nframe 4 quit 0\n"))
     return;
@@ -500,8 +502,7 @@ TEST(SmallDesktopTest, AltEnterStaysInFullScreen) {
 // picture brings it back with the keyboard, and a click on the factory button opens the factory.
 class FocusTest : public ScreenTest {
   std::string Steps() const override {
-    return "frame 1 await window nameentry\nframe 1 locate nameentry\n"
-           "frame 2 await window factory\nframe 2 locate factory\n"
+    return kToTheMenuSteps +
            "frame 3 await background\nframe 4 await foreground\n"
            "frame 5 await window start\nframe 5 locate start\n"
            "frame 6 await file {done}\nframe 6 quit 0\n";
