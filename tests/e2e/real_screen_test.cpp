@@ -503,9 +503,9 @@ TEST(SmallDesktopTest, AltEnterStaysInFullScreen) {
 class FocusTest : public ScreenTest {
   std::string Steps() const override {
     return kToTheMenuSteps +
-           "frame 3 await background\nframe 4 await foreground\n"
-           "frame 5 await window start\nframe 5 locate start\n"
-           "frame 6 await file {done}\nframe 6 quit 0\n";
+           "frame 3 await background\nframe 4 await foreground\nframe 29 cursor\n"
+           "frame 30 await window start\nframe 30 locate start\n"
+           "frame 31 await file {done}\nframe 31 quit 0\n";
   }
 };
 
@@ -526,6 +526,12 @@ TEST_P(FocusTest, LostInFullScreenAndFoundAgainByAClick) {
   Click(screen, bx, by);
   ASSERT_TRUE(Poll([&] { return game.Report().find("await foreground") != std::string::npos; })) << game.Report();
   EXPECT_TRUE(Poll([&] { return screen.GameHasFocus(); }, 100)) << screen.Run("xdotool getwindowfocus");
+  // The game takes no click for 400 ms of its clock after the one that brought it back (that
+  // click only meant to bring it back); its clock moves with its frames here, so the next click
+  // waits for the 25 frames (500 ms) after the foreground. A slow machine plays few frames while
+  // xdotool starts.
+  int cx, cy;
+  ASSERT_TRUE(game.Reported("cursor at ", cx, cy)) << game.Report();
   Click(screen, OnScreen(start.fx, c.picture.x, c.picture.w, kModeWidth),
         OnScreen(start.fy, c.picture.y, c.picture.h, kModeHeight));
   int x, y;
