@@ -24,6 +24,9 @@ std::once_flag gSdlOnce;
 std::atomic<bool> gSdlReady{false};
 std::atomic<DWORD> gSdlThread{0};
 Uint32 gDisplayEvent = 0;  // our own event type for an injected display change
+// The mouse id of a test's injected mouse events: their place is the test's, whatever the real
+// pointer's.
+constexpr Uint32 kInjectedMouse = 0x7E57;
 
 struct KeyEntry {
   SDL_Scancode scancode;
@@ -286,6 +289,14 @@ void WindowEvent(HWND h, const SDL_WindowEvent& e) {
   }
 }
 
+// The client point of a mouse event. X told where the pointer was on the window when it sent
+// the event, and a button's place is SDL's last of those: the window may have moved since (a
+// crossing while it was being placed), so the real pointer is asked where it is now.
+POINT PointerOnWindow(HWND top, Uint32 mouse, int x, int y) {
+  if (mouse != kInjectedMouse) X11PointerInWindow(Win32GetSdlWindow(top), &x, &y);
+  return SdlPointToClient(top, x, y);
+}
+
 void HandleEvent(const SDL_Event& e) {
   switch (e.type) {
     case SDL_KEYDOWN:
@@ -300,14 +311,14 @@ void HandleEvent(const SDL_Event& e) {
       break;
     case SDL_MOUSEMOTION:
       if (HWND top = WindowFromSdlId(e.motion.windowID)) {
-        POINT p = SdlPointToClient(top, e.motion.x, e.motion.y);
+        POINT p = PointerOnWindow(top, e.motion.which, e.motion.x, e.motion.y);
         MouseMotion(top, p.x, p.y);
       }
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
       if (HWND top = WindowFromSdlId(e.button.windowID)) {
-        POINT p = SdlPointToClient(top, e.button.x, e.button.y);
+        POINT p = PointerOnWindow(top, e.button.which, e.button.x, e.button.y);
         MouseButton(top, e.button.button, e.type == SDL_MOUSEBUTTONDOWN, p.x, p.y);
       }
       break;
@@ -550,6 +561,7 @@ void InjectMouseMove(HWND window, int x, int y) {
   if (!sdl) return;
   SDL_Event e{};
   e.type = SDL_MOUSEMOTION;
+  e.motion.which = kInjectedMouse;
   e.motion.windowID = SDL_GetWindowID(sdl);
   e.motion.x = x;
   e.motion.y = y;
@@ -561,6 +573,7 @@ void InjectMouseButton(HWND window, MouseButton button, bool down, int x, int y)
   if (!sdl) return;
   SDL_Event e{};
   e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+  e.button.which = kInjectedMouse;
   e.button.windowID = SDL_GetWindowID(sdl);
   e.button.button = (Uint8)button;
   e.button.state = down ? SDL_PRESSED : SDL_RELEASED;

@@ -1,7 +1,8 @@
 // What the X desktop behind an SDL window offers that SDL does not tell: whether a window
 // manager runs (it names its own window on the root window, _NET_SUPPORTING_WM_CHECK, and that
 // window names itself back; without one, nothing acts on a full-screen request), and where the
-// pointer is now (SDL keeps the last position its input events showed, which a warp does not).
+// pointer is now (SDL keeps the last position its input events showed, which a warp does not,
+// and an event's position on a window is where the window was when X sent it).
 #include <SDL.h>
 #include <SDL_syswm.h>
 
@@ -29,10 +30,11 @@ namespace {
 
 int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
 
-Display* DisplayOf(SDL_Window* window) {
+Display* DisplayOf(SDL_Window* window, ::Window* own = nullptr) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
+  if (own) *own = info.info.x11.window;
   return info.info.x11.display;
 }
 
@@ -60,9 +62,22 @@ bool X11PointerPosition(SDL_Window* window, int* x, int* y) {
   unsigned int mask;
   return XQueryPointer(display, DefaultRootWindow(display), &root, &child, x, y, &wx, &wy, &mask);
 }
+
+bool X11PointerInWindow(SDL_Window* window, int* x, int* y) {
+  ::Window own = 0, root, child;
+  Display* display = DisplayOf(window, &own);
+  if (!display) return false;
+  int rx, ry, wx, wy;
+  unsigned int mask;
+  if (!XQueryPointer(display, own, &root, &child, &rx, &ry, &wx, &wy, &mask)) return false;
+  *x = wx;
+  *y = wy;
+  return true;
+}
 #else
 bool X11HasWindowManager(SDL_Window*) { return false; }
 bool X11PointerPosition(SDL_Window*, int*, int*) { return false; }
+bool X11PointerInWindow(SDL_Window*, int*, int*) { return false; }
 #endif
 
 }  // namespace win32

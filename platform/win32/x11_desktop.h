@@ -9,5 +9,8 @@ namespace win32 {
 bool X11HasWindowManager(SDL_Window* window);
 // The pointer's position on the screen of `window` (false on other video drivers).
 bool X11PointerPosition(SDL_Window* window, int* x, int* y);
+// The pointer's position now on `window` itself, in its own coordinates (false on other video
+// drivers, or when the pointer is on another screen).
+bool X11PointerInWindow(SDL_Window* window, int* x, int* y);
 
 }  // namespace win32

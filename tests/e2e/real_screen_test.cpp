@@ -141,6 +141,16 @@ class XScreen {
     return !game.empty() && game == focus;
   }
 
+  // The size of the game's X window when one is shown (the pointer stays where it is).
+  bool GameWindowSize(int& w, int& h) const {
+    std::istringstream ids(Run("xdotool search --onlyvisible --name '^Quillomer Lorvane$'"));
+    std::string id;
+    if (!(ids >> id)) return false;
+    std::string geometry = Run("xdotool getwindowgeometry " + id);
+    size_t at = geometry.find("Geometry: ");
+    return at != std::string::npos && std::sscanf(geometry.c_str() + at + 10, "%dx%d", &w, &h) == 2;
+  }
+
   // The game's X window on the screen (its client area), when one is shown. Its origin is read
   // with the pointer put there: xdotool's own answer for a position misses the frame around a
   // window that a window manager took in.
@@ -192,11 +202,12 @@ class GameOnScreen {
   // Waits for the report's line "locate NAME at X Y" and answers the point.
   bool Locate(const std::string& name, int& x, int& y) { return Reported("locate " + name + " at ", x, y); }
 
-  // Waits for the report's line KEY followed by a point and answers the point.
-  bool Reported(const std::string& key, int& x, int& y) {
+  // Waits for the report's `nth` line KEY followed by a point and answers the point.
+  bool Reported(const std::string& key, int& x, int& y, int nth = 1) {
     return Poll([&] {
       std::string report = Report();
       size_t at = report.find(key);
+      for (int n = 1; n < nth && at != std::string::npos; ++n) at = report.find(key, at + 1);
       if (at == std::string::npos || report.find('\n', at) == std::string::npos) return false;
       return std::sscanf(report.c_str() + at + key.size(), "%d %d", &x, &y) == 2;
     });
@@ -460,6 +471,96 @@ TEST_P(PointerStillTest, StaysWhereItIsGoingToFullScreen) {
   EXPECT_NEAR(y, (ry - c.picture.y) * kModeHeight / c.picture.h, 1) << "real pointer at " << rx << ", " << ry;
   EXPECT_EQ(game.Finish(), 0) << game.Out();
 }
+
+// From full screen to the window with the pointer held still: the game draws its pointer where
+// the real one is (X told of it at places on the window it had while it was being placed), and
+// nowhere else, as it does once the pointer moves on in the window; a click there without a
+// move is taken there.
+class PointerLeftStillTest : public ScreenTest {
+  std::string Steps() const override {
+    return kToTheMenuSteps + "frame 2 locate options\n"
+           "frame 3 await file {left}\nframe 8 cursor\n"
+           "frame 9 await file {moved}\nframe 14 cursor\n"
+           "frame 15 await file {again}\nframe 20 cursor\n"
+           "frame 21 await window optionstitle\nframe 21 locate optionstitle\n"
+           "frame 22 await file {done}\nframe 22 quit 0\n";
+  }
+};
+
+// The pixels of two screenshots that differ lie only about the tips of the pointers drawn in
+// them, and some do about each.
+bool DiffersOnlyAtPointers(const Shot& a, const Shot& b, const std::vector<std::pair<int, int>>& tips,
+                           std::string& why) {
+  std::vector<int> near(tips.size(), 0);
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x) {
+      if (a.At(x, y) == b.At(x, y)) continue;
+      size_t i = 0;
+      while (i < tips.size() && !(x >= tips[i].first - 2 && x < tips[i].first + 24 && y >= tips[i].second - 2 &&
+                                  y < tips[i].second + 32))
+        ++i;
+      if (i == tips.size()) {
+        why = "differs at " + std::to_string(x) + ", " + std::to_string(y);
+        return false;
+      }
+      ++near[i];
+    }
+  for (size_t i = 0; i < tips.size(); ++i)
+    if (!near[i]) why = "no pointer at " + std::to_string(tips[i].first) + ", " + std::to_string(tips[i].second);
+  return why.empty();
+}
+
+TEST_P(PointerLeftStillTest, TheGameDrawsAndClicksItWhereItIsLeavingFullScreen) {
+  const ScreenCase& c = GetParam();
+  XScreen& screen = Screen();
+  GameOnScreen& game = Game();
+  // Where no button lies in the window: between two sweets on the shelf, then over the
+  // background right of the greeting. On a bare display the first lies just below where the
+  // window is placed before it is centred, so that X tells of the pointer's crossing into it on
+  // the way.
+  int ox = (c.width - kModeWidth) / 2, oy = (c.height - kModeHeight) / 2;
+  int px = ox + 618, py = oy + 526, qx = px, qy = py - 300;
+  screen.Run("xdotool mousemove " + std::to_string(px) + " " + std::to_string(py));
+  screen.Run("xdotool key alt+Return");
+  int w = 0, h = 0, x, y;
+  ASSERT_TRUE(Poll([&] { return screen.GameWindowSize(w, h) && w == kModeWidth && h == kModeHeight; }, 100))
+      << w << " x " << h;
+  // The game has played a few frames in the window.
+  game.Let("left");
+  ASSERT_TRUE(game.Reported("cursor at ", x, y)) << game.Report();
+  Shot still, moved;
+  ASSERT_TRUE(screen.Take(still, game.File("screen.xwd")));
+  screen.Run("xdotool mousemove " + std::to_string(qx) + " " + std::to_string(qy));
+  game.Let("moved");
+  ASSERT_TRUE(game.Reported("cursor at ", x, y, 2)) << game.Report();
+  ASSERT_TRUE(screen.Take(moved, game.File("screen.xwd")));
+  std::string why;
+  EXPECT_TRUE(DiffersOnlyAtPointers(still, moved, {{px, py}, {qx, qy}}, why))
+      << why << Keep(still, "still.png") << Keep(moved, "moved.png");
+  // Back in full screen, the pointer goes where the window will show the options button; in the
+  // window again, a click without a move opens the options.
+  int bx, by;
+  ASSERT_TRUE(game.Locate("options", bx, by)) << game.Report();
+  ASSERT_TRUE(AltEnterToFullScreen(still)) << Keep(still, "full.png");
+  screen.Run("xdotool mousemove " + std::to_string(ox + bx) + " " + std::to_string(oy + by));
+  screen.Run("xdotool key alt+Return");
+  ASSERT_TRUE(Poll([&] { return screen.GameWindowSize(w, h) && w == kModeWidth && h == kModeHeight; }, 100))
+      << w << " x " << h;
+  game.Let("again");
+  ASSERT_TRUE(game.Reported("cursor at ", x, y, 3)) << game.Report();
+  screen.Run("xdotool click 1");
+  EXPECT_TRUE(game.Locate("optionstitle", x, y)) << game.Report();
+  EXPECT_EQ(game.Finish(), 0) << game.Out();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, PointerLeftStillTest,
+    ::testing::Values(ScreenCase{1280, 720, true, {160, 0, 960, 720}}, ScreenCase{1280, 720, false, {160, 0, 960, 720}},
+                      ScreenCase{1024, 768, false, {0, 0, 1024, 768}}),
+    [](const auto& info) {
+      return std::to_string(info.param.width) + "x" + std::to_string(info.param.height) +
+             (info.param.windowManager ? "WithAWindowManager" : "WithoutAWindowManager");
+    });
 
 INSTANTIATE_TEST_SUITE_P(Screens, PointerStillTest,
                          ::testing::Values(ScreenCase{1280, 720, true, {160, 0, 960, 720}},
