@@ -289,11 +289,32 @@ void WindowEvent(HWND h, const SDL_WindowEvent& e) {
   }
 }
 
+// The real pointer's place on a window as last asked of X, and the pump it was asked in. A
+// pump's events came in together: one round trip to X serves them all.
+struct AskedPointer {
+  uint64_t pump = 0;
+  HWND top = nullptr;
+  bool known = false;
+  int x = 0, y = 0;
+};
+uint64_t gPump = 0;  // SDL thread
+AskedPointer gAsked;
+
 // The client point of a mouse event. X told where the pointer was on the window when it sent
 // the event, and a button's place is SDL's last of those: the window may have moved since (a
 // crossing while it was being placed), so the real pointer is asked where it is now.
 POINT PointerOnWindow(HWND top, Uint32 mouse, int x, int y) {
-  if (mouse != kInjectedMouse) X11PointerInWindow(Win32GetSdlWindow(top), &x, &y);
+  if (mouse != kInjectedMouse) {
+    if (gAsked.pump != gPump || gAsked.top != top) {
+      gAsked.pump = gPump;
+      gAsked.top = top;
+      gAsked.known = X11PointerInWindow(Win32GetSdlWindow(top), &gAsked.x, &gAsked.y);
+    }
+    if (gAsked.known) {
+      x = gAsked.x;
+      y = gAsked.y;
+    }
+  }
   return SdlPointToClient(top, x, y);
 }
 
@@ -416,6 +437,7 @@ void PumpSdl() {
     SDL_PumpEvents();
   }
   SyncModeWindows();
+  ++gPump;
   SDL_Event e;
   while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) HandleEvent(e);
   if (ask) ChannelPoll();
