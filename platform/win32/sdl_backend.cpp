@@ -262,13 +262,17 @@ void WindowEvent(HWND h, const SDL_WindowEvent& e) {
       break;
     }
     case SDL_WINDOWEVENT_MOVED: {
+      // While a window manager puts its frame around a window, SDL can report a place that
+      // counts the frame wrongly; X knows where the window is.
+      int x = e.data1, y = e.data2;
+      X11WindowOrigin(Win32GetSdlWindow(h), &x, &y);
       RECT c = ClientOnScreen(h);
-      if (IsIconic(h) || Win32GetDisplayMode(h, nullptr, nullptr) || (c.left == e.data1 && c.top == e.data2)) break;
+      if (IsIconic(h) || Win32GetDisplayMode(h, nullptr, nullptr) || (c.left == x && c.top == y)) break;
       if (SettlingAfterMode(Win32GetSdlWindow(h))) {
         if (auto w = FindWin(h)) SyncSdlWindow(*w);
         break;
       }
-      SystemMoveClient(h, e.data1, e.data2);
+      SystemMoveClient(h, x, y);
       break;
     }
     case SDL_WINDOWEVENT_MINIMIZED: SystemMinimize(h, true); break;

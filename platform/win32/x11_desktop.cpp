@@ -2,7 +2,8 @@
 // manager runs (it names its own window on the root window, _NET_SUPPORTING_WM_CHECK, and that
 // window names itself back; without one, nothing acts on a full-screen request), and where the
 // pointer is now (SDL keeps the last position its input events showed, which a warp does not,
-// and an event's position on a window is where the window was when X sent it).
+// and an event's position on a window is where the window was when X sent it), and where a
+// window is now (SDL can count a frame being put around it wrongly).
 #include <SDL.h>
 #include <SDL_syswm.h>
 
@@ -74,10 +75,22 @@ bool X11PointerInWindow(SDL_Window* window, int* x, int* y) {
   *y = wy;
   return true;
 }
+
+bool X11WindowOrigin(SDL_Window* window, int* x, int* y) {
+  ::Window own = 0, child;
+  Display* display = DisplayOf(window, &own);
+  int rx, ry;
+  if (!display || !XTranslateCoordinates(display, own, DefaultRootWindow(display), 0, 0, &rx, &ry, &child))
+    return false;
+  *x = rx;
+  *y = ry;
+  return true;
+}
 #else
 bool X11HasWindowManager(SDL_Window*) { return false; }
 bool X11PointerPosition(SDL_Window*, int*, int*) { return false; }
 bool X11PointerInWindow(SDL_Window*, int*, int*) { return false; }
+bool X11WindowOrigin(SDL_Window*, int*, int*) { return false; }
 #endif
 
 }  // namespace win32
