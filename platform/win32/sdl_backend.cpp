@@ -265,10 +265,11 @@ void WindowEvent(HWND h, const SDL_WindowEvent& e) {
       // While a window manager puts its frame around a window, SDL can report a place that
       // counts the frame wrongly; X knows where the window is.
       int x = e.data1, y = e.data2;
-      X11WindowOrigin(Win32GetSdlWindow(h), &x, &y);
+      SDL_Window* sdl = Win32GetSdlWindow(h);
+      X11WindowOrigin(sdl, &x, &y);
       RECT c = ClientOnScreen(h);
       if (IsIconic(h) || Win32GetDisplayMode(h, nullptr, nullptr) || (c.left == x && c.top == y)) break;
-      if (SettlingAfterMode(Win32GetSdlWindow(h))) {
+      if (SettlingAfterMode(sdl)) {
         if (auto w = FindWin(h)) SyncSdlWindow(*w);
         break;
       }

@@ -134,18 +134,26 @@ class XScreen {
     return ReadXwd(ReadHostFile(file), shot) && shot.width == mWidth && shot.height == mHeight;
   }
 
+  // The id of the game's X window when one is shown (empty when none is).
+  std::string GameWindowId() const {
+    std::istringstream ids(Run("xdotool search --onlyvisible --name '^Quillomer Lorvane$'"));
+    std::string id;
+    ids >> id;
+    return id;
+  }
+
   // The keyboard goes to the game's X window (a window manager gives it the focus in its own time).
   bool GameHasFocus() const {
-    std::string game = Run("xdotool search --onlyvisible --name '^Quillomer Lorvane$'");
-    std::string focus = Run("xdotool getwindowfocus");
-    return !game.empty() && game == focus;
+    std::string game = GameWindowId();
+    std::istringstream focus(Run("xdotool getwindowfocus"));
+    std::string id;
+    return !game.empty() && focus >> id && id == game;
   }
 
   // The size of the game's X window when one is shown (the pointer stays where it is).
   bool GameWindowSize(int& w, int& h) const {
-    std::istringstream ids(Run("xdotool search --onlyvisible --name '^Quillomer Lorvane$'"));
-    std::string id;
-    if (!(ids >> id)) return false;
+    std::string id = GameWindowId();
+    if (id.empty()) return false;
     std::string geometry = Run("xdotool getwindowgeometry " + id);
     size_t at = geometry.find("Geometry: ");
     return at != std::string::npos && std::sscanf(geometry.c_str() + at + 10, "%dx%d", &w, &h) == 2;
@@ -155,9 +163,8 @@ class XScreen {
   // with the pointer put there: xdotool's own answer for a position misses the frame around a
   // window that a window manager took in.
   bool GameWindow(Rect& r) const {
-    std::istringstream ids(Run("xdotool search --onlyvisible --name '^Quillomer Lorvane$'"));
-    std::string id;
-    if (!(ids >> id)) return false;
+    std::string id = GameWindowId();
+    if (id.empty()) return false;
     r = Rect{-1, -1, -1, -1};
     std::istringstream lines(Run("xdotool getwindowgeometry --shell " + id));
     std::string l;
@@ -299,6 +306,16 @@ struct ScreenCase {
   Rect picture;  // where the game's 800x600 picture must lie
 };
 
+// Test names for the cases: the screen's size and whether a window manager runs, or only the
+// latter.
+std::string SizeAndManagerName(const ::testing::TestParamInfo<ScreenCase>& info) {
+  return std::to_string(info.param.width) + "x" + std::to_string(info.param.height) +
+         (info.param.windowManager ? "WithAWindowManager" : "WithoutAWindowManager");
+}
+std::string ManagerName(const ::testing::TestParamInfo<ScreenCase>& info) {
+  return info.param.windowManager ? "WithAWindowManager" : "WithoutAWindowManager";
+}
+
 void PrintTo(const ScreenCase& c, std::ostream* out) {
   *out << c.width << "x" << c.height << (c.windowManager ? " with openbox" : " without a window manager");
 }
@@ -335,9 +352,14 @@ bool ToTheMenu(const ScreenCase& c, FirstStart& start, const std::string& steps 
   return shown;
 }
 
+// The real pointer moved to a point of the screen.
+void MoveTo(const XScreen& screen, int x, int y) {
+  screen.Run("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y));
+}
+
 // A click of the real pointer at a point of the screen.
 void Click(const XScreen& screen, int x, int y) {
-  screen.Run("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y));
+  MoveTo(screen, x, y);
   screen.Run("xdotool click 1");
 }
 
@@ -368,6 +390,13 @@ class ScreenTest : public ::testing::TestWithParam<ScreenCase> {
              std::abs(window.y - (c.height - kModeHeight) / 2) <= 24 && Screen().Take(shot, Game().File("screen.xwd")) &&
              MenuAt(shot, Rect{window.x, window.y, kModeWidth, kModeHeight});
     }, kShotEveryMs);
+  }
+
+  // Alt+Enter, then until the game's X window has the mode's size, read without moving the
+  // pointer; the size last read.
+  bool AltEnterToAWindowInPlace(int& w, int& h) {
+    Screen().Run("xdotool key alt+Return");
+    return Poll([&] { return Screen().GameWindowSize(w, h) && w == kModeWidth && h == kModeHeight; }, 100);
   }
 
   // Alt+Enter, then until the screen shows the menu on the case's picture; the last screenshot.
@@ -401,10 +430,7 @@ INSTANTIATE_TEST_SUITE_P(
     Screens, FirstStartTest,
     ::testing::Values(ScreenCase{1280, 720, true, {160, 0, 960, 720}}, ScreenCase{1024, 768, true, {0, 0, 1024, 768}},
                       ScreenCase{1280, 720, false, {160, 0, 960, 720}}, ScreenCase{1366, 768, false, {171, 0, 1024, 768}}),
-    [](const auto& info) {
-      return std::to_string(info.param.width) + "x" + std::to_string(info.param.height) +
-             (info.param.windowManager ? "WithAWindowManager" : "WithoutAWindowManager");
-    });
+    SizeAndManagerName);
 
 class AltEnterTest : public ScreenTest {};
 
@@ -459,7 +485,7 @@ TEST_P(PointerStillTest, StaysWhereItIsGoingToFullScreen) {
   ASSERT_TRUE(AltEnterToAWindow(window, shot)) << Keep(shot, "window.png");
   // Low in the window, where the full screen's picture lies elsewhere: the places differ.
   int px = window.x + 400, py = window.y + 530;
-  screen.Run("xdotool mousemove " + std::to_string(px) + " " + std::to_string(py));
+  MoveTo(screen, px, py);
   ASSERT_TRUE(AltEnterToFullScreen(shot)) << Keep(shot, "full.png");
   int rx = -1, ry = -1, x, y;
   ASSERT_EQ(std::sscanf(screen.Run("xdotool getmouselocation").c_str(), "x:%d y:%d", &rx, &ry), 2);
@@ -520,17 +546,15 @@ TEST_P(PointerLeftStillTest, TheGameDrawsAndClicksItWhereItIsLeavingFullScreen) 
   // the way.
   int ox = (c.width - kModeWidth) / 2, oy = (c.height - kModeHeight) / 2;
   int px = ox + 618, py = oy + 526, qx = px, qy = py - 300;
-  screen.Run("xdotool mousemove " + std::to_string(px) + " " + std::to_string(py));
-  screen.Run("xdotool key alt+Return");
+  MoveTo(screen, px, py);
   int w = 0, h = 0, x, y;
-  ASSERT_TRUE(Poll([&] { return screen.GameWindowSize(w, h) && w == kModeWidth && h == kModeHeight; }, 100))
-      << w << " x " << h;
+  ASSERT_TRUE(AltEnterToAWindowInPlace(w, h)) << w << " x " << h;
   // The game has played a few frames in the window.
   game.Let("left");
   ASSERT_TRUE(game.Reported("cursor at ", x, y)) << game.Report();
   Shot still, moved;
   ASSERT_TRUE(screen.Take(still, game.File("screen.xwd")));
-  screen.Run("xdotool mousemove " + std::to_string(qx) + " " + std::to_string(qy));
+  MoveTo(screen, qx, qy);
   game.Let("moved");
   ASSERT_TRUE(game.Reported("cursor at ", x, y, 2)) << game.Report();
   ASSERT_TRUE(screen.Take(moved, game.File("screen.xwd")));
@@ -542,10 +566,8 @@ TEST_P(PointerLeftStillTest, TheGameDrawsAndClicksItWhereItIsLeavingFullScreen) 
   int bx, by;
   ASSERT_TRUE(game.Locate("options", bx, by)) << game.Report();
   ASSERT_TRUE(AltEnterToFullScreen(still)) << Keep(still, "full.png");
-  screen.Run("xdotool mousemove " + std::to_string(ox + bx) + " " + std::to_string(oy + by));
-  screen.Run("xdotool key alt+Return");
-  ASSERT_TRUE(Poll([&] { return screen.GameWindowSize(w, h) && w == kModeWidth && h == kModeHeight; }, 100))
-      << w << " x " << h;
+  MoveTo(screen, ox + bx, oy + by);
+  ASSERT_TRUE(AltEnterToAWindowInPlace(w, h)) << w << " x " << h;
   game.Let("again");
   ASSERT_TRUE(game.Reported("cursor at ", x, y, 3)) << game.Report();
   screen.Run("xdotool click 1");
@@ -557,17 +579,12 @@ INSTANTIATE_TEST_SUITE_P(
     Screens, PointerLeftStillTest,
     ::testing::Values(ScreenCase{1280, 720, true, {160, 0, 960, 720}}, ScreenCase{1280, 720, false, {160, 0, 960, 720}},
                       ScreenCase{1024, 768, false, {0, 0, 1024, 768}}),
-    [](const auto& info) {
-      return std::to_string(info.param.width) + "x" + std::to_string(info.param.height) +
-             (info.param.windowManager ? "WithAWindowManager" : "WithoutAWindowManager");
-    });
+    SizeAndManagerName);
 
 INSTANTIATE_TEST_SUITE_P(Screens, PointerStillTest,
                          ::testing::Values(ScreenCase{1280, 720, true, {160, 0, 960, 720}},
                                            ScreenCase{1280, 720, false, {160, 0, 960, 720}}),
-                         [](const auto& info) {
-                           return std::string(info.param.windowManager ? "WithAWindowManager" : "WithoutAWindowManager");
-                         });
+                         ManagerName);
 
 // On an 800x600 desktop a window would not fit: Alt+Enter leaves the game in full screen, 1:1
 // over the whole screen, and the next click (the options button, behind the key in the
@@ -643,8 +660,6 @@ TEST_P(FocusTest, LostInFullScreenAndFoundAgainByAClick) {
 INSTANTIATE_TEST_SUITE_P(Screens, FocusTest,
                          ::testing::Values(ScreenCase{1280, 720, true, {160, 0, 960, 720}},
                                            ScreenCase{1280, 720, false, {160, 0, 960, 720}}),
-                         [](const auto& info) {
-                           return std::string(info.param.windowManager ? "WithAWindowManager" : "WithoutAWindowManager");
-                         });
+                         ManagerName);
 
 }  // namespace
