@@ -13,24 +13,33 @@ void AddOnce(std::vector<cIUpdate*>& v, cIUpdate* item) {
 }
 }  // namespace
 
-void cUpdateList::Add(cIUpdate* item) {
+void cUpdateList::Add(cIUpdate* item) { Make(item, true); }
+
+void cUpdateList::Remove(cIUpdate* item) { Make(item, false); }
+
+void cUpdateList::Make(cIUpdate* item, bool add) {
   if (!TryTake()) {
     cAutoCriticalSection lock(mQueueLock);
-    mQueue.push_back({item, true});
+    mQueue.push_back({item, add});
     return;
   }
-  AddOnce(mMembers, item);
+  {
+    // A change queued while a run was ending comes before this later one: applied after it, a
+    // "Pause" queued then would undo the "Unpause" made now.
+    cAutoCriticalSection lock(mQueueLock);
+    ApplyQueueLocked();
+  }
+  if (add) AddOnce(mMembers, item);
+  else EraseAll(mMembers, item);
   Give();
 }
 
-void cUpdateList::Remove(cIUpdate* item) {
-  if (!TryTake()) {
-    cAutoCriticalSection lock(mQueueLock);
-    mQueue.push_back({item, false});
-    return;
+void cUpdateList::ApplyQueueLocked() {
+  for (const Change& c : mQueue) {
+    if (c.add) AddOnce(mMembers, c.item);
+    else EraseAll(mMembers, c.item);
   }
-  EraseAll(mMembers, item);
-  Give();
+  mQueue.clear();
 }
 
 void cUpdateList::Run() {
@@ -39,13 +48,9 @@ void cUpdateList::Run() {
   for (size_t i = 0; i < mMembers.size(); i++) mMembers[i]->Update();
   {
     // The hand-over and the clearing of the flag happen under the queue lock, so a change
-    // queued from another thread is either applied here or by the next run.
+    // queued from another thread is either applied here or before the next change or run.
     cAutoCriticalSection lock(mQueueLock);
-    for (const Change& c : mQueue) {
-      if (c.add) AddOnce(mMembers, c.item);
-      else EraseAll(mMembers, c.item);
-    }
-    mQueue.clear();
+    ApplyQueueLocked();
     Give();
   }
 }

@@ -21,6 +21,9 @@ class cUpdateList {
   size_t Size();
 
  private:
+  // Applies the change now, after the queued ones, or queues it while the list is busy.
+  void Make(cIUpdate* item, bool add);
+  void ApplyQueueLocked();  // the queued changes in order; mBusy taken, mQueueLock held
   bool TryTake() { return InterlockedExchange(&mBusy, 1) == 0; }
   void Give() { InterlockedExchange(&mBusy, 0); }
 
