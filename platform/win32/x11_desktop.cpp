@@ -39,6 +39,19 @@ Display* DisplayOf(SDL_Window* window, ::Window* own = nullptr) {
   return info.info.x11.display;
 }
 
+// The pointer's place on the screen, or on `window` itself: X answers both in one round trip.
+bool QueryPointer(SDL_Window* window, bool onScreen, int* x, int* y) {
+  ::Window own = 0, root, child;
+  Display* display = DisplayOf(window, &own);
+  if (!display) return false;
+  int rx, ry, wx, wy;
+  unsigned int mask;
+  if (!XQueryPointer(display, own, &root, &child, &rx, &ry, &wx, &wy, &mask)) return false;
+  *x = onScreen ? rx : wx;
+  *y = onScreen ? ry : wy;
+  return true;
+}
+
 }  // namespace
 
 bool X11HasWindowManager(SDL_Window* window) {
@@ -55,26 +68,9 @@ bool X11HasWindowManager(SDL_Window* window) {
   return running;
 }
 
-bool X11PointerPosition(SDL_Window* window, int* x, int* y) {
-  Display* display = DisplayOf(window);
-  if (!display) return false;
-  ::Window root, child;
-  int wx, wy;
-  unsigned int mask;
-  return XQueryPointer(display, DefaultRootWindow(display), &root, &child, x, y, &wx, &wy, &mask);
-}
+bool X11PointerPosition(SDL_Window* window, int* x, int* y) { return QueryPointer(window, true, x, y); }
 
-bool X11PointerInWindow(SDL_Window* window, int* x, int* y) {
-  ::Window own = 0, root, child;
-  Display* display = DisplayOf(window, &own);
-  if (!display) return false;
-  int rx, ry, wx, wy;
-  unsigned int mask;
-  if (!XQueryPointer(display, own, &root, &child, &rx, &ry, &wx, &wy, &mask)) return false;
-  *x = wx;
-  *y = wy;
-  return true;
-}
+bool X11PointerInWindow(SDL_Window* window, int* x, int* y) { return QueryPointer(window, false, x, y); }
 
 bool X11WindowOrigin(SDL_Window* window, int* x, int* y) {
   ::Window own = 0, child;

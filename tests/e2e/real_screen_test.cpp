@@ -153,10 +153,7 @@ class XScreen {
   // The size of the game's X window when one is shown (the pointer stays where it is).
   bool GameWindowSize(int& w, int& h) const {
     std::string id = GameWindowId();
-    if (id.empty()) return false;
-    std::string geometry = Run("xdotool getwindowgeometry " + id);
-    size_t at = geometry.find("Geometry: ");
-    return at != std::string::npos && std::sscanf(geometry.c_str() + at + 10, "%dx%d", &w, &h) == 2;
+    return !id.empty() && SizeOf(id, w, h);
   }
 
   // The game's X window on the screen (its client area), when one is shown. Its origin is read
@@ -166,17 +163,24 @@ class XScreen {
     std::string id = GameWindowId();
     if (id.empty()) return false;
     r = Rect{-1, -1, -1, -1};
-    std::istringstream lines(Run("xdotool getwindowgeometry --shell " + id));
-    std::string l;
-    while (std::getline(lines, l)) {
-      if (l.rfind("WIDTH=", 0) == 0) r.w = std::atoi(l.c_str() + 6);
-      if (l.rfind("HEIGHT=", 0) == 0) r.h = std::atoi(l.c_str() + 7);
-    }
+    if (!SizeOf(id, r.w, r.h)) return false;
     std::string at = Run("xdotool mousemove --window " + id + " 0 0 getmouselocation");
-    return std::sscanf(at.c_str(), "x:%d y:%d", &r.x, &r.y) == 2 && r.w > 0 && r.h > 0;
+    return std::sscanf(at.c_str(), "x:%d y:%d", &r.x, &r.y) == 2;
   }
 
  private:
+  // The size of the X window `id`.
+  bool SizeOf(const std::string& id, int& w, int& h) const {
+    w = h = -1;
+    std::istringstream lines(Run("xdotool getwindowgeometry --shell " + id));
+    std::string l;
+    while (std::getline(lines, l)) {
+      if (l.rfind("WIDTH=", 0) == 0) w = std::atoi(l.c_str() + 6);
+      if (l.rfind("HEIGHT=", 0) == 0) h = std::atoi(l.c_str() + 7);
+    }
+    return w > 0 && h > 0;
+  }
+
   int mWidth, mHeight;
   std::string mDisplay;
   std::unique_ptr<RunningTool> mServer, mManager;  // the manager ends before the server
