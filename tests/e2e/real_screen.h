@@ -1,0 +1,415 @@
+// The game on real X screens, as a person meets it: an X screen of its own (Xvfb, with the
+// openbox window manager or none), read as a person sees it (xwd) and driven with the real
+// pointer and keyboard (xdotool); the game started on it under the harness, taken to its menu.
+// Shared by the tests of the game on real screens.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/directx/directx_test_control.h"
+#include "tests/support/host_file.h"
+#include "tests/support/run_tool.h"
+#include "tests/support/temp_folder.h"
+
+namespace realscreen {
+
+inline constexpr int kModeWidth = 800, kModeHeight = 600;
+inline constexpr int kGuardMs = 120000;  // for each wait: a loaded machine is slow, never this slow
+
+// Polls `ready` every `everyMs` until it holds or the guard runs out.
+template <class F>
+inline bool Poll(F ready, int everyMs = 20) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGuardMs);
+  while (!ready()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(everyMs));
+  }
+  return true;
+}
+
+inline constexpr int kShotEveryMs = 200;  // a screenshot costs a few megabytes through a pipe
+
+inline bool Have(const char* program) {
+  return std::system(("command -v " + std::string(program) + " > /dev/null 2>&1").c_str()) == 0;
+}
+
+struct Rect {
+  int x, y, w, h;
+};
+
+// The screen as a person sees it: 32-bit ARGB rows.
+struct Shot {
+  std::vector<uint32_t> pixels;
+  int width = 0, height = 0;
+  uint32_t At(int x, int y) const { return pixels[(size_t)y * width + x]; }
+};
+
+inline uint32_t Be32(const std::string& b, size_t at) {
+  return (uint32_t)(uint8_t)b[at] << 24 | (uint32_t)(uint8_t)b[at + 1] << 16 | (uint32_t)(uint8_t)b[at + 2] << 8 |
+         (uint8_t)b[at + 3];
+}
+
+inline int Shift(uint32_t mask) {
+  int s = 0;
+  while (mask && !(mask & 1)) mask >>= 1, ++s;
+  return s;
+}
+
+// An xwd dump of a true-colour screen of 24 or 32 bits a pixel (the header is big-endian; the
+// pixels are in the server's byte order).
+inline bool ReadXwd(const std::string& bytes, Shot& shot) {
+  if (bytes.size() < 100) return false;
+  uint32_t headerSize = Be32(bytes, 0), width = Be32(bytes, 16), height = Be32(bytes, 20);
+  uint32_t byteOrder = Be32(bytes, 28), bits = Be32(bytes, 44), line = Be32(bytes, 48);
+  uint32_t red = Be32(bytes, 56), green = Be32(bytes, 60), blue = Be32(bytes, 64), colours = Be32(bytes, 76);
+  size_t data = headerSize + (size_t)colours * 12;
+  if ((bits != 32 && bits != 24) || bytes.size() < data + (size_t)line * height) return false;
+  shot.width = (int)width;
+  shot.height = (int)height;
+  shot.pixels.assign((size_t)width * height, 0);
+  int bytesPerPixel = (int)bits / 8;
+  for (uint32_t y = 0; y < height; ++y)
+    for (uint32_t x = 0; x < width; ++x) {
+      const auto* p = reinterpret_cast<const uint8_t*>(bytes.data() + data + (size_t)y * line + x * bytesPerPixel);
+      uint32_t v = 0;
+      for (int i = 0; i < bytesPerPixel; ++i)
+        v |= (uint32_t)p[byteOrder == 0 ? i : bytesPerPixel - 1 - i] << (8 * i);
+      uint32_t r = (v & red) >> Shift(red), g = (v & green) >> Shift(green), b = (v & blue) >> Shift(blue);
+      shot.pixels[(size_t)y * width + x] = 0xFF000000u | r << 16 | g << 8 | b;
+    }
+  return true;
+}
+
+// An X screen of its own (Xvfb picks a free display and says which once it is ready), with the
+// openbox window manager (ready when it has run its start-up command) or none.
+class XScreen {
+ public:
+  XScreen(int width, int height, bool windowManager) : mWidth(width), mHeight(height) {
+    mServer = std::make_unique<RunningTool>(RunningTool::Command{
+        "Xvfb -displayfd 3 -screen 0 " + std::to_string(width) + "x" + std::to_string(height) +
+        "x24 -nolisten tcp 3>&1 >/dev/null 2>&1"});
+    if (!mServer->WaitForOutput("\n", 30000)) return;
+    std::string number = mServer->Out();
+    number.erase(number.find_last_not_of("\r\n ") + 1);
+    mDisplay = ":" + number;
+    if (windowManager) {
+      mManager = std::make_unique<RunningTool>(
+          RunningTool::Command{"env DISPLAY=" + mDisplay + " openbox --startup 'echo window-manager-ready'"});
+      if (!mManager->WaitForOutput("window-manager-ready", 30000)) mDisplay.clear();
+    }
+  }
+
+  bool Ready() const { return !mDisplay.empty(); }
+  const std::string& Display() const { return mDisplay; }
+  int Width() const { return mWidth; }
+  int Height() const { return mHeight; }
+  std::string Log() const { return mServer->Out() + (mManager ? mManager->Out() : ""); }
+
+  // An X tool run on this screen; what it printed.
+  std::string Run(const std::string& command) const {
+    std::string out;
+    if (FILE* p = popen(("DISPLAY=" + mDisplay + " timeout 30 " + command + " 2>&1").c_str(), "r")) {
+      char buffer[4096];
+      size_t n;
+      while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+      pclose(p);
+    }
+    return out;
+  }
+
+  bool Take(Shot& shot, const std::string& file) const {
+    Run("xwd -root -silent -out " + file);
+    return ReadXwd(ReadHostFile(file), shot) && shot.width == mWidth && shot.height == mHeight;
+  }
+
+  // The id of the game's X window when one is shown (empty when none is).
+  std::string GameWindowId() const {
+    std::istringstream ids(Run("xdotool search --onlyvisible --name '^Quillomer Lorvane$'"));
+    std::string id;
+    ids >> id;
+    return id;
+  }
+
+  // The keyboard goes to the game's X window (a window manager gives it the focus in its own time).
+  bool GameHasFocus() const {
+    std::string game = GameWindowId();
+    std::istringstream focus(Run("xdotool getwindowfocus"));
+    std::string id;
+    return !game.empty() && focus >> id && id == game;
+  }
+
+  // The size of the game's X window when one is shown (the pointer stays where it is).
+  bool GameWindowSize(int& w, int& h) const {
+    std::string id = GameWindowId();
+    return !id.empty() && SizeOf(id, w, h);
+  }
+
+  // The game's X window on the screen (its client area), when one is shown. Its origin is read
+  // with the pointer put there: xdotool's own answer for a position misses the frame around a
+  // window that a window manager took in.
+  bool GameWindow(Rect& r) const {
+    std::string id = GameWindowId();
+    if (id.empty()) return false;
+    r = Rect{-1, -1, -1, -1};
+    if (!SizeOf(id, r.w, r.h)) return false;
+    std::string at = Run("xdotool mousemove --window " + id + " 0 0 getmouselocation");
+    return std::sscanf(at.c_str(), "x:%d y:%d", &r.x, &r.y) == 2;
+  }
+
+ private:
+  // The size of the X window `id`.
+  bool SizeOf(const std::string& id, int& w, int& h) const {
+    w = h = -1;
+    std::istringstream lines(Run("xdotool getwindowgeometry --shell " + id));
+    std::string l;
+    while (std::getline(lines, l)) {
+      if (l.rfind("WIDTH=", 0) == 0) w = std::atoi(l.c_str() + 6);
+      if (l.rfind("HEIGHT=", 0) == 0) h = std::atoi(l.c_str() + 7);
+    }
+    return w > 0 && h > 0;
+  }
+
+  int mWidth, mHeight;
+  std::string mDisplay;
+  std::unique_ptr<RunningTool> mServer, mManager;  // the manager ends before the server
+};
+
+// The game started on a screen under the harness, as a first start (empty data folders), on the
+// manual clock; its script's report is read as it plays. "{NAME}" in the steps names the file
+// NAME of the run's folder (for an "await file"): Finish makes "done", a test others (Let).
+class GameOnScreen {
+ public:
+  GameOnScreen(const XScreen& screen, std::string steps) {
+    for (size_t at; (at = steps.find('{')) != std::string::npos;) {
+      size_t end = steps.find('}', at);
+      steps.replace(at, end - at + 1, mData.File(steps.substr(at + 1, end - at - 1)));
+    }
+    std::ofstream(mData.File("script.txt")) << steps;
+    std::string env = "env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy DISPLAY=" + screen.Display() +
+                      " ORVELLA_APPDATA_DIR=" + mData.File("appdata") +
+                      " ORVELLA_COMMON_APPDATA_DIR=" + mData.File("common") +
+                      " ORVELLA_DESKTOP_DIR=" + mData.File("desktop") +
+                      " ORVELLA_HARNESS_SCRIPT=" + mData.File("script.txt") +
+                      " ORVELLA_HARNESS_REPORT=" + mData.File("report.txt") + " ORVELLA_HARNESS_MANUAL_CLOCK=5000:20 ";
+    mGame = std::make_unique<RunningTool>(RunningTool::Command{env + ToolPath("quillomer-lorvane") + " --multiple"});
+  }
+
+  std::string Report() const { return ReadHostFile(mData.File("report.txt")); }
+  std::string Out() const { return mGame->Out(); }
+  std::string File(const std::string& name) const { return mData.File(name); }
+
+  // Waits for the report's line "locate NAME at X Y" and answers the point.
+  bool Locate(const std::string& name, int& x, int& y) { return Reported("locate " + name + " at ", x, y); }
+
+  // Waits for the report's `nth` line KEY followed by a point and answers the point.
+  bool Reported(const std::string& key, int& x, int& y, int nth = 1) {
+    return Poll([&] {
+      std::string report = Report();
+      size_t at = report.find(key);
+      for (int n = 1; n < nth && at != std::string::npos; ++n) at = report.find(key, at + 1);
+      if (at == std::string::npos || report.find('\n', at) == std::string::npos) return false;
+      return std::sscanf(report.c_str() + at + key.size(), "%d %d", &x, &y) == 2;
+    });
+  }
+
+  // Lets the script's "await file {name}" go on.
+  void Let(const std::string& name) { std::ofstream(mData.File(name)) << name; }
+
+  // Lets the script's "await file {done}" go on to its quit; the exit status.
+  int Finish() {
+    Let("done");
+    return mGame->Finish(kGuardMs);
+  }
+
+ private:
+  TempFolder mData;
+  std::unique_ptr<RunningTool> mGame;
+};
+
+// The menu's picture where the game is drawn at `picture` on the screen, sampled at the middle
+// of each of its pixels over the title and the greeting, against the menu's golden frame: close
+// on average and almost everywhere (the smoothing blurs edges a little).
+inline bool MenuAt(const Shot& shot, const Rect& picture) {
+  static std::vector<uint32_t> golden;
+  if (golden.empty()) {
+    int w, h;
+    if (!TestControl::Display::ReadPng(std::string(getenv("ORVELLA_SOURCE_DIR")) + "/tests/e2e/golden/game_menu.png",
+                                       golden, w, h) ||
+        w != kModeWidth || h != kModeHeight)
+      return false;
+  }
+  double total = 0;
+  int far = 0, count = 0;
+  for (int y = 60; y < 280; y += 2)
+    for (int x = 0; x < kModeWidth; x += 2) {
+      int rx = picture.x + (int)((x + 0.5) * picture.w / kModeWidth);
+      int ry = picture.y + (int)((y + 0.5) * picture.h / kModeHeight);
+      if (rx < 0 || ry < 0 || rx >= shot.width || ry >= shot.height) return false;
+      uint32_t a = golden[(size_t)y * kModeWidth + x], b = shot.At(rx, ry);
+      double d = 0;
+      for (int s = 0; s < 24; s += 8) d += std::abs((int)((a >> s) & 0xFF) - (int)((b >> s) & 0xFF));
+      d /= 3;
+      total += d;
+      far += d > 24;
+      ++count;
+    }
+  return total / count < 6 && far < count / 12;
+}
+
+// Every pixel of the screen outside the picture is black.
+inline bool BlackAround(const Shot& shot, const Rect& picture) {
+  for (int y = 0; y < shot.height; ++y)
+    for (int x = 0; x < shot.width; ++x) {
+      bool inside = x >= picture.x && x < picture.x + picture.w && y >= picture.y && y < picture.y + picture.h;
+      if (!inside && shot.At(x, y) != 0xFF000000u) return false;
+    }
+  return true;
+}
+
+// Where a point of the game's screen is drawn on the real one: the first real pixel whose
+// middle lies on that game pixel.
+inline int OnScreen(int v, int origin, int size, int mode) { return origin + (v * size + mode - 1) / mode; }
+
+// Keeps the last screenshot in the test's working folder when a check fails.
+inline std::string Keep(const Shot& shot, const std::string& name) {
+  const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string path = std::string(test ? test->name() : "screen") + "_" + name;
+  for (char& c : path)
+    if (c == '/') c = '_';
+  TestControl::Display::WritePng(path, shot.pixels.data(), shot.width, shot.height, shot.width);
+  return " (screen kept in " + path + ")";
+}
+
+// The start of every script: the first start's name entry, then the menu (ToTheMenu waits for
+// both); each test's own steps follow from frame 3.
+inline const std::string kToTheMenuSteps =
+    "frame 1 await window nameentry\nframe 1 locate nameentry\n"
+    "frame 2 await window factory\nframe 2 locate factory\n";
+
+// The script of a first start: the menu, the factory's start panel, then the end when the test
+// says so.
+inline const std::string kFirstStartSteps = kToTheMenuSteps +
+                                     "frame 3 await window start\nframe 3 locate start\n"
+                                     "frame 4 await file {done}\nframe 4 quit 0\n";
+
+struct ScreenCase {
+  int width, height;
+  bool windowManager;
+  Rect picture;  // where the game's 800x600 picture must lie
+};
+
+// Test names for the cases: the screen's size and whether a window manager runs, or only the
+// latter.
+inline std::string SizeAndManagerName(const ::testing::TestParamInfo<ScreenCase>& info) {
+  return std::to_string(info.param.width) + "x" + std::to_string(info.param.height) +
+         (info.param.windowManager ? "WithAWindowManager" : "WithoutAWindowManager");
+}
+inline std::string ManagerName(const ::testing::TestParamInfo<ScreenCase>& info) {
+  return info.param.windowManager ? "WithAWindowManager" : "WithoutAWindowManager";
+}
+
+inline void PrintTo(const ScreenCase& c, std::ostream* out) {
+  *out << c.width << "x" << c.height << (c.windowManager ? " with openbox" : " without a window manager");
+}
+
+// A first start on a screen of its own, as far as the menu drawn at the case's picture, the
+// name typed on the real keyboard; the factory button's point on the game's screen.
+struct FirstStart {
+  std::unique_ptr<XScreen> screen;
+  std::unique_ptr<GameOnScreen> game;
+  int fx = 0, fy = 0;
+};
+
+// False when the start did not get there (the test failed).
+inline bool ToTheMenu(const ScreenCase& c, FirstStart& start, const std::string& steps = kFirstStartSteps) {
+  start.screen = std::make_unique<XScreen>(c.width, c.height, c.windowManager);
+  XScreen& screen = *start.screen;
+  EXPECT_TRUE(screen.Ready()) << screen.Log();
+  if (!screen.Ready()) return false;
+  start.game = std::make_unique<GameOnScreen>(screen, steps);
+  GameOnScreen& game = *start.game;
+  int x, y;
+  EXPECT_TRUE(game.Locate("nameentry", x, y)) << game.Out() << game.Report();
+  EXPECT_TRUE(Poll([&] { return screen.GameHasFocus(); }, 100)) << screen.Run("xdotool getwindowfocus");
+  screen.Run("xdotool type --delay 20 Ada");
+  screen.Run("xdotool key Return");
+  if (!game.Locate("factory", start.fx, start.fy)) {
+    ADD_FAILURE() << "no menu" << game.Out() << game.Report();
+    return false;
+  }
+  Shot shot;
+  bool shown = Poll([&] { return screen.Take(shot, game.File("screen.xwd")) && MenuAt(shot, c.picture); }, kShotEveryMs);
+  EXPECT_TRUE(shown) << Keep(shot, "menu.png") << game.Report();
+  EXPECT_TRUE(BlackAround(shot, c.picture)) << Keep(shot, "menu.png");
+  return shown;
+}
+
+// The real pointer moved to a point of the screen.
+inline void MoveTo(const XScreen& screen, int x, int y) {
+  screen.Run("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y));
+}
+
+// A click of the real pointer at a point of the screen.
+inline void Click(const XScreen& screen, int x, int y) {
+  MoveTo(screen, x, y);
+  screen.Run("xdotool click 1");
+}
+
+inline bool HaveTools(bool windowManager) {
+  return Have("Xvfb") && Have("xdotool") && Have("xwd") && (!windowManager || Have("openbox"));
+}
+
+// A first start on the case's screen, taken to the menu before each test.
+class ScreenTest : public ::testing::TestWithParam<ScreenCase> {
+ protected:
+  void SetUp() override {
+    if (!HaveTools(GetParam().windowManager)) GTEST_SKIP() << "needs Xvfb, xdotool, xwd and openbox (scripts/setup)";
+    ASSERT_TRUE(ToTheMenu(GetParam(), start, Steps()));
+  }
+  virtual std::string Steps() const { return kFirstStartSteps; }
+  XScreen& Screen() { return *start.screen; }
+  GameOnScreen& Game() { return *start.game; }
+
+  // Alt+Enter, then until the screen shows the menu 1:1 in an 800x600 window in its middle (the
+  // frame's caption above the client area); the client area found (which leaves the pointer at
+  // its corner) and the last screenshot.
+  bool AltEnterToAWindow(Rect& window, Shot& shot) {
+    const ScreenCase& c = GetParam();
+    Screen().Run("xdotool key alt+Return");
+    return Poll([&] {
+      return Screen().GameWindow(window) && window.w == kModeWidth && window.h == kModeHeight &&
+             std::abs(window.x - (c.width - kModeWidth) / 2) <= 8 &&
+             std::abs(window.y - (c.height - kModeHeight) / 2) <= 24 && Screen().Take(shot, Game().File("screen.xwd")) &&
+             MenuAt(shot, Rect{window.x, window.y, kModeWidth, kModeHeight});
+    }, kShotEveryMs);
+  }
+
+  // Alt+Enter, then until the game's X window has the mode's size, read without moving the
+  // pointer; the size last read.
+  bool AltEnterToAWindowInPlace(int& w, int& h) {
+    Screen().Run("xdotool key alt+Return");
+    return Poll([&] { return Screen().GameWindowSize(w, h) && w == kModeWidth && h == kModeHeight; }, 100);
+  }
+
+  // Alt+Enter, then until the screen shows the menu on the case's picture; the last screenshot.
+  bool AltEnterToFullScreen(Shot& shot) {
+    Screen().Run("xdotool key alt+Return");
+    return Poll([&] { return Screen().Take(shot, Game().File("screen.xwd")) && MenuAt(shot, GetParam().picture); },
+                kShotEveryMs);
+  }
+
+  FirstStart start;
+};
+
+}  // namespace realscreen
