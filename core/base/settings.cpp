@@ -77,7 +77,7 @@ int GetSettingClamped(TStr key, int def, int lo, int hi) {
 
 void LoadSettingsFile(const char* path) {
   TXmlNode document;
-  document.LoadFile(path);
+  LoadXmlFileLoggingDamage(document, path, "Settings");
   TXmlNode* settings = document.GetChild("settings");
   if (!settings) return;
   settings->ResetChildIterator();

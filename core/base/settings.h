@@ -67,7 +67,8 @@ bool GetSettingBool(TStr key);
 int GetSettingClamped(TStr key, int def, int lo, int hi);
 
 // Reads an XML settings file (plain or compressed): every child element of "settings", in
-// document order, becomes SetSetting(name, text). A missing file or element changes nothing.
+// document order, becomes SetSetting(name, text). A missing file or element changes nothing; a
+// damaged file (cut short, or holding no element) is logged and read up to the damage.
 void LoadSettingsFile(const char* path = "::assets/settings.xml");
 
 // Empties the map and clears the flag: for tests, which need a fresh store.

@@ -386,6 +386,8 @@ TagResult ParseXmlTag(TXmlNode* node, TGetChar* s, TXmlNode** child, TStr* close
   }
   TStr name(token.c_str());
   bool special = ClosedAtOnceName(name);
+  // "<?target ...?>" and "<!...>" are markup; element names begin with neither.
+  if (name.c_str()[0] != '?' && name.c_str()[0] != '!') s->mElementOpened = true;
   TXmlNode* element = node->AddChild(name);
   std::string pending, lastBare;
   bool havePending = false, wantValue = false;
@@ -481,7 +483,7 @@ void TXmlNode::AddAttribute(TStr name, TStr value, bool quoted) {
 
 void TXmlNode::Parse(TGetChar* source) {
   ParseXmlContent(this, source);
-  mParseError = source->mError;
+  mParseError = source->mError || !source->mElementOpened;
 }
 
 void TXmlNode::LoadFile(const char* path) {
@@ -509,7 +511,11 @@ void TXmlNode::LoadString(const char* text) {
 
 void TXmlNode::LoadString(const char* text, int length) {
   mParseError = false;
-  if (!text || length <= 0) return;
+  if (!text) return;
+  if (length <= 0) {
+    mParseError = true;  // an empty document, as an empty file is
+    return;
+  }
   if (IsZxml(text, (size_t)length)) {
     std::vector<char> plain;
     const char* why = nullptr;
@@ -524,6 +530,12 @@ void TXmlNode::LoadString(const char* text, int length) {
   }
   TGetCharString source(text, length);
   Parse(&source);
+}
+
+void LoadXmlFileLoggingDamage(TXmlNode& document, const char* path, const char* kind) {
+  document.LoadFile(path);
+  if (document.HadParseError())
+    LogError("%s file \"%s\" is damaged; only what comes before the damage is read", kind, path);
 }
 
 TXmlNode* TXmlNode::GetChild(const char* name) const {

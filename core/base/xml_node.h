@@ -38,6 +38,7 @@ class TGetChar {
   int mStopMode = 0;  // 0: read to the end
   bool mError = false;
   bool mTopClosed = false;
+  bool mElementOpened = false;  // an element, not a declaration, comment or CDATA section
 };
 
 class TGetCharFile : public TGetChar {
@@ -118,8 +119,9 @@ class TXmlNode {
   // reader reads back from it is the same tree.
   TStr ToString();
 
-  // True when the last load met malformed input or input that ended with an element still open
-  // (the tree holds what came before it).
+  // True when the last load met malformed input, input that ended with an element still open, or
+  // input cut before any element opened (empty, or only a declaration, comments and text); the
+  // tree holds what came before the damage. A file that is not there is not damaged.
   bool HadParseError() const { return mParseError; }
 
  private:
@@ -149,6 +151,10 @@ class TXmlNode {
   mutable size_t mIndexedAttributes = 0;
   bool mParseError = false;
 };
+
+// Loads a file a person may have written or cut short (settings, game data); a damaged one is
+// logged as "<kind> file "<path>" is damaged; ...", and what came before the damage is kept.
+void LoadXmlFileLoggingDamage(TXmlNode& document, const char* path, const char* kind);
 
 // Entity handling shared with the string table.
 TStr XmlEscape(TStr text);

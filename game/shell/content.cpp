@@ -48,9 +48,7 @@ template <typename Visit>
 void ForEachDataElement(TStr fileName, Visit&& visit) {
   for (const TStr& path : FindDataFiles(fileName)) {
     TXmlNode document;
-    document.LoadFile(path.c_str());
-    // A damaged file gives what could be read before the damage, and says so.
-    if (document.HadParseError()) LogError("Data file \"%s\" is damaged; only what comes before the damage is read", path.c_str());
+    LoadXmlFileLoggingDamage(document, path.c_str(), "Data");
     TXmlNode* root = document.GetChild("root");
     if (!root) continue;
     TStr tag;

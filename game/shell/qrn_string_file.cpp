@@ -43,7 +43,7 @@ QRNStringFile* QRNStringFile::Get() { return gStringFile; }
 void QRNStringFile::LoadStringFile(TStr path) {
   if (!FileExists(path)) return;
   TXmlNode document;
-  document.LoadFile(path.c_str());
+  LoadXmlFileLoggingDamage(document, path.c_str(), "Data");
   TXmlNode* table = Element(Element(Element(&document, "Workbook"), "Worksheet"), "Table");
   if (!table) return;
   TStr tag;

@@ -203,3 +203,29 @@ TEST_F(SettingsFileTest, SettingsFileOverridesDefaultsAndReachesTheListener) {
   LoadSettingsFile("::assets/other.xml");
   EXPECT_STREQ(GetSetting("publisher").c_str(), "Someone");
 }
+
+// A settings file cut short, even before its first element, says so and sets what it holds up to
+// the cut; a whole one and a missing one say nothing.
+TEST_F(SettingsFileTest, ADamagedSettingsFileSaysSo) {
+  const struct {
+    const char* name;
+    const char* xml;
+    bool damaged;
+    const char* publisher;
+  } cases[] = {
+      {"empty.xml", "", true, "Before"},
+      {"declared.xml", "<?xml version=\"1.0\"?>\n<!-- nothing set yet -->\n", true, "Before"},
+      {"cut.xml", "<settings><publisher>Cut</publisher><vsync>1", true, "Cut"},
+      {"whole.xml", "<settings><publisher>Whole</publisher></settings>", false, "Whole"},
+      {"absent.xml", nullptr, false, "Before"},
+  };
+  for (const auto& c : cases) {
+    SetSetting("publisher", "Before");
+    if (c.xml) Put(std::string("assets/") + c.name, c.xml);
+    std::string path = std::string("::assets/") + c.name;
+    LoadSettingsFile(path.c_str());
+    EXPECT_STREQ(GetSetting("publisher").c_str(), c.publisher) << c.name;
+    std::string line = "Settings file \"" + path + "\" is damaged";
+    EXPECT_EQ(LogText().find(line) != std::string::npos, c.damaged) << c.name << LogText();
+  }
+}

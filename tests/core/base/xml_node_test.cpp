@@ -496,6 +496,44 @@ TEST_F(XmlFileTest, DamagedContainerFailsWithALogLine) {
   EXPECT_NE(LogText().find("TXmlNode: damaged ZXML container"), std::string::npos);
 }
 
+// A document cut before any element opens holds nothing a caller looks for: it is damaged, as one
+// cut inside an element is (a standard reader refuses it too), read from a file, from memory or
+// out of a container; the tree keeps what came before the cut. A file that is not there is not
+// damaged.
+TEST_F(XmlFileTest, ADocumentWithoutAnElementIsDamaged) {
+  const struct {
+    const char* xml;
+    const char* shape;
+  } cases[] = {
+      {"", ""},
+      {"\n  \n", ""},
+      {"<?xml version=\"1.0\"?>\n<!-- the ingredients -->\n", "{?xml[version=\"1.0\"],!--( the ingredients )}"},
+      {"<?xml version=\"1.0\"?><!DOCTYPE root>", "{?xml[version=\"1.0\"],!DOCTYPE(root)}"},
+      {"<?xml-stylesheet href=\"s.xsl\"?><![CDATA[<root/>]]>", "{?xml-stylesheet[href=\"s.xsl\"],![CDATA[(<root/>)}"},
+      {"just text", "(just text)"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ExpatView(c.xml).rfind("not well-formed", 0), 0u) << c.xml << " " << ExpatView(c.xml);
+    Put("assets/cut.xml", c.xml);
+    Put("assets/cut.zxml", Zxml(c.xml));
+    for (const char* path : {"::assets/cut.xml", "::assets/cut.zxml"}) {
+      TXmlNode fromFile;
+      fromFile.LoadFile(path);
+      EXPECT_TRUE(fromFile.HadParseError()) << path << " " << c.xml;
+      EXPECT_EQ(Shape(&fromFile), c.shape) << path << " " << c.xml;
+      std::string bytes = ReadAll(path);
+      TXmlNode fromMemory;
+      fromMemory.LoadString(bytes.data(), (int)bytes.size());
+      EXPECT_TRUE(fromMemory.HadParseError()) << path << " " << c.xml;
+      EXPECT_EQ(Shape(&fromMemory), c.shape) << path << " " << c.xml;
+    }
+  }
+  TXmlNode missing;
+  missing.LoadFile("::assets/nowhere.xml");
+  EXPECT_FALSE(missing.HadParseError());
+  EXPECT_FALSE(missing.HasChildren());
+}
+
 // Without a length the text ends at its NUL: a container's header never widens what is read.
 TEST_F(XmlFileTest, ContainerInMemoryIsBoundedByItsBuffer) {
   std::string good = Zxml("<a>hello</a>");

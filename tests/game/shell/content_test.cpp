@@ -135,12 +135,16 @@ TEST_F(ContentTest, AFileThatBreaksOrFailsLeavesTheOthersLoading) {
   AddFile("d/ingredients.xml", "<root><ingredient><name>half</name></ingredient></ro");
   // Cut where an element ends: the root is never closed.
   AddFile("e/ingredients.xml", "<root><ingredient><name>whole</name></ingredient>\n");
+  // Cut before the root opens: nothing at all, or only the declaration and a comment.
+  AddFile("f/ingredients.xml", "");
+  AddFile("g/ingredients.xml", "<?xml version=\"1.0\"?>\n<!-- what the factories take -->\n");
   Run("function CreateIngredient(t) if t.name == 'bad' then error('no') end table.insert(gCalls, t.name) end");
   Run("LoadIngredients()");
   EXPECT_EQ(Calls(), "good\ncut\nhalf\nwhole");
   EXPECT_NE(Log().find("Lua Error"), std::string::npos);
-  // A file cut short, inside a tag or between elements, says so; the well-formed ones do not.
-  for (const char* cut : {"c", "d", "e"})
+  // A file cut short, inside a tag, between elements or before the first, says so; the
+  // well-formed ones do not.
+  for (const char* cut : {"c", "d", "e", "f", "g"})
     EXPECT_NE(Log().find(std::string("Data file \"") + cut + "/ingredients.xml\" is damaged"), std::string::npos)
         << cut << Log();
   for (const char* whole : {"a", "b"})
@@ -182,8 +186,10 @@ TEST_F(ContentTest, PortAndQuestListsResolveScripts) {
   Run("gText = table.concat(gPorts, ',') .. ';' .. gPorts.x");
   EXPECT_EQ(GlobalString("gText"), "root_port.lua,ports/harbour/harbour.lua,ports/mill.lua,ports/a.lua.lua,old5;kept");
 
+  AddFile("empty/quests.xml", "");  // says it is damaged, like any data file
   Run("gQuests = {} LoadQuestFileList(gQuests) gText = table.concat(gQuests, ',')");
   EXPECT_EQ(GlobalString("gText"), "quests/first/first.lua");
+  EXPECT_NE(Log().find("Data file \"empty/quests.xml\" is damaged"), std::string::npos) << Log();
   Run("LoadPortFileList(nil) LoadPortFileList('text')");  // not a table: nothing to fill
 }
 

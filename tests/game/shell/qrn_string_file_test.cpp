@@ -46,6 +46,16 @@ TEST_F(StringFileTest, ReadsRowsAndLaterFilesWin) {
   Run("gText = qrnGetString('greeting') gHas = qrnStringExists('greeting')");
   EXPECT_EQ(GlobalString("gText"), "Hi");
   EXPECT_EQ(GlobalString("gHas"), "true");
+  EXPECT_EQ(Log().find("is damaged"), std::string::npos) << Log();
+
+  // A file cut short, even before its first element, says so and keeps the texts there are.
+  AddFile("strings/empty.xml", "");
+  AddFile("strings/declared.xml", "<?xml version=\"1.0\"?>\n<!-- texts -->\n");
+  AddFile("strings/cut.xml", Spreadsheet({{"farewell", "Bye"}}).substr(0, 90));
+  Run("qrnLoadStringFile('strings/empty.xml') qrnLoadStringFile('strings/declared.xml') qrnLoadStringFile('strings/cut.xml')");
+  for (const char* name : {"empty", "declared", "cut"})
+    EXPECT_NE(Log().find(std::string("Data file \"strings/") + name + ".xml\" is damaged"), std::string::npos) << name << Log();
+  EXPECT_EQ(std::string(file->GetString("greeting").c_str()), "Hi");
 }
 
 TEST_F(StringFileTest, ExpansionTable) {

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "core/base/file.h"
 #include "core/base/settings.h"
@@ -289,6 +293,75 @@ TEST_F(TextLayout, FontWithoutBody) {
   layouts.push_back(l);
   ASSERT_EQ(l->GetLineCount(), 1);
   EXPECT_EQ(l->GetLines()[0]->runs[0].scale, 0.0f);
+}
+
+// The letters a player's name may hold: every assigned code point of Latin-1 Supplement and Latin
+// Extended-A, Greek and Coptic, and Cyrillic, 615 in all. Which are assigned is Unicode 14.0's
+// answer (Python 3.11's unicodedata: a category other than "Cn"; glibc's charmap
+// /usr/share/i18n/charmaps/UTF-8 lists the same code points).
+constexpr struct {
+  uint32_t first, last;
+} kNameLetters[] = {
+    {0x00A0, 0x017F}, {0x0370, 0x0377}, {0x037A, 0x037F}, {0x0384, 0x038A},
+    {0x038C, 0x038C}, {0x038E, 0x03A1}, {0x03A3, 0x03FF}, {0x0400, 0x04FF},
+};
+
+// The fonts the game ships (assets/fonts), mapped as the program maps them.
+class ShippedFonts : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::path folder = std::filesystem::path(getenv("ORVELLA_SOURCE_DIR")) / "assets" / "fonts";
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      if (entry.path().extension() != ".mvec") continue;
+      TStr key(("fonts/" + entry.path().filename().string()).c_str());
+      GetFileMap()[key] = TStr(entry.path().string().c_str());
+      keys.push_back(key);
+    }
+    TFontCache::Get().Clear();
+  }
+  void TearDown() override {
+    for (const TStr& key : keys) GetFileMap().erase(key);
+    TFontCache::Get().Clear();
+  }
+
+  // Whether the layout draws the one character of its text with a glyph that has a shape (the
+  // no-break space, a blank, only needs the glyph).
+  static bool Drawn(const TTextLayout& layout, uint32_t code) {
+    int last = layout.GetText().Length() - 1;
+    for (const auto& line : layout.GetLines())
+      for (const TTextRun& run : line->runs) {
+        if (run.startIndex != 0 || run.endIndex != last || !run.font) continue;
+        const TVectorFont& font = *run.font;
+        int g = font.FindGlyph(code);
+        if (g < 0) return false;
+        if (code == 0xA0) return true;
+        return font.GetGlyphShape(g) && font.GetGlyphRight(g) > font.GetGlyphLeft(g) &&
+               font.GetGlyphBottom(g) > font.GetGlyphTop(g);
+      }
+    return false;
+  }
+
+  std::vector<TStr> keys;
+};
+
+// Every letter of a name shows in each face that shows what players type (the body's built-in
+// font, the default file, the titles' face and the sign editor's three), from the face itself or,
+// glyph by glyph, from the default font, the way the layout draws a name.
+TEST_F(ShippedFonts, EveryLetterANameMayHoldIsDrawnInEveryFaceThatShowsNames) {
+  for (const char* face : {TFontCache::kBuiltinName, TFontCache::kDefaultFile, "fonts/title.mvec",
+                           "fonts/fertigo.mvec", "fonts/serif.mvec"}) {
+    // A face that did not load would draw with the default font and prove nothing of its own.
+    ASSERT_TRUE(face == TStr(TFontCache::kBuiltinName) || FileExists(TStr(face))) << face;
+    TTextLayout* layout = TTextLayout::Create("", 400, 100, 0, face, 20, TColor(0, 0, 0, 1));
+    std::string missing;
+    for (const auto& range : kNameLetters)
+      for (uint32_t code = range.first; code <= range.last; ++code) {
+        layout->SetText(TStr::FromCodePoint(code));
+        if (!Drawn(*layout, code)) missing += TStr::Format(" U+%04X", code).c_str();
+      }
+    EXPECT_EQ(missing, "") << face;
+    TTextLayout::Destroy(layout);
+  }
 }
 
 }  // namespace

@@ -235,7 +235,9 @@ TEST_F(CoffeeFactoryTest, UnusableSpeedsAreReplaced) {
 }
 
 // With "verbosedebug" each shot is logged with where it went and the belt behind it, row by row
-// from the top; without it no shot is.
+// from the top; without it no shot is. That a quiet shot does not even build the belt's text is
+// beyond this test (it passed while the text was built and thrown away): only the hundred shots
+// of bench-coffee-factory show that cost.
 TEST_F(CoffeeFactoryTest, ShotsAreLoggedWithTheBeltOnlyWithVerboseDebug) {
   for (bool verbose : {false, true}) {
     SCOPED_TRACE(verbose ? "verbose" : "quiet");
