@@ -242,46 +242,51 @@ void ThreeMisses(Hand& hand, int ms) { hand.Click(ms, 790, 540).Click(ms + 300, 
 // first game is the chocolate factory's planned opening in Cocoa Cove's works: eight truffles
 // (the last reaches the box at about 14 s), a week's work that sells for 8 x $12; misses then
 // shut the machine down, and the game is over by 18 s. On a clock started at 4000 ms, so that the
-// works are reached before the plan pins the clock.
-TEST(WorldTest, EveryFactoryGamePlayedToItsEndCountsOnce) {
-  struct Way {
-    const char* name;
-    void (*after)(Hand&);  // from the first game's end
-    const char* weeks;
-    const char* production;
-  };
-  const Way ways[] = {
-      {"Again, a game shut down, Again, then the pause's main menu",
-       [](Hand& h) {
-         h.At(18000, "click again");
-         ThreeMisses(h, 24000);
-         h.At(28000, "click again").Key(32000, kEscape).At(32500, "click mainmenu").At(33500, "close");
-       },
-       "time=n:2", "factories.chocolate.production=n:0"},
-      {"Done, then the window closed in the port", [](Hand& h) { h.At(18000, "click done").At(19000, "close"); },
-       "time=n:1", "factories.chocolate.production=n:8"},
-      {"the window closed at the game over", [](Hand& h) { h.At(18000, "close"); }, "time=n:1",
-       "factories.chocolate.production=n:8"},
-      {"Alt+F4 at the game over",
-       [](Hand& h) { h.At(18000, "key 18 down").Key(18010, 115).At(18030, "key 18 up"); }, "time=n:1",
-       "factories.chocolate.production=n:8"},
-  };
-  for (const Way& way : ways) {
-    SCOPED_TRACE(way.name);
-    GameWorld world;
-    Hand hand = FirstStartToPort(kCocoaCove, 1000);
-    PlayChocolateOpening(hand, {120, kChocolateWorks[0], kChocolateWorks[1]});
-    ThreeMisses(hand, 15000);
-    way.after(hand);
-    hand.At(36000, "quit 3");
-    std::string save = EndedRunsSave(world.Run(hand.text, "", "4000:10"), world);
-    EXPECT_EQ(MissingLines(save, {way.weeks, "money=n:596", "made.chocolate=n:8", way.production}),
-              std::vector<std::string>{})
-        << save;
-    // The first week's standing, $596 a week; the second, $298 a week, is not better.
-    EXPECT_EQ(LocalScores(world).Entries(), std::vector<std::string>{"Ada 596 1-1-596"});
-  }
+// works are reached before the plan pins the clock. Each way is a case of its own.
+struct WayOn {
+  const char* name;
+  void (*after)(Hand&);  // from the first game's end
+  const char* weeks;
+  const char* production;
+};
+const WayOn kWaysOn[] = {
+    {"AgainAGameShutDownAgainThenThePausesMainMenu",
+     [](Hand& h) {
+       h.At(18000, "click again");
+       ThreeMisses(h, 24000);
+       h.At(28000, "click again").Key(32000, kEscape).At(32500, "click mainmenu").At(33500, "close");
+     },
+     "time=n:2", "factories.chocolate.production=n:0"},
+    {"DoneThenTheWindowClosedInThePort", [](Hand& h) { h.At(18000, "click done").At(19000, "close"); }, "time=n:1",
+     "factories.chocolate.production=n:8"},
+    {"TheWindowClosedAtTheGameOver", [](Hand& h) { h.At(18000, "close"); }, "time=n:1",
+     "factories.chocolate.production=n:8"},
+    {"AltF4AtTheGameOver", [](Hand& h) { h.At(18000, "key 18 down").Key(18010, 115).At(18030, "key 18 up"); },
+     "time=n:1", "factories.chocolate.production=n:8"},
+};
+
+void PrintTo(const WayOn& way, std::ostream* out) { *out << way.name; }
+
+class FinishedFactoryGameTest : public testing::TestWithParam<WayOn> {};
+
+TEST_P(FinishedFactoryGameTest, CountsOnceHoweverThePlayerGoesOn) {
+  const WayOn& way = GetParam();
+  GameWorld world;
+  Hand hand = FirstStartToPort(kCocoaCove, 1000);
+  PlayChocolateOpening(hand, {120, kChocolateWorks[0], kChocolateWorks[1]});
+  ThreeMisses(hand, 15000);
+  way.after(hand);
+  hand.At(36000, "quit 3");
+  std::string save = EndedRunsSave(world.Run(hand.text, "", "4000:10"), world);
+  EXPECT_EQ(MissingLines(save, {way.weeks, "money=n:596", "made.chocolate=n:8", way.production}),
+            std::vector<std::string>{})
+      << save;
+  // The first week's standing, $596 a week; the second, $298 a week, is not better.
+  EXPECT_EQ(LocalScores(world).Entries(), std::vector<std::string>{"Ada 596 1-1-596"});
 }
+
+INSTANTIATE_TEST_SUITE_P(World, FinishedFactoryGameTest, testing::ValuesIn(kWaysOn),
+                         [](const testing::TestParamInfo<WayOn>& info) { return std::string(info.param.name); });
 
 // The same in Bean Harbour's coffee roastery, a week's journey away: the coffee factory's planned
 // games, the first played to its time-up, Again, the second shut down by misses, then Done. Both
