@@ -1,18 +1,15 @@
 -- The factories' game-over panel, filled into their "information" window: what this game made
--- goes to the player (Player.made, by kind of factory), the panel shows it and the total, and
--- offers another game or the way back.
+-- goes to the player (Player.made, by kind of factory; in a port's factory also the week's
+-- money and production), the panel shows it and the total, and offers another game or the way
+-- back.
 local kind = gFactoryKind or "chocolate"
 local score = GetScore()
 Player.made = Player.made or {}
 Player.made[kind] = (Player.made[kind] or 0) + score
-gLastFactoryScore = score
--- Once weeks have passed, the player's standing goes on the list of high scores: money a week,
--- as the ledger shows it; its information reads rank-weeks-money. The world is the game's one
--- mode, whose list it is; games played with the developer's cheats go on no list.
-local weeks, money = Player.time or 0, Player.money or 0
-if weeks > 0 and not CheckConfig("dev") then
-  SetCurrentGameMode(0)
-  LogScore(Floor(money > 0 and money / weeks or 0), string.format("%d-%d-%d", Player.rank or 1, weeks, money), "")
+-- In a port's factory the game is a week's work, counted now: Again, Done or any way out later
+-- leaves it counted, once.
+if gPortFactory == kind then
+  CountFactoryRound(kind, score)
 end
 
 MakeDialog {

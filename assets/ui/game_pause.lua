@@ -1,6 +1,7 @@
 -- The factories' pause panel, filled into their "information" window: why the game stands
 -- (gPauseText, a text label), the way on, and the way out to the main menu from wherever the
--- factory was opened (a port's factory leaves the world too; the week is not counted).
+-- factory was opened (a port's factory leaves the world too; the game under way is not counted,
+-- the games finished before it were, each at its game over).
 MakeDialog {
   Text { name = "pausetitle", x = 0, y = 30, w = 360, h = 40, label = "factory_paused_title",
     padding = kHAlignCenter, font = gTitleFont },

@@ -1,7 +1,7 @@
 -- The sample dialog: a title, a line of help and a counter. Every key or click that no window
 -- takes counts; S plays the framework's click and the audio engine's chime at once; Escape
--- closes the dialog. The texts are set after creation, so they show as
--- written whether or not labels are translated.
+-- closes the dialog. The title and help are set after creation, so they show as written whether
+-- or not labels are translated; the counter's texts, which count, are the string table's.
 SetDefaultStyle {}
 
 function ShowSampleDialog()
@@ -17,7 +17,8 @@ function ShowSampleDialog()
   }
   SetLabel("title", "Orvella")
   SetLabel("help", "Press a key or click; S sounds, Escape closes.")
-  SetLabel("count", "Opened " .. (gSampleOpened or 1) .. " times, nothing pressed yet.")
+  local opened = gSampleOpened or 1
+  SetLabel("count", GetString(CountedLabel("sample_opened", opened), opened))
   local presses = 0
   while true do
     local m = WaitForMessage()
@@ -33,7 +34,7 @@ function ShowSampleDialog()
       else
         presses = presses + 1
         gSamplePresses = presses
-        SetLabel("count", "Pressed " .. presses .. " times (" .. m.name .. ").")
+        SetLabel("count", GetString(CountedLabel("sample_pressed", presses), presses, m.name))
       end
     end
   end

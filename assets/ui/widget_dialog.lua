@@ -70,7 +70,7 @@ function ShowWidgetDialog()
         return
       elseif m.type == kButtonPress and m.name == "push" then
         pushes = pushes + 1
-        SetLabel("status", "Pushed " .. pushes .. " times.")
+        SetLabel("status", GetString(CountedLabel("widgets_pushed", pushes), pushes))
       elseif m.type == kButtonPress and (m.name == "toggle" or m.name == "radio1" or m.name == "radio2") then
         local on = GetButtonToggleState(m.name) and "on" or "off"
         SetLabel("status", m.name .. " is " .. on .. ".")

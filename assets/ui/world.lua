@@ -27,7 +27,22 @@ function PlayWorld()
     end
   end
   gPort = nil
+  -- However the world was left, the table of high scores has the standing it was left with.
+  LogStanding()
   SoundEvent("menu_music")
+end
+
+-- The player's standing on the list of high scores: money a week, as the ledger shows it; its
+-- information reads rank-weeks-money. The world is the game's one mode, whose list it is; the
+-- list keeps one line a player, replaced only by a better standing, so logging the same one
+-- again adds nothing. Logged whenever a week passes, the quest pays or the world is left; not
+-- before the first week, nor in games played with the developer's cheats.
+function LogStanding()
+  local weeks, money = Player.time or 0, Player.money or 0
+  if weeks > 0 and not CheckConfig("dev") then
+    SetCurrentGameMode(0)
+    LogScore(Floor(money > 0 and money / weeks or 0), string.format("%d-%d-%d", Player.rank or 1, weeks, money), "")
+  end
 end
 
 -- The map's and the buildings' handlers run straight from the mouse, where nothing may wait:
@@ -79,6 +94,7 @@ function ArriveAt(port)
     Player.portsAvailable[port.name] = "open"
   end
   Player.time = (Player.time or 0) + 1
+  LogStanding()
   SoundEvent("port_arrive")
   CloseWindow("port")
 end
@@ -106,30 +122,36 @@ end
 
 -- In a port.
 
--- A factory's screen ("chocolate" or "coffee"); what a game made is the week's production.
+-- A factory's screen ("chocolate" or "coffee"). While it is open, gPortFactory names its kind:
+-- each game played there to its end is a week's production, counted at its game over
+-- (CountFactoryRound), so that leaving later, by any way, loses only a game under way.
 function OpenFactory(kind)
   InFlow(function()
-    gLastFactoryScore = nil
     -- The port's scene lies hidden under the factory: it holds still meanwhile, costing nothing.
     PausePortAnimations(true)
+    gPortFactory = kind
     DoModal("ui/" .. kind .. "_factory.lua")
+    gPortFactory = nil
     -- From the factory's pause the player may have gone to the main menu: the port closed with
-    -- it (its functions with it), and nothing of this visit counts.
+    -- it (its functions with it).
     if not PausePortAnimations then
       return
     end
     PausePortAnimations(false)
-    if gLastFactoryScore then
-      -- A week's production sells at the house price.
-      local made = gLastFactoryScore
-      Player.money = (Player.money or 0) + made * 12
-      Player.time = (Player.time or 0) + 1
-      Player.factories[kind] = Player.factories[kind] or { current = kind == "coffee" and "cappuccino" or "truffle" }
-      Player.factories[kind].production = made
-      Player.factories[kind].stall = nil
-    end
     SoundEvent("port_music1")
   end)
+end
+
+-- A game of a port's factory is over: what it made sells at the house price, a week passes and
+-- it is the factory's production that week.
+function CountFactoryRound(kind, made)
+  Player.money = (Player.money or 0) + made * 12
+  Player.time = (Player.time or 0) + 1
+  Player.factories = Player.factories or {}
+  Player.factories[kind] = Player.factories[kind] or { current = kind == "coffee" and "cappuccino" or "truffle" }
+  Player.factories[kind].production = made
+  Player.factories[kind].stall = nil
+  LogStanding()
 end
 
 -- A short notice over the port: a title and a text (labels of the string table).
@@ -161,6 +183,8 @@ function DeliverQuest()
     if (Player.rank or 1) < 2 then
       Player.rank = 2
     end
+    -- Logged at once, as a week is: the window closed in the port leaves no time for it later.
+    LogStanding()
     ShowNotice("notice_market_title", "notice_market_delivered", "good")
   else
     ShowNotice("notice_market_title", "notice_market_wanted")

@@ -62,6 +62,8 @@ class TWindowHost {
                          TStr a4 = TStr(), TStr a5 = TStr()) {
     return label;
   }
+  // Whether the program's string table has the label (quietly; the base host has no table).
+  virtual bool HasString(TStr label) { return false; }
   // The string table's labels marked for movies, with their texts.
   virtual void GetFlashStrings(std::vector<std::pair<TStr, TStr>>& strings) {}
   virtual bool SetClipboardText(TStr text) { return false; }

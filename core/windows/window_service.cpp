@@ -49,6 +49,10 @@ class TPlatformWindowHost : public TWindowHost {
     TStringTable* table = Platform() ? Platform()->GetStringTable() : nullptr;
     return table ? table->GetString(label, a1, a2, a3, a4, a5) : label;
   }
+  bool HasString(TStr label) override {
+    TStringTable* table = Platform() ? Platform()->GetStringTable() : nullptr;
+    return table && table->HasLabel(label);
+  }
   void GetFlashStrings(std::vector<std::pair<TStr, TStr>>& strings) override {
     if (TStringTable* table = Platform() ? Platform()->GetStringTable() : nullptr) table->GetFlashStrings(strings);
   }

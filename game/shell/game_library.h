@@ -14,7 +14,8 @@ class TLuaTable;
 class TText;
 class TWindow;
 
-// Binds the 19 library functions into the window manager's script state.
+// Binds the 21 library functions (CountedLabel of qrn_string_file.h too) into the window manager's
+// script state.
 void RegisterGameLibrary();
 
 // The game's calendar starts on day 171 of 1946 and counts in weeks; every year has 365 days.

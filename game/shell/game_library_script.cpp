@@ -2,6 +2,7 @@
 #include "core/script/lua_bindings.h"
 #include "core/windows/window_manager.h"
 #include "game/shell/game_library.h"
+#include "game/shell/qrn_string_file.h"
 #include "game/shell/save_files.h"
 
 void RegisterGameLibrary() {
@@ -28,4 +29,5 @@ void RegisterGameLibrary() {
   RegisterLuaFunction(L, "NextSaveFileName", &NextSaveFileName);
   RegisterLuaFunction(L, "CurrentTime", &CurrentTime);
   RegisterLuaFunction(L, "LoadUserGameString", &LoadUserGameString);
+  RegisterLuaFunction(L, "CountedLabel", &CountedLabel);
 }

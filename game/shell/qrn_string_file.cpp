@@ -29,6 +29,13 @@ TStr FrameworkString(TStr label, TStr a1, TStr a2, TStr a3) {
   return manager ? manager->GetHost().GetString(label, a1, a2, a3) : TStr(kMissing);
 }
 
+TStr CountedLabel(TStr label, double count) {
+  if (count != 1) return label;
+  TStr one = label + TStr("_one");
+  TWindowManager* manager = TWindowManager::Get();
+  return manager && manager->GetHost().HasString(one) ? one : label;
+}
+
 QRNStringFile::QRNStringFile() {
   gStringFile = this;
   BindScriptFunctions();

@@ -41,3 +41,7 @@ class QRNStringFile {
 // The framework string table's text of a label (through the window manager's host), with its
 // percent arguments filled; its missing-label text ("#####") when the label is absent.
 TStr FrameworkString(TStr label, TStr a1 = TStr(), TStr a2 = TStr(), TStr a3 = TStr());
+// The label of a text that counts, for the count it is given: for exactly one, the label's form
+// for one ("<label>_one", "1 week") when the table has it; otherwise the label itself, the form
+// for any other count ("0 weeks", "2 weeks"). Script name CountedLabel.
+TStr CountedLabel(TStr label, double count);

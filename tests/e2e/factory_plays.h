@@ -1,23 +1,37 @@
-// The factories' planned plays, shared by their own tests and the tour. Each begins at the
-// menu's 50th frame, where it pins the program's clock (clockat 6044, the time a first start
-// reaches there on a clock started at 5000 ms), so the game, seeded from the clock when its
-// window is made, is the same however the run came to the menu; its times are for a clock
-// started at 5000 ms (Hand::shift moves them for another start). Every shot is aimed where the
-// seeded game puts its trays or empty cells at that moment: a change to a game's timing or
-// generators moves them (re-plan from a run's log: with verbosedebug the factories log each
-// shot and what lay behind it).
+// The factories' planned plays, shared by their own tests, the world's and the tour. Each begins
+// where its factory is opened (the menu's button at the menu's 50th frame, or a port's building
+// at another frame), where it pins the program's clock (clockat 6044, the time a first start
+// reaches the menu's 50th frame on a clock started at 5000 ms), so the game, seeded from the
+// clock when its window is made, is the same however the run came there; Start follows 30 frames
+// later. Its times are for a clock started at 5000 ms (Hand::shift moves them for another
+// start). Every shot is aimed where the seeded game puts its trays or empty cells at that
+// moment: a change to a game's timing or generators moves them (re-plan from a run's log: with
+// verbosedebug the factories log each shot and what lay behind it).
 #pragma once
 
 #include "tests/e2e/game_run.h"
 
-// The menu's chocolate factory and its Start; then a tray filled in one colour, two trays in
-// mixed colours and the third for the full house, an ingredient into the bin, and a tray
-// filled again on its way to the machine, which takes it (at about 11.2 s). A busy moment is
-// at 9400 ms.
-inline void PlayChocolateOpening(Hand& hand) {
-  hand.Frame(50, "clockat 6044");
-  hand.Frame(50, "move 400 318").Frame(51, "button left down 400 318").Frame(52, "button left up 400 318");
-  hand.Frame(80, "move 400 358").Frame(81, "button left down 400 358").Frame(82, "button left up 400 358");
+// Where a plan opens its factory: the frame and the spot of the click.
+struct FactoryOpening {
+  int frame, x, y;
+};
+constexpr FactoryOpening kMenuChocolateFactory = {50, 400, 318}, kMenuCoffeeFactory = {50, 400, 366};
+
+// The clock pinned and the factory opened; Start 30 frames later.
+inline void OpenAndStart(Hand& hand, const FactoryOpening& open) {
+  const std::string at = std::to_string(open.x) + " " + std::to_string(open.y);
+  hand.Frame(open.frame, "clockat 6044");
+  hand.Frame(open.frame, "move " + at).Frame(open.frame + 1, "button left down " + at);
+  hand.Frame(open.frame + 2, "button left up " + at);
+  hand.Frame(open.frame + 30, "move 400 358").Frame(open.frame + 31, "button left down 400 358");
+  hand.Frame(open.frame + 32, "button left up 400 358");
+}
+
+// The chocolate factory and its Start; then a tray filled in one colour, two trays in mixed
+// colours and the third for the full house, an ingredient into the bin, and a tray filled again
+// on its way to the machine, which takes it (at about 11.2 s). A busy moment is at 9400 ms.
+inline void PlayChocolateOpening(Hand& hand, const FactoryOpening& open = kMenuChocolateFactory) {
+  OpenAndStart(hand, open);
   // Play begins at about 4.4 s; an ingredient waits at the gun every 240 ms from 5.6 s. The
   // bottom-left tray takes three red ones: a colour match.
   hand.Click(5700, 146, 331).Click(6000, 140, 331).Click(6300, 134, 331);
@@ -31,16 +45,14 @@ inline void PlayChocolateOpening(Hand& hand) {
   hand.Click(10500, 490, 175).Click(10800, 503, 182).Click(11100, 516, 190);
 }
 
-// The menu's coffee factory and its Start (the first ingredient waits at the gun from 5.6 s);
+// The coffee factory and its Start (the first ingredient waits at the gun from 5.6 s);
 // four cream shot into a line (the fourth between the others), three milk in a line, then near
 // the end three beans in a line, which stock the hopper with the last of the recipe, and a last
 // milk shot 100 ms before the time is up (64.4 s). Then Again, and three shots past the belt that
 // shut the machine down (at about 72.1 s). The aimer is on the pointer at 5000 ms; a busy moment
 // at 62300 ms.
-inline void PlayCoffeeGames(Hand& hand) {
-  hand.Frame(50, "clockat 6044");
-  hand.Frame(50, "move 400 366").Frame(51, "button left down 400 366").Frame(52, "button left up 400 366");
-  hand.Frame(80, "move 400 358").Frame(81, "button left down 400 358").Frame(82, "button left up 400 358");
+inline void PlayCoffeeGames(Hand& hand, const FactoryOpening& open = kMenuCoffeeFactory) {
+  OpenAndStart(hand, open);
   // The belt slides down a row every 3 s (faster after each group); each shot goes where the
   // cell it aims at has slid to. Cream into the fourth row, leaving the third place for the
   // fourth cream; milk into the row below; a bean out of the way.

@@ -14,17 +14,14 @@
 #include <vector>
 
 #include "core/base/cipher.h"
-#include "core/base/file.h"
-#include "core/base/hiscore.h"
-#include "core/base/settings.h"
 #include "core/base/xml_node.h"
 #include "tests/core/base/support/loopback_server.h"
 #include "tests/e2e/game_run.h"
+#include "tests/e2e/local_scores.h"
 #include "tests/support/golden.h"
 
 namespace {
 
-const char kKey[] = "Rk47vbnwJAAA";
 const char kName[] = "a'..os.exit(3)..'\\";  // typed into the dialog as it stands
 constexpr int kReturn = 13;
 
@@ -37,18 +34,8 @@ constexpr int kAccount[] = {470, 314}, kPassword[] = {470, 350}, kRemember[] = {
 
 // The player's local scores, written into the game's "hiscore.dat" as the game itself does.
 void AddLocalScores(const GameWorld& world, const std::vector<std::pair<int, const char*>>& scores) {
-  ClearSettingsForTest();
-  SetSetting("encryptionkey", kKey);
-  SetSetting("ksgamehandle", "quillomer-lorvane-design");
-  SetSetting("version", "3.0.0.1");
-  std::filesystem::create_directories(world.GameFolder());
-  ClearFileMap();
-  SetDataFolders(world.GameFolder().c_str(), "", "");
-  TKsHiscores client;
-  client.SetParameter(TKsHiscores::kParamPlayer, "Ada");
-  client.SetParameter(TKsHiscores::kParamGameMode, "quillomer-lorvane-design_storymode");
-  for (const auto& [score, data] : scores) client.AddLocalScore(score, false, data, "");
-  ClearSettingsForTest();
+  LocalScores local(world);
+  for (const auto& [score, data] : scores) local.Client().AddLocalScore(score, false, data, "");
 }
 
 // The server's replies by request: tables, scores and submissions, each list in turn (its last
@@ -78,7 +65,7 @@ class ScoreServer {
     std::lock_guard<std::mutex> lock(mLock);
     std::vector<std::string> names;
     for (const std::string& score : mSubmitted) {
-      TCipher cipher(kKey);
+      TCipher cipher(kGameKey);
       TXmlNode document;
       TStr text = cipher.DecryptText(TStr(score.c_str()));
       document.LoadString(text.c_str(), text.Length());

@@ -63,7 +63,7 @@ TEST(SampleDialogTest, KeysAndClicksCountAndEscapeOpensTheDialogAgain) {
     EXPECT_TRUE(f->SameRows(before, titleTop, titleBottom));
     EXPECT_EQ(f->Lit(0, 150), 0);  // cleared above the dialog
   }
-  EXPECT_FALSE(key.SameRows(before, countTop, countBottom));      // "Pressed 1 times (raw:A)."
+  EXPECT_FALSE(key.SameRows(before, countTop, countBottom));      // "Pressed once (raw:A)."
   EXPECT_FALSE(click.SameRows(key, countTop, countBottom));       // "Pressed 2 times (mouse:up)."
   EXPECT_FALSE(reopened.SameRows(click, countTop, countBottom));  // "Opened 2 times, ..."
   EXPECT_FALSE(reopened.SameRows(before, countTop, countBottom));

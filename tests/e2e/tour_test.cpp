@@ -150,12 +150,11 @@ void ExpectPointer(const std::vector<uint32_t>& frame, const int at[2], const st
   for (int shift : {0, 8, 16}) EXPECT_NEAR((int)(seen >> shift & 0xFF), (int)(hot >> shift & 0xFF), 3) << picture << " " << shift;
 }
 
-// The world from the menu's Play: a journey to Bean Harbour (a week; the ledger opened on the
-// way holds it) and home to Cocoa Cove
+// The world from the menu's Play: a journey to Bean Harbour (a week, whose standing goes on the
+// high scores at once; the ledger opened on the way holds the journey) and home to Cocoa Cove
 // (another); the town hall's glow and its ledger, whose switch leads to the map; the chocolate
-// works' factory shut down by three misses, whose game over puts the player's standing on the
-// high scores now that weeks have passed; the warehouse's notice, the ledger by its button; the
-// way back to the menu.
+// works' factory shut down by three misses, a week's work counted at its game over; the
+// warehouse's notice, the ledger by its button; the way back to the menu.
 void World(Walk& w, Tour& tour) {
   w.From(1000).Click("play").Wait(300);
   ClickAt(w, kBeanHarbour).Wait(100);
@@ -181,7 +180,8 @@ void World(Walk& w, Tour& tour) {
 
 // Back into the world by Play, to the home port's chocolate works: Escape on the start panel
 // leads back to the port; a game with the gun's aimer for a pointer, paused and resumed by
-// Escape, paused by its button, and from the pause straight to the main menu, out of the world.
+// Escape, paused by its button, and from the pause straight to the main menu, out of the world
+// (the game under way is not counted).
 // The menu's music is heard again, and Play, held down, shows its pressed caption, now Continue
 // (weeks have passed); the pointer moves off before the button is let go.
 constexpr int kAimAt[] = {400, 300}, kPlay[] = {190, 331};
@@ -212,9 +212,9 @@ void Rewards(Walk& w) {
   w.Wait(6000).ClickAt(600, 550).ClickAt(400, 440).Wait(300);
 }
 
-// The high scores: the player's own list (the standing the factory's game over put there); the
-// score sent under the player's name to the score server, which qualifies it; the online table;
-// the privacy policy, which opens in the desktop's browser.
+// The high scores: the player's own list (the best standing of the world's weeks, the first's:
+// $500 in 1 week); the score sent under the player's name to the score server, which qualifies
+// it; the online table; the privacy policy, which opens in the desktop's browser.
 void HighScores(Walk& w, Tour& tour) {
   w.Click("hiscores").Wait(300).Capture(tour.world.File("hiscores_local.png"));
   w.ClickAt(668, 276).Wait(100).Type("Ada").Wait(100);
@@ -395,13 +395,15 @@ TEST(TourTest, World) {
   ExpectPointer(menu, kPlay, "cursor/cursor.png", 1, 1);
   ExpectGolden(menu, 800, 600, "tests/e2e/golden/tour_menu_continue.png");
 
-  // What was saved: Ada and Bea with their levels, Ada's game with the factories' scores.
+  // What was saved: Ada and Bea with their levels, Ada's game with the factories' scores and
+  // three weeks: two journeys and the one factory game played to its end in the world.
   std::string prefs = tour.world.Prefs();
   EXPECT_NE(Section(prefs, "user 0").find("name = Ada"), std::string::npos) << prefs;
   EXPECT_NE(Section(prefs, "user 1").find("name = Bea"), std::string::npos) << prefs;
   std::string save = ReadHostFile(tour.world.GameFolder() + "/ada.quill3");
   EXPECT_NE(save.find("\nmade.chocolate=n:"), std::string::npos) << save;
   EXPECT_NE(save.find("\nmade.coffee=n:"), std::string::npos) << save;
+  EXPECT_NE(save.find("\ntime=n:3\n"), std::string::npos) << save;
 }
 
 // Leg 5: a save from before Sugar Quay was known (its entry gone): the map shows the port

@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/factory_plays.h"
 #include "tests/e2e/game_run.h"
+#include "tests/e2e/local_scores.h"
 #include "tests/support/golden.h"
 #include "tests/support/host_file.h"
 
@@ -28,7 +30,7 @@ constexpr int kPortMap[] = {524, 42}, kPortLedger[] = {696, 42};
 constexpr int kLedgerSwitch[] = {216, 452}, kLedgerClose[] = {578, 452};
 constexpr int kTownHall[] = {410, 282}, kChocolateWorks[] = {160, 300}, kWarehouse[] = {640, 300};
 constexpr int kFactoryLeave[] = {174, 32}, kRoastery[] = {170, 300}, kCoffeeLeave[] = {502, 68};
-constexpr int kReturn = 13;
+constexpr int kReturn = 13, kEscape = 27;
 
 std::string At(const int spot[2]) { return std::to_string(spot[0]) + " " + std::to_string(spot[1]); }
 
@@ -155,7 +157,7 @@ TEST(WorldTest, TheMapAPortAndTheLedgerAnswerThePlayer) {
 
 // A fortune in the ledger: a save with $123,456,789 (shown to the dollar), rank 3 with its
 // weekly money, a week's truffles in the chocolate works, the coffee roastery idle, and the first
-// quest's goal met, so its badge flashes.
+// quest's goal met, so its badge flashes. Leaving the world puts the fortune on the high scores.
 TEST(WorldTest, TheLedgerShowsThePlayersFortune) {
   GameWorld world;
   Steps first;
@@ -189,6 +191,120 @@ TEST(WorldTest, TheLedgerShowsThePlayersFortune) {
   std::vector<uint32_t> flash = Frame(world.File("ledger_flash.png")), ledger = Frame(world.File("ledger.png"));
   EXPECT_TRUE(Differs(flash, ledger, 136, 346, 172, 382));
   ExpectGolden(ledger, 800, 600, "tests/e2e/golden/world_ledger.png");
+  // The world left, the high scores have the standing the save brought: $3,086,419 a week.
+  EXPECT_EQ(LocalScores(world).Entries(), std::vector<std::string>{"Ada 3086419 3-40-123456789"});
+}
+
+// The lines of a save that are missing from it.
+std::vector<std::string> MissingLines(const std::string& save, const std::vector<std::string>& lines) {
+  std::vector<std::string> missing;
+  for (const std::string& line : lines)
+    if (save.find("\n" + line + "\n") == std::string::npos) missing.push_back(line);
+  return missing;
+}
+
+// A click of the hand at a frame.
+void ClickAtFrame(Hand& hand, int frame, const int spot[2]) {
+  std::string at = At(spot);
+  hand.Frame(frame, "move " + at).Frame(frame + 1, "button left down " + at).Frame(frame + 2, "button left up " + at);
+}
+
+// From the first start by Play to a port on the map (the player's own opens at once, another is
+// flown to), with the hand's times for a clock started `shift' ms earlier than 5000 ms (the
+// factories' plans are timed for that clock).
+Hand FirstStartToPort(const int port[2], int shift) {
+  Hand hand;
+  hand.shift = shift;
+  hand.Frame(20, "move 799 599").Frame(30, "text Ada").Frame(35, "key 13 down").Frame(36, "key 13 up");
+  ClickAtFrame(hand, 50, kMenuPlay);
+  ClickAtFrame(hand, 70, port);
+  return hand;
+}
+
+// A run that ended by itself before its last step (quit 3), each step's window found, the
+// plan's clock pinned in time, no script error. Ends with the run's save.
+std::string EndedRunsSave(const HarnessRun& run, const GameWorld& world) {
+  EXPECT_EQ(run.result.status, 0) << run.result.out << world.Log();
+  EXPECT_EQ(run.report.find("quit 3"), std::string::npos) << "the game did not end\n" << run.report;
+  EXPECT_EQ(run.report.find("no window"), std::string::npos) << run.report;
+  EXPECT_EQ(run.report.find("already past"), std::string::npos) << run.report;
+  EXPECT_EQ(world.Log().find("Lua Error"), std::string::npos) << world.Log();
+  return ReadHostFile(world.GameFolder() + "/ada.quill3");
+}
+
+// Three shots along the floor, where nothing catches: the chocolate machine shuts down.
+void ThreeMisses(Hand& hand, int ms) { hand.Click(ms, 790, 540).Click(ms + 300, 790, 540).Click(ms + 600, 790, 540); }
+
+// A game played to its end in a port's factory is the player's at its game over: its week, its
+// money, its production, and the standing they make on the high scores, however the player goes
+// on: another game and then out through the pause's main menu (the game under way is lost, the
+// finished ones are not), Done, the window's close button or Alt+F4. Each counts once. The
+// first game is the chocolate factory's planned opening in Cocoa Cove's works: eight truffles
+// (the last reaches the box at about 14 s), a week's work that sells for 8 x $12; misses then
+// shut the machine down, and the game is over by 18 s. On a clock started at 4000 ms, so that the
+// works are reached before the plan pins the clock. Each way is a case of its own.
+struct WayOn {
+  const char* name;
+  void (*after)(Hand&);  // from the first game's end
+  const char* weeks;
+  const char* production;
+};
+const WayOn kWaysOn[] = {
+    {"AgainAGameShutDownAgainThenThePausesMainMenu",
+     [](Hand& h) {
+       h.At(18000, "click again");
+       ThreeMisses(h, 24000);
+       h.At(28000, "click again").Key(32000, kEscape).At(32500, "click mainmenu").At(33500, "close");
+     },
+     "time=n:2", "factories.chocolate.production=n:0"},
+    {"DoneThenTheWindowClosedInThePort", [](Hand& h) { h.At(18000, "click done").At(19000, "close"); }, "time=n:1",
+     "factories.chocolate.production=n:8"},
+    {"TheWindowClosedAtTheGameOver", [](Hand& h) { h.At(18000, "close"); }, "time=n:1",
+     "factories.chocolate.production=n:8"},
+    {"AltF4AtTheGameOver", [](Hand& h) { h.At(18000, "key 18 down").Key(18010, 115).At(18030, "key 18 up"); },
+     "time=n:1", "factories.chocolate.production=n:8"},
+};
+
+void PrintTo(const WayOn& way, std::ostream* out) { *out << way.name; }
+
+class FinishedFactoryGameTest : public testing::TestWithParam<WayOn> {};
+
+TEST_P(FinishedFactoryGameTest, CountsOnceHoweverThePlayerGoesOn) {
+  const WayOn& way = GetParam();
+  GameWorld world;
+  Hand hand = FirstStartToPort(kCocoaCove, 1000);
+  PlayChocolateOpening(hand, {120, kChocolateWorks[0], kChocolateWorks[1]});
+  ThreeMisses(hand, 15000);
+  way.after(hand);
+  hand.At(36000, "quit 3");
+  std::string save = EndedRunsSave(world.Run(hand.text, "", "4000:10"), world);
+  EXPECT_EQ(MissingLines(save, {way.weeks, "money=n:596", "made.chocolate=n:8", way.production}),
+            std::vector<std::string>{})
+      << save;
+  // The first week's standing, $596 a week; the second, $298 a week, is not better.
+  EXPECT_EQ(LocalScores(world).Entries(), std::vector<std::string>{"Ada 596 1-1-596"});
+}
+
+INSTANTIATE_TEST_SUITE_P(World, FinishedFactoryGameTest, testing::ValuesIn(kWaysOn),
+                         [](const testing::TestParamInfo<WayOn>& info) { return std::string(info.param.name); });
+
+// The same in Bean Harbour's coffee roastery, a week's journey away: the coffee factory's planned
+// games, the first played to its time-up, Again, the second shut down by misses, then Done. Both
+// games count, each once; the journey's week is on the high scores at once. On a clock started at
+// 1000 ms, so that the roastery is reached before the plan pins the clock.
+TEST(WorldTest, BothCoffeeGamesCountAfterAgainAndDone) {
+  GameWorld world;
+  Hand hand = FirstStartToPort(kBeanHarbour, 4000);
+  PlayCoffeeGames(hand, {360, kRoastery[0], kRoastery[1]});
+  hand.At(74000, "click done").At(75000, "close").At(77000, "quit 3");
+  std::string save = EndedRunsSave(world.Run(hand.text, "", "1000:10"), world);
+  // The journey's week and the two games' (fourteen cappuccinos, then none); the roastery works.
+  EXPECT_EQ(MissingLines(save, {"time=n:3", "money=n:668", "made.coffee=n:14", "factories.coffee.production=n:0"}),
+            std::vector<std::string>{})
+      << save;
+  EXPECT_EQ(save.find("factories.coffee.stall"), std::string::npos) << save;
+  // $500 a week after the journey; $334 and $222 after the games are not better.
+  EXPECT_EQ(LocalScores(world).Entries(), std::vector<std::string>{"Ada 500 1-1-500"});
 }
 
 // In a real window on a virtual display: the journey and the glow as the goldens have them.

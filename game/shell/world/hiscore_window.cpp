@@ -78,7 +78,8 @@ TScoreInfo ReadScoreInfo(const TStr& data) {
   }
   // Read as a 32-bit integer taken as unsigned, so a negative count shows as the cap.
   uint32_t unsignedCount = (uint32_t)SaturateToInt32((double)count);
-  info.count = Number((double)std::min(unsignedCount, kMaxCount));
+  info.countValue = std::min(unsignedCount, kMaxCount);
+  info.count = Number((double)info.countValue);
   info.money = Dollars(amount > 0 ? amount : 0);  // NaN too
   return info;
 }
@@ -236,7 +237,8 @@ void THiscore::FillRows() {
     }
     if (TText* text = AsText(FindChild(Row("info%d", row)))) {
       TScoreInfo info = ReadScoreInfo(data);
-      text->SetText(info.ok ? FrameworkString("score_info_format", FrameworkString(info.rankLabel), info.money, info.count)
+      text->SetText(info.ok ? FrameworkString(CountedLabel("score_info_format", info.countValue),
+                                              FrameworkString(info.rankLabel), info.money, info.count)
                             : TStr());
       EnableWindowSafe(text);
     }

@@ -69,12 +69,14 @@ class THiscore : public TWindow {
 // The parts of a score's information text "c-first-second" (the rank letter, a count and an
 // amount of money), as the table shows them: the string-table label of the rank ("rank_c"), the
 // amount as money (below 0 taken as 0) and the count as a number with thousands separators (as
-// unsigned, at most 999,999,999). Missing parts count as 0; ok is false for an empty text.
+// unsigned, at most 999,999,999), with that number itself, which picks the form of the text
+// that counts it. Missing parts count as 0; ok is false for an empty text.
 struct TScoreInfo {
   bool ok = false;
   TStr rankLabel;
   TStr money;
   TStr count;
+  uint32_t countValue = 0;
 };
 TScoreInfo ReadScoreInfo(const TStr& data);
 

@@ -82,6 +82,29 @@ TEST_F(GameLibraryTest, MoneyTable) {
   EXPECT_EQ(Eval("Dollars(1234.4)"), "$1,234");
 }
 
+// A text that counts takes its form for one only for exactly one, and only when the table has
+// that form; any other count, or a table without it, keeps the label (whose text is then said
+// for every count).
+TEST_F(GameLibraryTest, CountedLabelTable) {
+  strings.strings["weeks"] = "%1% weeks";
+  strings.strings["weeks_one"] = "%1% week";
+  strings.strings["boxes"] = "%1% boxes";
+  struct Case {
+    const char* label;
+    const char* count;
+    const char* chosen;
+  } cases[] = {
+      {"weeks", "1", "weeks_one"}, {"weeks", "0", "weeks"},    {"weeks", "2", "weeks"},
+      {"weeks", "1.5", "weeks"},   {"weeks", "-1", "weeks"},   {"weeks", "0/0", "weeks"},
+      {"weeks", "'1'", "weeks_one"},  // the scripts' numbers as text
+      {"boxes", "1", "boxes"},     {"nothing", "1", "nothing"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Eval(std::string("CountedLabel('") + c.label + "', " + c.count + ")"), c.chosen) << c.label << " " << c.count;
+  EXPECT_EQ(Eval("GetString(CountedLabel('weeks', 1), 1) .. ', ' .. GetString(CountedLabel('weeks', 3), 3)"),
+            "1 week, 3 weeks");
+}
+
 TEST_F(GameLibraryTest, IntegerArithmeticTable) {
   struct Case {
     const char* expression;

@@ -25,6 +25,7 @@ class StringHost : public window_test::RecordingHost {
     }
     return TStr(text.c_str());
   }
+  bool HasString(TStr label) override { return strings.count(label.c_str()) != 0; }
   std::map<std::string, std::string> strings;
 };
 

@@ -101,6 +101,29 @@ TEST_F(HiscoreWindowTest, TheLocalViewShowsThePlayersOwnListAndWhetherAScoreAwai
   });
 }
 
+// The information counts its weeks in plain English: the string table's form for one week for
+// exactly one, the general form for none, several and the capped count.
+TEST_F(HiscoreWindowTest, TheInformationTakesTheFormForOneWeekForOneWeekOnly) {
+  RunPlatform("", [&](TPlatform* platform) {
+    Begin();
+    const char one[] =
+        "<?xml version=\"1.0\"?><Workbook><Worksheet><Table>"
+        "<Row><Cell><Data>score_info_format_one</Data></Cell><Cell><Data>%1%|%2%|%3% only</Data></Cell></Row>"
+        "</Table></Worksheet></Workbook>";
+    platform->GetStringTable()->AddText(one, (int)strlen(one));
+    Client()->AddLocalScore(900, false, "3-1-500", "");
+    Client()->AddLocalScore(800, false, "3-2-500", "");
+    Client()->AddLocalScore(700, false, "3-0-0", "");
+    Client()->AddLocalScore(600, false, "3--1-0", "");
+    ASSERT_NE(Open(), nullptr);
+    EXPECT_EQ(TextOf("info1"), "Chocolatier|$500|1 only");
+    EXPECT_EQ(TextOf("info2"), "Chocolatier|$500|2");
+    EXPECT_EQ(TextOf("info3"), "Chocolatier|$0|0");
+    EXPECT_EQ(TextOf("info4"), "Chocolatier|$0|999,999,999");
+    End();
+  });
+}
+
 TEST_F(HiscoreWindowTest, ViewFetchesTheCategoriesThenTheFirstTableAndScrollsByTen) {
   RunPlatform("", [&](TPlatform*) {
     Begin();
@@ -370,19 +393,21 @@ TEST(ScoreInfoTest, TheInformationTextsPartsAsTheTableShowsThem) {
     const char* rank;
     const char* money;
     const char* count;
+    uint32_t countValue;
   };
   const Case cases[] = {
-      {"A-1234567-2500", "rank_A", "$2,500", "1,234,567"},
-      {"3-0-0", "rank_3", "$0", "0"},
-      {"3-999999999-1", "rank_3", "$1", "999,999,999"},
-      {"3-1000000000-1", "rank_3", "$1", "999,999,999"},
-      {"3--1-1", "rank_3", "$1", "999,999,999"},
-      {"3-99999999999999999999-1", "rank_3", "$1", "999,999,999"},
-      {"3-5--7.5", "rank_3", "$0", "5"},
-      {"3-5-nan", "rank_3", "$0", "5"},
-      {"3-5-2.5", "rank_3", "$3", "5"},
-      {"7", "rank_7", "$0", "0"},
-      {"7-12", "rank_7", "$0", "12"},
+      {"A-1234567-2500", "rank_A", "$2,500", "1,234,567", 1234567},
+      {"3-0-0", "rank_3", "$0", "0", 0},
+      {"3-1-0", "rank_3", "$0", "1", 1},
+      {"3-999999999-1", "rank_3", "$1", "999,999,999", 999999999},
+      {"3-1000000000-1", "rank_3", "$1", "999,999,999", 999999999},
+      {"3--1-1", "rank_3", "$1", "999,999,999", 999999999},
+      {"3-99999999999999999999-1", "rank_3", "$1", "999,999,999", 999999999},
+      {"3-5--7.5", "rank_3", "$0", "5", 5},
+      {"3-5-nan", "rank_3", "$0", "5", 5},
+      {"3-5-2.5", "rank_3", "$3", "5", 5},
+      {"7", "rank_7", "$0", "0", 0},
+      {"7-12", "rank_7", "$0", "12", 12},
   };
   for (const Case& c : cases) {
     TScoreInfo info = ReadScoreInfo(c.data);
@@ -390,6 +415,7 @@ TEST(ScoreInfoTest, TheInformationTextsPartsAsTheTableShowsThem) {
     EXPECT_STREQ(info.rankLabel.c_str(), c.rank) << c.data;
     EXPECT_STREQ(info.money.c_str(), c.money) << c.data;
     EXPECT_STREQ(info.count.c_str(), c.count) << c.data;
+    EXPECT_EQ(info.countValue, c.countValue) << c.data;
   }
   EXPECT_FALSE(ReadScoreInfo("").ok);
 }

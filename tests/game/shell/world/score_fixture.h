@@ -66,7 +66,8 @@ class ScoreFixture : public ShellFixture {
   }
 
   // Inside RunPlatform: the client's server is the loopback one (or url), Ada plays, the string
-  // table holds the score texts and the windows' classes are registered.
+  // table holds the score texts (one text of the information for any count of weeks) and the
+  // windows' classes are registered.
   void Begin(const std::string& url = "") {
     std::string file = mFolder.Path() + "/hiscoreserver.txt";
     std::ofstream(file) << (url.empty() ? server.Url("/go/hiscore") : url) << "\n";
@@ -117,6 +118,7 @@ class ScoreFixture : public ShellFixture {
       "<?xml version=\"1.0\"?><Workbook><Worksheet><Table>"
       "<Row><Cell><Data>score_format</Data></Cell><Cell><Data>score %1%</Data></Cell></Row>"
       "<Row><Cell><Data>score_info_format</Data></Cell><Cell><Data>%1%|%2%|%3%</Data></Cell></Row>"
+      "<Row><Cell><Data>score_info_format_one</Data></Cell><Cell><Data>%1%|%2%|%3%</Data></Cell></Row>"
       "<Row><Cell><Data>rank_3</Data></Cell><Cell><Data>Chocolatier</Data></Cell></Row>"
       "<Row><Cell><Data>rank_A</Data></Cell><Cell><Data>Ace</Data></Cell></Row>"
       "<Row><Cell><Data>yourrank</Data></Cell><Cell><Data>You are number %1%</Data></Cell></Row>"
