@@ -76,11 +76,20 @@ end
 
 -- A save name after a player's name: every character beyond ASCII stays (the letters of every
 -- script; a file name takes them), and of ASCII the letters and digits; blanks, punctuation and
--- the rest of ASCII, some of which a file name may not take, become "_".
+-- the rest of ASCII, some of which a file name may not take, become "_". Blanks around the name
+-- are no part of it (a name kept from before may have them).
 local function SaveNameAfter(playerName)
-  local name = string.gsub(playerName, "[^%w\128-\255]", "_")
+  local name = string.gsub(TrimBlanks(playerName), "[^%w\128-\255]", "_")
   if name == "" then name = "player" end
   return name
+end
+
+-- A player's name as the screens show it, without the blanks around it; a name of blanks alone
+-- (kept from before such names were refused) shows as the default player's.
+function ShownName(playerName)
+  local shown = TrimBlanks(playerName)
+  if shown == "" then shown = GetString("default_player") end
+  return shown
 end
 
 -- The name itself when no other profile keeps it; else the first of name_2, name_3, ... that is

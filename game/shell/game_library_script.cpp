@@ -28,4 +28,5 @@ void RegisterGameLibrary() {
   RegisterLuaFunction(L, "NextSaveFileName", &NextSaveFileName);
   RegisterLuaFunction(L, "CurrentTime", &CurrentTime);
   RegisterLuaFunction(L, "LoadUserGameString", &LoadUserGameString);
+  RegisterLuaFunction(L, "TrimBlanks", &TrimBlanks);
 }

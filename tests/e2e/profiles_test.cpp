@@ -4,14 +4,15 @@
 // profiles whose names differ only in non-ASCII letters, in case or in punctuation each keep a
 // save of their own, and each loads its own game again at a switch; a game played as one
 // profile, a switch, a game as another: both saves and both profiles' save names read back; old
-// preferences (a name stored in Latin-1 by a byte-mode version, a save two profiles shared) still
-// load and show.
+// preferences (a name stored in Latin-1 by a byte-mode version, a save two profiles shared, names
+// of blanks) still load and show. Names of blanks are refused.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,24 @@ Steps FirstStart(const std::string& name) {
 }
 
 Steps& Quit(Steps& s) { return ClickOn(s, "quit").Wait(20).Add("quit 3"); }
+
+// Whether a window of the current screen is there, asked of the harness (see Found).
+Steps& Locate(Steps& s, const std::string& name) { return s.Add("locate " + name); }
+
+// What the harness found at each `locate' step, in order: "name" where the window was there to
+// be clicked, "-name" where it was not (or not enabled).
+std::vector<std::string> Found(const std::string& report) {
+  std::vector<std::string> found;
+  std::istringstream lines(report);
+  for (std::string line; std::getline(lines, line);) {
+    size_t at = line.find(": locate ");
+    if (at != std::string::npos)
+      found.push_back(line.substr(at + 9, line.find(" at ", at + 9) - at - 9));
+    else if ((at = line.find(": no window ")) != std::string::npos)
+      found.push_back("-" + line.substr(at + 12));
+  }
+  return found;
+}
 
 std::string AsciiLower(std::string s) {
   for (char& c : s)
@@ -107,6 +126,19 @@ void RewritePrefs(const GameWorld& world, void (*change)(TPrefs&)) {
   }
   ClearFileMap();
   ClearSettingsForTest();
+}
+
+// A world as an older version left it: the game of a first player, with money of $4321, lies in
+// the save `oldName' (lower case, as the file layer writes a new name), and the preferences are
+// the test's to rewrite (RewritePrefs).
+void OldSave(GameWorld& world, const std::string& firstName, const std::string& oldName) {
+  Steps first = FirstStart(firstName);
+  Quit(first);
+  ASSERT_EQ(world.Run(first.text).result.status, 0);
+  std::string save = SaveOf(world, firstName);
+  save.replace(save.find("money=n:500"), 11, "money=n:4321");
+  std::ofstream(world.GameFolder() + "/" + oldName + ".quill3", std::ios::binary) << save;
+  fs::remove(world.GameFolder() + "/" + AsciiLower(firstName) + ".quill3");
 }
 
 const std::string kZoeLukasz = "Zo\xC3\xAB \xC5\x81ukasz";                // Zoë Łukasz
@@ -264,13 +296,7 @@ TEST(ProfilesTest, OldPreferencesWithALatin1NameAndASharedSaveStillLoad) {
   ASSERT_EQ(typed.Run(zoe.text).result.status, 0);
 
   GameWorld world;
-  Steps first = FirstStart("Zoe");
-  Quit(first);
-  ASSERT_EQ(world.Run(first.text).result.status, 0);
-  std::string save = SaveOf(world, "Zoe");
-  save.replace(save.find("money=n:500"), 11, "money=n:4321");
-  std::ofstream(world.GameFolder() + "/zo_.quill3", std::ios::binary) << save;
-  fs::remove(world.GameFolder() + "/zoe.quill3");
+  ASSERT_NO_FATAL_FAILURE(OldSave(world, "Zoe", "zo_"));
   RewritePrefs(world, [](TPrefs& prefs) {
     prefs.SetString("name", "Zo\xEB", 0, false);
     prefs.SetString("savegame", "Zo_", 0, false);
@@ -300,6 +326,86 @@ TEST(ProfilesTest, OldPreferencesWithALatin1NameAndASharedSaveStillLoad) {
     EXPECT_EQ(SaveValue(kept, "money"), "n:4321") << name;
     EXPECT_EQ(SaveValue(kept, "saveName"), "s:" + name) << name;
   }
+}
+
+// Names of blanks (spaces, no-break and ideographic spaces, a zero-width space) are refused as an
+// empty one is, at the first start, for a new player and in a rename: OK stays off and Enter does
+// nothing. Blanks around a name are no part of it.
+TEST(ProfilesTest, ANameOfBlanksIsRefusedAndBlanksAroundANameGo) {
+  const std::string blanks = "  \xC2\xA0\xE3\x80\x80\xE2\x80\x8B ";
+  GameWorld world;
+  Steps steps;
+  steps.Park().Wait(10).Type(blanks).Key(kReturn);
+  Locate(steps, "nameok");
+  Locate(steps, "nameentry");
+  steps.Type("\xC2\xA0" "Ada ");
+  Locate(steps, "nameok");
+  steps.Key(kReturn).Wait(10);
+  ClickOn(steps, "profiles");
+  ClickOn(steps, "newprofile").Type(blanks).Key(kReturn);
+  Locate(steps, "nameok");
+  ClickOn(steps, "namecancel");
+  ClickOn(steps, "renameprofile").Key(8).Key(8).Key(8).Type(blanks).Key(kReturn);
+  Locate(steps, "nameok");
+  steps.Type("Bea ").Key(kReturn).Wait(5);
+  Locate(steps, "nameentry");
+  ClickOn(steps, "back");
+  Quit(steps);
+  HarnessRun run = world.Run(steps.text);
+  ASSERT_EQ(run.result.status, 0) << run.result.out << world.Log();
+  EXPECT_EQ(Found(run.report), (std::vector<std::string>{"-nameok", "nameentry", "nameok", "-nameok", "-nameok",
+                                                         "-nameentry"}))
+      << run.report;
+  std::string prefs = world.Prefs();
+  EXPECT_EQ(PrefsValue(prefs, "user 0", "name"), "Bea") << prefs;
+  EXPECT_EQ(PrefsValue(prefs, "user 0", "savegame"), "Ada") << prefs;
+  EXPECT_EQ(PrefsValue(prefs, "user 1", "name"), "") << prefs;
+}
+
+// Preferences from before names of blanks were refused: a player named with three spaces, whose
+// save "___" holds a game, and one with blanks around her name and no save yet. The first shows
+// as the default player's name (in the greeting and the list, as a "Player" typed now does) and
+// her game loads and stays hers; the second shows without the blanks and saves under her name.
+TEST(ProfilesTest, OldPreferencesWithBlankNamesStillLoadAndShow) {
+  GameWorld typed;
+  Steps player = FirstStart("Player");
+  player.Park().Wait(5).Capture(typed.File("greeting.png"));
+  ClickOn(player, "profiles");
+  NewProfile(player, "Zoe");
+  player.Park().Wait(5).Capture(typed.File("list.png"));
+  ClickOn(player, "back");
+  Quit(player);
+  ASSERT_EQ(typed.Run(player.text).result.status, 0);
+
+  GameWorld world;
+  ASSERT_NO_FATAL_FAILURE(OldSave(world, "Ann", "___"));
+  RewritePrefs(world, [](TPrefs& prefs) {
+    prefs.SetString("name", "   ", 0, false);
+    prefs.SetString("savegame", "___", 0, false);
+    prefs.SetString("name", "\xC2\xA0Zoe ", 1, false);
+    prefs.SetInt("curuser", 0, -1, false);
+  });
+
+  Steps again;
+  again.Park().Wait(10).Capture(world.File("greeting.png"));
+  ClickOn(again, "profiles");
+  again.Park().Wait(5).Capture(world.File("list.png"));
+  ClickOn(again, "profile1");
+  ClickOn(again, "back");
+  Quit(again);
+  HarnessRun run = world.Run(again.text);
+  ASSERT_EQ(run.result.status, 0) << run.result.out << world.Log();
+  EXPECT_EQ(world.Log().find("Lua error"), std::string::npos) << world.Log();
+  EXPECT_FALSE(Differs(Frame(typed.File("greeting.png")), Frame(world.File("greeting.png")), 0, kGreetingTop, 800,
+                       kGreetingBottom));
+  EXPECT_FALSE(Differs(Frame(typed.File("list.png")), Frame(world.File("list.png")), 96, 100, 396, 158));
+
+  std::string prefs = world.Prefs();
+  EXPECT_EQ(PrefsValue(prefs, "user 0", "name"), "   ") << prefs;  // kept as it was stored
+  EXPECT_EQ(PrefsValue(prefs, "user 0", "savegame"), "___") << prefs;
+  EXPECT_EQ(PrefsValue(prefs, "user 1", "savegame"), "Zoe") << prefs;
+  EXPECT_EQ(SaveValue(SaveOf(world, "___"), "money"), "n:4321");
+  EXPECT_EQ(SaveValue(SaveOf(world, "Zoe"), "saveName"), "s:Zoe");
 }
 
 }  // namespace
