@@ -63,12 +63,12 @@ local function SavesOnDisk()
   return saves
 end
 
--- The save names the other profiles keep, in lower case: the file map compares names without
--- case, so "Ada" and "ada" are one file.
-local function OtherProfilesSaves()
-  local taken, me = {}, GetCurrentUser()
+-- The save names the profiles keep, in lower case, but for profile `except' (-1: none): the file
+-- map compares names without case, so "Ada" and "ada" are one file.
+local function ProfilesSaves(except)
+  local taken = {}
   for i = 0, GetNumUsers() - 1 do
-    local name = i ~= me and LoadUserGameString(i) or ""
+    local name = i ~= except and LoadUserGameString(i) or ""
     if name ~= "" then taken[string.lower(name)] = true end
   end
   return taken
@@ -92,11 +92,10 @@ function ShownName(playerName)
   return shown
 end
 
--- The name itself when no other profile keeps it; else the first of name_2, name_3, ... that is
--- neither another profile's save nor any file already there.
+-- The first of name, name_2, name_3, ... that is neither another profile's save nor any file
+-- already there: a save of its own that holds no game someone else wrote.
 local function OwnSaveName(name, taken, onDisk)
-  if not taken[string.lower(name)] then return name end
-  local n, free = 2, name .. "_2"
+  local n, free = 1, name
   while taken[string.lower(free)] or onDisk[string.lower(free)] do
     n = n + 1
     free = name .. "_" .. n
@@ -107,17 +106,21 @@ end
 -- The profile whose game Player holds (its index), so that no other profile's switch saves it.
 local gameOwner
 
--- The profile's save: the one it last wrote (a renamed profile keeps its game), else one named
--- after the player. A profile without a save on disk starts a new game. No two profiles share a
--- save: a name another profile keeps is replaced by a new one (a save two profiles shared, from
--- before, is read, and written from then on under the new name).
+-- The profile's save: the one it last wrote (a renamed profile keeps its game), else a new game
+-- under a name that no other profile keeps and no file has, so that no profile ever starts on a
+-- game it did not write. No two profiles share a save: a name another profile keeps is replaced by
+-- a new one (a save two profiles shared, from before, is read, and written from then on under the
+-- new name).
 function Player:LoadGame()
-  local taken, onDisk = OtherProfilesSaves(), SavesOnDisk()
+  local taken, onDisk = ProfilesSaves(GetCurrentUser()), SavesOnDisk()
   local readName = LoadGameString()
+  local saveName = readName
   if readName == "" then
-    readName = OwnSaveName(SaveNameAfter(GetCurrentUserName()), taken, onDisk)
+    saveName = OwnSaveName(SaveNameAfter(GetCurrentUserName()), taken, onDisk)
+  elseif taken[string.lower(readName)] then
+    saveName = OwnSaveName(readName, taken, onDisk)
   end
-  local text = onDisk[string.lower(readName)] and ReadFromFile(readName .. ".quill3") or ""
+  local text = readName ~= "" and onDisk[string.lower(readName)] and ReadFromFile(readName .. ".quill3") or ""
   local saved = text ~= "" and ParseSave(text)
   if text ~= "" and not saved then
     -- Kept aside, so a new game saved over it loses nothing that could still be mended.
@@ -129,7 +132,7 @@ function Player:LoadGame()
     if type(v) ~= "function" then self[k] = nil end
   end
   for k, v in pairs(saved or NewPlayer()) do self[k] = v end
-  self.saveName = OwnSaveName(readName, taken, onDisk)
+  self.saveName = saveName
   gameOwner = GetCurrentUser()
 end
 
@@ -168,9 +171,23 @@ function CreateProfile(name)
   ChangeProfile(CreateNewUser, name)
 end
 
--- Removes player n; the one made current (the one before, or the last left) plays.
+-- A deleted profile's save goes, as the question before it said, but stays beside as
+-- NAME.quill3.deleted (in place of the last deleted under that name), so that a slip can still be
+-- mended by hand; a save another profile keeps too (shared from before) stays.
+local function SetAsideSave(name)
+  local key = string.lower(name)
+  if name == "" or ProfilesSaves(-1)[key] or not SavesOnDisk()[key] then return end
+  RenameFile(name .. ".quill3", name .. ".quill3.deleted")
+end
+
+-- Removes player n and its save (the game played saved first, so the copy kept beside is the
+-- latest); the one made current (the one before, or the last left) plays.
 function RemoveProfile(n)
-  ChangeProfile(DeleteUser, n)
+  ChangeProfile(function(index)
+    local saveName, count = LoadUserGameString(index), GetNumUsers()
+    DeleteUser(index)
+    if GetNumUsers() < count then SetAsideSave(saveName) end
+  end, n)
 end
 
 -- The window's close button and the menu's Quit.

@@ -28,5 +28,6 @@ void RegisterGameLibrary() {
   RegisterLuaFunction(L, "NextSaveFileName", &NextSaveFileName);
   RegisterLuaFunction(L, "CurrentTime", &CurrentTime);
   RegisterLuaFunction(L, "LoadUserGameString", &LoadUserGameString);
+  RegisterLuaFunction(L, "RenameFile", &RenameFile);
   RegisterLuaFunction(L, "TrimBlanks", &TrimBlanks);
 }

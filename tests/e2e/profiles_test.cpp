@@ -5,7 +5,8 @@
 // save of their own, and each loads its own game again at a switch; a game played as one
 // profile, a switch, a game as another: both saves and both profiles' save names read back; old
 // preferences (a name stored in Latin-1 by a byte-mode version, a save two profiles shared, names
-// of blanks) still load and show. Names of blanks are refused.
+// of blanks) still load and show. Names of blanks are refused. A deleted player's save goes aside
+// and a new player never starts on a save it did not write.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -49,6 +50,20 @@ Steps FirstStart(const std::string& name) {
 }
 
 Steps& Quit(Steps& s) { return ClickOn(s, "quit").Wait(20).Add("quit 3"); }
+
+// From the menu: a journey to the port, whose screen opens as the airship arrives, and back to
+// the menu.
+void Journey(Steps& s, const int port[2], int frames) {
+  ClickOn(s, "play");
+  s.Press(port).Park().Wait(frames);
+  s.Click(kPortMap[0], kPortMap[1]).Wait(10).Click(kMapMenu[0], kMapMenu[1]).Wait(20);
+}
+
+// The current player deleted from the profiles screen, the question answered yes.
+Steps& DeleteCurrent(Steps& s) {
+  ClickOn(s, "deleteprofile");
+  return ClickOn(s, "confirmyes");
+}
 
 // Whether a window of the current screen is there, asked of the harness (see Found).
 Steps& Locate(Steps& s, const std::string& name) { return s.Add("locate " + name); }
@@ -235,17 +250,12 @@ TEST(ProfilesTest, ProfilesWhoseNamesDifferOnlyInNonAsciiCaseOrPunctuationKeepTh
 // next start goes back to Ada, whose game is loaded again (Play reads Continue) and kept.
 TEST(ProfilesTest, AGameAsOneProfileASwitchAndAGameAsAnotherKeepBothGames) {
   GameWorld world;
-  auto journey = [](Steps& s, const int port[2], int frames) {
-    ClickOn(s, "play");
-    s.Press(port).Park().Wait(frames);  // the port opens as the airship arrives
-    s.Click(kPortMap[0], kPortMap[1]).Wait(10).Click(kMapMenu[0], kMapMenu[1]).Wait(20);
-  };
   Steps steps = FirstStart("Ada");
-  journey(steps, kBeanHarbour, 200);
+  Journey(steps, kBeanHarbour, 200);
   ClickOn(steps, "profiles");
   NewProfile(steps, "Bob");
   ClickOn(steps, "back").Capture(world.File("bob_menu.png"));
-  journey(steps, kSugarQuay, 300);
+  Journey(steps, kSugarQuay, 300);
   Quit(steps);
   HarnessRun first = world.Run(steps.text);
   ASSERT_EQ(first.result.status, 0) << first.result.out << world.Log();
@@ -326,6 +336,81 @@ TEST(ProfilesTest, OldPreferencesWithALatin1NameAndASharedSaveStillLoad) {
     EXPECT_EQ(SaveValue(kept, "money"), "n:4321") << name;
     EXPECT_EQ(SaveValue(kept, "saveName"), "s:" + name) << name;
   }
+}
+
+// A player deleted after a journey, then a new player of the name again in other case: the new
+// one starts a new game (Play, not the deleted one's Continue) under the name, and the deleted
+// player's save is gone, kept beside as NAME.quill3.deleted; the next deletion of that name
+// takes the place of that copy.
+TEST(ProfilesTest, ADeletedPlayersSaveGoesAndANewPlayerOfTheNameStartsANewGame) {
+  GameWorld world;
+  Steps steps = FirstStart("Ada");
+  ClickOn(steps, "profiles");
+  NewProfile(steps, "Bob");
+  ClickOn(steps, "back").Capture(world.File("bob_first.png"));
+  Journey(steps, kBeanHarbour, 200);
+  ClickOn(steps, "profiles");
+  DeleteCurrent(steps);
+  NewProfile(steps, "bob");
+  ClickOn(steps, "back").Capture(world.File("bob_second.png"));
+  Quit(steps);
+  HarnessRun first = world.Run(steps.text);
+  ASSERT_EQ(first.result.status, 0) << first.result.out << world.Log();
+
+  std::string prefs = world.Prefs();
+  EXPECT_EQ(PrefsValue(prefs, "user 1", "name"), "bob") << prefs;
+  EXPECT_EQ(PrefsValue(prefs, "user 1", "savegame"), "bob") << prefs;
+  std::string bob = SaveOf(world, "bob"), deleted = ReadHostFile(world.GameFolder() + "/bob.quill3.deleted");
+  EXPECT_EQ(SaveValue(bob, "portName"), "s:cocoa_cove") << bob;
+  EXPECT_EQ(SaveValue(bob, "time"), "n:0") << bob;
+  EXPECT_EQ(SaveValue(deleted, "saveName"), "s:Bob") << deleted;
+  EXPECT_EQ(SaveValue(deleted, "portName"), "s:bean_harbour") << deleted;
+  EXPECT_FALSE(Differs(Frame(world.File("bob_first.png")), Frame(world.File("bob_second.png")), 60, 305, 220, 355));
+
+  Steps again;
+  again.Park().Wait(10);
+  ClickOn(again, "profiles");
+  DeleteCurrent(again);
+  ClickOn(again, "back");
+  Quit(again);
+  HarnessRun second = world.Run(again.text);
+  ASSERT_EQ(second.result.status, 0) << second.result.out << world.Log();
+  EXPECT_EQ(PrefsValue(world.Prefs(), "user 1", "name"), "") << world.Prefs();
+  EXPECT_EQ(Saves(world).size(), 1u);
+  EXPECT_EQ(ReadHostFile(world.GameFolder() + "/bob.quill3.deleted"), bob);
+  size_t copies = 0;
+  for (const auto& e : fs::directory_iterator(world.GameFolder())) copies += e.path().extension() == ".deleted";
+  EXPECT_EQ(copies, 1u);
+}
+
+// Saves that no profile keeps (left by hand, or by a version that kept a deleted player's) under
+// the names a new player's name would give: the new player starts a new game under a name no file
+// has, and the files stay as they were.
+TEST(ProfilesTest, ANewPlayerNeverStartsOnASaveItDidNotWrite) {
+  const std::string xanthi = "\xCE\x9E\xCE\xB1\xCE\xBD\xCE\xB8\xCE\xAE";  // Ξανθή
+  GameWorld world;
+  Steps first = FirstStart("Ada");
+  Journey(first, kBeanHarbour, 200);
+  Quit(first);
+  ASSERT_EQ(world.Run(first.text).result.status, 0) << world.Log();
+  const std::string someoneElses = SaveOf(world, "Ada");
+  for (const std::string& name : {xanthi, xanthi + "_2"})
+    std::ofstream(world.GameFolder() + "/" + name + ".quill3", std::ios::binary) << someoneElses;
+
+  Steps steps;
+  steps.Park().Wait(10);
+  ClickOn(steps, "profiles");
+  NewProfile(steps, xanthi);
+  ClickOn(steps, "back");
+  Quit(steps);
+  HarnessRun run = world.Run(steps.text);
+  ASSERT_EQ(run.result.status, 0) << run.result.out << world.Log();
+  EXPECT_EQ(PrefsValue(world.Prefs(), "user 1", "savegame"), xanthi + "_3") << world.Prefs();
+  std::string mine = SaveOf(world, xanthi + "_3");
+  EXPECT_EQ(SaveValue(mine, "portName"), "s:cocoa_cove") << mine;
+  EXPECT_EQ(SaveValue(mine, "time"), "n:0") << mine;
+  EXPECT_EQ(SaveOf(world, xanthi), someoneElses);
+  EXPECT_EQ(SaveOf(world, xanthi + "_2"), someoneElses);
 }
 
 // Names of blanks (spaces, no-break and ideographic spaces, a zero-width space) are refused as an
