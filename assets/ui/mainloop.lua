@@ -103,6 +103,79 @@ local function OwnSaveName(name, taken, onDisk)
   return free
 end
 
+-- Whether a save's value may stand where a new game has `value': a value of its kind, and for a
+-- number one the game can count with.
+local function Fits(have, value)
+  return type(have) == type(value) and not (type(have) == "number" and have - have ~= 0)
+end
+
+-- What of a new game's values a save lacks or holds in another kind, by their paths, added to
+-- `faults': a value of the top level must be there (but for an empty table, which a save does not
+-- write); below it an entry may be missing (a port the save did not know is locked, a factory once
+-- run has no stall), but not be of another kind.
+local function Faults(saved, newGame, prefix, faults)
+  for key, value in pairs(newGame) do
+    local have = saved[key]
+    if have == nil then
+      if prefix == "" and not (type(value) == "table" and next(value) == nil) then table.insert(faults, key) end
+    elseif not Fits(have, value) then
+      table.insert(faults, prefix .. key)
+    elseif type(value) == "table" then
+      Faults(have, value, prefix .. key .. ".", faults)
+    end
+  end
+  return faults
+end
+
+-- Every value of the new game that the save lacks or holds in another kind, at any depth.
+local function FillFrom(saved, newGame)
+  for key, value in pairs(newGame) do
+    local have = saved[key]
+    if not Fits(have, value) then
+      saved[key] = value
+    elseif type(value) == "table" then
+      FillFrom(have, value)
+    end
+  end
+end
+
+-- The game the save `name' holds, or nil for a new game. Nothing of a save is lost unsaid: one
+-- that cannot be read is kept aside as NAME.damaged and a new game starts; one that reads but
+-- lacks values the game needs, holds values of another kind, a home port that is no port or lines
+-- that cannot be read is kept aside the same way, and the game goes on with what it holds and a
+-- new game's values for the rest, so its home port always opens.
+local function ReadSave(name)
+  local file, aside = name .. ".quill3", name .. ".damaged"
+  local text = ReadFromFile(file)
+  if text == "" then
+    -- Empty, or not to be read at all: moved aside as it stands before a new game saves there.
+    RenameFile(file, aside)
+    _ALERT("The save " .. file .. " is empty or cannot be read; kept as " .. aside .. ", a new game starts")
+    return nil
+  end
+  local saved, unread = ParseSave(text)
+  if not saved then
+    WriteToFile(aside, text)
+    _ALERT("The save " .. file .. " cannot be read; kept as " .. aside .. ", a new game starts")
+    return nil
+  end
+  local newGame = NewPlayer()
+  local faults = Faults(saved, newGame, "", {})
+  if type(saved.portName) == "string" and not PortByName(saved.portName) and PortByName(newGame.portName) then
+    table.insert(faults, "portName")
+    saved.portName = nil
+  end
+  table.sort(faults)
+  if unread > 0 then table.insert(faults, unread .. " unreadable line(s)") end
+  if table.getn(faults) > 0 then
+    WriteToFile(aside, text)
+    FillFrom(saved, newGame)
+    _ALERT("The save " .. file .. " is incomplete; kept as " .. aside .. ", a new game's values stand in for " ..
+      table.concat(faults, ", "))
+  end
+  return saved
+end
+
 -- The profile whose game Player holds (its index), so that no other profile's switch saves it.
 local gameOwner
 
@@ -120,13 +193,7 @@ function Player:LoadGame()
   elseif taken[string.lower(readName)] then
     saveName = OwnSaveName(readName, taken, onDisk)
   end
-  local text = readName ~= "" and onDisk[string.lower(readName)] and ReadFromFile(readName .. ".quill3") or ""
-  local saved = text ~= "" and ParseSave(text)
-  if text ~= "" and not saved then
-    -- Kept aside, so a new game saved over it loses nothing that could still be mended.
-    WriteToFile(readName .. ".damaged", text)
-    _ALERT("The save " .. readName .. ".quill3 cannot be read; kept as " .. readName .. ".damaged, a new game starts")
-  end
+  local saved = readName ~= "" and onDisk[string.lower(readName)] and ReadSave(readName)
   -- Nothing of the game held before stays: every value comes from the save or a new game.
   for k, v in pairs(self) do
     if type(v) ~= "function" then self[k] = nil end

@@ -6,7 +6,8 @@
 // profile, a switch, a game as another: both saves and both profiles' save names read back; old
 // preferences (a name stored in Latin-1 by a byte-mode version, a save two profiles shared, names
 // of blanks) still load and show. Names of blanks are refused. A deleted player's save goes aside
-// and a new player never starts on a save it did not write.
+// and a new player never starts on a save it did not write. A save cut at any line, or holding a
+// bad value or line, is kept aside, said in the log and played on.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -491,6 +492,161 @@ TEST(ProfilesTest, OldPreferencesWithBlankNamesStillLoadAndShow) {
   EXPECT_EQ(PrefsValue(prefs, "user 1", "savegame"), "Zoe") << prefs;
   EXPECT_EQ(SaveValue(SaveOf(world, "___"), "money"), "n:4321");
   EXPECT_EQ(SaveValue(SaveOf(world, "Zoe"), "saveName"), "s:Zoe");
+}
+
+// Ada's save as the game writes it, a line each (sorted): at Bean Harbour after a journey, with
+// money and chocolates of her own.
+const char* const kAdasSave[] = {
+    "quill3 save 1",
+    "factories.chocolate.current=s:truffle",
+    "factories.chocolate.production=n:0",
+    "factories.coffee.current=s:cappuccino",
+    "factories.coffee.production=n:0",
+    "factories.coffee.stall=b:true",
+    "made.chocolate=n:7",
+    "money=n:1234",
+    "portName=s:bean_harbour",
+    "portsAvailable.bean_harbour=s:open",
+    "portsAvailable.cocoa_cove=s:factory",
+    "portsAvailable.sugar_quay=s:open",
+    "quest=s:first_steps",
+    "questTitle=s:Truffles for Sugar Quay",
+    "rank=n:1",
+    "saveName=s:Ada",
+    "supply.beans=n:4",
+    "supply.caramel=n:2",
+    "supply.cherry=n:0",
+    "supply.chocolate=n:0",
+    "supply.cinnamon=n:0",
+    "supply.cocoa=n:8",
+    "supply.cream=n:2",
+    "supply.honey=n:0",
+    "supply.milk=n:6",
+    "supply.mint=n:0",
+    "supply.nuts=n:2",
+    "supply.sugar=n:6",
+    "supply.vanilla=n:0",
+    "time=n:1",
+};
+
+// A start on Ada's save replaced by `text': Play, a click on the pin of the home port (where the
+// save should leave it), and back to the menu and out. Whether the port opened, the run's log
+// and the save it left.
+struct Played {
+  bool portOpened = false;
+  std::string log, saved;
+};
+Played PlayOnSave(GameWorld& world, const std::string& text, const int home[2]) {
+  const std::string save = world.GameFolder() + "/ada.quill3";
+  std::ofstream(save, std::ios::binary) << text;
+  fs::remove(world.GameFolder() + "/ada.damaged");
+  Steps steps;
+  steps.Park().Wait(10);
+  ClickOn(steps, "play");
+  steps.Press(home).Park().Wait(30);
+  Locate(steps, "portmap");
+  ClickOn(steps, "portmap");
+  ClickOn(steps, "mapmenu");
+  Quit(steps);
+  HarnessRun run = world.Run(steps.text);
+  EXPECT_EQ(run.result.status, 0) << run.result.out << world.Log();
+  Played played;
+  played.portOpened = Found(run.report) == std::vector<std::string>{"portmap"};
+  played.log = world.Log();
+  played.saved = ReadHostFile(save);
+  return played;
+}
+
+// A world whose one player, Ada, keeps the save "Ada".
+void AdasWorld(GameWorld& world) {
+  Steps first = FirstStart("Ada");
+  Quit(first);
+  ASSERT_EQ(world.Run(first.text).result.status, 0) << world.Log();
+}
+
+constexpr int kCocoaCove[] = {170, 420};
+
+// Ada's save cut at each of its line boundaries in turn (empty, the header alone, ... all but its
+// last line), as a copy by hand, a full disk or a sync tool leaves it: each loads into a world
+// whose home port opens (hers while the save still names it, else a new game's), the log says
+// the save is incomplete, the save as it was is kept as Ada.damaged, and the game saved at the end
+// holds every line the cut kept and every value a new game has. The whole save loads without a
+// word.
+TEST(ProfilesTest, ASaveCutAtAnyLineLoadsIntoAWorldWhoseHomePortOpens) {
+  constexpr size_t kPortNameLine = 8;
+  ASSERT_EQ(std::string(kAdasSave[kPortNameLine]).rfind("portName=", 0), 0u);
+  GameWorld world;
+  AdasWorld(world);
+  const std::string damaged = world.GameFolder() + "/ada.damaged";
+  const size_t lines = std::size(kAdasSave);
+  for (size_t kept = 0; kept <= lines; kept++) {
+    SCOPED_TRACE("lines kept: " + std::to_string(kept));
+    std::string cut;
+    for (size_t i = 0; i < kept; i++) cut += std::string(kAdasSave[i]) + "\n";
+    Played played = PlayOnSave(world, cut, kept > kPortNameLine ? kBeanHarbour : kCocoaCove);
+    EXPECT_TRUE(played.portOpened);
+    if (kept == lines) {
+      EXPECT_EQ(played.log.find("The save"), std::string::npos) << played.log;
+      EXPECT_FALSE(fs::exists(damaged));
+    } else {
+      EXPECT_NE(played.log.find(kept == 0 ? "The save Ada.quill3 is empty or cannot be read; kept as Ada.damaged"
+                                          : "The save Ada.quill3 is incomplete; kept as Ada.damaged"),
+                std::string::npos)
+          << played.log;
+      EXPECT_EQ(ReadHostFile(damaged), cut);
+    }
+    for (size_t i = 0; i < lines; i++) {
+      std::string line = kAdasSave[i];
+      if (i < kept)
+        EXPECT_NE(played.saved.find(line + "\n"), std::string::npos) << line << "\n" << played.saved;
+      else if (line.rfind("made.", 0) != 0)  // a new game has made nothing: the count is gone with the cut
+        EXPECT_NE(played.saved.find("\n" + line.substr(0, line.find('=') + 1)), std::string::npos)
+            << line << "\n" << played.saved;
+    }
+  }
+}
+
+// Ada's whole save with one line changed: a value of another kind than the game's, a number it
+// cannot count with, a home port that is no port, a line that cannot be read. Each is said in
+// the log with what it concerns, the save as it was is kept as Ada.damaged, the new game's value
+// takes the place of the bad one and the home port opens.
+TEST(ProfilesTest, ASaveWithABadValueOrLineIsKeptAsideAndPlaysOn) {
+  struct Case {
+    const char* line;   // of Ada's save
+    const char* bad;    // in its place
+    const char* fault;  // as the log names it
+    const char* after;  // in the save the game left, "" for nothing
+  } cases[] = {
+      {"money=n:1234", "money=s:lots", "money", "money=n:500"},
+      {"money=n:1234", "money=n:1e999", "money", "money=n:500"},  // no finite number
+      {"factories.coffee.stall=b:true", "factories.coffee.stall=s:yes", "factories.coffee.stall",
+       "factories.coffee.stall=b:true"},
+      {"portsAvailable.bean_harbour=s:open", "portsAvailable.bean_harbour=n:3", "portsAvailable.bean_harbour",
+       "portsAvailable.bean_harbour=s:new"},
+      {"portName=s:bean_harbour", "portName=s:atlantis", "portName", "portName=s:cocoa_cove"},
+      {"made.chocolate=n:7", "made.chocolate=x:7", "1 unreadable line(s)", ""},
+  };
+  GameWorld world;
+  AdasWorld(world);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bad);
+    std::string text;
+    for (const char* line : kAdasSave) text += std::string(line == std::string(c.line) ? c.bad : line) + "\n";
+    bool moved = std::string(c.line).rfind("portName=", 0) == 0;
+    Played played = PlayOnSave(world, text, moved ? kCocoaCove : kBeanHarbour);
+    EXPECT_TRUE(played.portOpened);
+    EXPECT_NE(played.log.find("The save Ada.quill3 is incomplete; kept as Ada.damaged, a new game's values stand in "
+                              "for " + std::string(c.fault) + "\n"),
+              std::string::npos)
+        << played.log;
+    EXPECT_EQ(ReadHostFile(world.GameFolder() + "/ada.damaged"), text);
+    std::string key = std::string(c.line).substr(0, std::string(c.line).find('=') + 1);
+    EXPECT_EQ(played.saved.find(c.bad), std::string::npos) << played.saved;
+    if (*c.after)
+      EXPECT_NE(played.saved.find("\n" + std::string(c.after) + "\n"), std::string::npos) << played.saved;
+    else
+      EXPECT_EQ(played.saved.find("\n" + key), std::string::npos) << played.saved;
+  }
 }
 
 }  // namespace
