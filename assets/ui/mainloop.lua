@@ -63,12 +63,12 @@ local function SavesOnDisk()
   return saves
 end
 
--- The save names the other profiles keep, in lower case: the file map compares names without
--- case, so "Ada" and "ada" are one file.
-local function OtherProfilesSaves()
-  local taken, me = {}, GetCurrentUser()
+-- The save names the profiles keep, in lower case, but for profile `except' (-1: none): the file
+-- map compares names without case, so "Ada" and "ada" are one file.
+local function ProfilesSaves(except)
+  local taken = {}
   for i = 0, GetNumUsers() - 1 do
-    local name = i ~= me and LoadUserGameString(i) or ""
+    local name = i ~= except and LoadUserGameString(i) or ""
     if name ~= "" then taken[string.lower(name)] = true end
   end
   return taken
@@ -76,18 +76,26 @@ end
 
 -- A save name after a player's name: every character beyond ASCII stays (the letters of every
 -- script; a file name takes them), and of ASCII the letters and digits; blanks, punctuation and
--- the rest of ASCII, some of which a file name may not take, become "_".
+-- the rest of ASCII, some of which a file name may not take, become "_". Blanks around the name
+-- are no part of it (a name kept from before may have them).
 local function SaveNameAfter(playerName)
-  local name = string.gsub(playerName, "[^%w\128-\255]", "_")
+  local name = string.gsub(TrimBlanks(playerName), "[^%w\128-\255]", "_")
   if name == "" then name = "player" end
   return name
 end
 
--- The name itself when no other profile keeps it; else the first of name_2, name_3, ... that is
--- neither another profile's save nor any file already there.
+-- A player's name as the screens show it, without the blanks around it; a name of blanks alone
+-- (kept from before such names were refused) shows as the default player's.
+function ShownName(playerName)
+  local shown = TrimBlanks(playerName)
+  if shown == "" then shown = GetString("default_player") end
+  return shown
+end
+
+-- The first of name, name_2, name_3, ... that is neither another profile's save nor any file
+-- already there: a save of its own that holds no game someone else wrote.
 local function OwnSaveName(name, taken, onDisk)
-  if not taken[string.lower(name)] then return name end
-  local n, free = 2, name .. "_2"
+  local n, free = 1, name
   while taken[string.lower(free)] or onDisk[string.lower(free)] do
     n = n + 1
     free = name .. "_" .. n
@@ -95,32 +103,103 @@ local function OwnSaveName(name, taken, onDisk)
   return free
 end
 
+-- Whether a save's value may stand where a new game has `value': a value of its kind, and for a
+-- number one the game can count with.
+local function Fits(have, value)
+  return type(have) == type(value) and not (type(have) == "number" and have - have ~= 0)
+end
+
+-- What of a new game's values a save lacks or holds in another kind, by their paths, added to
+-- `faults': a value of the top level must be there (but for an empty table, which a save does not
+-- write); below it an entry may be missing (a port the save did not know is locked, a factory once
+-- run has no stall), but not be of another kind.
+local function Faults(saved, newGame, prefix, faults)
+  for key, value in pairs(newGame) do
+    local have = saved[key]
+    if have == nil then
+      if prefix == "" and not (type(value) == "table" and next(value) == nil) then table.insert(faults, key) end
+    elseif not Fits(have, value) then
+      table.insert(faults, prefix .. key)
+    elseif type(value) == "table" then
+      Faults(have, value, prefix .. key .. ".", faults)
+    end
+  end
+  return faults
+end
+
+-- Every value of the new game that the save lacks or holds in another kind, at any depth.
+local function FillFrom(saved, newGame)
+  for key, value in pairs(newGame) do
+    local have = saved[key]
+    if not Fits(have, value) then
+      saved[key] = value
+    elseif type(value) == "table" then
+      FillFrom(have, value)
+    end
+  end
+end
+
+-- The game the save `name' holds, or nil for a new game. Nothing of a save is lost unsaid: one
+-- that cannot be read is kept aside as NAME.damaged and a new game starts; one that reads but
+-- lacks values the game needs, holds values of another kind, a home port that is no port or lines
+-- that cannot be read is kept aside the same way, and the game goes on with what it holds and a
+-- new game's values for the rest, so its home port always opens.
+local function ReadSave(name)
+  local file, aside = name .. ".quill3", name .. ".damaged"
+  local text = ReadFromFile(file)
+  if text == "" then
+    -- Empty, or not to be read at all: moved aside as it stands before a new game saves there.
+    RenameFile(file, aside)
+    _ALERT("The save " .. file .. " is empty or cannot be read; kept as " .. aside .. ", a new game starts")
+    return nil
+  end
+  local saved, unread = ParseSave(text)
+  if not saved then
+    WriteToFile(aside, text)
+    _ALERT("The save " .. file .. " cannot be read; kept as " .. aside .. ", a new game starts")
+    return nil
+  end
+  local newGame = NewPlayer()
+  local faults = Faults(saved, newGame, "", {})
+  if type(saved.portName) == "string" and not PortByName(saved.portName) and PortByName(newGame.portName) then
+    table.insert(faults, "portName")
+    saved.portName = nil
+  end
+  table.sort(faults)
+  if unread > 0 then table.insert(faults, unread .. " unreadable line(s)") end
+  if table.getn(faults) > 0 then
+    WriteToFile(aside, text)
+    FillFrom(saved, newGame)
+    _ALERT("The save " .. file .. " is incomplete; kept as " .. aside .. ", a new game's values stand in for " ..
+      table.concat(faults, ", "))
+  end
+  return saved
+end
+
 -- The profile whose game Player holds (its index), so that no other profile's switch saves it.
 local gameOwner
 
--- The profile's save: the one it last wrote (a renamed profile keeps its game), else one named
--- after the player. A profile without a save on disk starts a new game. No two profiles share a
--- save: a name another profile keeps is replaced by a new one (a save two profiles shared, from
--- before, is read, and written from then on under the new name).
+-- The profile's save: the one it last wrote (a renamed profile keeps its game), else a new game
+-- under a name that no other profile keeps and no file has, so that no profile ever starts on a
+-- game it did not write. No two profiles share a save: a name another profile keeps is replaced by
+-- a new one (a save two profiles shared, from before, is read, and written from then on under the
+-- new name).
 function Player:LoadGame()
-  local taken, onDisk = OtherProfilesSaves(), SavesOnDisk()
+  local taken, onDisk = ProfilesSaves(GetCurrentUser()), SavesOnDisk()
   local readName = LoadGameString()
+  local saveName = readName
   if readName == "" then
-    readName = OwnSaveName(SaveNameAfter(GetCurrentUserName()), taken, onDisk)
+    saveName = OwnSaveName(SaveNameAfter(GetCurrentUserName()), taken, onDisk)
+  elseif taken[string.lower(readName)] then
+    saveName = OwnSaveName(readName, taken, onDisk)
   end
-  local text = onDisk[string.lower(readName)] and ReadFromFile(readName .. ".quill3") or ""
-  local saved = text ~= "" and ParseSave(text)
-  if text ~= "" and not saved then
-    -- Kept aside, so a new game saved over it loses nothing that could still be mended.
-    WriteToFile(readName .. ".damaged", text)
-    _ALERT("The save " .. readName .. ".quill3 cannot be read; kept as " .. readName .. ".damaged, a new game starts")
-  end
+  local saved = readName ~= "" and onDisk[string.lower(readName)] and ReadSave(readName)
   -- Nothing of the game held before stays: every value comes from the save or a new game.
   for k, v in pairs(self) do
     if type(v) ~= "function" then self[k] = nil end
   end
   for k, v in pairs(saved or NewPlayer()) do self[k] = v end
-  self.saveName = OwnSaveName(readName, taken, onDisk)
+  self.saveName = saveName
   gameOwner = GetCurrentUser()
 end
 
@@ -159,9 +238,23 @@ function CreateProfile(name)
   ChangeProfile(CreateNewUser, name)
 end
 
--- Removes player n; the one made current (the one before, or the last left) plays.
+-- A deleted profile's save goes, as the question before it said, but stays beside as
+-- NAME.quill3.deleted (in place of the last deleted under that name), so that a slip can still be
+-- mended by hand; a save another profile keeps too (shared from before) stays.
+local function SetAsideSave(name)
+  local key = string.lower(name)
+  if name == "" or ProfilesSaves(-1)[key] or not SavesOnDisk()[key] then return end
+  RenameFile(name .. ".quill3", name .. ".quill3.deleted")
+end
+
+-- Removes player n and its save (the game played saved first, so the copy kept beside is the
+-- latest); the one made current (the one before, or the last left) plays.
 function RemoveProfile(n)
-  ChangeProfile(DeleteUser, n)
+  ChangeProfile(function(index)
+    local saveName, count = LoadUserGameString(index), GetNumUsers()
+    DeleteUser(index)
+    if GetNumUsers() < count then SetAsideSave(saveName) end
+  end, n)
 end
 
 -- The window's close button and the menu's Quit.

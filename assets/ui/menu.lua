@@ -2,7 +2,7 @@
 -- profiles, the options and out of the game; beside it, the way into the world, the world tour,
 -- the high scores, the credits, the editors and the reward games.
 function UpdateMenuGreeting()
-  SetLabel("welcome", PlainText(GetString("menu_welcome", GetCurrentUserName())))
+  SetLabel("welcome", PlainText(GetString("menu_welcome", ShownName(GetCurrentUserName()))))
 end
 
 -- Play starts the world; once weeks have passed in it, the same button goes on with the game.

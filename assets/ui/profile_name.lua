@@ -1,12 +1,13 @@
 -- The name entry for a new player (gNameMode "new", or "first" at the first start, which cannot
 -- be cancelled) or the current player's new name ("rename"). OK shows only while the field holds
--- text; a name already in use is refused with a line in red. Names take letters of any script
--- (a UTF-8 entry). Returns the name, or nil.
+-- a visible character; blanks around a name are no part of it, and a name of blanks alone is none.
+-- A name already in use is refused with a line in red. Names take letters of any script (a UTF-8
+-- entry). Returns the name, or nil.
 local mode = gNameMode or "new"
 local titles = { first = "name_title_first", new = "name_title_new", rename = "name_title_rename" }
 
 local function Accept()
-  local name = GetLabel("nameentry")
+  local name = TrimBlanks(GetLabel("nameentry"))
   if name == "" then
     return
   end
@@ -37,7 +38,7 @@ MakeDialog {
   },
 }
 if mode == "rename" then
-  SetLabel("nameentry", GetCurrentUserName())
+  SetLabel("nameentry", TrimBlanks(GetCurrentUserName()))
 end
-EnableWindow("nameok", GetLabel("nameentry") ~= "")
+EnableWindow("nameok", TrimBlanks(GetLabel("nameentry")) ~= "")
 RealSetFocus("nameentry")

@@ -27,7 +27,7 @@ local function RenameProfile()
 end
 
 local function DeleteProfile()
-  gConfirmText = GetString("profiles_delete_confirm", GetCurrentUserName())
+  gConfirmText = GetString("profiles_delete_confirm", ShownName(GetCurrentUserName()))
   if DoModal("ui/confirm.lua") then
     RemoveProfile(GetCurrentUser())
     Rebuild()
@@ -68,7 +68,7 @@ MakeDialog {
   },
 }
 for i = 0, count - 1 do
-  SetLabel("profilename" .. i, PlainText(GetUserName(i)))
+  SetLabel("profilename" .. i, PlainText(ShownName(GetUserName(i))))
 end
 -- A full list takes no new player; a player must remain to play.
 EnableWindow("newprofile", count < kMaxProfiles)

@@ -1,6 +1,6 @@
 -- The player's save as plain lines, one value each: "money=n:1200", "supply.cocoa=n:8",
 -- "portName=s:harbour". Reading a save never runs it: a damaged or hostile file gives nil (or
--- loses its bad lines) and the game goes on with a new player.
+-- loses its bad lines, which it counts) and the game goes on with a new player.
 kSaveHeader = "quill3 save 1"
 local kMaxDepth = 4
 
@@ -62,29 +62,32 @@ local function Value(text)
   return nil
 end
 
--- The table a save's text holds, or nil when the text is no save.
+-- The table a save's text holds and the number of its lines that could not be read (each lost
+-- with what it held), or nil when the text is no save.
 function ParseSave(text)
   if type(text) ~= "string" or string.sub(text, 1, string.len(kSaveHeader) + 1) ~= kSaveHeader .. "\n" then
     return nil
   end
-  local result = {}
-  for line in string.gfind(text, "[^\n]+") do
+  local result, unread = {}, 0
+  for line in string.gfind(string.sub(text, string.len(kSaveHeader) + 2), "[^\n]+") do
     local _, _, path, rest = string.find(line, "^([%w_%.]+)=(.*)$")
     local value = path and Value(rest)
+    local parts = {}
     if value ~= nil then
-      local parts = {}
       for part in string.gfind(path, "[^%.]+") do table.insert(parts, part) end
-      local depth = table.getn(parts)
-      if depth >= 1 and depth <= kMaxDepth and IsPath(path) then
-        local t = result
-        for i = 1, depth - 1 do
-          local key = Key(parts[i])
-          if type(t[key]) ~= "table" then t[key] = {} end
-          t = t[key]
-        end
-        t[Key(parts[depth])] = value
+    end
+    local depth = table.getn(parts)
+    if depth >= 1 and depth <= kMaxDepth and IsPath(path) then
+      local t = result
+      for i = 1, depth - 1 do
+        local key = Key(parts[i])
+        if type(t[key]) ~= "table" then t[key] = {} end
+        t = t[key]
       end
+      t[Key(parts[depth])] = value
+    else
+      unread = unread + 1
     end
   end
-  return result
+  return result, unread
 end

@@ -182,6 +182,8 @@ TStr ResolvePath(TStr path, bool mustExist) {
   return TStr();
 }
 
+void ForgetPath(TStr path) { GetFileMap().erase(TStr(KeyForm(path.c_str()).c_str())); }
+
 bool TFile::Open(TStr path, int mode) {
   Close();
   TStr resolved = ResolvePath(path, mode < 2);

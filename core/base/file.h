@@ -47,6 +47,8 @@ TStr GetDesktopFolderPath();
 
 // The resolved path of a virtual path, empty when it cannot be found.
 TStr ResolvePath(TStr path, bool mustExist);
+// Drops the virtual path from the file map: its file was moved away, and it names none now.
+void ForgetPath(TStr path);
 
 // Finds the real path of a path relative to a real folder, matching each component without
 // regard to case when the exact name is missing. Components that match nothing are kept as

@@ -428,6 +428,55 @@ TStr Utf8OrLatin1(const TStr& text) {
   return out;
 }
 
+namespace {
+
+// Code points that draw nothing, as closed ranges in ascending order: Unicode's white space and
+// its default-ignorable characters, the controls, and the fillers that fonts draw as blanks.
+constexpr struct {
+  uint32_t first, last;
+} kBlankRanges[] = {
+    {0x0000, 0x0020},   {0x007F, 0x00A0},   {0x00AD, 0x00AD},   {0x034F, 0x034F},   {0x061C, 0x061C},
+    {0x115F, 0x1160},   {0x1680, 0x1680},   {0x17B4, 0x17B5},   {0x180B, 0x180F},   {0x2000, 0x200F},
+    {0x2028, 0x202F},   {0x205F, 0x206F},   {0x2800, 0x2800},   {0x3000, 0x3000},   {0x3164, 0x3164},
+    {0xFE00, 0xFE0F},   {0xFEFF, 0xFEFF},   {0xFFA0, 0xFFA0},   {0xFFF0, 0xFFFB},   {0x1BCA0, 0x1BCA3},
+    {0x1D173, 0x1D17A}, {0xE0000, 0xE0FFF},
+};
+
+// Bytes of the character at p (n bytes left) and whether it is blank; a malformed byte is one
+// visible character of its own.
+int NextChar(const char* p, size_t n, bool* blank) {
+  int length = Utf8WellFormedLength(p, n);
+  *blank = length > 0 && IsBlankChar(length == 1 ? (unsigned char)p[0] : Utf8DecodeChar(p));
+  return length > 0 ? length : 1;
+}
+
+}  // namespace
+
+bool IsBlankChar(uint32_t cp) {
+  for (const auto& range : kBlankRanges) {
+    if (cp < range.first) return false;
+    if (cp <= range.last) return true;
+  }
+  return false;
+}
+
+TStr TrimBlanks(const TStr& text) {
+  const char* p = text.c_str();
+  size_t n = (size_t)text.Length(), start = n, end = 0;
+  for (size_t i = 0; i < n;) {
+    bool blank;
+    size_t length = (size_t)NextChar(p + i, n - i, &blank);
+    if (!blank) {
+      if (start == n) start = i;
+      end = i + length;
+    }
+    i += length;
+  }
+  if (start == n) return TStr();
+  if (start == 0 && end == n) return text;
+  return text.SubStr((int)start, (int)(end - start));
+}
+
 void PrintTo(const TStr& s, std::ostream* os) { *os << '"' << s.c_str() << '"'; }
 
 size_t std::hash<TStr>::operator()(const TStr& s) const noexcept {

@@ -108,6 +108,13 @@ int Utf8WellFormedLength(const char* text, size_t n);
 // The text itself when it is well-formed UTF-8 (no overlong forms, surrogates or code points past
 // U+10FFFF), else its bytes read as Latin-1: text a byte-mode program stored.
 TStr Utf8OrLatin1(const TStr& text);
+// True for a code point that shows nothing where it stands: white space of any kind (space,
+// no-break space, tab, the typographic spaces, ...), control and format characters, joiners,
+// direction marks, variation selectors, fillers and the blank braille pattern.
+bool IsBlankChar(uint32_t cp);
+// The UTF-8 text without the blank characters it starts and ends with (empty when it holds no
+// visible character); a byte that starts no well-formed sequence counts as visible.
+TStr TrimBlanks(const TStr& text);
 
 // Lets test frameworks print a TStr as its text.
 void PrintTo(const TStr& s, std::ostream* os);

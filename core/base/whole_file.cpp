@@ -88,3 +88,30 @@ bool WriteFileReplacing(TStr path, const void* data, size_t size) {
   }
   return ok;
 }
+
+bool RenameFileReplacing(TStr from, TStr to) {
+  TStr source = ResolvePath(from, true), target = ResolvePath(to, false);
+  if (source.IsEmpty() || GetFileAttributesA(source.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    LogError("Could not rename %s: there is no such file", from.c_str());
+    return false;
+  }
+  if (source[0] == '@' || source[0] == '&' || target.IsEmpty() || target[0] == '@' || target[0] == '&') {
+    LogError("Could not rename %s to %s: not a disk file", from.c_str(), to.c_str());
+    return false;
+  }
+  bool ok = MoveFileExA(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  DWORD error = ok ? ERROR_SUCCESS : GetLastError();
+  // The move reports the folder's flush too, which fails after the rename took place.
+  bool moved = ok || GetFileAttributesA(source.c_str()) == INVALID_FILE_ATTRIBUTES;
+  if (!moved) {
+    LogError("Could not rename %s to %s (error %u); it is kept as it was", from.c_str(), to.c_str(), (unsigned)error);
+    return false;
+  }
+  if (!ok)
+    LogPrintf("Renamed %s to %s, but flushing its folder failed (error %u); the rename may not survive a power loss",
+              from.c_str(), to.c_str(), (unsigned)error);
+  // The two paths may differ in case alone and share one key: the target is mapped again after.
+  ForgetPath(from);
+  ResolvePath(to, false);
+  return true;
+}

@@ -1,4 +1,4 @@
-// Whole-file reads and safe replacing writes through the file layer: every saver of the
+// Whole-file reads, safe replacing writes and renames through the file layer: every saver of the
 // framework (preferences, saved high scores, settings written back) goes through these.
 #pragma once
 
@@ -17,3 +17,8 @@ bool ReadWholeFile(TStr path, std::vector<char>* out, size_t maxBytes = 0x7FFFFF
 // previous file as it was, removes the temporary file and logs why. A failed folder flush after
 // the rename is logged as such: the new file is in place. False when nothing was replaced.
 bool WriteFileReplacing(TStr path, const void* data, size_t size);
+
+// Renames the disk file at one virtual path to another, replacing a file there, and flushes the
+// folder; the file map follows (the old path names no file any more). False, with a log line,
+// when nothing was renamed: no such file, not a disk file, or the rename failed.
+bool RenameFileReplacing(TStr from, TStr to);

@@ -15,7 +15,6 @@ const char* const kTypingSounds[] = {"sfx/sfx_typing_01.ogg?group=1000", "sfx/sf
                                      nullptr};
 // A character is refused once less room than this is left at the right.
 constexpr int kMinFreeWidth = 20;
-constexpr uint8_t kBackspace = 8;
 
 }  // namespace
 
@@ -49,15 +48,10 @@ bool TCustomTextEdit::OnMouseUp(TPoint point) {
 
 bool TCustomTextEdit::OnEditEvent(int kind, uint8_t character) {
   ClearInitial();
-  if (kind != kInsert) {
-    if (!TTextEdit::OnEditEvent(kind, character)) return false;
-    if (kind == kMove && character == kBackspace) UpdateEnableWindow(-1);
-    return true;
-  }
+  if (kind != kInsert) return TTextEdit::OnEditEvent(kind, character);
   if (mWidthLimited && GetWidth() - GetTextBounds().Width() < kMinFreeWidth) return false;
   if (!TTextEdit::OnEditEvent(kind, character)) return false;
   PlayTypingSound();
-  UpdateEnableWindow(+1);
   return true;
 }
 
@@ -69,7 +63,7 @@ void TCustomTextEdit::PlayTypingSound() {
   if (std::shared_ptr<TSound> sound = mSounds.GetSound(name)) sound->Play(false);
 }
 
-void TCustomTextEdit::UpdateEnableWindow(int delta) {
+void TCustomTextEdit::UpdateEnableWindow() {
   if (mEnableWindow.IsEmpty()) return;
   // Outside a modal window (a field being built, or one moved out) there is nothing to find.
   TModalWindow* modal = GetParentModal();
@@ -77,18 +71,19 @@ void TCustomTextEdit::UpdateEnableWindow(int delta) {
   if (!target) return;
   TStr text;
   GetText(text);
-  // Characters, not bytes: Backspace over a two-byte last letter leaves nothing.
-  if (CountChars(text) + delta >= 1)
+  // Blanks alone are no text: a name of spaces, or of characters that draw nothing, is none.
+  if (!TrimBlanks(text).IsEmpty())
     EnableWindowSafe(target);
   else
     DisableWindowSafe(target);
   RequestRedraw();
 }
 
-// Delete and paste change the text without an edit event that says by how much.
+// Asked after every change that the keys make, once the text is what it has become: Delete and
+// paste change it without an edit event that says how.
 bool TCustomTextEdit::OnKeyDown(uint8_t key, uint32_t modifiers) {
   bool handled = TTextEdit::OnKeyDown(key, modifiers);
-  UpdateEnableWindow(0);
+  UpdateEnableWindow();
   return handled;
 }
 
@@ -102,6 +97,7 @@ bool TCustomTextEdit::OnChar(uint8_t character) {
 
 bool TCustomTextEdit::OnWideChar(TStr character) {
   bool handled = TTextEdit::OnWideChar(character);
+  UpdateEnableWindow();
   if (!mInChar) RunOnKey();
   return handled;
 }

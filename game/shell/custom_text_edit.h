@@ -1,8 +1,8 @@
 // TCustomTextEdit: the game's text entry, registered as "TextEdit" in place of the toolkit's. On
 // top of the toolkit's entry it plays a typing sound for each accepted character, can clear an
 // initial text on first use, can refuse characters once the text fills the field's width, keeps
-// a named window (an OK button) enabled only while the field holds text, and calls a script
-// function after each character.
+// a named window (an OK button) enabled only while the field holds a visible character, and calls
+// a script function after each character.
 #pragma once
 
 #include <memory>
@@ -28,14 +28,14 @@ class TCustomTextEdit : public TTextEdit {
   // Keys "clearinitial", "enablewindow", "onkey" and "widthlimited", then the entry's own.
   void Init(TWindowStyle& style) override;
   bool OnMouseUp(TPoint point) override;
-  // The editing keys, then the named window again (Delete and paste may empty the field).
+  // The editing keys, then the named window again.
   bool OnKeyDown(uint8_t key, uint32_t modifiers) override;
   bool OnChar(uint8_t character) override;
   bool OnWideChar(TStr character) override;
   bool OnEditEvent(int kind, uint8_t character) override;
 
-  // The named window is enabled when the text's length in characters plus delta is at least 1.
-  void UpdateEnableWindow(int delta);
+  // The named window is enabled while the text holds a visible character (see TrimBlanks).
+  void UpdateEnableWindow();
 
  private:
   // The initial text goes at the first click or edit.

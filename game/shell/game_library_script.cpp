@@ -30,4 +30,6 @@ void RegisterGameLibrary() {
   RegisterLuaFunction(L, "CurrentTime", &CurrentTime);
   RegisterLuaFunction(L, "LoadUserGameString", &LoadUserGameString);
   RegisterLuaFunction(L, "CountedLabel", &CountedLabel);
+  RegisterLuaFunction(L, "RenameFile", &RenameFile);
+  RegisterLuaFunction(L, "TrimBlanks", &TrimBlanks);
 }

@@ -81,6 +81,10 @@ std::string ReadFromFile(TStr name) {
   return std::string(data.data(), data.size());
 }
 
+bool RenameFile(TStr from, TStr to) {
+  return RenameFileReplacing(TStr(kUserPrefix) + from, TStr(kUserPrefix) + to);
+}
+
 bool CheckConfig(TStr key) {
   if (key == TStr("local")) return GetSettingBool("hiscorelocal");
   if (key == TStr("anonymous")) return GetSettingBool("hiscoreanon");

@@ -1,7 +1,7 @@
 // The scripts' ways to keep data between runs and to ask how the program was configured: the
 // current user's save string in the preferences, plain text files in the per-user folder (the
-// save files end ".quill3"), the local score list and yes/no configuration queries. Bound by
-// RegisterGameLibrary.
+// save files end ".quill3"; a file may be renamed there), the local score list and yes/no
+// configuration queries. Bound by RegisterGameLibrary.
 #pragma once
 
 #include <string>
@@ -24,6 +24,9 @@ TStr NextSaveFileName();
 bool WriteToFile(TStr name, const std::string& text);
 // The whole file "user:" + name; empty when it cannot be read or is larger than a save can be.
 std::string ReadFromFile(TStr name);
+// Renames "user:" + from to "user:" + to, replacing a file of that name (a save moved aside), so
+// the listing no longer gives the old name. False (and a log line) when nothing was renamed.
+bool RenameFile(TStr from, TStr to);
 // "local", "anonymous", "earlyview", "dev" (settings) and "xsell" (a file); false otherwise.
 bool CheckConfig(TStr key);
 // An entry in the local score list of the current game mode.

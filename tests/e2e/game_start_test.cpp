@@ -338,7 +338,8 @@ namespace {
 
 // A save that is no save (here script text that would quit the game and give money if it were
 // run) is kept aside with a log line and the player starts a new game; a save whose values
-// look like script stays text. Either way the game runs and ends normally.
+// look like script stays text, and its line of no kind is said and kept aside too, the new
+// game's value standing in. Either way the game runs and ends normally.
 TEST(GameStartTest, AHostileSaveIsReadAsDataOrKeptAside) {
   const std::string hostile = "Player.money = 99999 AskQuit()\n";
   const std::string tricky = "quill3 save 1\nmoney=n:42\nquest=s:\") AskQuit() --\nportName=n:os.exit()\n";
@@ -347,23 +348,27 @@ TEST(GameStartTest, AHostileSaveIsReadAsDataOrKeptAside) {
     const char* money;
   } cases[] = {{hostile, "money=n:500"}, {tricky, "money=n:42"}};
   for (const Case& c : cases) {
+    // Ada's first start makes her save "Ada", which then holds the case's text.
     GameWorld world;
-    std::filesystem::create_directories(world.GameFolder());
-    std::ofstream(world.GameFolder() + "/ada.quill3", std::ios::binary) << c.save;
     Steps steps;
     steps.Park().Wait(10).Type("Ada").Key(kReturn).Wait(30).Add("close").Wait(30).Add("quit 3");
-    HarnessRun run = world.Run(steps.text);
+    ASSERT_EQ(world.Run(steps.text).result.status, 0) << world.Log();
+    std::ofstream(world.GameFolder() + "/ada.quill3", std::ios::binary) << c.save;
+    Steps again;
+    again.Park().Wait(30).Add("close").Wait(30).Add("quit 3");
+    HarnessRun run = world.Run(again.text);
     ASSERT_EQ(run.result.status, 0) << run.result.out << world.Log();
     EXPECT_EQ(run.report.find("quit 3"), std::string::npos) << "the game did not end through AskQuit";
     std::string save = ReadHostFile(world.GameFolder() + "/ada.quill3");
     EXPECT_NE(save.find(std::string("\n") + c.money + "\n"), std::string::npos) << save;
+    EXPECT_EQ(ReadHostFile(world.GameFolder() + "/ada.damaged"), c.save);
     if (c.save == hostile) {
-      EXPECT_EQ(ReadHostFile(world.GameFolder() + "/ada.damaged"), hostile);
       EXPECT_NE(world.Log().find("The save Ada.quill3 cannot be read"), std::string::npos) << world.Log();
       EXPECT_NE(save.find("\nsupply.cocoa=n:8\n"), std::string::npos) << save;
     } else {
+      EXPECT_NE(world.Log().find("The save Ada.quill3 is incomplete"), std::string::npos) << world.Log();
       EXPECT_NE(save.find("\nquest=s:\") AskQuit() --\n"), std::string::npos) << save;
-      EXPECT_EQ(save.find("portName="), std::string::npos) << save;  // a value of no kind is dropped
+      EXPECT_NE(save.find("\nportName=s:cocoa_cove\n"), std::string::npos) << save;
     }
   }
 }

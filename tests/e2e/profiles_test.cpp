@@ -4,14 +4,17 @@
 // profiles whose names differ only in non-ASCII letters, in case or in punctuation each keep a
 // save of their own, and each loads its own game again at a switch; a game played as one
 // profile, a switch, a game as another: both saves and both profiles' save names read back; old
-// preferences (a name stored in Latin-1 by a byte-mode version, a save two profiles shared) still
-// load and show.
+// preferences (a name stored in Latin-1 by a byte-mode version, a save two profiles shared, names
+// of blanks) still load and show. Names of blanks are refused. A deleted player's save goes aside
+// and a new player never starts on a save it did not write. A save cut at any line, or holding a
+// bad value or line, is kept aside, said in the log and played on.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -48,6 +51,38 @@ Steps FirstStart(const std::string& name) {
 }
 
 Steps& Quit(Steps& s) { return ClickOn(s, "quit").Wait(20).Add("quit 3"); }
+
+// From the menu: a journey to the port, whose screen opens as the airship arrives, and back to
+// the menu.
+void Journey(Steps& s, const int port[2], int frames) {
+  ClickOn(s, "play");
+  s.Press(port).Park().Wait(frames);
+  s.Click(kPortMap[0], kPortMap[1]).Wait(10).Click(kMapMenu[0], kMapMenu[1]).Wait(20);
+}
+
+// The current player deleted from the profiles screen, the question answered yes.
+Steps& DeleteCurrent(Steps& s) {
+  ClickOn(s, "deleteprofile");
+  return ClickOn(s, "confirmyes");
+}
+
+// Whether a window of the current screen is there, asked of the harness (see Found).
+Steps& Locate(Steps& s, const std::string& name) { return s.Add("locate " + name); }
+
+// What the harness found at each `locate' step, in order: "name" where the window was there to
+// be clicked, "-name" where it was not (or not enabled).
+std::vector<std::string> Found(const std::string& report) {
+  std::vector<std::string> found;
+  std::istringstream lines(report);
+  for (std::string line; std::getline(lines, line);) {
+    size_t at = line.find(": locate ");
+    if (at != std::string::npos)
+      found.push_back(line.substr(at + 9, line.find(" at ", at + 9) - at - 9));
+    else if ((at = line.find(": no window ")) != std::string::npos)
+      found.push_back("-" + line.substr(at + 12));
+  }
+  return found;
+}
 
 std::string AsciiLower(std::string s) {
   for (char& c : s)
@@ -107,6 +142,19 @@ void RewritePrefs(const GameWorld& world, void (*change)(TPrefs&)) {
   }
   ClearFileMap();
   ClearSettingsForTest();
+}
+
+// A world as an older version left it: the game of a first player, with money of $4321, lies in
+// the save `oldName' (lower case, as the file layer writes a new name), and the preferences are
+// the test's to rewrite (RewritePrefs).
+void OldSave(GameWorld& world, const std::string& firstName, const std::string& oldName) {
+  Steps first = FirstStart(firstName);
+  Quit(first);
+  ASSERT_EQ(world.Run(first.text).result.status, 0);
+  std::string save = SaveOf(world, firstName);
+  save.replace(save.find("money=n:500"), 11, "money=n:4321");
+  std::ofstream(world.GameFolder() + "/" + oldName + ".quill3", std::ios::binary) << save;
+  fs::remove(world.GameFolder() + "/" + AsciiLower(firstName) + ".quill3");
 }
 
 const std::string kZoeLukasz = "Zo\xC3\xAB \xC5\x81ukasz";                // Zoë Łukasz
@@ -203,17 +251,12 @@ TEST(ProfilesTest, ProfilesWhoseNamesDifferOnlyInNonAsciiCaseOrPunctuationKeepTh
 // next start goes back to Ada, whose game is loaded again (Play reads Continue) and kept.
 TEST(ProfilesTest, AGameAsOneProfileASwitchAndAGameAsAnotherKeepBothGames) {
   GameWorld world;
-  auto journey = [](Steps& s, const int port[2], int frames) {
-    ClickOn(s, "play");
-    s.Press(port).Park().Wait(frames);  // the port opens as the airship arrives
-    s.Click(kPortMap[0], kPortMap[1]).Wait(10).Click(kMapMenu[0], kMapMenu[1]).Wait(20);
-  };
   Steps steps = FirstStart("Ada");
-  journey(steps, kBeanHarbour, 200);
+  Journey(steps, kBeanHarbour, 200);
   ClickOn(steps, "profiles");
   NewProfile(steps, "Bob");
   ClickOn(steps, "back").Capture(world.File("bob_menu.png"));
-  journey(steps, kSugarQuay, 300);
+  Journey(steps, kSugarQuay, 300);
   Quit(steps);
   HarnessRun first = world.Run(steps.text);
   ASSERT_EQ(first.result.status, 0) << first.result.out << world.Log();
@@ -264,13 +307,7 @@ TEST(ProfilesTest, OldPreferencesWithALatin1NameAndASharedSaveStillLoad) {
   ASSERT_EQ(typed.Run(zoe.text).result.status, 0);
 
   GameWorld world;
-  Steps first = FirstStart("Zoe");
-  Quit(first);
-  ASSERT_EQ(world.Run(first.text).result.status, 0);
-  std::string save = SaveOf(world, "Zoe");
-  save.replace(save.find("money=n:500"), 11, "money=n:4321");
-  std::ofstream(world.GameFolder() + "/zo_.quill3", std::ios::binary) << save;
-  fs::remove(world.GameFolder() + "/zoe.quill3");
+  ASSERT_NO_FATAL_FAILURE(OldSave(world, "Zoe", "zo_"));
   RewritePrefs(world, [](TPrefs& prefs) {
     prefs.SetString("name", "Zo\xEB", 0, false);
     prefs.SetString("savegame", "Zo_", 0, false);
@@ -299,6 +336,316 @@ TEST(ProfilesTest, OldPreferencesWithALatin1NameAndASharedSaveStillLoad) {
     std::string kept = SaveOf(world, name);
     EXPECT_EQ(SaveValue(kept, "money"), "n:4321") << name;
     EXPECT_EQ(SaveValue(kept, "saveName"), "s:" + name) << name;
+  }
+}
+
+// A player deleted after a journey, then a new player of the name again in other case: the new
+// one starts a new game (Play, not the deleted one's Continue) under the name, and the deleted
+// player's save is gone, kept beside as NAME.quill3.deleted; the next deletion of that name
+// takes the place of that copy.
+TEST(ProfilesTest, ADeletedPlayersSaveGoesAndANewPlayerOfTheNameStartsANewGame) {
+  GameWorld world;
+  Steps steps = FirstStart("Ada");
+  ClickOn(steps, "profiles");
+  NewProfile(steps, "Bob");
+  ClickOn(steps, "back").Capture(world.File("bob_first.png"));
+  Journey(steps, kBeanHarbour, 200);
+  ClickOn(steps, "profiles");
+  DeleteCurrent(steps);
+  NewProfile(steps, "bob");
+  ClickOn(steps, "back").Capture(world.File("bob_second.png"));
+  Quit(steps);
+  HarnessRun first = world.Run(steps.text);
+  ASSERT_EQ(first.result.status, 0) << first.result.out << world.Log();
+
+  std::string prefs = world.Prefs();
+  EXPECT_EQ(PrefsValue(prefs, "user 1", "name"), "bob") << prefs;
+  EXPECT_EQ(PrefsValue(prefs, "user 1", "savegame"), "bob") << prefs;
+  std::string bob = SaveOf(world, "bob"), deleted = ReadHostFile(world.GameFolder() + "/bob.quill3.deleted");
+  EXPECT_EQ(SaveValue(bob, "portName"), "s:cocoa_cove") << bob;
+  EXPECT_EQ(SaveValue(bob, "time"), "n:0") << bob;
+  EXPECT_EQ(SaveValue(deleted, "saveName"), "s:Bob") << deleted;
+  EXPECT_EQ(SaveValue(deleted, "portName"), "s:bean_harbour") << deleted;
+  EXPECT_FALSE(Differs(Frame(world.File("bob_first.png")), Frame(world.File("bob_second.png")), 60, 305, 220, 355));
+
+  Steps again;
+  again.Park().Wait(10);
+  ClickOn(again, "profiles");
+  DeleteCurrent(again);
+  ClickOn(again, "back");
+  Quit(again);
+  HarnessRun second = world.Run(again.text);
+  ASSERT_EQ(second.result.status, 0) << second.result.out << world.Log();
+  EXPECT_EQ(PrefsValue(world.Prefs(), "user 1", "name"), "") << world.Prefs();
+  EXPECT_EQ(Saves(world).size(), 1u);
+  EXPECT_EQ(ReadHostFile(world.GameFolder() + "/bob.quill3.deleted"), bob);
+  size_t copies = 0;
+  for (const auto& e : fs::directory_iterator(world.GameFolder())) copies += e.path().extension() == ".deleted";
+  EXPECT_EQ(copies, 1u);
+}
+
+// Saves that no profile keeps (left by hand, or by a version that kept a deleted player's) under
+// the names a new player's name would give: the new player starts a new game under a name no file
+// has, and the files stay as they were.
+TEST(ProfilesTest, ANewPlayerNeverStartsOnASaveItDidNotWrite) {
+  const std::string xanthi = "\xCE\x9E\xCE\xB1\xCE\xBD\xCE\xB8\xCE\xAE";  // Ξανθή
+  GameWorld world;
+  Steps first = FirstStart("Ada");
+  Journey(first, kBeanHarbour, 200);
+  Quit(first);
+  ASSERT_EQ(world.Run(first.text).result.status, 0) << world.Log();
+  const std::string someoneElses = SaveOf(world, "Ada");
+  for (const std::string& name : {xanthi, xanthi + "_2"})
+    std::ofstream(world.GameFolder() + "/" + name + ".quill3", std::ios::binary) << someoneElses;
+
+  Steps steps;
+  steps.Park().Wait(10);
+  ClickOn(steps, "profiles");
+  NewProfile(steps, xanthi);
+  ClickOn(steps, "back");
+  Quit(steps);
+  HarnessRun run = world.Run(steps.text);
+  ASSERT_EQ(run.result.status, 0) << run.result.out << world.Log();
+  EXPECT_EQ(PrefsValue(world.Prefs(), "user 1", "savegame"), xanthi + "_3") << world.Prefs();
+  std::string mine = SaveOf(world, xanthi + "_3");
+  EXPECT_EQ(SaveValue(mine, "portName"), "s:cocoa_cove") << mine;
+  EXPECT_EQ(SaveValue(mine, "time"), "n:0") << mine;
+  EXPECT_EQ(SaveOf(world, xanthi), someoneElses);
+  EXPECT_EQ(SaveOf(world, xanthi + "_2"), someoneElses);
+}
+
+// Names of blanks (spaces, no-break and ideographic spaces, a zero-width space) are refused as an
+// empty one is, at the first start, for a new player and in a rename: OK stays off and Enter does
+// nothing. Blanks around a name are no part of it.
+TEST(ProfilesTest, ANameOfBlanksIsRefusedAndBlanksAroundANameGo) {
+  const std::string blanks = "  \xC2\xA0\xE3\x80\x80\xE2\x80\x8B ";
+  GameWorld world;
+  Steps steps;
+  steps.Park().Wait(10).Type(blanks).Key(kReturn);
+  Locate(steps, "nameok");
+  Locate(steps, "nameentry");
+  steps.Type("\xC2\xA0" "Ada ");
+  Locate(steps, "nameok");
+  steps.Key(kReturn).Wait(10);
+  ClickOn(steps, "profiles");
+  ClickOn(steps, "newprofile").Type(blanks).Key(kReturn);
+  Locate(steps, "nameok");
+  ClickOn(steps, "namecancel");
+  ClickOn(steps, "renameprofile").Key(8).Key(8).Key(8).Type(blanks).Key(kReturn);
+  Locate(steps, "nameok");
+  steps.Type("Bea ").Key(kReturn).Wait(5);
+  Locate(steps, "nameentry");
+  ClickOn(steps, "back");
+  Quit(steps);
+  HarnessRun run = world.Run(steps.text);
+  ASSERT_EQ(run.result.status, 0) << run.result.out << world.Log();
+  EXPECT_EQ(Found(run.report), (std::vector<std::string>{"-nameok", "nameentry", "nameok", "-nameok", "-nameok",
+                                                         "-nameentry"}))
+      << run.report;
+  std::string prefs = world.Prefs();
+  EXPECT_EQ(PrefsValue(prefs, "user 0", "name"), "Bea") << prefs;
+  EXPECT_EQ(PrefsValue(prefs, "user 0", "savegame"), "Ada") << prefs;
+  EXPECT_EQ(PrefsValue(prefs, "user 1", "name"), "") << prefs;
+}
+
+// Preferences from before names of blanks were refused: a player named with three spaces, whose
+// save "___" holds a game, and one with blanks around her name and no save yet. The first shows
+// as the default player's name (in the greeting and the list, as a "Player" typed now does) and
+// her game loads and stays hers; the second shows without the blanks and saves under her name.
+TEST(ProfilesTest, OldPreferencesWithBlankNamesStillLoadAndShow) {
+  GameWorld typed;
+  Steps player = FirstStart("Player");
+  player.Park().Wait(5).Capture(typed.File("greeting.png"));
+  ClickOn(player, "profiles");
+  NewProfile(player, "Zoe");
+  player.Park().Wait(5).Capture(typed.File("list.png"));
+  ClickOn(player, "back");
+  Quit(player);
+  ASSERT_EQ(typed.Run(player.text).result.status, 0);
+
+  GameWorld world;
+  ASSERT_NO_FATAL_FAILURE(OldSave(world, "Ann", "___"));
+  RewritePrefs(world, [](TPrefs& prefs) {
+    prefs.SetString("name", "   ", 0, false);
+    prefs.SetString("savegame", "___", 0, false);
+    prefs.SetString("name", "\xC2\xA0Zoe ", 1, false);
+    prefs.SetInt("curuser", 0, -1, false);
+  });
+
+  Steps again;
+  again.Park().Wait(10).Capture(world.File("greeting.png"));
+  ClickOn(again, "profiles");
+  again.Park().Wait(5).Capture(world.File("list.png"));
+  ClickOn(again, "profile1");
+  ClickOn(again, "back");
+  Quit(again);
+  HarnessRun run = world.Run(again.text);
+  ASSERT_EQ(run.result.status, 0) << run.result.out << world.Log();
+  EXPECT_EQ(world.Log().find("Lua error"), std::string::npos) << world.Log();
+  EXPECT_FALSE(Differs(Frame(typed.File("greeting.png")), Frame(world.File("greeting.png")), 0, kGreetingTop, 800,
+                       kGreetingBottom));
+  EXPECT_FALSE(Differs(Frame(typed.File("list.png")), Frame(world.File("list.png")), 96, 100, 396, 158));
+
+  std::string prefs = world.Prefs();
+  EXPECT_EQ(PrefsValue(prefs, "user 0", "name"), "   ") << prefs;  // kept as it was stored
+  EXPECT_EQ(PrefsValue(prefs, "user 0", "savegame"), "___") << prefs;
+  EXPECT_EQ(PrefsValue(prefs, "user 1", "savegame"), "Zoe") << prefs;
+  EXPECT_EQ(SaveValue(SaveOf(world, "___"), "money"), "n:4321");
+  EXPECT_EQ(SaveValue(SaveOf(world, "Zoe"), "saveName"), "s:Zoe");
+}
+
+// Ada's save as the game writes it, a line each (sorted): at Bean Harbour after a journey, with
+// money and chocolates of her own.
+const char* const kAdasSave[] = {
+    "quill3 save 1",
+    "factories.chocolate.current=s:truffle",
+    "factories.chocolate.production=n:0",
+    "factories.coffee.current=s:cappuccino",
+    "factories.coffee.production=n:0",
+    "factories.coffee.stall=b:true",
+    "made.chocolate=n:7",
+    "money=n:1234",
+    "portName=s:bean_harbour",
+    "portsAvailable.bean_harbour=s:open",
+    "portsAvailable.cocoa_cove=s:factory",
+    "portsAvailable.sugar_quay=s:open",
+    "quest=s:first_steps",
+    "questTitle=s:Truffles for Sugar Quay",
+    "rank=n:1",
+    "saveName=s:Ada",
+    "supply.beans=n:4",
+    "supply.caramel=n:2",
+    "supply.cherry=n:0",
+    "supply.chocolate=n:0",
+    "supply.cinnamon=n:0",
+    "supply.cocoa=n:8",
+    "supply.cream=n:2",
+    "supply.honey=n:0",
+    "supply.milk=n:6",
+    "supply.mint=n:0",
+    "supply.nuts=n:2",
+    "supply.sugar=n:6",
+    "supply.vanilla=n:0",
+    "time=n:1",
+};
+
+// A start on Ada's save replaced by `text': Play, a click on the pin of the home port (where the
+// save should leave it), and back to the menu and out. Whether the port opened, the run's log
+// and the save it left.
+struct Played {
+  bool portOpened = false;
+  std::string log, saved;
+};
+Played PlayOnSave(GameWorld& world, const std::string& text, const int home[2]) {
+  const std::string save = world.GameFolder() + "/ada.quill3";
+  std::ofstream(save, std::ios::binary) << text;
+  fs::remove(world.GameFolder() + "/ada.damaged");
+  Steps steps;
+  steps.Park().Wait(10);
+  ClickOn(steps, "play");
+  steps.Press(home).Park().Wait(30);
+  Locate(steps, "portmap");
+  ClickOn(steps, "portmap");
+  ClickOn(steps, "mapmenu");
+  Quit(steps);
+  HarnessRun run = world.Run(steps.text);
+  EXPECT_EQ(run.result.status, 0) << run.result.out << world.Log();
+  Played played;
+  played.portOpened = Found(run.report) == std::vector<std::string>{"portmap"};
+  played.log = world.Log();
+  played.saved = ReadHostFile(save);
+  return played;
+}
+
+// A world whose one player, Ada, keeps the save "Ada".
+void AdasWorld(GameWorld& world) {
+  Steps first = FirstStart("Ada");
+  Quit(first);
+  ASSERT_EQ(world.Run(first.text).result.status, 0) << world.Log();
+}
+
+constexpr int kCocoaCove[] = {170, 420};
+
+// Ada's save cut at each of its line boundaries in turn (empty, the header alone, ... all but its
+// last line), as a copy by hand, a full disk or a sync tool leaves it: each loads into a world
+// whose home port opens (hers while the save still names it, else a new game's), the log says
+// the save is incomplete, the save as it was is kept as Ada.damaged, and the game saved at the end
+// holds every line the cut kept and every value a new game has. The whole save loads without a
+// word.
+TEST(ProfilesTest, ASaveCutAtAnyLineLoadsIntoAWorldWhoseHomePortOpens) {
+  constexpr size_t kPortNameLine = 8;
+  ASSERT_EQ(std::string(kAdasSave[kPortNameLine]).rfind("portName=", 0), 0u);
+  GameWorld world;
+  AdasWorld(world);
+  const std::string damaged = world.GameFolder() + "/ada.damaged";
+  const size_t lines = std::size(kAdasSave);
+  for (size_t kept = 0; kept <= lines; kept++) {
+    SCOPED_TRACE("lines kept: " + std::to_string(kept));
+    std::string cut;
+    for (size_t i = 0; i < kept; i++) cut += std::string(kAdasSave[i]) + "\n";
+    Played played = PlayOnSave(world, cut, kept > kPortNameLine ? kBeanHarbour : kCocoaCove);
+    EXPECT_TRUE(played.portOpened);
+    if (kept == lines) {
+      EXPECT_EQ(played.log.find("The save"), std::string::npos) << played.log;
+      EXPECT_FALSE(fs::exists(damaged));
+    } else {
+      EXPECT_NE(played.log.find(kept == 0 ? "The save Ada.quill3 is empty or cannot be read; kept as Ada.damaged"
+                                          : "The save Ada.quill3 is incomplete; kept as Ada.damaged"),
+                std::string::npos)
+          << played.log;
+      EXPECT_EQ(ReadHostFile(damaged), cut);
+    }
+    for (size_t i = 0; i < lines; i++) {
+      std::string line = kAdasSave[i];
+      if (i < kept)
+        EXPECT_NE(played.saved.find(line + "\n"), std::string::npos) << line << "\n" << played.saved;
+      else if (line.rfind("made.", 0) != 0)  // a new game has made nothing: the count is gone with the cut
+        EXPECT_NE(played.saved.find("\n" + line.substr(0, line.find('=') + 1)), std::string::npos)
+            << line << "\n" << played.saved;
+    }
+  }
+}
+
+// Ada's whole save with one line changed: a value of another kind than the game's, a number it
+// cannot count with, a home port that is no port, a line that cannot be read. Each is said in
+// the log with what it concerns, the save as it was is kept as Ada.damaged, the new game's value
+// takes the place of the bad one and the home port opens.
+TEST(ProfilesTest, ASaveWithABadValueOrLineIsKeptAsideAndPlaysOn) {
+  struct Case {
+    const char* line;   // of Ada's save
+    const char* bad;    // in its place
+    const char* fault;  // as the log names it
+    const char* after;  // in the save the game left, "" for nothing
+  } cases[] = {
+      {"money=n:1234", "money=s:lots", "money", "money=n:500"},
+      {"money=n:1234", "money=n:1e999", "money", "money=n:500"},  // no finite number
+      {"factories.coffee.stall=b:true", "factories.coffee.stall=s:yes", "factories.coffee.stall",
+       "factories.coffee.stall=b:true"},
+      {"portsAvailable.bean_harbour=s:open", "portsAvailable.bean_harbour=n:3", "portsAvailable.bean_harbour",
+       "portsAvailable.bean_harbour=s:new"},
+      {"portName=s:bean_harbour", "portName=s:atlantis", "portName", "portName=s:cocoa_cove"},
+      {"made.chocolate=n:7", "made.chocolate=x:7", "1 unreadable line(s)", ""},
+  };
+  GameWorld world;
+  AdasWorld(world);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bad);
+    std::string text;
+    for (const char* line : kAdasSave) text += std::string(line == std::string(c.line) ? c.bad : line) + "\n";
+    bool moved = std::string(c.line).rfind("portName=", 0) == 0;
+    Played played = PlayOnSave(world, text, moved ? kCocoaCove : kBeanHarbour);
+    EXPECT_TRUE(played.portOpened);
+    EXPECT_NE(played.log.find("The save Ada.quill3 is incomplete; kept as Ada.damaged, a new game's values stand in "
+                              "for " + std::string(c.fault) + "\n"),
+              std::string::npos)
+        << played.log;
+    EXPECT_EQ(ReadHostFile(world.GameFolder() + "/ada.damaged"), text);
+    std::string key = std::string(c.line).substr(0, std::string(c.line).find('=') + 1);
+    EXPECT_EQ(played.saved.find(c.bad), std::string::npos) << played.saved;
+    if (*c.after)
+      EXPECT_NE(played.saved.find("\n" + std::string(c.after) + "\n"), std::string::npos) << played.saved;
+    else
+      EXPECT_EQ(played.saved.find("\n" + key), std::string::npos) << played.saved;
   }
 }
 

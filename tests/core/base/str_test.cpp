@@ -277,6 +277,37 @@ TEST(StrTest, Utf8OrLatin1) {
   for (const Case& c : cases) EXPECT_STREQ(Utf8OrLatin1(c.in).c_str(), c.out) << c.in;
 }
 
+// A name's blanks: white space of every kind and characters that draw nothing go from both ends;
+// what lies between visible characters stays; a text of blanks alone comes back empty.
+TEST(StrTest, TrimBlanks) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"", ""},
+      {"Ada", "Ada"},
+      {"   ", ""},
+      {"\t Ada \t", "Ada"},
+      {" Ann Lee ", "Ann Lee"},                                  // a blank inside stays
+      {"\xC2\xA0Zo\xC3\xAB\xC2\xA0", "Zo\xC3\xAB"},              // no-break spaces around Zoë
+      {"\xE2\x80\x8B\xE2\x80\x8C\xE2\x80\x8D\xE2\x81\xA0", ""},  // zero-width space, non-joiner, joiner, word joiner
+      {"\xEF\xBB\xBF\xE2\x80\x8E" "Bob\xE2\x80\x8F", "Bob"},       // byte-order mark, direction marks
+      {"\xE3\x80\x80\xE2\x80\x83\xE2\x80\xAF", ""},             // ideographic, em and narrow no-break spaces
+      {"\xE2\xA0\x80\xE3\x85\xA4\xC2\xAD", ""},                  // blank braille pattern, Hangul filler, soft hyphen
+      {"\x01\x7F\xC2\x85", ""},                                 // controls
+      {"\xF3\xA0\x80\xA0x", "x"},                               // a tag character
+      {"\xE2\xA0\x81", "\xE2\xA0\x81"},                           // the braille dot beside the blank pattern shows
+      {"\xCE\xA9\xE2\x80\x8B\xCE\xA9", "\xCE\xA9\xE2\x80\x8B\xCE\xA9"},  // Ω, zero-width space, Ω
+      {" Zo\xEB ", "Zo\xEB"},                                    // a Latin-1 byte is a visible character
+      {"\xE2\x80 ", "\xE2\x80"},                                 // so is a sequence cut short
+  };
+  for (const Case& c : cases) EXPECT_STREQ(TrimBlanks(c.in).c_str(), c.out) << c.in;
+  for (uint32_t cp : {0x20u, 0xA0u, 0x9u, 0x3000u, 0x200Bu, 0xFEFFu, 0x2800u, 0xE0001u})
+    EXPECT_TRUE(IsBlankChar(cp)) << cp;
+  for (uint32_t cp : {0x21u, 0x41u, 0xE9u, 0x3A9u, 0x2801u, 0x3001u, 0x1F600u, 0xE1000u})
+    EXPECT_FALSE(IsBlankChar(cp)) << cp;
+}
+
 TEST(StrTest, FormattingOfAnyLength) {
   EXPECT_STREQ(TStr::Format("%d-%s-%.2f", 7, "x", 1.5).c_str(), "7-x-1.50");
   for (int len : {4095, 4096, 4097, 5000, 1000000}) {

@@ -1,5 +1,6 @@
 // Safe replacing writes: on a disk that fills up (a file-size limit in a child process), every
-// saver keeps the previous file whole, leaves no temporary file and says why in the log.
+// saver keeps the previous file whole, leaves no temporary file and says why in the log. Renames
+// that the file map follows.
 #include "core/base/whole_file.h"
 
 #include <gtest/gtest.h>
@@ -156,6 +157,35 @@ TEST_F(WholeFileTest, TargetsThatCannotBeReplacedFail) {
   EXPECT_FALSE(WriteFileReplacing("user:blocked.dat", "x", 1));
   EXPECT_FALSE(fs::exists(folder.Path() + "/blocked.dat"));
   EXPECT_NE(Log().find("Could not save user:blocked.dat"), std::string::npos);
+}
+
+// A rename: the file goes to its new name (replacing one there) and the file map follows, also
+// when the folder's flush fails after the rename; what cannot be renamed stays where it was.
+TEST_F(WholeFileTest, ARenameMovesTheFileAndTheMapFollows) {
+  const std::string from = folder.Path() + "/save.bin", to = folder.Path() + "/save.bin.old";
+  for (bool failFlush : {false, true}) {
+    SCOPED_TRACE(failFlush ? "the folder's flush fails" : "all goes well");
+    ASSERT_TRUE(WriteFileReplacing("user:save.bin", "game", 4));
+    TestControl::FailFolderFlush(failFlush);
+    EXPECT_TRUE(RenameFileReplacing("user:save.bin", "user:save.bin.old"));
+    TestControl::FailFolderFlush(false);
+    EXPECT_FALSE(fs::exists(from));
+    EXPECT_EQ(ReadHostFile(to), "game");
+    EXPECT_FALSE(FileExists("user:save.bin"));
+    EXPECT_TRUE(FileExists("user:save.bin.old"));
+    EXPECT_EQ(Log().find("it is kept as it was"), std::string::npos) << Log();
+  }
+  EXPECT_NE(Log().find("Renamed user:save.bin to user:save.bin.old, but flushing its folder failed"),
+            std::string::npos)
+      << Log();
+
+  EXPECT_FALSE(RenameFileReplacing("user:save.bin", "user:other"));  // moved already
+  GetFileMap()["member.txt"] = "@0:0,10";
+  EXPECT_FALSE(RenameFileReplacing("member.txt", "user:member.txt"));
+  fs::create_directories(folder.Path() + "/blocked/inside");
+  EXPECT_FALSE(RenameFileReplacing("user:save.bin.old", "user:blocked"));
+  EXPECT_EQ(ReadHostFile(to), "game");
+  EXPECT_NE(Log().find("Could not rename user:save.bin.old to user:blocked"), std::string::npos) << Log();
 }
 
 }  // namespace

@@ -35,6 +35,7 @@ struct Step {
   uint32_t when = 0;
   std::string action;
   std::vector<std::string> args;
+  std::string rest;  // the line after the action and one blank, as written (a text's own blanks)
   bool done = false;
 };
 
@@ -90,9 +91,7 @@ void Run(const Step& s, HWND main) {
     TestControl::InjectKey(main, (UINT)strtoul(s.args[0].c_str(), nullptr, 0), s.args[1] == "down",
                            s.args.size() > 2 && s.args[2] == "extended");
   } else if (a == "text") {
-    std::string text;
-    for (size_t i = 0; i < s.args.size(); i++) text += (i ? " " : "") + s.args[i];
-    TestControl::InjectText(main, text);
+    TestControl::InjectText(main, s.rest);
   } else if (a == "activate") {
     TestControl::InjectActivateApp(main, Arg(s, 0, 1) != 0);
   } else if (a == "minimize") {
@@ -309,6 +308,8 @@ void LoadScript(const char* path) {
     if (!(words >> kind >> s.when >> s.action)) continue;
     if (kind != "frame" && kind != "time") continue;
     s.byTime = kind == "time";
+    std::streampos at = words.tellg();
+    if (at != std::streampos(-1) && (size_t)at < line.size()) s.rest = line.substr((size_t)at + 1);
     std::string w;
     while (words >> w) s.args.push_back(w);
     gSteps.push_back(s);

@@ -1,7 +1,8 @@
 // The game's text entry inside the real platform, typed into through the window manager as the
 // keyboard does: the initial text that goes at the first touch, the width limit, the window it
-// enables while it holds text, the script function after each character (once, even when it fails
-// in the waiting script), the typing sounds, and a field outside any modal window.
+// enables while it holds a visible character, the script function after each character (once,
+// even when it fails in the waiting script), the typing sounds, and a field outside any modal
+// window.
 #include "game/shell/custom_text_edit.h"
 
 #include "core/base/memory_file.h"
@@ -35,6 +36,15 @@ class CustomTextEditTest : public ShellFixture {
     TStr text;
     edit->GetText(text);
     return text.c_str();
+  }
+  // Ctrl+V with the text on the clipboard.
+  static void Paste(TPlatform* p, const char* text) {
+    ASSERT_TRUE(p->SetClipboardText(text));
+    TPlatformEvent paste{};
+    paste.type = kEventKeyDown;
+    paste.param = 'V';
+    paste.modifiers = kModCtrl;
+    TWindowManager::Get()->HandleEvent(paste);
   }
   static bool OkShown() { return TWindowManager::Get()->GetTopModal()->FindChild("ok")->GetFlags() & kWindowEnabled; }
   static void Close() { Run("DoPopModal('namedialog')"); }
@@ -131,18 +141,42 @@ TEST_F(CustomTextEditTest, TheNamedWindowCountsCharactersAndFollowsDeleteAndPast
     Send(kEventKeyDown, -1);
     EXPECT_EQ(Text(edit), "");
     EXPECT_FALSE(OkShown());
-    ASSERT_TRUE(p->SetClipboardText("\xD0\x96\xD0\xB0\xD0\xBD\xD0\xBD\xD0\xB0"));  // Жанна
-    TPlatformEvent paste{};
-    paste.type = kEventKeyDown;
-    paste.param = 'V';
-    paste.modifiers = kModCtrl;
-    TWindowManager::Get()->HandleEvent(paste);
+    Paste(p, "\xD0\x96\xD0\xB0\xD0\xBD\xD0\xBD\xD0\xB0");  // Жанна
     EXPECT_EQ(Text(edit), "\xD0\x96\xD0\xB0\xD0\xBD\xD0\xBD\xD0\xB0");
     EXPECT_TRUE(OkShown());
-    ASSERT_TRUE(p->SetClipboardText("\t\t"));  // nothing is left of it
-    TWindowManager::Get()->HandleEvent(paste);
+    Paste(p, "\t\t");  // nothing is left of it
     EXPECT_EQ(Text(edit), "");
     EXPECT_FALSE(OkShown());
+    Close();
+  });
+}
+
+// Blanks are no text: spaces, a no-break space and characters that draw nothing, typed, left by
+// Backspace or Delete or pasted, keep the button off; one visible character turns it on.
+TEST_F(CustomTextEditTest, TheNamedWindowStaysOffForBlanksAlone) {
+  RunPlatform("", [&](TPlatform* p) {
+    p->SetDisplayMode(800, 600, false);
+    TCustomTextEdit* edit = Open("w = 200, utf8 = true, enablewindow = 'ok'");
+    ASSERT_NE(edit, nullptr);
+    Run("EnableWindow('ok', false)");
+    Type("  ");
+    Send(kEventWideChar, 0xA0);
+    EXPECT_EQ(Text(edit), "  \xC2\xA0");
+    EXPECT_FALSE(OkShown());
+    Type("a");
+    EXPECT_TRUE(OkShown());
+    Type("\b");
+    EXPECT_FALSE(OkShown());
+    Type("b");
+    Send(kEventKeyDown, -126);  // Left, then Delete: the blanks are left
+    Send(kEventKeyDown, -1);
+    EXPECT_EQ(Text(edit), "  \xC2\xA0");
+    EXPECT_FALSE(OkShown());
+    Paste(p, "\xE2\x80\x8B \xE3\x80\x80");  // zero-width and ideographic spaces
+    EXPECT_EQ(Text(edit), "\xE2\x80\x8B \xE3\x80\x80");
+    EXPECT_FALSE(OkShown());
+    Paste(p, " Ada ");
+    EXPECT_TRUE(OkShown());
     Close();
   });
 }

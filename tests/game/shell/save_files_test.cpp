@@ -1,6 +1,6 @@
 // Save strings, save files and configuration queries as the scripts call them: per-user save
 // strings, files written whole or not at all (a full disk, a kill in the middle of a save), the
-// save-file listing, the configuration words and the local score list.
+// save-file listing, files renamed, the configuration words and the local score list.
 #include "game/shell/save_files.h"
 
 #include <filesystem>
@@ -147,6 +147,37 @@ TEST_F(SaveFilesTest, SaveFilesAreListedOneByOneThenAgain) {
   // The file map's keys are lower case: "x.QUILL3" comes back as "x" (the file layer decides).
   const char* expected[] = {"a", "c", "f", "x", "", "a"};
   for (const char* name : expected) EXPECT_EQ(Eval("NextSaveFileName()"), name);
+}
+
+// A save moved aside: the old name is gone from the disk and from the listing, the new one holds
+// the text; the next move to that name replaces it (whatever the case of either name). Nothing
+// moves for a file that is not there or a name that climbs out of the folder.
+TEST_F(SaveFilesTest, AFileRenamedLeavesTheListingAndReplacesItsNewName) {
+  WriteToFile("Bob.quill3", "bob's first game");
+  WriteToFile("keep.quill3", "kept");
+  EXPECT_EQ(Eval("RenameFile('Bob.quill3', 'Bob.quill3.deleted')"), "true");
+  EXPECT_FALSE(std::filesystem::exists(user.File("Bob.quill3")));
+  EXPECT_EQ(HostFile("bob.quill3.deleted"), "bob's first game");
+  EXPECT_EQ(Eval("ReadFromFile('Bob.quill3')"), "");
+  EXPECT_EQ(Eval("NextSaveFileName()"), "keep");
+  EXPECT_EQ(Eval("NextSaveFileName()"), "");
+
+  // A file the folder scan found, moved to the name the first took, in other case (a new name is
+  // written in lower case).
+  std::ofstream(user.File("bob.quill3")) << "bob's second game";
+  ScanFolder(user.Path().c_str(), "user:");
+  EXPECT_EQ(Eval("RenameFile('bob.quill3', 'BOB.quill3.deleted')"), "true");
+  EXPECT_EQ(HostFile("bob.quill3.deleted"), "bob's second game");
+  EXPECT_FALSE(std::filesystem::exists(user.File("bob.quill3")));
+  // The folder holds the kept save and the one copy.
+  size_t files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(user.Path())) files += e.path().extension() != ".dat";
+  EXPECT_EQ(files, 2u);
+
+  EXPECT_EQ(Eval("RenameFile('Bob.quill3', 'x')"), "false");  // gone already
+  EXPECT_EQ(Eval("RenameFile('keep.quill3', '../outside')"), "false");
+  EXPECT_EQ(HostFile("keep.quill3"), "kept");
+  EXPECT_NE(Log().find("Could not rename user:Bob.quill3: there is no such file"), std::string::npos) << Log();
 }
 
 TEST_F(SaveFilesTest, ConfigurationWordsAndLocalScores) {
