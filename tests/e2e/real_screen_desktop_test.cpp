@@ -25,7 +25,18 @@ std::string ForWindow(std::string command, const std::string& id) {
   return command;
 }
 
-bool HaveDesktopTools() { return HaveTools(true) && Have("wmctrl") && Have("xwininfo"); }
+// A first start on the screen, taken to the menu with the test's own steps.
+template <class Param>
+class DesktopTest : public ::testing::TestWithParam<Param> {
+ protected:
+  void SetUp() override {
+    if (!HaveTools(true) || !Have("wmctrl") || !Have("xwininfo"))
+      GTEST_SKIP() << "needs Xvfb, xdotool, xwd, xwininfo, wmctrl and openbox (scripts/setup)";
+    ASSERT_TRUE(ToTheMenu(kScreen, start, Steps()));
+  }
+  virtual std::string Steps() const = 0;
+  FirstStart start;
+};
 
 // How the game's window leaves the screen and comes back, and what the game sees of it: a
 // minimised window (the window manager iconifies it), or the focus gone to another desktop (on
@@ -41,22 +52,16 @@ struct Away {
 
 void PrintTo(const Away& a, std::ostream* out) { *out << a.name; }
 
-class AwayTest : public ::testing::TestWithParam<Away> {
- protected:
-  void SetUp() override {
-    if (!HaveDesktopTools()) GTEST_SKIP() << "needs Xvfb, xdotool, xwd, xwininfo, wmctrl and openbox (scripts/setup)";
-    // The game sees its window go, plays on unseen for a while, and once it is back opens the
-    // factory at a click and captures the frame it presents there.
-    const Away& away = GetParam();
-    ASSERT_TRUE(ToTheMenu(kScreen, start,
-                          kToTheMenuSteps + "frame 3 await file {away}\nframe 4 await " + away.gone +
-                              "\nframe 40 cursor\nframe 41 await " +
-                              away.there +
-                              "\nframe 42 await foreground\nframe 43 cursor\n"
-                              "frame 44 await window start\nframe 64 capture {factory.png}\nframe 64 locate start\n"
-                              "frame 65 await file {done}\nframe 65 quit 0\n"));
+class AwayTest : public DesktopTest<Away> {
+  // The game sees its window go, plays on unseen for a while, and once it is back opens the
+  // factory at a click and captures the frame it presents there.
+  std::string Steps() const override {
+    return kToTheMenuSteps + "frame 3 await file {away}\nframe 4 await " + GetParam().gone +
+           "\nframe 40 cursor\nframe 41 await " + GetParam().there +
+           "\nframe 42 await foreground\nframe 43 cursor\n"
+           "frame 44 await window start\nframe 64 capture {factory.png}\nframe 64 locate start\n"
+           "frame 65 await file {done}\nframe 65 quit 0\n";
   }
-  FirstStart start;
 };
 
 TEST_P(AwayTest, TheGameGoesOnUnseenAndItsPictureIsLiveWhenItIsBack) {
@@ -128,17 +133,12 @@ void PrintTo(const Place& p, std::ostream* out) { *out << p.name << " (" << p.x 
 // Two points of the menu's background, away from its buttons (client coordinates).
 constexpr int kQuietX = 618, kQuietY1 = 526, kQuietY2 = 226;
 
-class PastTheEdgeTest : public ::testing::TestWithParam<Place> {
- protected:
-  void SetUp() override {
-    if (!HaveDesktopTools()) GTEST_SKIP() << "needs Xvfb, xdotool, xwd, xwininfo, wmctrl and openbox (scripts/setup)";
-    ASSERT_TRUE(ToTheMenu(kScreen, start,
-                          kToTheMenuSteps + "frame 2 locate credits\n"
-                                            "frame 3 await window creditstitle\nframe 3 locate creditstitle\n"
-                                            "frame 4 await file {done}\nframe 4 quit 0\n"));
+class PastTheEdgeTest : public DesktopTest<Place> {
+  std::string Steps() const override {
+    return kToTheMenuSteps + "frame 2 locate credits\n"
+                             "frame 3 await window creditstitle\nframe 3 locate creditstitle\n"
+                             "frame 4 await file {done}\nframe 4 quit 0\n";
   }
-
-  FirstStart start;
 };
 
 TEST_P(PastTheEdgeTest, TheWindowShowsItsWholePictureAndTakesClicksWhereItIsDrawn) {

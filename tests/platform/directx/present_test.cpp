@@ -24,6 +24,20 @@ class PresentTest : public ::testing::Test {
   }
   void TearDown() override { TD::Reset(); }
 
+  // The visible surface of a window: clipped to it, as a window's display sets it up.
+  static void MakeWindowPrimary(IDirectDraw7* dd, HWND window, IDirectDrawSurface7*& primary) {
+    DDSURFACEDESC2 pd{};
+    pd.dwSize = sizeof(pd);
+    pd.dwFlags = DDSD_CAPS;
+    pd.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
+    ASSERT_EQ(dd->CreateSurface(&pd, &primary, nullptr), DD_OK);
+    IDirectDrawClipper* clipper = nullptr;
+    ASSERT_EQ(dd->CreateClipper(0, &clipper, nullptr), DD_OK);
+    clipper->SetHWnd(0, window);
+    primary->SetClipper(clipper);
+    clipper->Release();
+  }
+
   // Draws a small scene into `back` through a device.
   static void DrawScene(IDirectDraw7* dd, IDirectDrawSurface7* back) {
     IDirect3D7* d3d = nullptr;
@@ -83,17 +97,8 @@ TEST_F(PresentTest, WindowBlitCapturesTheClientRectangleIdenticallyEachTime) {
   IDirectDraw7* dd = nullptr;
   ASSERT_EQ(DirectDrawCreateEx(nullptr, reinterpret_cast<LPVOID*>(&dd), IID_IDirectDraw7, nullptr), DD_OK);
   ASSERT_EQ(dd->SetCooperativeLevel(reinterpret_cast<HWND>(1), DDSCL_NORMAL), DD_OK);
-  DDSURFACEDESC2 pd{};
-  pd.dwSize = sizeof(pd);
-  pd.dwFlags = DDSD_CAPS;
-  pd.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
   IDirectDrawSurface7* primary = nullptr;
-  ASSERT_EQ(dd->CreateSurface(&pd, &primary, nullptr), DD_OK);
-  IDirectDrawClipper* clipper = nullptr;
-  ASSERT_EQ(dd->CreateClipper(0, &clipper, nullptr), DD_OK);
-  clipper->SetHWnd(0, reinterpret_cast<HWND>(1));
-  primary->SetClipper(clipper);
-  clipper->Release();
+  ASSERT_NO_FATAL_FAILURE(MakeWindowPrimary(dd, reinterpret_cast<HWND>(1), primary));
   auto bd = Desc(64, 48, DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE);
   IDirectDrawSurface7* back = nullptr;
   ASSERT_EQ(dd->CreateSurface(&bd, &back, nullptr), DD_OK);
@@ -193,17 +198,8 @@ TEST_P(WindowPlaceTest, ShowsTheWholeClientAreaWhereverTheWindowLies) {
   IDirectDraw7* dd = nullptr;
   ASSERT_EQ(DirectDrawCreateEx(nullptr, reinterpret_cast<LPVOID*>(&dd), IID_IDirectDraw7, nullptr), DD_OK);
   ASSERT_EQ(dd->SetCooperativeLevel(window, DDSCL_NORMAL), DD_OK);
-  DDSURFACEDESC2 pd{};
-  pd.dwSize = sizeof(pd);
-  pd.dwFlags = DDSD_CAPS;
-  pd.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
   IDirectDrawSurface7* primary = nullptr;
-  ASSERT_EQ(dd->CreateSurface(&pd, &primary, nullptr), DD_OK);
-  IDirectDrawClipper* clipper = nullptr;
-  ASSERT_EQ(dd->CreateClipper(0, &clipper, nullptr), DD_OK);
-  clipper->SetHWnd(0, window);
-  primary->SetClipper(clipper);
-  clipper->Release();
+  ASSERT_NO_FATAL_FAILURE(MakeWindowPrimary(dd, window, primary));
   auto bd = Desc(64, 48, DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE);
   IDirectDrawSurface7* back = nullptr;
   ASSERT_EQ(dd->CreateSurface(&bd, &back, nullptr), DD_OK);
