@@ -184,7 +184,7 @@ HRESULT IDirectDrawSurface7::Unlock(LPRECT rect) {
   return DD_OK;
 }
 
-void IDirectDrawSurface7::PresentIfVisible(const RECT& rect) {
+void IDirectDrawSurface7::PresentIfVisible(const RECT& rect, const dx::TBlitSource* blit) {
   if (!(mDesc.ddsCaps.dwCaps & DDSCAPS_PRIMARYSURFACE)) return;
   HWND window = nullptr;
   if (mClipper) mClipper->GetHWnd(&window);
@@ -194,7 +194,7 @@ void IDirectDrawSurface7::PresentIfVisible(const RECT& rect) {
     if (!window) window = mShared->window;
     mainThread = mShared->mainThread;
   }
-  dx::PresentSurface(this, rect, window, std::this_thread::get_id() == mainThread);
+  dx::PresentSurface(this, rect, window, std::this_thread::get_id() == mainThread, blit);
 }
 
 HRESULT IDirectDrawSurface7::Blt(LPRECT destRect, LPDIRECTDRAWSURFACE7 source, LPRECT sourceRect, DWORD flags,
@@ -220,13 +220,17 @@ HRESULT IDirectDrawSurface7::Blt(LPRECT destRect, LPDIRECTDRAWSURFACE7 source, L
       s = *sourceRect;
     }
   }
-  if (!Inside(d, mDesc.dwWidth, mDesc.dwHeight)) {
+  // A clipped blit onto the visible surface may reach past the screen's edges, where a window
+  // lying there shows it all the same.
+  RECT whole = s, unclipped = d;
+  bool clipped = !Inside(d, mDesc.dwWidth, mDesc.dwHeight);
+  if (clipped) {
     if (!mClipper) return DDERR_INVALIDRECT;
     // Clipped to the surface; the source shrinks in proportion.
     RECT c = {std::max<LONG>(d.left, 0), std::max<LONG>(d.top, 0), std::min<LONG>(d.right, (LONG)mDesc.dwWidth),
               std::min<LONG>(d.bottom, (LONG)mDesc.dwHeight)};
-    if (!RectValid(c)) return DD_OK;
-    if (!fill) {
+    if (!RectValid(c) && (fill || !(mDesc.ddsCaps.dwCaps & DDSCAPS_PRIMARYSURFACE))) return DD_OK;
+    if (!fill && RectValid(c)) {
       double sx = double(s.right - s.left) / (d.right - d.left), sy = double(s.bottom - s.top) / (d.bottom - d.top);
       RECT ns = {s.left + (LONG)((c.left - d.left) * sx), s.top + (LONG)((c.top - d.top) * sy),
                  s.left + (LONG)((c.right - d.left) * sx + 0.5), s.top + (LONG)((c.bottom - d.top) * sy + 0.5)};
@@ -241,11 +245,10 @@ HRESULT IDirectDrawSurface7::Blt(LPRECT destRect, LPDIRECTDRAWSURFACE7 source, L
   {
     PairLock lock(this, fill ? nullptr : source);
     if (IsBusy() || (!fill && source->IsBusy())) return DDERR_SURFACEBUSY;
-    if (fill) {
-      FillRect(this, d, (flags & DDBLT_DEPTHFILL) ? fx->dwFillDepth : fx->dwFillColor);
-    } else {
-      DDCOLORKEY key;
-      const DDCOLORKEY* keyp = nullptr;
+    DDCOLORKEY key;
+    const DDCOLORKEY* keyp = nullptr;
+    DWORD fxFlags = (flags & DDBLT_DDFX) ? fx->dwDDFX : 0u;
+    if (!fill) {
       if (flags & DDBLT_KEYSRCOVERRIDE) {
         if (!fx) return DDERR_INVALIDPARAMS;
         key = fx->ddckSrcColorkey;
@@ -254,10 +257,20 @@ HRESULT IDirectDrawSurface7::Blt(LPRECT destRect, LPDIRECTDRAWSURFACE7 source, L
         key = source->mSrcKey;
         keyp = &key;
       }
-      CopyRect(this, d, source, s, (flags & DDBLT_DDFX) ? fx->dwDDFX : 0u, keyp);
     }
-    Touch();
-    PresentIfVisible(d);
+    if (RectValid(d)) {
+      if (fill)
+        FillRect(this, d, (flags & DDBLT_DEPTHFILL) ? fx->dwFillDepth : fx->dwFillColor);
+      else
+        CopyRect(this, d, source, s, fxFlags, keyp);
+      Touch();
+    }
+    bool plain = !fill && !keyp && !(fxFlags & (DDBLTFX_MIRRORLEFTRIGHT | DDBLTFX_MIRRORUPDOWN));
+    dx::TBlitSource blit{source, whole, unclipped};
+    if (clipped && plain)
+      PresentIfVisible(d, &blit);
+    else if (RectValid(d))
+      PresentIfVisible(d);
   }
   return DD_OK;
 }

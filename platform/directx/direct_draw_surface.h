@@ -12,6 +12,7 @@
 
 namespace dx {
 struct SurfaceAccess;
+struct TBlitSource;
 }
 
 class IDirectDrawSurface7 : public IUnknown {
@@ -73,7 +74,7 @@ class IDirectDrawSurface7 : public IUnknown {
  private:
   ~IDirectDrawSurface7() override;
   HRESULT CheckLoss(int trigger);
-  void PresentIfVisible(const RECT& rect);
+  void PresentIfVisible(const RECT& rect, const dx::TBlitSource* blit = nullptr);
 
   std::atomic<ULONG> mRefs{1};
   std::shared_ptr<dx::DrawShared> mShared;

@@ -69,6 +69,27 @@ void AddPendingLocked(const RECT& r) {
   c.pending.assign(1, u);
 }
 
+RECT Intersection(const RECT& a, const RECT& b) {
+  return RECT{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+}
+
+// The pixels the blit put at [x0, x1) of row y (surface coordinates), as ARGB into `out`; those
+// it did not reach are left alone. Nearest pixels, sampled at their centres, as the blit took them.
+void BlitRow(const dx::TBlitSource& blit, LONG y, LONG x0, LONG x1, uint32_t* out) {
+  const RECT& to = blit.to;
+  const RECT& from = blit.from;
+  if (y < to.top || y >= to.bottom) return;
+  LONG dw = to.right - to.left, dh = to.bottom - to.top, sw = from.right - from.left, sh = from.bottom - from.top;
+  IDirectDrawSurface7* source = blit.source;
+  const dx::FormatInfo& f = source->Format();
+  LONG sy = from.top + (LONG)(((int64_t)(2 * (y - to.top) + 1) * sh) / (2 * dh));
+  const uint8_t* line = source->Pixels() + (size_t)sy * source->Pitch();
+  for (LONG x = std::max(x0, to.left); x < std::min(x1, to.right); ++x) {
+    LONG sx = from.left + (LONG)(((int64_t)(2 * (x - to.left) + 1) * sw) / (2 * dw));
+    out[x - x0] = dx::ToArgb(f, dx::ReadRaw(line + (size_t)sx * f.bytes, f.bytes));
+  }
+}
+
 // Where the window shows the frame: 1:1 at its top-left corner, or, for the window of an
 // emulated display mode, as the mode's picture scaled into the window.
 struct TTarget {
@@ -287,22 +308,20 @@ void ShowChanges(bool present) {
 
 }  // namespace
 
-void PresentSurface(IDirectDrawSurface7* surface, const RECT& rect, HWND window, bool onMainThread) {
-  // What the screen shows: the whole surface in full screen, else the window's client area
-  // (the blitted rectangle when the window is unknown).
-  RECT r = rect;
+void PresentSurface(IDirectDrawSurface7* surface, const RECT& rect, HWND window, bool onMainThread,
+                    const TBlitSource* blit) {
+  // What the screen shows: the whole surface in full screen, else the window's whole client area
+  // wherever the window lies (the blitted rectangle, on the surface, when the window is unknown).
+  const RECT bounds{0, 0, (LONG)surface->Width(), (LONG)surface->Height()};
+  RECT r = Intersection(rect, bounds);
   if (surface->FlipPartner()) {
-    r = RECT{0, 0, (LONG)surface->Width(), (LONG)surface->Height()};
+    r = bounds;
   } else if (window) {
     RECT client;
     POINT origin = {0, 0};
     if (GetClientRect(window, &client) && ClientToScreen(window, &origin))
       r = RECT{origin.x, origin.y, origin.x + client.right, origin.y + client.bottom};
   }
-  r.left = std::max<LONG>(r.left, 0);
-  r.top = std::max<LONG>(r.top, 0);
-  r.right = std::min<LONG>(r.right, (LONG)surface->Width());
-  r.bottom = std::min<LONG>(r.bottom, (LONG)surface->Height());
   if (r.left >= r.right || r.top >= r.bottom) return;
   int w = r.right - r.left, h = r.bottom - r.top;
   auto& c = Capture();
@@ -317,8 +336,7 @@ void PresentSurface(IDirectDrawSurface7* surface, const RECT& rect, HWND window,
   RECT dirty = r;
   bool same = c.count > 0 && c.width == w && c.height == h && c.origin.x == r.left && c.origin.y == r.top;
   if (same) {
-    dirty = RECT{std::max(rect.left, r.left), std::max(rect.top, r.top), std::min(rect.right, r.right),
-                 std::min(rect.bottom, r.bottom)};
+    dirty = Intersection(blit ? blit->to : rect, r);
     if (dirty.left >= dirty.right || dirty.top >= dirty.bottom) return;
   } else {
     c.frame.assign((size_t)w * h, 0);
@@ -333,10 +351,20 @@ void PresentSurface(IDirectDrawSurface7* surface, const RECT& rect, HWND window,
   row.resize((size_t)dw);
   RECT run{0, 0, 0, 0};  // changed rows next to each other, as one rectangle
   for (LONG y = dirty.top; y < dirty.bottom; ++y) {
-    RowToArgb(surface->Format(),
-              surface->Pixels() + (size_t)y * surface->Pitch() + (size_t)dirty.left * surface->Format().bytes,
-              row.data(), dw);
     uint32_t* out = c.frame.data() + (size_t)(y - r.top) * w + (dirty.left - r.left);
+    // Past the surface's edges only a blit tells what the window shows; elsewhere it keeps what it had.
+    std::memcpy(row.data(), out, (size_t)dw * 4);
+    LONG inLeft = std::max(dirty.left, bounds.left), inRight = std::min(dirty.right, bounds.right);
+    bool onSurface = y >= bounds.top && y < bounds.bottom && inLeft < inRight;
+    if (onSurface)
+      RowToArgb(surface->Format(),
+                surface->Pixels() + (size_t)y * surface->Pitch() + (size_t)inLeft * surface->Format().bytes,
+                row.data() + (inLeft - dirty.left), (int)(inRight - inLeft));
+    if (blit && (!onSurface || dirty.left < inLeft || inRight < dirty.right)) {
+      LONG end = onSurface ? inLeft : dirty.right;
+      BlitRow(*blit, y, dirty.left, end, row.data());
+      if (onSurface) BlitRow(*blit, y, inRight, dirty.right, row.data() + (inRight - dirty.left));
+    }
     int first = 0, last = dw - 1;
     for (uint32_t& p : row) p |= 0xFF000000u;
     while (first < dw && row[(size_t)first] == out[first]) ++first;

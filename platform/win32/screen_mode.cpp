@@ -157,7 +157,7 @@ bool SyncModePlacement(const Window& w) {
     SDL_ShowCursor(SDL_DISABLE);
     Confine(w.sdl, mw, mh);
     Uint32 flags = SDL_GetWindowFlags(w.sdl);
-    if (w.visible && !(flags & SDL_WINDOW_SHOWN)) {
+    if (w.visible && !w.minimized && !(flags & SDL_WINDOW_SHOWN)) {
       SDL_ShowWindow(w.sdl);
       // Nobody else gives a window on a bare display the keyboard.
       if (placed == Placement::kOwn) {

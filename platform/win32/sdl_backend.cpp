@@ -490,7 +490,9 @@ void SyncSdlWindow(const Window& w) {
     if (sx != w.rect.left - ins.left || sy != w.rect.top - ins.top)
       SDL_SetWindowPosition(w.sdl, w.rect.left - ins.left, w.rect.top - ins.top);
   }
-  if (w.visible && !(flags & SDL_WINDOW_SHOWN)) SDL_ShowWindow(w.sdl);
+  // A minimised window is off the screen until it is restored: shown again here (the window
+  // manager iconified it, or it lies on another desktop), it would come back by itself.
+  if (w.visible && !w.minimized && !(flags & SDL_WINDOW_SHOWN)) SDL_ShowWindow(w.sdl);
   if (!w.visible && (flags & SDL_WINDOW_SHOWN)) SDL_HideWindow(w.sdl);
 }
 

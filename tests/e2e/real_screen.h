@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <ostream>
@@ -167,6 +168,29 @@ class XScreen {
     return std::sscanf(at.c_str(), "x:%d y:%d", &r.x, &r.y) == 2;
   }
 
+  // Where the X window `id` lies on the screen, from X itself (xwininfo: its absolute place is
+  // right wherever it lies, a window manager's frame around it or not, past the screen's edges
+  // too); the pointer stays where it is.
+  bool WindowAt(const std::string& id, Rect& r) const {
+    r = Rect{0, 0, -1, -1};
+    std::istringstream lines(Run("xwininfo -id " + id));
+    std::string l;
+    int found = 0;
+    auto field = [&](const char* name, int& v) {
+      size_t at = l.find(name);
+      if (at == std::string::npos) return;
+      v = std::atoi(l.c_str() + at + std::strlen(name));
+      ++found;
+    };
+    while (std::getline(lines, l)) {
+      field("Absolute upper-left X:", r.x);
+      field("Absolute upper-left Y:", r.y);
+      field("Width:", r.w);
+      field("Height:", r.h);
+    }
+    return found == 4 && r.w > 0 && r.h > 0;
+  }
+
  private:
   // The size of the X window `id`.
   bool SizeOf(const std::string& id, int& w, int& h) const {
@@ -208,6 +232,8 @@ class GameOnScreen {
   std::string Report() const { return ReadHostFile(mData.File("report.txt")); }
   std::string Out() const { return mGame->Out(); }
   std::string File(const std::string& name) const { return mData.File(name); }
+  // The game's log as it stands.
+  std::string Log() const { return ReadHostFile(mData.File("appdata/Kestrune/quillomer-lorvane-design/logfile.txt")); }
 
   // Waits for the report's line "locate NAME at X Y" and answers the point.
   bool Locate(const std::string& name, int& x, int& y) { return Reported("locate " + name + " at ", x, y); }
@@ -237,26 +263,31 @@ class GameOnScreen {
   std::unique_ptr<RunningTool> mGame;
 };
 
-// The menu's picture where the game is drawn at `picture` on the screen, sampled at the middle
-// of each of its pixels over the title and the greeting, against the menu's golden frame: close
-// on average and almost everywhere (the smoothing blurs edges a little).
-inline bool MenuAt(const Shot& shot, const Rect& picture) {
-  static std::vector<uint32_t> golden;
-  if (golden.empty()) {
-    int w, h;
-    if (!TestControl::Display::ReadPng(std::string(getenv("ORVELLA_SOURCE_DIR")) + "/tests/e2e/golden/game_menu.png",
-                                       golden, w, h) ||
-        w != kModeWidth || h != kModeHeight)
-      return false;
-  }
+// A frame of the game's screen (kModeWidth x kModeHeight, ARGB) from a PNG: a golden, or one
+// the harness captured ("capture FILE").
+inline bool ReadFrame(const std::string& path, std::vector<uint32_t>& frame) {
+  int w = 0, h = 0;
+  return TestControl::Display::ReadPng(path, frame, w, h) && w == kModeWidth && h == kModeHeight;
+}
+
+// The frame where the game is drawn at `picture` on the screen, sampled at the middle of each of
+// its pixels over rows [top, bottom), against the screen: close on average and almost
+// everywhere (the smoothing blurs edges a little). Only what lies on the screen is compared (a
+// window may reach past its edges), and that must be most of it.
+inline bool FrameAt(const Shot& shot, const Rect& picture, const std::vector<uint32_t>& frame, int top = 0,
+                    int bottom = kModeHeight) {
+  if (frame.size() != (size_t)kModeWidth * kModeHeight) return false;
   double total = 0;
-  int far = 0, count = 0;
-  for (int y = 60; y < 280; y += 2)
+  int far = 0, count = 0, off = 0;
+  for (int y = top; y < bottom; y += 2)
     for (int x = 0; x < kModeWidth; x += 2) {
       int rx = picture.x + (int)((x + 0.5) * picture.w / kModeWidth);
       int ry = picture.y + (int)((y + 0.5) * picture.h / kModeHeight);
-      if (rx < 0 || ry < 0 || rx >= shot.width || ry >= shot.height) return false;
-      uint32_t a = golden[(size_t)y * kModeWidth + x], b = shot.At(rx, ry);
+      if (rx < 0 || ry < 0 || rx >= shot.width || ry >= shot.height) {
+        ++off;
+        continue;
+      }
+      uint32_t a = frame[(size_t)y * kModeWidth + x], b = shot.At(rx, ry);
       double d = 0;
       for (int s = 0; s < 24; s += 8) d += std::abs((int)((a >> s) & 0xFF) - (int)((b >> s) & 0xFF));
       d /= 3;
@@ -264,7 +295,17 @@ inline bool MenuAt(const Shot& shot, const Rect& picture) {
       far += d > 24;
       ++count;
     }
-  return total / count < 6 && far < count / 12;
+  return count > off && total / count < 6 && far < count / 12;
+}
+
+// The menu's picture where the game is drawn at `picture`, against the menu's golden frame, over
+// rows [top, bottom): by default the title and the greeting.
+inline bool MenuAt(const Shot& shot, const Rect& picture, int top = 60, int bottom = 280) {
+  static std::vector<uint32_t> golden;
+  if (golden.empty() &&
+      !ReadFrame(std::string(getenv("ORVELLA_SOURCE_DIR")) + "/tests/e2e/golden/game_menu.png", golden))
+    return false;
+  return FrameAt(shot, picture, golden, top, bottom);
 }
 
 // Every pixel of the screen outside the picture is black.
@@ -280,6 +321,29 @@ inline bool BlackAround(const Shot& shot, const Rect& picture) {
 // Where a point of the game's screen is drawn on the real one: the first real pixel whose
 // middle lies on that game pixel.
 inline int OnScreen(int v, int origin, int size, int mode) { return origin + (v * size + mode - 1) / mode; }
+
+// The pixels of two screenshots that differ lie only about the tips of the pointers drawn in
+// them, and some do about each.
+inline bool DiffersOnlyAtPointers(const Shot& a, const Shot& b, const std::vector<std::pair<int, int>>& tips,
+                                  std::string& why) {
+  std::vector<int> near(tips.size(), 0);
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x) {
+      if (a.At(x, y) == b.At(x, y)) continue;
+      size_t i = 0;
+      while (i < tips.size() && !(x >= tips[i].first - 2 && x < tips[i].first + 24 && y >= tips[i].second - 2 &&
+                                  y < tips[i].second + 32))
+        ++i;
+      if (i == tips.size()) {
+        why = "differs at " + std::to_string(x) + ", " + std::to_string(y);
+        return false;
+      }
+      ++near[i];
+    }
+  for (size_t i = 0; i < tips.size(); ++i)
+    if (!near[i]) why = "no pointer at " + std::to_string(tips[i].first) + ", " + std::to_string(tips[i].second);
+  return why.empty();
+}
 
 // Keeps the last screenshot in the test's working folder when a check fails.
 inline std::string Keep(const Shot& shot, const std::string& name) {
@@ -370,6 +434,28 @@ inline bool HaveTools(bool windowManager) {
   return Have("Xvfb") && Have("xdotool") && Have("xwd") && (!windowManager || Have("openbox"));
 }
 
+// Alt+Enter, then until the screen shows the menu 1:1 in an 800x600 window in its middle (the
+// frame's caption above the client area); the client area found (which leaves the pointer at
+// its corner) and the last screenshot.
+inline bool AltEnterToAWindow(const ScreenCase& c, FirstStart& start, Rect& window, Shot& shot) {
+  XScreen& screen = *start.screen;
+  screen.Run("xdotool key alt+Return");
+  return Poll([&] {
+    return screen.GameWindow(window) && window.w == kModeWidth && window.h == kModeHeight &&
+           std::abs(window.x - (c.width - kModeWidth) / 2) <= 8 &&
+           std::abs(window.y - (c.height - kModeHeight) / 2) <= 24 &&
+           screen.Take(shot, start.game->File("screen.xwd")) &&
+           MenuAt(shot, Rect{window.x, window.y, kModeWidth, kModeHeight});
+  }, kShotEveryMs);
+}
+
+// Alt+Enter, then until the screen shows the menu on the case's picture; the last screenshot.
+inline bool AltEnterToFullScreen(const ScreenCase& c, FirstStart& start, Shot& shot) {
+  start.screen->Run("xdotool key alt+Return");
+  return Poll([&] { return start.screen->Take(shot, start.game->File("screen.xwd")) && MenuAt(shot, c.picture); },
+              kShotEveryMs);
+}
+
 // A first start on the case's screen, taken to the menu before each test.
 class ScreenTest : public ::testing::TestWithParam<ScreenCase> {
  protected:
@@ -381,19 +467,7 @@ class ScreenTest : public ::testing::TestWithParam<ScreenCase> {
   XScreen& Screen() { return *start.screen; }
   GameOnScreen& Game() { return *start.game; }
 
-  // Alt+Enter, then until the screen shows the menu 1:1 in an 800x600 window in its middle (the
-  // frame's caption above the client area); the client area found (which leaves the pointer at
-  // its corner) and the last screenshot.
-  bool AltEnterToAWindow(Rect& window, Shot& shot) {
-    const ScreenCase& c = GetParam();
-    Screen().Run("xdotool key alt+Return");
-    return Poll([&] {
-      return Screen().GameWindow(window) && window.w == kModeWidth && window.h == kModeHeight &&
-             std::abs(window.x - (c.width - kModeWidth) / 2) <= 8 &&
-             std::abs(window.y - (c.height - kModeHeight) / 2) <= 24 && Screen().Take(shot, Game().File("screen.xwd")) &&
-             MenuAt(shot, Rect{window.x, window.y, kModeWidth, kModeHeight});
-    }, kShotEveryMs);
-  }
+  bool AltEnterToAWindow(Rect& window, Shot& shot) { return realscreen::AltEnterToAWindow(GetParam(), start, window, shot); }
 
   // Alt+Enter, then until the game's X window has the mode's size, read without moving the
   // pointer; the size last read.
@@ -402,12 +476,7 @@ class ScreenTest : public ::testing::TestWithParam<ScreenCase> {
     return Poll([&] { return Screen().GameWindowSize(w, h) && w == kModeWidth && h == kModeHeight; }, 100);
   }
 
-  // Alt+Enter, then until the screen shows the menu on the case's picture; the last screenshot.
-  bool AltEnterToFullScreen(Shot& shot) {
-    Screen().Run("xdotool key alt+Return");
-    return Poll([&] { return Screen().Take(shot, Game().File("screen.xwd")) && MenuAt(shot, GetParam().picture); },
-                kShotEveryMs);
-  }
+  bool AltEnterToFullScreen(Shot& shot) { return realscreen::AltEnterToFullScreen(GetParam(), start, shot); }
 
   FirstStart start;
 };

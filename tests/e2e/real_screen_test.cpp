@@ -115,29 +115,6 @@ class PointerLeftStillTest : public ScreenTest {
   }
 };
 
-// The pixels of two screenshots that differ lie only about the tips of the pointers drawn in
-// them, and some do about each.
-bool DiffersOnlyAtPointers(const Shot& a, const Shot& b, const std::vector<std::pair<int, int>>& tips,
-                           std::string& why) {
-  std::vector<int> near(tips.size(), 0);
-  for (int y = 0; y < a.height; ++y)
-    for (int x = 0; x < a.width; ++x) {
-      if (a.At(x, y) == b.At(x, y)) continue;
-      size_t i = 0;
-      while (i < tips.size() && !(x >= tips[i].first - 2 && x < tips[i].first + 24 && y >= tips[i].second - 2 &&
-                                  y < tips[i].second + 32))
-        ++i;
-      if (i == tips.size()) {
-        why = "differs at " + std::to_string(x) + ", " + std::to_string(y);
-        return false;
-      }
-      ++near[i];
-    }
-  for (size_t i = 0; i < tips.size(); ++i)
-    if (!near[i]) why = "no pointer at " + std::to_string(tips[i].first) + ", " + std::to_string(tips[i].second);
-  return why.empty();
-}
-
 TEST_P(PointerLeftStillTest, TheGameDrawsAndClicksItWhereItIsLeavingFullScreen) {
   const ScreenCase& c = GetParam();
   XScreen& screen = Screen();
@@ -213,7 +190,7 @@ TEST(SmallDesktopTest, AltEnterStaysInFullScreen) {
   EXPECT_EQ(window.w, kModeWidth);
   EXPECT_EQ(window.h, kModeHeight);
   EXPECT_EQ(game.Finish(), 0) << game.Out();
-  std::string log = ReadHostFile(game.File("appdata/Kestrune/quillomer-lorvane-design/logfile.txt"));
+  std::string log = game.Log();
   EXPECT_EQ(log.find("Created screen at"), log.rfind("Created screen at")) << "the display was set up again";
 }
 

@@ -241,6 +241,8 @@ HRESULT CDisplay::ShowFrame() {
       fx.dwSize = sizeof(fx);
       fx.dwDDFX = DDBLTFX_NOTEARING;
       RECT dest = GetRect();
+      // A minimised window has no client area: it shows nothing, which is no failure.
+      if (dest.right <= dest.left || dest.bottom <= dest.top) return DD_OK;
       hr = mFrontBuffer->Blt(&dest, mBackBuffer, nullptr, DDBLT_WAIT | DDBLT_DDFX, &fx);
     } else {
       hr = mFrontBuffer->Flip(nullptr, 0);

@@ -1,10 +1,12 @@
 // Presenting through the display stand-in: a flip in full screen and a blit to the primary in a
-// window reach the capture hook; the same frame captures identically run to run.
+// window reach the capture hook; the same frame captures identically run to run; a window partly
+// past the screen's edges shows its whole client area.
 #include "tests/platform/directx/dx_fixture.h"
 
 #include <thread>
 
 #include "platform/directx/present.h"
+#include "platform/win32/win32.h"
 #include "tests/support/temp_folder.h"
 
 using namespace dxtest;
@@ -21,6 +23,20 @@ class PresentTest : public ::testing::Test {
     TD::SetProfile(p);
   }
   void TearDown() override { TD::Reset(); }
+
+  // The visible surface of a window: clipped to it, as a window's display sets it up.
+  static void MakeWindowPrimary(IDirectDraw7* dd, HWND window, IDirectDrawSurface7*& primary) {
+    DDSURFACEDESC2 pd{};
+    pd.dwSize = sizeof(pd);
+    pd.dwFlags = DDSD_CAPS;
+    pd.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
+    ASSERT_EQ(dd->CreateSurface(&pd, &primary, nullptr), DD_OK);
+    IDirectDrawClipper* clipper = nullptr;
+    ASSERT_EQ(dd->CreateClipper(0, &clipper, nullptr), DD_OK);
+    clipper->SetHWnd(0, window);
+    primary->SetClipper(clipper);
+    clipper->Release();
+  }
 
   // Draws a small scene into `back` through a device.
   static void DrawScene(IDirectDraw7* dd, IDirectDrawSurface7* back) {
@@ -81,17 +97,8 @@ TEST_F(PresentTest, WindowBlitCapturesTheClientRectangleIdenticallyEachTime) {
   IDirectDraw7* dd = nullptr;
   ASSERT_EQ(DirectDrawCreateEx(nullptr, reinterpret_cast<LPVOID*>(&dd), IID_IDirectDraw7, nullptr), DD_OK);
   ASSERT_EQ(dd->SetCooperativeLevel(reinterpret_cast<HWND>(1), DDSCL_NORMAL), DD_OK);
-  DDSURFACEDESC2 pd{};
-  pd.dwSize = sizeof(pd);
-  pd.dwFlags = DDSD_CAPS;
-  pd.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
   IDirectDrawSurface7* primary = nullptr;
-  ASSERT_EQ(dd->CreateSurface(&pd, &primary, nullptr), DD_OK);
-  IDirectDrawClipper* clipper = nullptr;
-  ASSERT_EQ(dd->CreateClipper(0, &clipper, nullptr), DD_OK);
-  clipper->SetHWnd(0, reinterpret_cast<HWND>(1));
-  primary->SetClipper(clipper);
-  clipper->Release();
+  ASSERT_NO_FATAL_FAILURE(MakeWindowPrimary(dd, reinterpret_cast<HWND>(1), primary));
   auto bd = Desc(64, 48, DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE);
   IDirectDrawSurface7* back = nullptr;
   ASSERT_EQ(dd->CreateSurface(&bd, &back, nullptr), DD_OK);
@@ -154,5 +161,72 @@ TEST_F(PresentTest, BlitsFromAnotherThreadWaitForTheMainThread) {
   primary->Release();
   dd->Release();
 }
+
+// Where a window lies on a 100 x 80 screen (its client area: a popup has no frame).
+struct WindowPlace {
+  const char* name;
+  int x, y;
+};
+
+void PrintTo(const WindowPlace& p, std::ostream* out) { *out << p.name << " (" << p.x << ", " << p.y << ")"; }
+
+class WindowPlaceTest : public PresentTest, public ::testing::WithParamInterface<WindowPlace> {
+ protected:
+  void TearDown() override {
+    if (window) DestroyWindow(window);
+    UnregisterClassA("present_place_test", nullptr);
+    PresentTest::TearDown();
+  }
+  HWND window = nullptr;
+};
+
+// The visible surface covers the screen only: the part of the window past its edges shows what
+// the blit onto the client area brought there, the rest what the surface holds, all of it at the
+// window's own places.
+TEST_P(WindowPlaceTest, ShowsTheWholeClientAreaWhereverTheWindowLies) {
+  TD::Profile profile;
+  profile.desktopWidth = 100;
+  profile.desktopHeight = 80;
+  TD::SetProfile(profile);
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.lpszClassName = "present_place_test";
+  ASSERT_NE(RegisterClassA(&wc), 0);
+  window = CreateWindowExA(0, "present_place_test", "place", WS_POPUP | WS_VISIBLE, GetParam().x, GetParam().y, 64,
+                           48, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(window, nullptr);
+  IDirectDraw7* dd = nullptr;
+  ASSERT_EQ(DirectDrawCreateEx(nullptr, reinterpret_cast<LPVOID*>(&dd), IID_IDirectDraw7, nullptr), DD_OK);
+  ASSERT_EQ(dd->SetCooperativeLevel(window, DDSCL_NORMAL), DD_OK);
+  IDirectDrawSurface7* primary = nullptr;
+  ASSERT_NO_FATAL_FAILURE(MakeWindowPrimary(dd, window, primary));
+  auto bd = Desc(64, 48, DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE);
+  IDirectDrawSurface7* back = nullptr;
+  ASSERT_EQ(dd->CreateSurface(&bd, &back, nullptr), DD_OK);
+  DrawScene(dd, back);
+  POINT origin{0, 0};
+  ASSERT_TRUE(ClientToScreen(window, &origin));
+  EXPECT_EQ(origin.x, GetParam().x);
+  EXPECT_EQ(origin.y, GetParam().y);
+  RECT client = {origin.x, origin.y, origin.x + 64, origin.y + 48};
+  ASSERT_EQ(primary->Blt(&client, back, nullptr, DDBLT_WAIT, nullptr), DD_OK);
+  std::vector<uint32_t> shown, drawn;
+  int w = 0, h = 0;
+  ASSERT_TRUE(TD::GetLastPresentedFrame(shown, w, h));
+  EXPECT_EQ(w, 64);
+  EXPECT_EQ(h, 48);
+  ASSERT_TRUE(TD::ReadSurface(back, drawn, w, h));
+  EXPECT_EQ(shown, drawn);
+  back->Release();
+  primary->Release();
+  dd->Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, WindowPlaceTest,
+                         ::testing::Values(WindowPlace{"OnTheScreen", 10, 10}, WindowPlace{"PastTheLeftEdge", -20, 10},
+                                           WindowPlace{"PastTheTopEdge", 10, -15},
+                                           WindowPlace{"PastTheTopLeftCorner", -30, -40},
+                                           WindowPlace{"PastTheRightAndBottomEdges", 60, 50}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

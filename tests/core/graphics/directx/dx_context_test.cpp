@@ -238,4 +238,36 @@ TEST_F(ContextTest, PresentingAWindowBlitsTheBackBufferIntoTheClientArea) {
   EXPECT_EQ(frame[(size_t)300 * w + 400] & 0xFFFFFF, 0x0000FFu);
 }
 
+// A minimised window has no client area: its frames show nothing, and that is no failure of the
+// display (no error, no restore, no set-up); restored, it shows the next frame.
+TEST_F(ContextTest, AMinimisedWindowShowsNothingAndFailsNothing) {
+  MakeDisplay();
+  Open(false);
+  ASSERT_TRUE(display->BeginDraw(1));
+  display->EndDraw(1);
+  int presents = TD::GetPresentCount(), setUps = CountLogged("Device identifier");
+  ShowWindow(window, SW_MINIMIZE);
+  host.minimized = true;  // as the platform's minimise tracking has it
+  for (int frame = 0; frame < 3; ++frame) {
+    ASSERT_TRUE(display->BeginDraw(1)) << frame;
+    TColor red(1, 0, 0, 1);
+    display->FillRect(0, 0, 800, 600, &red, nullptr);
+    display->EndDraw(1);
+  }
+  EXPECT_EQ(TD::GetPresentCount(), presents);
+  EXPECT_FALSE(Logged("DX Error")) << Log();
+  EXPECT_EQ(CountLogged("Device identifier"), setUps) << Log();
+  EXPECT_TRUE(host.sleeps.empty());
+  EXPECT_TRUE(display->IsDisplayReady());
+  ShowWindow(window, SW_RESTORE);
+  host.minimized = false;
+  ASSERT_TRUE(display->BeginDraw(1));
+  display->EndDraw(1);
+  std::vector<uint32_t> frame;
+  int w = 0, h = 0;
+  ASSERT_TRUE(TD::GetLastPresentedFrame(frame, w, h));
+  ASSERT_EQ(w, 800);
+  EXPECT_EQ(frame[(size_t)300 * w + 400] & 0xFFFFFF, 0xFF0000u);
+}
+
 }  // namespace
