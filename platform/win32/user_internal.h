@@ -142,6 +142,15 @@ bool ModeHidesCursor();               // a mode's window is on the screen
 bool SettlingAfterMode(SDL_Window* sdl);
 void ForgetSdlWindow(SDL_Window* sdl);
 
+// The desktop's monitors (monitors.cpp): on the real screen, whatever mode is set (the primary
+// first; the whole screen when X names none); the index of the one with the largest share of a
+// rectangle (-1: none overlaps it), else the nearest (0 for an empty list); how many the Win32
+// calls report (one while a mode is set).
+std::vector<RECT> RealMonitors();
+int LargestShare(const std::vector<RECT>& monitors, const RECT& r);
+int NearestMonitor(const std::vector<RECT>& monitors, const RECT& r);
+int MonitorCount();
+
 // The cross-process window channel (window_channel.cpp).
 void ChannelPublish(HWND h, const std::string& className);
 void ChannelWithdraw(HWND h);

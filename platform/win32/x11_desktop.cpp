@@ -3,9 +3,13 @@
 // window names itself back; without one, nothing acts on a full-screen request), and where the
 // pointer is now (SDL keeps the last position its input events showed, which a warp does not,
 // and an event's position on a window is where the window was when X sent it), and where a
-// window is now (SDL can count a frame being put around it wrongly).
+// window is now (SDL can count a frame being put around it wrongly), and the monitors of the
+// screen (SDL 2.26 sees one display where RandR names several monitors of one screen).
 #include <SDL.h>
 #include <SDL_syswm.h>
+#if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/extensions/Xrandr.h>
+#endif
 
 #include "platform/win32/x11_desktop.h"
 
@@ -82,11 +86,25 @@ bool X11WindowOrigin(SDL_Window* window, int* x, int* y) {
   *y = ry;
   return true;
 }
+
+bool X11Monitors(SDL_Window* window, std::vector<X11Monitor>* monitors) {
+  Display* display = DisplayOf(window);
+  if (!display) return false;
+  int count = 0;
+  XRRMonitorInfo* found = XRRGetMonitors(display, DefaultRootWindow(display), True, &count);
+  monitors->clear();
+  for (int i = 0; i < count; ++i)
+    if (found[i].width > 0 && found[i].height > 0)
+      monitors->push_back(X11Monitor{found[i].x, found[i].y, found[i].width, found[i].height, found[i].primary != 0});
+  if (found) XRRFreeMonitors(found);
+  return !monitors->empty();
+}
 #else
 bool X11HasWindowManager(SDL_Window*) { return false; }
 bool X11PointerPosition(SDL_Window*, int*, int*) { return false; }
 bool X11PointerInWindow(SDL_Window*, int*, int*) { return false; }
 bool X11WindowOrigin(SDL_Window*, int*, int*) { return false; }
+bool X11Monitors(SDL_Window*, std::vector<X11Monitor>*) { return false; }
 #endif
 
 }  // namespace win32

@@ -1,6 +1,8 @@
 // The X desktop beside SDL (x11_desktop.cpp keeps the X headers away from the Win32 names).
 #pragma once
 
+#include <vector>
+
 struct SDL_Window;
 
 namespace win32 {
@@ -15,5 +17,14 @@ bool X11PointerInWindow(SDL_Window* window, int* x, int* y);
 // Where `window` itself lies on the screen now, a window manager's frame around it or not
 // (false on other video drivers).
 bool X11WindowOrigin(SDL_Window* window, int* x, int* y);
+
+// A monitor of the X screen, in screen coordinates.
+struct X11Monitor {
+  int x, y, width, height;
+  bool primary;
+};
+// The monitors X reports on the screen of `window` (RandR; false on other video drivers, or
+// when X reports none).
+bool X11Monitors(SDL_Window* window, std::vector<X11Monitor>* monitors);
 
 }  // namespace win32
