@@ -253,7 +253,7 @@ void WindowEvent(HWND h, const SDL_WindowEvent& e) {
     case SDL_WINDOWEVENT_SIZE_CHANGED: {
       // A window showing a mode's picture keeps the mode's size, whatever the real one.
       if (Win32GetDisplayMode(h, nullptr, nullptr)) {
-        ModeWindowResized(h);
+        ModeWindowChanged(h);
         break;
       }
       RECT client;
@@ -285,8 +285,12 @@ void WindowEvent(HWND h, const SDL_WindowEvent& e) {
       MouseMovedTo(nullptr, cursor);
       break;
     }
-    case SDL_WINDOWEVENT_FOCUS_GAINED: ActivateWindow(h); break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      ModeWindowChanged(h);
+      ActivateWindow(h);
+      break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
+      ModeWindowChanged(h);
       if (GetForegroundWindow() == h) DeactivateApp();
       break;
     case SDL_WINDOWEVENT_CLOSE: Send(h, WM_SYSCOMMAND, SC_CLOSE, 0); break;

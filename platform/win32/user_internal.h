@@ -134,7 +134,7 @@ POINT ClientPointToSdl(HWND top, int x, int y);
 // Puts the SDL window of a window in a mode over the real screen (true), or takes it back out of
 // that state (false: the window's own geometry is then synced as usual).
 bool SyncModePlacement(const Window& w);
-void ModeWindowResized(HWND window);  // the real size of its SDL window changed
+void ModeWindowChanged(HWND window);  // its SDL window's real size changed, or its keyboard focus
 void SyncModeWindows();               // applies mode changes not synced yet (PumpSdl)
 bool ModeHidesCursor();               // a mode's window is on the screen
 // A window just out of a mode whose frame the window manager is still putting back: the moves it

@@ -4,11 +4,16 @@
 // pointer is now (SDL keeps the last position its input events showed, which a warp does not,
 // and an event's position on a window is where the window was when X sent it), and where a
 // window is now (SDL can count a frame being put around it wrongly), and the monitors of the
-// screen (SDL 2.26 sees one display where RandR names several monitors of one screen).
+// screen (SDL 2.26 sees one display where RandR names several monitors of one screen), and
+// bars that keep the pointer on a part of the screen.
 #include <SDL.h>
 #include <SDL_syswm.h>
 #if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/extensions/Xfixes.h>
 #include <X11/extensions/Xrandr.h>
+
+#include <array>
+#include <map>
 #endif
 
 #include "platform/win32/x11_desktop.h"
@@ -99,11 +104,41 @@ bool X11Monitors(SDL_Window* window, std::vector<X11Monitor>* monitors) {
   if (found) XRRFreeMonitors(found);
   return !monitors->empty();
 }
+
+bool X11ConfinePointer(SDL_Window* window, const SDL_Rect* area) {
+  struct Bars {
+    SDL_Rect area;
+    std::array<PointerBarrier, 4> barriers;
+  };
+  static std::map<SDL_Window*, Bars> confined;  // SDL thread
+  ::Window own = 0;
+  Display* display = DisplayOf(window, &own);
+  if (!display) return false;
+  auto found = confined.find(window);
+  if (found != confined.end()) {
+    if (area && SDL_RectEquals(area, &found->second.area)) return true;
+    for (PointerBarrier b : found->second.barriers) XFixesDestroyPointerBarrier(display, b);
+    confined.erase(found);
+  }
+  int event, error, major = 5, minor = 0;
+  if (area && XFixesQueryExtension(display, &event, &error) && XFixesQueryVersion(display, &major, &minor) &&
+      major >= 5) {
+    int x1 = area->x, y1 = area->y, x2 = area->x + area->w, y2 = area->y + area->h;
+    Bars bars{*area, {XFixesCreatePointerBarrier(display, own, x1, y1, x1, y2, BarrierPositiveX, 0, nullptr),
+                      XFixesCreatePointerBarrier(display, own, x2, y1, x2, y2, BarrierNegativeX, 0, nullptr),
+                      XFixesCreatePointerBarrier(display, own, x1, y1, x2, y1, BarrierPositiveY, 0, nullptr),
+                      XFixesCreatePointerBarrier(display, own, x1, y2, x2, y2, BarrierNegativeY, 0, nullptr)}};
+    confined[window] = bars;
+  }
+  XFlush(display);
+  return true;
+}
 #else
 bool X11HasWindowManager(SDL_Window*) { return false; }
 bool X11PointerPosition(SDL_Window*, int*, int*) { return false; }
 bool X11PointerInWindow(SDL_Window*, int*, int*) { return false; }
 bool X11WindowOrigin(SDL_Window*, int*, int*) { return false; }
+bool X11ConfinePointer(SDL_Window*, const SDL_Rect*) { return false; }
 bool X11Monitors(SDL_Window*, std::vector<X11Monitor>*) { return false; }
 #endif
 

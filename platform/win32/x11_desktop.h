@@ -4,6 +4,7 @@
 #include <vector>
 
 struct SDL_Window;
+struct SDL_Rect;
 
 namespace win32 {
 
@@ -17,6 +18,11 @@ bool X11PointerInWindow(SDL_Window* window, int* x, int* y);
 // Where `window` itself lies on the screen now, a window manager's frame around it or not
 // (false on other video drivers).
 bool X11WindowOrigin(SDL_Window* window, int* x, int* y);
+
+// Keeps the pointer in `area` of the screen (bars around it let it in, never out), or lets it go
+// (null). SDL bars a full-screen window's picture where SDL counts the window, at its one
+// display's corner, not at the monitor it is on. False on other video drivers.
+bool X11ConfinePointer(SDL_Window* window, const SDL_Rect* area);
 
 // A monitor of the X screen, in screen coordinates.
 struct X11Monitor {

@@ -348,6 +348,22 @@ TEST_F(SetupTest, AWindowAtTheCornerIsCentredOnItsMonitor) {
   }
 }
 
+// Full screen from a window on the second monitor fills that monitor; back in a window, the
+// window is centred on it.
+TEST_F(SetupTest, AWindowBackFromFullScreenIsCentredOnItsMonitor) {
+  TestControl::SetMonitors({kFirst, kSecond});
+  MakeDisplay(Desktop(3200, 1080));
+  SetWindowPos(window, nullptr, 2000, 300, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  Open(true);
+  ASSERT_TRUE(display->IsFullScreen());
+  ASSERT_TRUE(display->ResetDisplay(false));
+  RECT r;
+  GetWindowRect(window, &r);
+  RECT expected = Centred(kSecond, r);
+  EXPECT_EQ(r.left, expected.left);
+  EXPECT_EQ(r.top, expected.top);
+}
+
 TEST_F(SetupTest, TheCalibrationFindsTheRasterisersTexelOffset) {
   MakeDisplay();
   Open(false);
