@@ -275,7 +275,10 @@ void WindowEvent(HWND h, const SDL_WindowEvent& e) {
       X11WindowOrigin(sdl, &x, &y);
       RECT c = ClientOnScreen(h);
       if (IsIconic(h) || Win32GetDisplayMode(h, nullptr, nullptr) || (c.left == x && c.top == y)) break;
-      if (SettlingAfterMode(sdl)) {
+      // Just out of full screen the window manager may put the frame back where the window was to
+      // be, pushing the window by the frame: it goes back. Any other place is the person's move.
+      int left, top;
+      if (SettlingAfterMode(sdl) && X11FrameOffset(sdl, &left, &top) && x == c.left + left && y == c.top + top) {
         if (auto w = FindWin(h)) SyncSdlWindow(*w);
         break;
       }

@@ -137,8 +137,9 @@ bool SyncModePlacement(const Window& w);
 void ModeWindowChanged(HWND window);  // its SDL window's real size changed, or its keyboard focus
 void SyncModeWindows();               // applies mode changes not synced yet (PumpSdl)
 bool ModeHidesCursor();               // a mode's window is on the screen
-// A window just out of a mode whose frame the window manager is still putting back: the moves it
-// reports then are not the user's, the window's own place is given again instead.
+// A window just out of a mode whose frame the window manager is still putting back: a move by
+// the frame's reach then is the window manager's (SDL did not know the frame yet), not the
+// person's, and the window's own place is given again.
 bool SettlingAfterMode(SDL_Window* sdl);
 void ForgetSdlWindow(SDL_Window* sdl);
 

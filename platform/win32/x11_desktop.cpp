@@ -2,11 +2,11 @@
 // manager runs (it names its own window on the root window, _NET_SUPPORTING_WM_CHECK, and that
 // window names itself back; without one, nothing acts on a full-screen request), where the
 // pointer is now (SDL keeps the last position its input events showed, which a warp does not),
-// where a window is now (SDL can count a frame being put around it wrongly), the monitors of the
-// screen (SDL 2.26 sees one display where RandR names several monitors of one screen), each
-// pointer event as X made it (SDL gives a button the place of the last motion it saw, and that
-// motion's place on the window as the window lay then), and bars that keep the pointer on a part
-// of the screen.
+// where a window is now and the frame around it (SDL can count a frame being put around it
+// wrongly), the monitors of the screen (SDL 2.26 sees one display where RandR names several
+// monitors of one screen), each pointer event as X made it (SDL gives a button the place of
+// the last motion it saw, and that motion's place on the window as the window lay then), and
+// bars that keep the pointer on a part of the screen.
 #include <SDL.h>
 #include <SDL_syswm.h>
 #if defined(SDL_VIDEO_DRIVER_X11)
@@ -95,6 +95,26 @@ bool X11WindowOrigin(SDL_Window* window, int* x, int* y) {
   *x = rx;
   *y = ry;
   return true;
+}
+
+bool X11FrameOffset(SDL_Window* window, int* left, int* top) {
+  ::Window own = 0;
+  Display* display = DisplayOf(window, &own);
+  if (!display) return false;
+  Atom extents = XInternAtom(display, "_NET_FRAME_EXTENTS", False), type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool found = XGetWindowProperty(display, own, extents, 0, 4, False, XA_CARDINAL, &type, &format, &count, &after,
+                                  &data) == Success &&
+               type == XA_CARDINAL && format == 32 && count == 4 && data;
+  if (found) {
+    const long* v = reinterpret_cast<const long*>(data);  // left, right, top, bottom
+    *left = (int)v[0];
+    *top = (int)v[2];
+  }
+  if (data) XFree(data);
+  return found;
 }
 
 bool X11Monitors(SDL_Window* window, std::vector<X11Monitor>* monitors) {
@@ -190,6 +210,7 @@ bool X11ConfinePointer(SDL_Window* window, const SDL_Rect* area) {
 bool X11HasWindowManager(SDL_Window*) { return false; }
 bool X11PointerPosition(SDL_Window*, int*, int*) { return false; }
 bool X11WindowOrigin(SDL_Window*, int*, int*) { return false; }
+bool X11FrameOffset(SDL_Window*, int*, int*) { return false; }
 bool X11ConfinePointer(SDL_Window*, const SDL_Rect*) { return false; }
 bool X11Monitors(SDL_Window*, std::vector<X11Monitor>*) { return false; }
 bool X11PointerEventOf(const SDL_SysWMmsg*, X11Pointer*) { return false; }

@@ -17,6 +17,9 @@ bool X11PointerPosition(SDL_Window* window, int* x, int* y);
 // Where `window` itself lies on the screen now, a window manager's frame around it or not
 // (false on other video drivers).
 bool X11WindowOrigin(SDL_Window* window, int* x, int* y);
+// How far the frame a window manager put around `window` reaches left of and above it
+// (_NET_FRAME_EXTENTS; false when it names none).
+bool X11FrameOffset(SDL_Window* window, int* left, int* top);
 
 // Keeps the pointer in `area` of the screen (bars around it let it in, never out), or lets it go
 // (null). SDL bars a full-screen window's picture where SDL counts the window, at its one

@@ -2,7 +2,8 @@
 // manager; xdotool; the X pointer's own place and image): a click followed at once by a move is
 // taken where it was made, in a window and in full screen, also when the game takes them both
 // in one late turn; going to full screen with the pointer where a black bar will be puts it on
-// the picture, where it moves the game's pointer from the first step. Each wait is on something the screen or the program shows,
+// the picture, where it moves the game's pointer from the first step; a move of the window just
+// after leaving full screen stays. Each wait is on something the screen or the program shows,
 // polled within generous bounds.
 #include "tests/e2e/real_screen.h"
 
@@ -138,5 +139,34 @@ TEST_P(PointerOnThePictureTest, FromTheFirstMoment) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, PointerOnThePictureTest, kBothDesktops, ManagerName);
+
+// Under a window manager, the player moves the window as soon as it is back from full screen:
+// it stays there (the game put it back at the centre for a second after leaving, where the
+// window manager could misplace it), and takes clicks where it is drawn there.
+class WindowMovedAfterFullScreenTest : public ScreenTest {
+  std::string Steps() const override { return kOptionsSteps; }
+};
+
+TEST_P(WindowMovedAfterFullScreenTest, StaysWhereThePlayerPutIt) {
+  XScreen& screen = Screen();
+  GameOnScreen& game = Game();
+  Rect window{};
+  screen.Run("xdotool key alt+Return");
+  ASSERT_TRUE(Poll([&] { return CentredWindow(window); })) << window.x << ", " << window.y;
+  std::string id = screen.GameWindowId();
+  ASSERT_FALSE(id.empty());
+  screen.Run("xdotool windowmove " + id + " 50 50");
+  // The window manager puts the frame's corner there.
+  auto moved = [&] { return screen.GameWindow(window) && window.x < 60 && window.y < 80; };
+  ASSERT_TRUE(Poll(moved, 100)) << window.x << ", " << window.y;
+  // Well past the second after leaving full screen.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+  EXPECT_TRUE(moved()) << "the window went back to " << window.x << ", " << window.y;
+  EXPECT_TRUE(ClickOptions(screen, game, window.x, window.y)) << game.Report();
+  EXPECT_EQ(game.Finish(), 0) << game.Out();
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, WindowMovedAfterFullScreenTest,
+                         ::testing::Values(ScreenCase{1280, 720, true, {160, 0, 960, 720}}), ManagerName);
 
 }  // namespace
