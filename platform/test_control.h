@@ -94,6 +94,11 @@ void FailFolderFlush(bool fail);
 // again (so does ResetFaults).
 void SetScreenMetrics(int width, int height, int colours, int bitsPerPixel);
 void ClearScreenMetrics();
+// The desktop's monitors in screen coordinates, the primary first, in place of those the display
+// reports (X's RandR monitors, or the whole screen). ClearMonitors follows the display again (so
+// does ResetFaults).
+void SetMonitors(const std::vector<RECT>& monitors);
+void ClearMonitors();
 
 // An icon or cursor made by CreateIconIndirect: its 32-bit ARGB pixels (alpha from the colour
 // bitmap, or from the mask when the colour bitmap has none), size, hot spot and kind.

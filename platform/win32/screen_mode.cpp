@@ -1,8 +1,10 @@
 // The exclusive display mode that the display stand-in emulates (see sdl_window.h). Everything
 // above the stand-in sees a real screen of the mode's size; only here, where SDL is called, do
-// mode points meet the real screen. The SDL window of the mode's window goes full screen through
-// the window manager where one runs; on a bare X display (or a headless driver) nothing would act
-// on that request, so the window is placed over the screen directly.
+// mode points meet the real screen. The mode's screen is the monitor the window was on (the one
+// with the largest share of it), and leaving the mode leaves the window at that monitor's corner.
+// The SDL window of the mode's window goes full screen through the window manager where one runs;
+// on a bare X display (or a headless driver) nothing would act on that request, so the window is
+// placed over the monitor directly. The real pointer is put on the picture as the mode begins.
 #include <SDL.h>
 
 #include <algorithm>
@@ -19,9 +21,10 @@ namespace win32 {
 namespace {
 
 struct ModeState {
-  std::mutex mutex;  // guards window, width, height, previous
+  std::mutex mutex;  // guards window, width, height, monitor, previous
   HWND window = nullptr;
   int width = 0, height = 0;
+  RECT monitor{};                     // on the real screen
   HWND previous = nullptr;            // the window that had the mode when it was last synced
   std::atomic<bool> unsynced{false};  // a change the SDL window has not seen yet
 };
@@ -38,12 +41,14 @@ std::map<SDL_Window*, Placement> gPlacement;  // SDL thread only
 std::map<SDL_Window*, Uint32> gSettling;  // SDL thread only
 constexpr Uint32 kSettlingMs = 1000;
 
-bool ModeOf(HWND window, int* width, int* height) {
+bool ModeOf(HWND window, int* width, int* height, SDL_Rect* monitor = nullptr) {
   auto& m = Mode();
   std::lock_guard<std::mutex> lock(m.mutex);
   if (!window || window != m.window) return false;
   if (width) *width = m.width;
   if (height) *height = m.height;
+  const RECT& r = m.monitor;
+  if (monitor) *monitor = SDL_Rect{r.left, r.top, r.right - r.left, r.bottom - r.top};
   return true;
 }
 
@@ -69,35 +74,39 @@ POINT FromPicture(const SDL_Rect& p, int modeWidth, int modeHeight, int x, int y
   return POINT{axis(x, p.x, p.w, modeWidth), axis(y, p.y, p.h, modeHeight)};
 }
 
-// The real screen an SDL window is on, in SDL's desktop coordinates.
-SDL_Rect ScreenOf(SDL_Window* sdl) {
-  SDL_Rect screen{0, 0, 0, 0};
-  int display = sdl ? std::max(SDL_GetWindowDisplayIndex(sdl), 0) : 0;
-  if (SDL_GetDisplayBounds(display, &screen) != 0 || screen.w <= 0) {
-    screen = SDL_Rect{0, 0, 0, 0};
-    SdlScreenSize(&screen.w, &screen.h);
-  }
-  return screen;
+// Where a mode's picture lies on the real screen, filling `monitor`.
+SDL_Rect PictureOnScreen(const SDL_Rect& monitor, int modeWidth, int modeHeight) {
+  SDL_Rect p = Win32ModePicture(monitor.w, monitor.h, modeWidth, modeHeight);
+  p.x += monitor.x;
+  p.y += monitor.y;
+  return p;
 }
 
-// The window into the window manager's full screen. SDL then puts the pointer back at its old
-// place in the window, which has moved: it goes back where it was on the screen instead, where
-// the person left it, as a change of display mode leaves it.
-int FullScreenInPlace(SDL_Window* sdl) {
-  int x = 0, y = 0;
-  bool known = X11PointerPosition(sdl, &x, &y);
-  int result = SDL_SetWindowFullscreen(sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
-  if (known) SDL_WarpMouseGlobal(x, y);
-  return result;
+// The nearest point of a rectangle.
+SDL_Point Nearest(const SDL_Rect& r, int x, int y) {
+  return SDL_Point{std::clamp(x, r.x, r.x + r.w - 1), std::clamp(y, r.y, r.y + r.h - 1)};
 }
 
 // The pointer stays on the picture while the window has the focus, as on a screen of its size.
-void Confine(SDL_Window* sdl, int modeWidth, int modeHeight) {
+// On X the bars stand around the picture on the mode's monitor, where the window is to be (SDL
+// counts a full-screen window at its one display's corner).
+void Confine(HWND window, SDL_Window* sdl) {
+  int mw, mh;
+  SDL_Rect monitor;
+  if (!ModeOf(window, &mw, &mh, &monitor)) return;
+  SDL_Rect area = PictureOnScreen(monitor, mw, mh);
+  bool focused = SDL_GetWindowFlags(sdl) & SDL_WINDOW_INPUT_FOCUS;
+  if (X11ConfinePointer(sdl, focused ? &area : nullptr)) return;
   int w = 0, h = 0;
   SDL_GetWindowSize(sdl, &w, &h);
-  SDL_Rect picture = Win32ModePicture(w, h, modeWidth, modeHeight);
+  SDL_Rect picture = Win32ModePicture(w, h, mw, mh);
   const SDL_Rect* current = SDL_GetWindowMouseRect(sdl);
   if (!current || !SDL_RectEquals(current, &picture)) SDL_SetWindowMouseRect(sdl, &picture);
+}
+
+void LetPointerGo(SDL_Window* sdl) {
+  X11ConfinePointer(sdl, nullptr);
+  SDL_SetWindowMouseRect(sdl, nullptr);
 }
 
 }  // namespace
@@ -143,19 +152,29 @@ bool SyncModePlacement(const Window& w) {
   Placement placed = found == gPlacement.end() ? Placement::kWindow : found->second;
   if (inMode) {
     if (placed == Placement::kWindow) {
-      if (X11HasWindowManager(w.sdl) && FullScreenInPlace(w.sdl) == 0) {
+      SDL_Rect monitor;
+      ModeOf(w.handle, nullptr, nullptr, &monitor);
+      int x = 0, y = 0;
+      bool known = X11PointerPosition(w.sdl, &x, &y);
+      if (X11HasWindowManager(w.sdl) && SDL_SetWindowFullscreen(w.sdl, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) {
         placed = Placement::kWindowManager;
       } else {
-        SDL_Rect screen = ScreenOf(w.sdl);
         SDL_SetWindowBordered(w.sdl, SDL_FALSE);
-        SDL_SetWindowSize(w.sdl, screen.w, screen.h);
-        SDL_SetWindowPosition(w.sdl, screen.x, screen.y);
+        SDL_SetWindowSize(w.sdl, monitor.w, monitor.h);
+        SDL_SetWindowPosition(w.sdl, monitor.x, monitor.y);
         placed = Placement::kOwn;
       }
       gPlacement[w.sdl] = placed;
+      // The pointer stays where the person left it, as a change of display mode leaves it (SDL
+      // puts it back at its old place in the moved window), but on the picture: the nearest
+      // point of it when it was on a bar or another monitor, where it would roam unseen.
+      if (known) {
+        SDL_Point to = Nearest(PictureOnScreen(monitor, mw, mh), x, y);
+        if (placed == Placement::kWindowManager || to.x != x || to.y != y) SDL_WarpMouseGlobal(to.x, to.y);
+      }
     }
     SDL_ShowCursor(SDL_DISABLE);
-    Confine(w.sdl, mw, mh);
+    Confine(w.handle, w.sdl);
     Uint32 flags = SDL_GetWindowFlags(w.sdl);
     if (w.visible && !w.minimized && !(flags & SDL_WINDOW_SHOWN)) {
       SDL_ShowWindow(w.sdl);
@@ -170,20 +189,24 @@ bool SyncModePlacement(const Window& w) {
   }
   if (placed != Placement::kWindow) {
     if (placed == Placement::kWindowManager) {
+      // SDL puts the pointer back at its old place in the window, which the window manager has
+      // moved: it stays where the person left it instead.
+      int x = 0, y = 0;
+      bool known = X11PointerPosition(w.sdl, &x, &y);
       SDL_SetWindowFullscreen(w.sdl, 0);
+      if (known) SDL_WarpMouseGlobal(x, y);
       gSettling[w.sdl] = SDL_GetTicks() + kSettlingMs;
     }
-    SDL_SetWindowMouseRect(w.sdl, nullptr);
+    LetPointerGo(w.sdl);
     gPlacement.erase(w.sdl);
     SdlShowCursorImage(GetCursor());
   }
   return false;
 }
 
-void ModeWindowResized(HWND window) {
-  int mw, mh;
+void ModeWindowChanged(HWND window) {
   SDL_Window* sdl = Win32GetSdlWindow(window);
-  if (sdl && IsSdlThread() && ModeOf(window, &mw, &mh)) Confine(sdl, mw, mh);
+  if (sdl && IsSdlThread()) Confine(window, sdl);
 }
 
 void SyncModeWindows() {
@@ -215,6 +238,7 @@ bool SettlingAfterMode(SDL_Window* sdl) {
 }
 
 void ForgetSdlWindow(SDL_Window* sdl) {
+  X11ConfinePointer(sdl, nullptr);
   gPlacement.erase(sdl);
   gSettling.erase(sdl);
 }
@@ -225,13 +249,25 @@ using namespace win32;
 
 void Win32SetDisplayMode(HWND window, int width, int height) {
   auto& m = Mode();
+  // The monitor the window is on now, when it comes into a mode (it has none yet: its place is
+  // the real screen's).
+  RECT monitor{};
+  if (width > 0 && height > 0 && !ModeOf(window, nullptr, nullptr)) {
+    RECT place{};
+    if (auto w = FindWin(window)) place = w->minimized ? w->restoreRect : w->rect;
+    std::vector<RECT> monitors = RealMonitors();
+    monitor = monitors[(size_t)NearestMonitor(monitors, place)];
+  }
+  RECT left{};  // the monitor of a mode that ended
   {
     std::lock_guard<std::mutex> lock(m.mutex);
     if (width > 0 && height > 0) {
+      if (m.window != window) m.monitor = monitor;
       m.window = window;
       m.width = width;
       m.height = height;
     } else if (m.window == window) {
+      left = m.monitor;
       m.window = nullptr;
       m.width = m.height = 0;
     } else {
@@ -239,20 +275,23 @@ void Win32SetDisplayMode(HWND window, int width, int height) {
     }
   }
   m.unsynced = true;
-  // The pointer stays where it is on the real screen: its position is that of the new screen.
-  // (Headless drivers have no pointer of their own: injected input alone moves it.)
+  // The mode's screen was that monitor: what lay on it is there again.
+  if (left.left || left.top) {
+    RECT r;
+    if (GetWindowRect(window, &r))
+      SetWindowPos(window, nullptr, r.left + left.left, r.top + left.top, 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  // The pointer stays where it is on the real screen: its position is that of the new screen,
+  // on the picture (it is put there as the window is placed). (Headless drivers have no pointer
+  // of their own: injected input alone moves it.)
   int x = 0, y = 0, mw, mh;
   if (!IsSdlThread()) return;
   SDL_Window* sdl = Win32GetSdlWindow(window);
   if (!X11PointerPosition(sdl, &x, &y)) return;
   POINT at{x, y};
-  if (ModeScreenSize(&mw, &mh)) {
-    SDL_Rect screen = ScreenOf(sdl);
-    SDL_Rect picture = Win32ModePicture(screen.w, screen.h, mw, mh);
-    picture.x += screen.x;
-    picture.y += screen.y;
-    at = FromPicture(picture, mw, mh, x, y);
-  }
+  SDL_Rect screen;
+  if (ModeOf(window, &mw, &mh, &screen)) at = FromPicture(PictureOnScreen(screen, mw, mh), mw, mh, x, y);
   Lock lock(KernelLock());
   gCursor = at;
 }

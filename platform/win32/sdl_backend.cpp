@@ -1,7 +1,9 @@
 // The SDL2 backend: SDL windows behind top-level windows, and SDL events turned into the Win32
 // messages the framework expects (keys with virtual-key codes and the extended bit, characters
 // as UTF-16 units, mouse, wheel, activation, minimise and restore, close, paint, display
-// change). Also the TestControl injections, which push SDL events so they take the same path.
+// change). On X the pointer's events are taken as X made them, each at its own place (SDL's
+// button events carry the last motion's). Also the TestControl injections, which push SDL events
+// so they take the same path.
 #include <SDL.h>
 #include <dirent.h>
 
@@ -168,26 +170,30 @@ void SetButtonLocked(int button, bool down) {
   if (button >= 1 && button <= 5) SetKeyLocked(kVk[button], down);
 }
 
-// Where a mouse event at a client point of `top` lands: the capture, else the deepest child.
-HWND MouseTarget(HWND top, int x, int y, POINT* screen, POINT* client) {
-  RECT c = ClientOnScreen(top);
-  *screen = POINT{c.left + x, c.top + y};
+// Where a mouse event lands: the capture (at the event's screen point), else the deepest child
+// at its client point of `top`.
+HWND MouseTarget(HWND top, POINT at, POINT screen, POINT* client) {
   if (HWND capture = GetCapture()) {
-    *client = *screen;
+    *client = screen;
     ScreenToClient(capture, client);
     return capture;
   }
-  *client = POINT{x, y};
+  *client = at;
   return ChildAtClientPoint(top, client);
 }
 
-void MouseMotion(HWND top, int x, int y) {
-  POINT screen, client;
-  HWND target = MouseTarget(top, x, y, &screen, &client);
+// A mouse event's place: on the client area of its top-level window, and on the screen.
+struct MousePlace {
+  POINT client, screen;
+};
+
+void MouseMotion(HWND top, const MousePlace& at) {
+  POINT client;
+  HWND target = MouseTarget(top, at.client, at.screen, &client);
   if (!target) return;
-  MouseMovedTo(target, screen);
+  MouseMovedTo(target, at.screen);
   if (!GetCapture()) {
-    LRESULT hit = Send(target, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y));
+    LRESULT hit = Send(target, WM_NCHITTEST, 0, MAKELPARAM(at.screen.x, at.screen.y));
     Send(target, WM_SETCURSOR, (WPARAM)target, MAKELPARAM(hit, WM_MOUSEMOVE));
   }
   WPARAM keys;
@@ -198,11 +204,11 @@ void MouseMotion(HWND top, int x, int y) {
   PostToQueue(target, WM_MOUSEMOVE, keys, MAKELPARAM(client.x, client.y), true);
 }
 
-void MouseButton(HWND top, int button, bool down, int x, int y) {
-  POINT screen, client;
-  HWND target = MouseTarget(top, x, y, &screen, &client);
+void MouseButton(HWND top, int button, bool down, const MousePlace& at) {
+  POINT client;
+  HWND target = MouseTarget(top, at.client, at.screen, &client);
   if (!target) return;
-  MouseMovedTo(target, screen);
+  MouseMovedTo(target, at.screen);
   static const UINT kDown[] = {0, WM_LBUTTONDOWN, WM_MBUTTONDOWN, WM_RBUTTONDOWN, WM_XBUTTONDOWN, WM_XBUTTONDOWN};
   if (button < 1 || button > 5) return;
   UINT message = kDown[button] + (down ? 0 : 1);
@@ -253,7 +259,7 @@ void WindowEvent(HWND h, const SDL_WindowEvent& e) {
     case SDL_WINDOWEVENT_SIZE_CHANGED: {
       // A window showing a mode's picture keeps the mode's size, whatever the real one.
       if (Win32GetDisplayMode(h, nullptr, nullptr)) {
-        ModeWindowResized(h);
+        ModeWindowChanged(h);
         break;
       }
       RECT client;
@@ -269,7 +275,10 @@ void WindowEvent(HWND h, const SDL_WindowEvent& e) {
       X11WindowOrigin(sdl, &x, &y);
       RECT c = ClientOnScreen(h);
       if (IsIconic(h) || Win32GetDisplayMode(h, nullptr, nullptr) || (c.left == x && c.top == y)) break;
-      if (SettlingAfterMode(sdl)) {
+      // Just out of full screen the window manager may put the frame back where the window was to
+      // be, pushing the window by the frame: it goes back. Any other place is the person's move.
+      int left, top;
+      if (SettlingAfterMode(sdl) && X11FrameOffset(sdl, &left, &top) && x == c.left + left && y == c.top + top) {
         if (auto w = FindWin(h)) SyncSdlWindow(*w);
         break;
       }
@@ -285,8 +294,12 @@ void WindowEvent(HWND h, const SDL_WindowEvent& e) {
       MouseMovedTo(nullptr, cursor);
       break;
     }
-    case SDL_WINDOWEVENT_FOCUS_GAINED: ActivateWindow(h); break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      ModeWindowChanged(h);
+      ActivateWindow(h);
+      break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
+      ModeWindowChanged(h);
       if (GetForegroundWindow() == h) DeactivateApp();
       break;
     case SDL_WINDOWEVENT_CLOSE: Send(h, WM_SYSCOMMAND, SC_CLOSE, 0); break;
@@ -294,34 +307,94 @@ void WindowEvent(HWND h, const SDL_WindowEvent& e) {
   }
 }
 
-// The real pointer's place on a window as last asked of X, and the pump it was asked in. A
-// pump's events came in together: one round trip to X serves them all.
-struct AskedPointer {
-  uint64_t pump = 0;
-  HWND top = nullptr;
+// A point of a top-level window's SDL window, as injected input (or SDL without X) gives it.
+MousePlace AtSdlPoint(HWND top, int x, int y) {
+  POINT client = SdlPointToClient(top, x, y);
+  RECT c = ClientOnScreen(top);
+  return MousePlace{client, POINT{c.left + client.x, c.top + client.y}};
+}
+
+// A pointer event as X made it: on the window where it lay then (what the person aimed at), and
+// on the screen, which stays true when the window has moved since under a still pointer. The
+// picture of a mode is on the real screen: its points are the mode's.
+MousePlace AtXPointer(HWND top, const X11Pointer& p) {
+  if (Win32GetDisplayMode(top, nullptr, nullptr)) return AtSdlPoint(top, p.x, p.y);
+  return MousePlace{SdlPointToClient(top, p.x, p.y), POINT{p.rootX, p.rootY}};
+}
+
+// Real pointer events come from X itself where SDL's video runs on X (see X11PointerEventOf):
+// SDL's own mouse events are then only the injected ones.
+bool gXPointer = false;  // SDL thread
+Uint32 gXPointerEvent = 0;
+
+// Packs two coordinates into a user event's pointer.
+static_assert(sizeof(void*) >= 8, "two 32-bit coordinates in a pointer");
+void* Pack(int x, int y) { return (void*)(((uintptr_t)(uint32_t)x << 32) | (uint32_t)y); }
+void Unpack(void* v, int* x, int* y) {
+  *x = (int32_t)(uint32_t)((uintptr_t)v >> 32);
+  *y = (int32_t)(uint32_t)(uintptr_t)v;
+}
+
+// SDL's event watch, inside SDL's pump: an X pointer event becomes an event of ours in the same
+// queue, in its order among the window events.
+int WatchX(void*, SDL_Event* e) {
+  X11Pointer p;
+  if (e->type != SDL_SYSWMEVENT || !X11PointerEventOf(e->syswm.msg, &p)) return 0;
+  SDL_Event ours{};
+  ours.type = gXPointerEvent;
+  ours.user.windowID = p.window;
+  ours.user.code = p.kind | p.button << 4;
+  ours.user.data1 = Pack(p.x, p.y);
+  ours.user.data2 = Pack(p.rootX, p.rootY);
+  SDL_PushEvent(&ours);
+  return 0;
+}
+
+X11Pointer FromOurEvent(const SDL_UserEvent& u) {
+  X11Pointer p{};
+  p.kind = (X11Pointer::Kind)(u.code & 15);
+  p.button = u.code >> 4;
+  p.window = u.windowID;
+  Unpack(u.data1, &p.x, &p.y);
+  Unpack(u.data2, &p.rootX, &p.rootY);
+  return p;
+}
+
+HWND WindowFromXId(uint32_t id) {
+  Lock lock(KernelLock());
+  for (auto& w : TopLevelWindowsLocked())
+    if (w->sdl && X11WindowId(w->sdl) == id) return w->handle;
+  return nullptr;
+}
+
+// The pointer's last place on the screen that X told of (SDL thread).
+struct {
   bool known = false;
   int x = 0, y = 0;
-};
-uint64_t gPump = 0;  // SDL thread
-AskedPointer gAsked;
+} gLastRoot;
 
-// The client point of a mouse event. X told where the pointer was on the window when it sent
-// the event, and a button's place is SDL's last of those: the window may have moved since (a
-// crossing while it was being placed), so the real pointer is asked where it is now.
-POINT PointerOnWindow(HWND top, Uint32 mouse, int x, int y) {
-  if (mouse != kInjectedMouse) {
-    if (gAsked.pump != gPump || gAsked.top != top) {
-      gAsked.pump = gPump;
-      gAsked.top = top;
-      gAsked.known = X11PointerInWindow(Win32GetSdlWindow(top), &gAsked.x, &gAsked.y);
-    }
-    if (gAsked.known) {
-      x = gAsked.x;
-      y = gAsked.y;
-    }
+void XPointerEvent(X11Pointer p) {
+  HWND top = WindowFromXId(p.window);
+  // A button let go is where the pointer was last seen: had it moved while the button was down, X
+  // would have told of that first. X itself gives the place it has when it sends the release,
+  // which, when a window manager held the pointer's events back on the press, can be where the
+  // pointer went after it.
+  if (p.kind == X11Pointer::kRelease && gLastRoot.known) {
+    p.x += gLastRoot.x - p.rootX;
+    p.y += gLastRoot.y - p.rootY;
+    p.rootX = gLastRoot.x;
+    p.rootY = gLastRoot.y;
   }
-  return SdlPointToClient(top, x, y);
+  gLastRoot = {true, p.rootX, p.rootY};
+  if (!top) return;
+  if (p.kind == X11Pointer::kMove)
+    MouseMotion(top, AtXPointer(top, p));
+  else
+    MouseButton(top, p.button, p.kind == X11Pointer::kPress, AtXPointer(top, p));
 }
+
+// Whether SDL's mouse event is one to take: injected, or real where X does not tell of them.
+bool TakeSdlMouse(Uint32 which) { return which == kInjectedMouse || !gXPointer; }
 
 void HandleEvent(const SDL_Event& e) {
   switch (e.type) {
@@ -336,17 +409,13 @@ void HandleEvent(const SDL_Event& e) {
       if (HWND top = WindowFromSdlId(e.text.windowID)) TextEvent(top, e.text.text);
       break;
     case SDL_MOUSEMOTION:
-      if (HWND top = WindowFromSdlId(e.motion.windowID)) {
-        POINT p = PointerOnWindow(top, e.motion.which, e.motion.x, e.motion.y);
-        MouseMotion(top, p.x, p.y);
-      }
+      if (HWND top = TakeSdlMouse(e.motion.which) ? WindowFromSdlId(e.motion.windowID) : nullptr)
+        MouseMotion(top, AtSdlPoint(top, e.motion.x, e.motion.y));
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
-      if (HWND top = WindowFromSdlId(e.button.windowID)) {
-        POINT p = PointerOnWindow(top, e.button.which, e.button.x, e.button.y);
-        MouseButton(top, e.button.button, e.type == SDL_MOUSEBUTTONDOWN, p.x, p.y);
-      }
+      if (HWND top = TakeSdlMouse(e.button.which) ? WindowFromSdlId(e.button.windowID) : nullptr)
+        MouseButton(top, e.button.button, e.type == SDL_MOUSEBUTTONDOWN, AtSdlPoint(top, e.button.x, e.button.y));
       break;
     case SDL_MOUSEWHEEL:
       if (HWND top = WindowFromSdlId(e.wheel.windowID))
@@ -363,6 +432,7 @@ void HandleEvent(const SDL_Event& e) {
     }
     default:
       if (gDisplayEvent && e.type == gDisplayEvent) DisplayChange((int)(intptr_t)e.user.data1, (int)(intptr_t)e.user.data2);
+      if (gXPointerEvent && e.type == gXPointerEvent) XPointerEvent(FromOurEvent(e.user));
       break;
   }
 }
@@ -401,7 +471,16 @@ bool InitSdl() {
     }
     if (!ok) return false;
   }
-  gDisplayEvent = SDL_RegisterEvents(1);
+  Uint32 ours = SDL_RegisterEvents(2);
+  if (ours == (Uint32)-1) return true;
+  gDisplayEvent = ours;
+  gXPointerEvent = ours + 1;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver && strcmp(driver, "x11") == 0) {
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    SDL_AddEventWatch(WatchX, nullptr);
+    gXPointer = true;
+  }
   return true;
 }
 
@@ -442,7 +521,6 @@ void PumpSdl() {
     SDL_PumpEvents();
   }
   SyncModeWindows();
-  ++gPump;
   SDL_Event e;
   while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) HandleEvent(e);
   if (ask) ChannelPoll();

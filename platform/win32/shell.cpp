@@ -369,6 +369,7 @@ void ResetFaults() {
   FailFolderFlush(false);
   ClearLoadLibraryFailures();
   ClearScreenMetrics();
+  ClearMonitors();
 }
 void SetWindowsVersion(DWORD major, DWORD minor) {
   std::lock_guard<std::mutex> lock(gShellLock);

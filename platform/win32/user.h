@@ -620,6 +620,32 @@ UINT GetMenuState(HMENU menu, UINT item, UINT flags);
 int GetSystemMetrics(int index);
 BOOL SystemParametersInfoA(UINT action, UINT param, LPVOID data, UINT winIni);
 
+// Monitors: those the desktop reports (several on one X screen where RandR names them), or the
+// whole screen as one; while an exclusive display mode is set, the mode's screen alone.
+typedef struct HMONITOR__* HMONITOR;
+#define MONITOR_DEFAULTTONULL 0x00000000
+#define MONITOR_DEFAULTTOPRIMARY 0x00000001
+#define MONITOR_DEFAULTTONEAREST 0x00000002
+#define MONITORINFOF_PRIMARY 0x00000001
+#define CCHDEVICENAME 32
+struct MONITORINFO {
+  DWORD cbSize;
+  RECT rcMonitor;
+  RECT rcWork;
+  DWORD dwFlags;
+};
+struct MONITORINFOEXA : MONITORINFO {
+  CHAR szDevice[CCHDEVICENAME];
+};
+typedef MONITORINFO* LPMONITORINFO;
+typedef BOOL (*MONITORENUMPROC)(HMONITOR monitor, HDC dc, LPRECT rect, LPARAM data);
+HMONITOR MonitorFromWindow(HWND window, DWORD flags);
+HMONITOR MonitorFromRect(const RECT* rect, DWORD flags);
+HMONITOR MonitorFromPoint(POINT point, DWORD flags);
+// cbSize is sizeof(MONITORINFO), or sizeof(MONITORINFOEXA) for the device name too.
+BOOL GetMonitorInfoA(HMONITOR monitor, LPMONITORINFO info);
+BOOL EnumDisplayMonitors(HDC dc, const RECT* clip, MONITORENUMPROC callback, LPARAM data);
+
 // Clipboard (process-wide; mirrored to SDL's clipboard when SDL video runs) and global memory.
 BOOL OpenClipboard(HWND owner);
 BOOL CloseClipboard();

@@ -134,13 +134,23 @@ POINT ClientPointToSdl(HWND top, int x, int y);
 // Puts the SDL window of a window in a mode over the real screen (true), or takes it back out of
 // that state (false: the window's own geometry is then synced as usual).
 bool SyncModePlacement(const Window& w);
-void ModeWindowResized(HWND window);  // the real size of its SDL window changed
+void ModeWindowChanged(HWND window);  // its SDL window's real size changed, or its keyboard focus
 void SyncModeWindows();               // applies mode changes not synced yet (PumpSdl)
 bool ModeHidesCursor();               // a mode's window is on the screen
-// A window just out of a mode whose frame the window manager is still putting back: the moves it
-// reports then are not the user's, the window's own place is given again instead.
+// A window just out of a mode whose frame the window manager is still putting back: a move by
+// the frame's reach then is the window manager's (SDL did not know the frame yet), not the
+// person's, and the window's own place is given again.
 bool SettlingAfterMode(SDL_Window* sdl);
 void ForgetSdlWindow(SDL_Window* sdl);
+
+// The desktop's monitors (monitors.cpp): on the real screen, whatever mode is set (the primary
+// first; the whole screen when X names none); the index of the one with the largest share of a
+// rectangle (-1: none overlaps it), else the nearest (0 for an empty list); how many the Win32
+// calls report (one while a mode is set).
+std::vector<RECT> RealMonitors();
+int LargestShare(const std::vector<RECT>& monitors, const RECT& r);
+int NearestMonitor(const std::vector<RECT>& monitors, const RECT& r);
+int MonitorCount();
 
 // The cross-process window channel (window_channel.cpp).
 void ChannelPublish(HWND h, const std::string& className);

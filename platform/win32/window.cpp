@@ -123,7 +123,6 @@ int Metric(int index) {
     case SM_CYCURSOR: return 32;
     case SM_CXMIN: return 112;
     case SM_CYMIN: return 27;
-    case SM_CMONITORS: return 1;
     default: return 0;
   }
 }
@@ -1381,6 +1380,7 @@ int GetSystemMetrics(int index) {
     case SM_CYSCREEN:
     case SM_CYFULLSCREEN:
     case SM_CYVIRTUALSCREEN: ScreenSize(&w, &h); return h;
+    case SM_CMONITORS: return MonitorCount();
     default: return Metric(index);
   }
 }

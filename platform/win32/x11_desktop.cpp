@@ -1,11 +1,22 @@
 // What the X desktop behind an SDL window offers that SDL does not tell: whether a window
 // manager runs (it names its own window on the root window, _NET_SUPPORTING_WM_CHECK, and that
-// window names itself back; without one, nothing acts on a full-screen request), and where the
-// pointer is now (SDL keeps the last position its input events showed, which a warp does not,
-// and an event's position on a window is where the window was when X sent it), and where a
-// window is now (SDL can count a frame being put around it wrongly).
+// window names itself back; without one, nothing acts on a full-screen request), where the
+// pointer is now (SDL keeps the last position its input events showed, which a warp does not),
+// where a window is now and the frame around it (SDL can count a frame being put around it
+// wrongly), the monitors of the screen (SDL 2.26 sees one display where RandR names several
+// monitors of one screen), each pointer event as X made it (SDL gives a button the place of
+// the last motion it saw, and that motion's place on the window as the window lay then), and
+// bars that keep the pointer on a part of the screen.
 #include <SDL.h>
 #include <SDL_syswm.h>
+#if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/extensions/XInput2.h>
+#include <X11/extensions/Xfixes.h>
+#include <X11/extensions/Xrandr.h>
+
+#include <array>
+#include <map>
+#endif
 
 #include "platform/win32/x11_desktop.h"
 
@@ -31,25 +42,24 @@ namespace {
 
 int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
 
+// The major opcode of XInput on `display`, asked once (the SDL thread's display).
+int InputOpcode(Display* display) {
+  static Display* asked = nullptr;
+  static int opcode = -1;
+  if (display != asked) {
+    int first, error;
+    if (!XQueryExtension(display, "XInputExtension", &opcode, &first, &error)) opcode = -1;
+    asked = display;
+  }
+  return opcode;
+}
+
 Display* DisplayOf(SDL_Window* window, ::Window* own = nullptr) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
   if (own) *own = info.info.x11.window;
   return info.info.x11.display;
-}
-
-// The pointer's place on the screen, or on `window` itself: X answers both in one round trip.
-bool QueryPointer(SDL_Window* window, bool onScreen, int* x, int* y) {
-  ::Window own = 0, root, child;
-  Display* display = DisplayOf(window, &own);
-  if (!display) return false;
-  int rx, ry, wx, wy;
-  unsigned int mask;
-  if (!XQueryPointer(display, own, &root, &child, &rx, &ry, &wx, &wy, &mask)) return false;
-  *x = onScreen ? rx : wx;
-  *y = onScreen ? ry : wy;
-  return true;
 }
 
 }  // namespace
@@ -68,9 +78,13 @@ bool X11HasWindowManager(SDL_Window* window) {
   return running;
 }
 
-bool X11PointerPosition(SDL_Window* window, int* x, int* y) { return QueryPointer(window, true, x, y); }
-
-bool X11PointerInWindow(SDL_Window* window, int* x, int* y) { return QueryPointer(window, false, x, y); }
+bool X11PointerPosition(SDL_Window* window, int* x, int* y) {
+  ::Window own = 0, root, child;
+  Display* display = DisplayOf(window, &own);
+  int wx, wy;
+  unsigned int mask;
+  return display && XQueryPointer(display, own, &root, &child, x, y, &wx, &wy, &mask);
+}
 
 bool X11WindowOrigin(SDL_Window* window, int* x, int* y) {
   ::Window own = 0, child;
@@ -82,11 +96,125 @@ bool X11WindowOrigin(SDL_Window* window, int* x, int* y) {
   *y = ry;
   return true;
 }
+
+bool X11FrameOffset(SDL_Window* window, int* left, int* top) {
+  ::Window own = 0;
+  Display* display = DisplayOf(window, &own);
+  if (!display) return false;
+  Atom extents = XInternAtom(display, "_NET_FRAME_EXTENTS", False), type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool found = XGetWindowProperty(display, own, extents, 0, 4, False, XA_CARDINAL, &type, &format, &count, &after,
+                                  &data) == Success &&
+               type == XA_CARDINAL && format == 32 && count == 4 && data;
+  if (found) {
+    const long* v = reinterpret_cast<const long*>(data);  // left, right, top, bottom
+    *left = (int)v[0];
+    *top = (int)v[2];
+  }
+  if (data) XFree(data);
+  return found;
+}
+
+bool X11Monitors(SDL_Window* window, std::vector<X11Monitor>* monitors) {
+  Display* display = DisplayOf(window);
+  if (!display) return false;
+  int count = 0;
+  XRRMonitorInfo* found = XRRGetMonitors(display, DefaultRootWindow(display), True, &count);
+  monitors->clear();
+  for (int i = 0; i < count; ++i)
+    if (found[i].width > 0 && found[i].height > 0)
+      monitors->push_back(X11Monitor{found[i].x, found[i].y, found[i].width, found[i].height, found[i].primary != 0});
+  if (found) XRRFreeMonitors(found);
+  return !monitors->empty();
+}
+
+bool X11PointerEventOf(const SDL_SysWMmsg* message, X11Pointer* p) {
+  if (!message || message->subsystem != SDL_SYSWM_X11) return false;
+  const XEvent& e = message->msg.x11.event;
+  switch (e.type) {
+    case MotionNotify:
+      *p = X11Pointer{X11Pointer::kMove, 0, (uint32_t)e.xmotion.window, e.xmotion.x, e.xmotion.y, e.xmotion.x_root,
+                      e.xmotion.y_root};
+      return true;
+    case EnterNotify:
+    case LeaveNotify:
+      // SDL moves the mouse to where a crossing happened.
+      *p = X11Pointer{X11Pointer::kMove, 0, (uint32_t)e.xcrossing.window, e.xcrossing.x, e.xcrossing.y,
+                      e.xcrossing.x_root, e.xcrossing.y_root};
+      return true;
+    case ButtonPress:
+    case ButtonRelease: {
+      // Buttons 4 to 7 are the wheel's; 8 and 9 are the X buttons.
+      int button = (int)e.xbutton.button;
+      if (button >= 4 && button <= 7) return false;
+      *p = X11Pointer{e.type == ButtonPress ? X11Pointer::kPress : X11Pointer::kRelease,
+                      button > 7 ? button - 4 : button,
+                      (uint32_t)e.xbutton.window,
+                      e.xbutton.x,
+                      e.xbutton.y,
+                      e.xbutton.x_root,
+                      e.xbutton.y_root};
+      return true;
+    }
+    case GenericEvent: {
+      // Where the server speaks XInput 2, SDL takes the motion from it; the event's data is
+      // there only while SDL hands it on.
+      const XGenericEventCookie& c = e.xcookie;
+      if (c.evtype != XI_Motion || !c.data || c.extension != InputOpcode(c.display)) return false;
+      const auto* d = static_cast<const XIDeviceEvent*>(c.data);
+      if (d->flags & XIPointerEmulated) return false;  // a touch, which SDL reports as such
+      *p = X11Pointer{X11Pointer::kMove, 0, (uint32_t)d->event, (int)d->event_x, (int)d->event_y, (int)d->root_x,
+                      (int)d->root_y};
+      return true;
+    }
+    default: return false;
+  }
+}
+
+uint32_t X11WindowId(SDL_Window* window) {
+  ::Window own = 0;
+  return DisplayOf(window, &own) ? (uint32_t)own : 0;
+}
+
+bool X11ConfinePointer(SDL_Window* window, const SDL_Rect* area) {
+  struct Bars {
+    SDL_Rect area;
+    std::array<PointerBarrier, 4> barriers;
+  };
+  static std::map<SDL_Window*, Bars> confined;  // SDL thread
+  ::Window own = 0;
+  Display* display = DisplayOf(window, &own);
+  if (!display) return false;
+  auto found = confined.find(window);
+  if (found != confined.end()) {
+    if (area && SDL_RectEquals(area, &found->second.area)) return true;
+    for (PointerBarrier b : found->second.barriers) XFixesDestroyPointerBarrier(display, b);
+    confined.erase(found);
+  }
+  int event, error, major = 5, minor = 0;
+  if (area && XFixesQueryExtension(display, &event, &error) && XFixesQueryVersion(display, &major, &minor) &&
+      major >= 5) {
+    int x1 = area->x, y1 = area->y, x2 = area->x + area->w, y2 = area->y + area->h;
+    Bars bars{*area, {XFixesCreatePointerBarrier(display, own, x1, y1, x1, y2, BarrierPositiveX, 0, nullptr),
+                      XFixesCreatePointerBarrier(display, own, x2, y1, x2, y2, BarrierNegativeX, 0, nullptr),
+                      XFixesCreatePointerBarrier(display, own, x1, y1, x2, y1, BarrierPositiveY, 0, nullptr),
+                      XFixesCreatePointerBarrier(display, own, x1, y2, x2, y2, BarrierNegativeY, 0, nullptr)}};
+    confined[window] = bars;
+  }
+  XFlush(display);
+  return true;
+}
 #else
 bool X11HasWindowManager(SDL_Window*) { return false; }
 bool X11PointerPosition(SDL_Window*, int*, int*) { return false; }
-bool X11PointerInWindow(SDL_Window*, int*, int*) { return false; }
 bool X11WindowOrigin(SDL_Window*, int*, int*) { return false; }
+bool X11FrameOffset(SDL_Window*, int*, int*) { return false; }
+bool X11ConfinePointer(SDL_Window*, const SDL_Rect*) { return false; }
+bool X11Monitors(SDL_Window*, std::vector<X11Monitor>*) { return false; }
+bool X11PointerEventOf(const SDL_SysWMmsg*, X11Pointer*) { return false; }
+uint32_t X11WindowId(SDL_Window*) { return 0; }
 #endif
 
 }  // namespace win32

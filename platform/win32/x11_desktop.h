@@ -1,7 +1,12 @@
 // The X desktop beside SDL (x11_desktop.cpp keeps the X headers away from the Win32 names).
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 struct SDL_Window;
+struct SDL_SysWMmsg;
+struct SDL_Rect;
 
 namespace win32 {
 
@@ -9,11 +14,40 @@ namespace win32 {
 bool X11HasWindowManager(SDL_Window* window);
 // The pointer's position on the screen of `window` (false on other video drivers).
 bool X11PointerPosition(SDL_Window* window, int* x, int* y);
-// The pointer's position now on `window` itself, in its own coordinates (false on other video
-// drivers, or when the pointer is on another screen).
-bool X11PointerInWindow(SDL_Window* window, int* x, int* y);
 // Where `window` itself lies on the screen now, a window manager's frame around it or not
 // (false on other video drivers).
 bool X11WindowOrigin(SDL_Window* window, int* x, int* y);
+// How far the frame a window manager put around `window` reaches left of and above it
+// (_NET_FRAME_EXTENTS; false when it names none).
+bool X11FrameOffset(SDL_Window* window, int* left, int* top);
+
+// Keeps the pointer in `area` of the screen (bars around it let it in, never out), or lets it go
+// (null). SDL bars a full-screen window's picture where SDL counts the window, at its one
+// display's corner, not at the monitor it is on. False on other video drivers.
+bool X11ConfinePointer(SDL_Window* window, const SDL_Rect* area);
+
+// A monitor of the X screen, in screen coordinates.
+struct X11Monitor {
+  int x, y, width, height;
+  bool primary;
+};
+// The monitors X reports on the screen of `window` (RandR; false on other video drivers, or
+// when X reports none).
+bool X11Monitors(SDL_Window* window, std::vector<X11Monitor>* monitors);
+
+// A pointer event as X made it: its place on its window then, and on the screen.
+struct X11Pointer {
+  enum Kind { kMove, kPress, kRelease } kind;
+  int button;          // SDL's number for presses and releases: 1 left, 2 middle, 3 right, 4 and 5 X
+  uint32_t window;     // the X window it happened on
+  int x, y;            // on that window, where it lay then
+  int rootX, rootY;    // on the screen
+};
+// The pointer event an X event brought (SDL_SYSWMEVENT) that SDL turns into mouse motion or a
+// button (false for any other event, the wheel's buttons among them). Only inside an event
+// filter or watch: the extension events' data lives no longer.
+bool X11PointerEventOf(const SDL_SysWMmsg* message, X11Pointer* pointer);
+// The X window of an SDL window (0 on other video drivers).
+uint32_t X11WindowId(SDL_Window* window);
 
 }  // namespace win32

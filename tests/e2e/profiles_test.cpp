@@ -597,11 +597,12 @@ TEST(ProfilesTest, ASaveCutAtAnyLineLoadsIntoAWorldWhoseHomePortOpens) {
     }
     for (size_t i = 0; i < lines; i++) {
       std::string line = kAdasSave[i];
-      if (i < kept)
+      if (i < kept) {
         EXPECT_NE(played.saved.find(line + "\n"), std::string::npos) << line << "\n" << played.saved;
-      else if (line.rfind("made.", 0) != 0)  // a new game has made nothing: the count is gone with the cut
+      } else if (line.rfind("made.", 0) != 0) {  // a new game has made nothing: the count is gone with the cut
         EXPECT_NE(played.saved.find("\n" + line.substr(0, line.find('=') + 1)), std::string::npos)
             << line << "\n" << played.saved;
+      }
     }
   }
 }

@@ -1,7 +1,8 @@
 // The game on real X screens, as a person meets it: an X screen of its own (Xvfb, with the
-// openbox window manager or none), read as a person sees it (xwd) and driven with the real
-// pointer and keyboard (xdotool); the game started on it under the harness, taken to its menu.
-// Shared by the tests of the game on real screens.
+// openbox window manager or none, with monitors of its own or one), read as a person sees it
+// (xwd, the X pointer's image) and driven with the real pointer and keyboard (xdotool); the game
+// started on it under the harness, taken to its menu. Shared by the tests of the game on real
+// screens.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "platform/directx/directx_test_control.h"
+#include "tests/e2e/x_pointer.h"
 #include "tests/support/host_file.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/temp_folder.h"
@@ -92,18 +94,39 @@ inline bool ReadXwd(const std::string& bytes, Shot& shot) {
   return true;
 }
 
+// A monitor of an X screen: its name and place, as xrandr --setmonitor takes them.
+struct Monitor {
+  const char* name;
+  Rect area;
+};
+
 // An X screen of its own (Xvfb picks a free display and says which once it is ready), with the
-// openbox window manager (ready when it has run its start-up command) or none.
+// openbox window manager (ready when it has run its start-up command) or none; with monitors of
+// its own, as a desktop of several monitors on one X screen looks to X (without -noreset the
+// server would start anew, without them, when xrandr leaves), or the whole screen as one.
 class XScreen {
  public:
-  XScreen(int width, int height, bool windowManager) : mWidth(width), mHeight(height) {
+  XScreen(int width, int height, bool windowManager, const std::vector<Monitor>& monitors = {})
+      : mWidth(width), mHeight(height) {
     mServer = std::make_unique<RunningTool>(RunningTool::Command{
-        "Xvfb -displayfd 3 -screen 0 " + std::to_string(width) + "x" + std::to_string(height) +
-        "x24 -nolisten tcp 3>&1 >/dev/null 2>&1"});
+        "Xvfb -displayfd 3 " + std::string(monitors.empty() ? "" : "-noreset ") + "-screen 0 " +
+        std::to_string(width) + "x" + std::to_string(height) + "x24 -nolisten tcp 3>&1 >/dev/null 2>&1"});
     if (!mServer->WaitForOutput("\n", 30000)) return;
     std::string number = mServer->Out();
     number.erase(number.find_last_not_of("\r\n ") + 1);
     mDisplay = ":" + number;
+    // The first monitor keeps the screen's output; millimetres at about 96 dots an inch.
+    for (size_t i = 0; i < monitors.size(); ++i) {
+      const Rect& a = monitors[i].area;
+      Run("xrandr --setmonitor " + std::string(monitors[i].name) + " " + std::to_string(a.w) + "/" +
+          std::to_string(a.w * 254 / 960) + "x" + std::to_string(a.h) + "/" + std::to_string(a.h * 254 / 960) + "+" +
+          std::to_string(a.x) + "+" + std::to_string(a.y) + (i == 0 ? " screen" : " none"));
+    }
+    if (!monitors.empty() && Run("xrandr --listmonitors").find("Monitors: " + std::to_string(monitors.size())) ==
+                                 std::string::npos) {
+      mDisplay.clear();
+      return;
+    }
     if (windowManager) {
       mManager = std::make_unique<RunningTool>(
           RunningTool::Command{"env DISPLAY=" + mDisplay + " openbox --startup 'echo window-manager-ready'"});
@@ -127,6 +150,19 @@ class XScreen {
       pclose(p);
     }
     return out;
+  }
+
+  // Where X has the pointer on the screen.
+  bool Pointer(int& x, int& y) const {
+    return std::sscanf(Run("xdotool getmouselocation").c_str(), "x:%d y:%d", &x, &y) == 2;
+  }
+
+  // Whether X draws the pointer: false when it does or cannot be asked (a failure is added then).
+  bool PointerHidden() const {
+    bool asked = false;
+    bool hidden = XPointerHidden(mDisplay, &asked);
+    EXPECT_TRUE(asked) << "XFixes could not be asked for the pointer's image";
+    return hidden;
   }
 
   bool Take(Shot& shot, const std::string& file) const {
@@ -367,10 +403,17 @@ inline const std::string kFirstStartSteps = kToTheMenuSteps +
                                      "frame 3 await window start\nframe 3 locate start\n"
                                      "frame 4 await file {done}\nframe 4 quit 0\n";
 
+// The script of a first start whose test opens the options: the menu (the options button
+// located), the options dialog once a click opens it, then the end when the test says so.
+inline const std::string kOptionsSteps = kToTheMenuSteps + "frame 2 locate options\n"
+                                         "frame 3 await window optionstitle\nframe 3 locate optionstitle\n"
+                                         "frame 4 await file {done}\nframe 4 quit 0\n";
+
 struct ScreenCase {
   int width, height;
   bool windowManager;
-  Rect picture;  // where the game's 800x600 picture must lie
+  Rect picture;  // where the game's 800x600 picture must lie at the first start
+  std::vector<Monitor> monitors = {};  // none: the screen is one
 };
 
 // Test names for the cases: the screen's size and whether a window manager runs, or only the
@@ -385,6 +428,7 @@ inline std::string ManagerName(const ::testing::TestParamInfo<ScreenCase>& info)
 
 inline void PrintTo(const ScreenCase& c, std::ostream* out) {
   *out << c.width << "x" << c.height << (c.windowManager ? " with openbox" : " without a window manager");
+  for (const Monitor& m : c.monitors) *out << ", " << m.name << " " << m.area.w << "x" << m.area.h << "+" << m.area.x;
 }
 
 // A first start on a screen of its own, as far as the menu drawn at the case's picture, the
@@ -397,7 +441,7 @@ struct FirstStart {
 
 // False when the start did not get there (the test failed).
 inline bool ToTheMenu(const ScreenCase& c, FirstStart& start, const std::string& steps = kFirstStartSteps) {
-  start.screen = std::make_unique<XScreen>(c.width, c.height, c.windowManager);
+  start.screen = std::make_unique<XScreen>(c.width, c.height, c.windowManager, c.monitors);
   XScreen& screen = *start.screen;
   EXPECT_TRUE(screen.Ready()) << screen.Log();
   if (!screen.Ready()) return false;
@@ -424,35 +468,59 @@ inline void MoveTo(const XScreen& screen, int x, int y) {
   screen.Run("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y));
 }
 
+// The real pointer moved as a mouse moves it (held at the edges of a confinement).
+inline void MoveBy(const XScreen& screen, int dx, int dy) {
+  screen.Run("xdotool mousemove_relative -- " + std::to_string(dx) + " " + std::to_string(dy));
+}
+
 // A click of the real pointer at a point of the screen.
 inline void Click(const XScreen& screen, int x, int y) {
   MoveTo(screen, x, y);
   screen.Run("xdotool click 1");
 }
 
-inline bool HaveTools(bool windowManager) {
-  return Have("Xvfb") && Have("xdotool") && Have("xwd") && (!windowManager || Have("openbox"));
+// A click of the real pointer on the menu's options button, where the game's window has its
+// client area at (x, y) (a script of kOptionsSteps); true when the options open.
+inline bool ClickOptions(const XScreen& screen, GameOnScreen& game, int x, int y) {
+  int ox, oy, tx, ty;
+  EXPECT_TRUE(game.Locate("options", ox, oy)) << game.Report();
+  Click(screen, x + ox, y + oy);
+  return game.Locate("optionstitle", tx, ty);
 }
 
-// Alt+Enter, then until the screen shows the menu 1:1 in an 800x600 window in its middle (the
-// frame's caption above the client area); the client area found (which leaves the pointer at
-// its corner) and the last screenshot.
-inline bool AltEnterToAWindow(const ScreenCase& c, FirstStart& start, Rect& window, Shot& shot) {
+inline bool HaveTools(bool windowManager, bool monitors = false) {
+  return Have("Xvfb") && Have("xdotool") && Have("xwd") && (!windowManager || Have("openbox")) &&
+         (!monitors || Have("xrandr"));
+}
+
+// The game's X window is an 800x600 window in the middle of `on` (the case's screen when not
+// given; the frame's caption above the client area); its client area (reading it leaves the
+// pointer at its corner).
+inline bool CentredWindow(const ScreenCase& c, const XScreen& screen, Rect& window, Rect on = Rect{0, 0, 0, 0}) {
+  if (on.w == 0) on = Rect{0, 0, c.width, c.height};
+  return screen.GameWindow(window) && window.w == kModeWidth && window.h == kModeHeight &&
+         std::abs(window.x - on.x - (on.w - kModeWidth) / 2) <= 8 &&
+         std::abs(window.y - on.y - (on.h - kModeHeight) / 2) <= 24;
+}
+
+// Alt+Enter, then until the screen shows the menu 1:1 in an 800x600 window in the middle of `on`
+// (as CentredWindow); the client area found and the last screenshot.
+inline bool AltEnterToAWindow(const ScreenCase& c, FirstStart& start, Rect& window, Shot& shot,
+                              Rect on = Rect{0, 0, 0, 0}) {
   XScreen& screen = *start.screen;
   screen.Run("xdotool key alt+Return");
   return Poll([&] {
-    return screen.GameWindow(window) && window.w == kModeWidth && window.h == kModeHeight &&
-           std::abs(window.x - (c.width - kModeWidth) / 2) <= 8 &&
-           std::abs(window.y - (c.height - kModeHeight) / 2) <= 24 &&
-           screen.Take(shot, start.game->File("screen.xwd")) &&
+    return CentredWindow(c, screen, window, on) && screen.Take(shot, start.game->File("screen.xwd")) &&
            MenuAt(shot, Rect{window.x, window.y, kModeWidth, kModeHeight});
   }, kShotEveryMs);
 }
 
-// Alt+Enter, then until the screen shows the menu on the case's picture; the last screenshot.
-inline bool AltEnterToFullScreen(const ScreenCase& c, FirstStart& start, Shot& shot) {
+// Alt+Enter, then until the screen shows the menu on `picture` (the case's when not given); the
+// last screenshot.
+inline bool AltEnterToFullScreen(const ScreenCase& c, FirstStart& start, Shot& shot, Rect picture = Rect{0, 0, 0, 0}) {
+  if (picture.w == 0) picture = c.picture;
   start.screen->Run("xdotool key alt+Return");
-  return Poll([&] { return start.screen->Take(shot, start.game->File("screen.xwd")) && MenuAt(shot, c.picture); },
+  return Poll([&] { return start.screen->Take(shot, start.game->File("screen.xwd")) && MenuAt(shot, picture); },
               kShotEveryMs);
 }
 
@@ -460,14 +528,21 @@ inline bool AltEnterToFullScreen(const ScreenCase& c, FirstStart& start, Shot& s
 class ScreenTest : public ::testing::TestWithParam<ScreenCase> {
  protected:
   void SetUp() override {
-    if (!HaveTools(GetParam().windowManager)) GTEST_SKIP() << "needs Xvfb, xdotool, xwd and openbox (scripts/setup)";
+    if (!HaveTools(GetParam().windowManager, !GetParam().monitors.empty()))
+      GTEST_SKIP() << "needs Xvfb, xdotool, xwd, openbox and xrandr (scripts/setup)";
     ASSERT_TRUE(ToTheMenu(GetParam(), start, Steps()));
   }
   virtual std::string Steps() const { return kFirstStartSteps; }
   XScreen& Screen() { return *start.screen; }
   GameOnScreen& Game() { return *start.game; }
 
-  bool AltEnterToAWindow(Rect& window, Shot& shot) { return realscreen::AltEnterToAWindow(GetParam(), start, window, shot); }
+  bool AltEnterToAWindow(Rect& window, Shot& shot, Rect on = Rect{0, 0, 0, 0}) {
+    return realscreen::AltEnterToAWindow(GetParam(), start, window, shot, on);
+  }
+
+  bool CentredWindow(Rect& window, Rect on = Rect{0, 0, 0, 0}) {
+    return realscreen::CentredWindow(GetParam(), Screen(), window, on);
+  }
 
   // Alt+Enter, then until the game's X window has the mode's size, read without moving the
   // pointer; the size last read.
@@ -476,7 +551,9 @@ class ScreenTest : public ::testing::TestWithParam<ScreenCase> {
     return Poll([&] { return Screen().GameWindowSize(w, h) && w == kModeWidth && h == kModeHeight; }, 100);
   }
 
-  bool AltEnterToFullScreen(Shot& shot) { return realscreen::AltEnterToFullScreen(GetParam(), start, shot); }
+  bool AltEnterToFullScreen(Shot& shot, Rect picture = Rect{0, 0, 0, 0}) {
+    return realscreen::AltEnterToFullScreen(GetParam(), start, shot, picture);
+  }
 
   FirstStart start;
 };

@@ -90,7 +90,7 @@ TEST_P(PointerStillTest, StaysWhereItIsGoingToFullScreen) {
   MoveTo(screen, px, py);
   ASSERT_TRUE(AltEnterToFullScreen(shot)) << Keep(shot, "full.png");
   int rx = -1, ry = -1, x, y;
-  ASSERT_EQ(std::sscanf(screen.Run("xdotool getmouselocation").c_str(), "x:%d y:%d", &rx, &ry), 2);
+  ASSERT_TRUE(screen.Pointer(rx, ry));
   EXPECT_EQ(rx, px);
   EXPECT_EQ(ry, py);
   game.Let("full");
@@ -171,10 +171,7 @@ INSTANTIATE_TEST_SUITE_P(Screens, PointerStillTest,
 TEST(SmallDesktopTest, AltEnterStaysInFullScreen) {
   if (!HaveTools(true)) GTEST_SKIP() << "needs Xvfb, xdotool, xwd and openbox (scripts/setup)";
   FirstStart start;
-  if (!ToTheMenu(ScreenCase{kModeWidth, kModeHeight, true, {0, 0, kModeWidth, kModeHeight}}, start,
-                 kToTheMenuSteps + "frame 2 locate options\n"
-                 "frame 3 await window optionstitle\nframe 3 locate optionstitle\n"
-                 "frame 4 await file {done}\nframe 4 quit 0\n"))
+  if (!ToTheMenu(ScreenCase{kModeWidth, kModeHeight, true, {0, 0, kModeWidth, kModeHeight}}, start, kOptionsSteps))
     return;
   XScreen& screen = *start.screen;
   GameOnScreen& game = *start.game;

@@ -69,6 +69,16 @@ bool ForceFullScreen(TDisplayHost& host, bool mustExit, const char* text, const 
   return true;
 }
 
+// The window's top-left corner is its monitor's, where a full screen on that monitor leaves it
+// (the screen's origin when there is one monitor).
+bool IsAtMonitorCorner(HWND window) {
+  RECT rect;
+  MONITORINFO info{};
+  info.cbSize = sizeof(info);
+  return GetWindowRect(window, &rect) && GetMonitorInfoA(MonitorFromRect(&rect, MONITOR_DEFAULTTONEAREST), &info) &&
+         rect.left == info.rcMonitor.left && rect.top == info.rcMonitor.top;
+}
+
 void ReleaseAllAssets() {
   if (TAssetManager* assets = TAssetManager::GetInstance()) assets->ReleaseAll();
 }
@@ -88,12 +98,13 @@ bool TPlatformData::IsDesktopTooSmall(uint32_t width, uint32_t height) const {
 }
 
 void TPlatformData::CenterWindowOnMonitor(HWND window) {
-  // The monitor functions are not among the stand-in's calls, so the primary screen stands in
-  // as the one monitor, with the work area as its usable part.
+  // The platform always offers the monitor functions, so no primary-screen stand-in is needed.
   RECT rect;
-  if (!GetWindowRect(window, &rect)) return;
-  RECT work{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+  MONITORINFO info{};
+  info.cbSize = sizeof(info);
+  if (!GetWindowRect(window, &rect) || !GetMonitorInfoA(MonitorFromRect(&rect, MONITOR_DEFAULTTONEAREST), &info))
+    return;
+  RECT work = info.rcWork;
   LONG width = rect.right - rect.left, height = rect.bottom - rect.top;
   LONG workWidth = work.right - work.left, workHeight = work.bottom - work.top;
   if (width > workWidth || height > workHeight) return;
@@ -253,9 +264,7 @@ void TPlatformData::SetDisplayOnce(uint32_t width, uint32_t height, bool fullScr
 
   mFallbackInProgress = false;
   if (!embedded && mainWindow) {
-    RECT rect;
-    if (!fullScreen && GetWindowRect(mainWindow, &rect) && rect.left == 0 && rect.top == 0)
-      CenterWindowOnMonitor(mainWindow);
+    if (!fullScreen && IsAtMonitorCorner(mainWindow)) CenterWindowOnMonitor(mainWindow);
     ShowWindow(mainWindow, SW_SHOW);
     if (fullScreen) SetActiveWindow(mainWindow);
   }

@@ -61,6 +61,17 @@ void Report(const char* format, const std::string& text) {
   fflush(gReport);
 }
 
+std::string gAwaitedWindow;     // the name an "await window" found
+POINT gReportedCursor{-1, -1};  // where the last "cursor" step found the pointer
+constexpr long kRealWaitLimitMs = 120000;  // a wait on real time lets go after two minutes of it
+
+// Milliseconds of the monotonic clock since `since`.
+long MsSince(const timespec& since) {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return (now.tv_sec - since.tv_sec) * 1000 + (now.tv_nsec - since.tv_nsec) / 1000000;
+}
+
 int Arg(const Step& s, size_t i, int def = 0) { return i < s.args.size() ? atoi(s.args[i].c_str()) : def; }
 
 TestControl::MouseButton ButtonOf(const std::string& name) {
@@ -144,7 +155,17 @@ void Run(const Step& s, HWND main) {
     // Where the program has the pointer (screen coordinates: the display mode's while one is set).
     POINT p{0, 0};
     GetCursorPos(&p);
+    gReportedCursor = p;
     Report("%s", "cursor at " + std::to_string(p.x) + " " + std::to_string(p.y));
+    return;
+  } else if (a == "stall" && s.args.size() > 1 && s.args[0] == "file") {
+    // The program's thread stops, as in a slow frame, until the file exists (real time, two
+    // minutes at most): input a hand outside gives meanwhile waits for its next turn.
+    Report("%s", "stall " + s.args[1]);
+    timespec since;
+    clock_gettime(CLOCK_MONOTONIC, &since);
+    while (access(s.args[1].c_str(), F_OK) != 0 && MsSince(since) < kRealWaitLimitMs) usleep(2000);
+    Report("%s", "stalled " + s.args[1]);
     return;
   } else if (a == "clipboard" && !s.args.empty()) {
     // As the program put it there: Unicode text (UTF-8 mode) as UTF-8, else the code-page bytes.
@@ -185,7 +206,8 @@ void PlaySound() {
 // have begun their transfer, so that a transfer-clock step after it counts against them. Requests
 // go at the pace of other threads and the network, on real time: a wait that outlasts two
 // minutes of it lets go (reported), so that a run whose requests never end still ends.
-constexpr long kAwaitRequestsLimitMs = 120000;
+// "window NAME...": until a window of any of the names is shown (the report names it);
+// "cursor": until the program has the pointer elsewhere than the last "cursor" step found it.
 bool gAwaitGaveUp = false;
 
 int RequestCount(const std::string& state) {
@@ -193,26 +215,29 @@ int RequestCount(const std::string& state) {
                             : WininetTestControl::ProgramEndedRequestCount();
 }
 
-// Milliseconds of the monotonic clock since `since`.
-long MsSince(const timespec& since) {
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return (now.tv_sec - since.tv_sec) * 1000 + (now.tv_nsec - since.tv_nsec) / 1000000;
-}
-
 bool StateReached(const std::string& state, const Step& step, HWND main) {
   if (state == "requests" || state == "started") {
     static timespec since{};
     if (since.tv_sec == 0) clock_gettime(CLOCK_MONOTONIC, &since);
     gAwaitGaveUp = RequestCount(state) < Arg(step, 1);
-    bool done = !gAwaitGaveUp || MsSince(since) > kAwaitRequestsLimitMs;
+    bool done = !gAwaitGaveUp || MsSince(since) > kRealWaitLimitMs;
     if (done) since = timespec{};
     return done;
   }
   if (state == "file") return step.args.size() > 1 && access(step.args[1].c_str(), F_OK) == 0;
   if (state == "window") {
     int x, y;
-    return step.args.size() > 1 && TestControl::FindWindowByName(step.args[1].c_str(), &x, &y);
+    for (size_t i = 1; i < step.args.size(); ++i)
+      if (TestControl::FindWindowByName(step.args[i].c_str(), &x, &y)) {
+        gAwaitedWindow = step.args[i];
+        return true;
+      }
+    return false;
+  }
+  if (state == "cursor") {
+    POINT p{0, 0};
+    GetCursorPos(&p);
+    return p.x != gReportedCursor.x || p.y != gReportedCursor.y;
   }
   if (state == "minimized") return IsIconic(main);
   if (state == "restored") return !IsIconic(main);
@@ -280,7 +305,9 @@ void OnIdle(void*) {
       if (state == "requests" || state == "started")
         Report("await %s", state + " " + std::to_string(Arg(s, 1)) + ": " + std::to_string(RequestCount(state)) +
                                (state == "started" ? " started" : " ended") + (gAwaitGaveUp ? ", gave up" : ""));
-      else if ((state == "window" || state == "file") && s.args.size() > 1)
+      else if (state == "window" && s.args.size() > 1)
+        Report("await %s", state + " " + gAwaitedWindow);
+      else if (state == "file" && s.args.size() > 1)
         Report("await %s", state + " " + s.args[1]);
       else
         Report("await %s", state);

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -13,6 +15,13 @@ namespace {
 struct Sizes {
   int frameWidth, frameHeight, pictureWidth, pictureHeight;
 };
+
+// "800x600To960x720": the frame's size, then the picture's.
+std::string NameOf(const Sizes& s) {
+  return std::to_string(s.frameWidth) + "x" + std::to_string(s.frameHeight) + "To" + std::to_string(s.pictureWidth) +
+         "x" + std::to_string(s.pictureHeight);
+}
+void PrintTo(const Sizes& s, std::ostream* out) { *out << NameOf(s); }
 
 std::vector<uint32_t> Full(dx::TPictureScaler& scaler, const std::vector<uint32_t>& frame, const Sizes& s) {
   std::vector<uint32_t> picture((size_t)s.pictureWidth * s.pictureHeight, 0);
@@ -71,7 +80,8 @@ TEST_P(PictureScalerTest, PartsAfterChangesMatchOneFullRescale) {
 INSTANTIATE_TEST_SUITE_P(Pictures, PictureScalerTest,
                          ::testing::Values(Sizes{800, 600, 960, 720}, Sizes{800, 600, 1024, 768},
                                            Sizes{800, 600, 1440, 1080}, Sizes{800, 600, 800, 600},
-                                           Sizes{800, 600, 640, 480}, Sizes{64, 48, 1366, 768}));
+                                           Sizes{800, 600, 640, 480}, Sizes{64, 48, 1366, 768}),
+                         [](const ::testing::TestParamInfo<Sizes>& info) { return NameOf(info.param); });
 
 // A sharp edge of the frame becomes a ramp of in-between colours; flat areas stay flat; the
 // same size copies the frame.

@@ -1,12 +1,16 @@
-// An exclusive display mode on a real screen of another size (the SDL dummy display, 1024 x
-// 768): the window answers as on a screen of the mode's size while the SDL window covers the
-// real one; input maps both ways; the picture is the frame scaled to fit, and the parts that
-// follow partial changes show what one full redraw shows.
+// An exclusive display mode on real screens of other sizes (the SDL dummy display with the
+// screen's metrics and monitors set): the window answers as on a screen of the mode's size while
+// the SDL window covers the monitor it was on; input maps both ways; the picture is the frame
+// scaled to fit between bars, and the parts that follow partial changes show what one full
+// redraw shows; after the mode the window lies at its monitor's corner.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <ostream>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "platform/directx/ddraw.h"
@@ -30,24 +34,36 @@ LRESULT CALLBACK Proc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcA(h, message, wParam, lParam);
 }
 
-class ScreenModeTest : public ::testing::Test {
+// The real screen: its size, its monitors (none: the screen is the one), where the window lies
+// before the mode, and the monitor the mode fills.
+struct RealScreen {
+  const char* name;
+  int width, height;
+  std::vector<RECT> monitors;
+  POINT window;
+  RECT monitor;
+};
+
+void PrintTo(const RealScreen& c, std::ostream* out) { *out << c.name; }
+
+class ScreenModeTest : public ::testing::TestWithParam<RealScreen> {
  protected:
   void SetUp() override {
     TD::Reset();
-    TestControl::ClearScreenMetrics();
+    const RealScreen& c = GetParam();
+    TestControl::SetScreenMetrics(c.width, c.height, -1, 32);
+    TestControl::SetMonitors(c.monitors);
     WNDCLASSA wc{};
     wc.lpfnWndProc = Proc;
     wc.lpszClassName = "screen_mode_test";
     ASSERT_NE(RegisterClassA(&wc), 0);
-    window = CreateWindowExA(WS_EX_APPWINDOW | WS_EX_TOPMOST, "screen_mode_test", "mode", WS_POPUP | WS_VISIBLE, 0,
-                             0, 480, 360, nullptr, nullptr, nullptr, nullptr);
+    window = CreateWindowExA(WS_EX_APPWINDOW | WS_EX_TOPMOST, "screen_mode_test", "mode", WS_POPUP | WS_VISIBLE,
+                             c.window.x, c.window.y, 480, 360, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(window, nullptr);
     sdl = Win32GetSdlWindow(window);
     if (!sdl) GTEST_SKIP() << "no SDL window";
-    SDL_DisplayMode desktop;
-    ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &desktop), 0);
-    screenWidth = desktop.w;
-    screenHeight = desktop.h;
+    screenWidth = c.monitor.right - c.monitor.left;
+    screenHeight = c.monitor.bottom - c.monitor.top;
     ASSERT_EQ(DirectDrawCreateEx(nullptr, reinterpret_cast<LPVOID*>(&dd), IID_IDirectDraw7, nullptr), DD_OK);
     ASSERT_EQ(dd->SetCooperativeLevel(window, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DD_OK);
     ASSERT_EQ(dd->SetDisplayMode(800, 600, 32, 0, 0), DD_OK);
@@ -61,6 +77,7 @@ class ScreenModeTest : public ::testing::Test {
     Pump();
     UnregisterClassA("screen_mode_test", nullptr);
     TD::Reset();
+    TestControl::ClearMonitors();
     gMoves.clear();
   }
 
@@ -104,16 +121,24 @@ class ScreenModeTest : public ::testing::Test {
 
   HWND window = nullptr;
   SDL_Window* sdl = nullptr;
-  int screenWidth = 0, screenHeight = 0;
+  int screenWidth = 0, screenHeight = 0;  // the monitor the mode fills
   IDirectDraw7* dd = nullptr;
   IDirectDrawSurface7 *front = nullptr, *back = nullptr;
 };
 
-// While the mode is set the screen is the mode's size everywhere the Win32 calls tell it, and
-// the window covers it; the real one comes back with the desktop mode.
-TEST_F(ScreenModeTest, TheWin32AnswersAreInTheModesSpace) {
+// While the mode is set the screen is the mode's size everywhere the Win32 calls tell it (one
+// monitor), and the window covers the monitor it was on; the real screen comes back with the
+// desktop mode, the window at that monitor's corner.
+TEST_P(ScreenModeTest, TheWin32AnswersAreInTheModesSpace) {
+  const RealScreen& c = GetParam();
   EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 800);
   EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 600);
+  EXPECT_EQ(GetSystemMetrics(SM_CMONITORS), 1);
+  MONITORINFO info{};
+  info.cbSize = sizeof(info);
+  ASSERT_TRUE(GetMonitorInfoA(MonitorFromWindow(window, MONITOR_DEFAULTTONULL), &info));
+  EXPECT_EQ(info.rcMonitor.right, 800);
+  EXPECT_EQ(info.rcMonitor.bottom, 600);
   HDC dc = GetDC(nullptr);
   EXPECT_EQ(GetDeviceCaps(dc, HORZRES), 800);
   EXPECT_EQ(GetDeviceCaps(dc, VERTRES), 600);
@@ -127,22 +152,29 @@ TEST_F(ScreenModeTest, TheWin32AnswersAreInTheModesSpace) {
   EXPECT_EQ(rect.top, 0);
   EXPECT_EQ(rect.right, 800);
   EXPECT_EQ(rect.bottom, 600);
-  // The real window is the real screen's size, whatever the mode's window asks of it.
+  // The real window is the monitor's, whatever the mode's window asks of it.
   ASSERT_TRUE(SetWindowPos(window, HWND_TOP, 0, 0, 800, 600, SWP_NOCOPYBITS | SWP_DEFERERASE));
   Pump();
-  int w = 0, h = 0;
+  int x = -1, y = -1, w = 0, h = 0;
+  SDL_GetWindowPosition(sdl, &x, &y);
   SDL_GetWindowSize(sdl, &w, &h);
+  EXPECT_EQ(x, c.monitor.left);
+  EXPECT_EQ(y, c.monitor.top);
   EXPECT_EQ(w, screenWidth);
   EXPECT_EQ(h, screenHeight);
 
   ASSERT_EQ(dd->RestoreDisplayMode(), DD_OK);
-  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), screenWidth);
-  EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), screenHeight);
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), c.width);
+  EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), c.height);
+  EXPECT_EQ(GetSystemMetrics(SM_CMONITORS), (int)std::max<size_t>(c.monitors.size(), 1));
+  ASSERT_TRUE(GetWindowRect(window, &rect));
+  EXPECT_EQ(rect.left, c.monitor.left);
+  EXPECT_EQ(rect.top, c.monitor.top);
 }
 
 // Injected input is given in client points, turned into the real window's points and back:
 // every client point arrives as itself; the cursor is where the game put it.
-TEST_F(ScreenModeTest, ClientPointsArriveAsThemselves) {
+TEST_P(ScreenModeTest, ClientPointsArriveAsThemselves) {
   for (POINT p : {POINT{0, 0}, POINT{1, 1}, POINT{399, 300}, POINT{400, 301}, POINT{799, 599}, POINT{123, 457}}) {
     gMoves.clear();
     TestControl::InjectMouseMove(window, p.x, p.y);
@@ -163,7 +195,7 @@ TEST_F(ScreenModeTest, ClientPointsArriveAsThemselves) {
 
 // Flips of partly changed frames show, in the real window, the same picture that a full redraw
 // of the last frame shows (after an expose the window is drawn anew).
-TEST_F(ScreenModeTest, PartialUploadsShowWhatOneFullRedrawShows) {
+TEST_P(ScreenModeTest, PartialUploadsShowWhatOneFullRedrawShows) {
   MakeChain();
   if (HasFatalFailure()) return;
   std::mt19937 random(11);
@@ -195,7 +227,23 @@ TEST_F(ScreenModeTest, PartialUploadsShowWhatOneFullRedrawShows) {
   EXPECT_EQ(full[(size_t)(p.y + p.h - 1) * screenWidth + p.x + p.w - 1], frame.back() & 0xFFFFFFu);
   if (p.x > 0) {
     EXPECT_EQ(full[0], 0u);
+    EXPECT_EQ(full[(size_t)p.y * screenWidth + p.x - 1], 0u);
+    EXPECT_EQ(full[(size_t)p.y * screenWidth + p.x + p.w], 0u);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, ScreenModeTest,
+    ::testing::Values(
+        // No bars: a scale of exactly 1.28.
+        RealScreen{"OneMonitor1024x768", 1024, 768, {}, {0, 0}, {0, 0, 1024, 768}},
+        // Bars left and right, a scale of 1.2.
+        RealScreen{"OneMonitor1280x720", 1280, 720, {}, {0, 0}, {0, 0, 1280, 720}},
+        // A width the picture does not divide: 1024 x 768 from x = 171.
+        RealScreen{"OneMonitor1366x768", 1366, 768, {}, {0, 0}, {0, 0, 1366, 768}},
+        // The window on the second of two monitors: the mode fills that one, at a scale of 1.8.
+        RealScreen{"SecondOfTwoMonitors", 3200, 1080, {{0, 0, 1280, 720}, {1280, 0, 3200, 1080}}, {1500, 200},
+                   {1280, 0, 3200, 1080}}),
+    [](const ::testing::TestParamInfo<RealScreen>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -309,16 +309,59 @@ TEST_F(SetupTest, ZylomHostsGetAQuietWindow) {
   EXPECT_TRUE(display->IsDisplayReady());
 }
 
+// The window's place after a window set-up, on a desktop of two monitors side by side (or one).
+struct PlaceCase {
+  const char* what;
+  std::vector<RECT> monitors;  // none: the screen is the one
+  POINT at;                    // where the window lies before
+  RECT centredOn;              // empty: it stays where it lay
+};
+
+RECT Centred(const RECT& on, const RECT& window) {
+  LONG w = window.right - window.left, h = window.bottom - window.top;
+  LONG left = on.left + (on.right - on.left - w) / 2, top = on.top + (on.bottom - on.top - h) / 2;
+  return RECT{left, top, left + w, top + h};
+}
+
+const RECT kFirst{0, 0, 1280, 720}, kSecond{1280, 0, 3200, 1080};
+
+// A window at its monitor's corner (where a full screen there leaves it) is centred on that
+// monitor; one elsewhere stays.
 TEST_F(SetupTest, AWindowAtTheCornerIsCentredOnItsMonitor) {
-  MakeDisplay(Desktop(1280, 1024));
-  SetWindowPos(window, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-  Open(false);
+  const PlaceCase cases[] = {
+      {"one monitor", {}, {0, 0}, {0, 0, 1280, 1024}},
+      {"the first of two", {kFirst, kSecond}, {0, 0}, kFirst},
+      {"the second of two", {kFirst, kSecond}, {1280, 0}, kSecond},
+      {"elsewhere on the second", {kFirst, kSecond}, {1400, 100}, {}},
+  };
+  for (const PlaceCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestControl::SetMonitors(c.monitors);
+    MakeDisplay(c.monitors.empty() ? Desktop(1280, 1024) : Desktop(3200, 1080));
+    SetWindowPos(window, nullptr, c.at.x, c.at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    display->SetDisplay(800, 600, false, true, false, false);
+    RECT r;
+    GetWindowRect(window, &r);
+    RECT expected = c.centredOn.right ? Centred(c.centredOn, r) : RECT{c.at.x, c.at.y, 0, 0};
+    EXPECT_EQ(r.left, expected.left);
+    EXPECT_EQ(r.top, expected.top);
+  }
+}
+
+// Full screen from a window on the second monitor fills that monitor; back in a window, the
+// window is centred on it.
+TEST_F(SetupTest, AWindowBackFromFullScreenIsCentredOnItsMonitor) {
+  TestControl::SetMonitors({kFirst, kSecond});
+  MakeDisplay(Desktop(3200, 1080));
+  SetWindowPos(window, nullptr, 2000, 300, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  Open(true);
+  ASSERT_TRUE(display->IsFullScreen());
+  ASSERT_TRUE(display->ResetDisplay(false));
   RECT r;
   GetWindowRect(window, &r);
-  RECT work;
-  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
-  EXPECT_EQ(r.left, work.left + (work.right - work.left - (r.right - r.left)) / 2);
-  EXPECT_EQ(r.top, work.top + (work.bottom - work.top - (r.bottom - r.top)) / 2);
+  RECT expected = Centred(kSecond, r);
+  EXPECT_EQ(r.left, expected.left);
+  EXPECT_EQ(r.top, expected.top);
 }
 
 TEST_F(SetupTest, TheCalibrationFindsTheRasterisersTexelOffset) {

@@ -1,0 +1,62 @@
+// The game on a desktop of two monitors side by side on one X screen (Xvfb with RandR monitors,
+// with openbox and without a window manager), as a person uses it: full screen fills the monitor
+// the game's window is on and nothing else, with the real pointer kept on its picture and hidden;
+// leaving it gives the window centred on that monitor, where it takes clicks as drawn. Each wait
+// is on something the screen or the program shows, polled within generous bounds.
+#include "tests/e2e/real_screen.h"
+
+namespace {
+
+using namespace realscreen;
+
+// A 1280x720 monitor and a 1920x1080 one right of it; the screen below the first shows nothing.
+const Monitor kLeft{"LEFT", {0, 0, 1280, 720}}, kRight{"RIGHT", {1280, 0, 1920, 1080}};
+// The game's picture on each: 960x720 from x = 160, and 1440x1080 from 240 into the second.
+constexpr Rect kOnLeft{160, 0, 960, 720}, kOnRight{1280 + 240, 0, 1440, 1080};
+
+class TwoMonitorsTest : public ScreenTest {
+  std::string Steps() const override { return kOptionsSteps; }
+};
+
+// The first start fills the first monitor (the window begins at the screen's corner); in a
+// window there, moved to the second monitor, Alt+Enter fills that one alone, the pointer held on
+// its picture; Alt+Enter again centres the window on it, where a click opens the options.
+TEST_P(TwoMonitorsTest, FullScreenFillsTheWindowsMonitorAndTheWindowComesBackOnIt) {
+  XScreen& screen = Screen();
+  GameOnScreen& game = Game();
+  Shot shot;
+  // ToTheMenu found the menu on the first monitor, black everywhere else.
+  Rect window{};
+  ASSERT_TRUE(AltEnterToAWindow(window, shot, kLeft.area)) << Keep(shot, "window.png");
+
+  std::string id = screen.GameWindowId();
+  ASSERT_FALSE(id.empty());
+  screen.Run("xdotool windowmove " + id + " 2000 300");
+  ASSERT_TRUE(Poll([&] { return screen.GameWindow(window) && window.x >= kRight.area.x; }, 100)) << window.x;
+  ASSERT_TRUE(AltEnterToFullScreen(shot, kOnRight)) << Keep(shot, "full.png");
+  EXPECT_TRUE(BlackAround(shot, kOnRight)) << Keep(shot, "full.png");
+
+  // The pointer (left at the window's corner) is on the picture, hidden, and stays on it.
+  int x, y;
+  ASSERT_TRUE(screen.Pointer(x, y));
+  EXPECT_GE(x, kOnRight.x);
+  EXPECT_LT(x, kOnRight.x + kOnRight.w);
+  EXPECT_TRUE(screen.PointerHidden());
+  MoveBy(screen, -kRight.area.w, 0);
+  ASSERT_TRUE(screen.Pointer(x, y));
+  EXPECT_EQ(x, kOnRight.x);
+  MoveBy(screen, kRight.area.w, 0);
+  ASSERT_TRUE(screen.Pointer(x, y));
+  EXPECT_EQ(x, kOnRight.x + kOnRight.w - 1);
+
+  ASSERT_TRUE(AltEnterToAWindow(window, shot, kRight.area)) << Keep(shot, "window.png");
+  EXPECT_TRUE(ClickOptions(screen, game, window.x, window.y)) << game.Report();
+  EXPECT_EQ(game.Finish(), 0) << game.Out();
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, TwoMonitorsTest,
+                         ::testing::Values(ScreenCase{3200, 1080, true, kOnLeft, {kLeft, kRight}},
+                                           ScreenCase{3200, 1080, false, kOnLeft, {kLeft, kRight}}),
+                         ManagerName);
+
+}  // namespace
