@@ -195,7 +195,9 @@ TTarget TargetFor(HWND window, int frameWidth, int frameHeight) {
   int modeWidth = 0, modeHeight = 0;
   if (window && Win32GetDisplayMode(window, &modeWidth, &modeHeight)) {
     t.scaled = true;
-    t.picture = Win32ModePicture(t.surfaceWidth, t.surfaceHeight, frameWidth, frameHeight);
+    int w = t.surfaceWidth, h = t.surfaceHeight;
+    Win32ModeWindowSize(window, &w, &h);
+    t.picture = Win32ModePicture(w, h, frameWidth, frameHeight);
   }
 #endif
   return t;

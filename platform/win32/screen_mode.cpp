@@ -21,10 +21,11 @@ namespace win32 {
 namespace {
 
 struct ModeState {
-  std::mutex mutex;  // guards window, width, height, monitor, previous
+  std::mutex mutex;  // guards window, width, height, monitor, realWidth, realHeight, previous
   HWND window = nullptr;
   int width = 0, height = 0;
   RECT monitor{};                     // on the real screen
+  int realWidth = 0, realHeight = 0;  // the window's as X last told it (0: not told)
   HWND previous = nullptr;            // the window that had the mode when it was last synced
   std::atomic<bool> unsynced{false};  // a change the SDL window has not seen yet
 };
@@ -59,6 +60,7 @@ bool PictureOf(HWND top, SDL_Rect* picture, int* modeWidth, int* modeHeight) {
   if (!sdl) return false;
   int w = 0, h = 0;
   SDL_GetWindowSize(sdl, &w, &h);
+  Win32ModeWindowSize(top, &w, &h);
   *picture = Win32ModePicture(w, h, *modeWidth, *modeHeight);
   return picture->w > 0 && picture->h > 0;
 }
@@ -206,7 +208,18 @@ bool SyncModePlacement(const Window& w) {
 
 void ModeWindowChanged(HWND window) {
   SDL_Window* sdl = Win32GetSdlWindow(window);
-  if (sdl && IsSdlThread()) Confine(window, sdl);
+  if (!sdl || !IsSdlThread()) return;
+  // X knows the window's real size; SDL's count of it can be stale (see Win32ModeWindowSize).
+  int w, h;
+  if (X11WindowSize(sdl, &w, &h)) {
+    auto& m = Mode();
+    std::lock_guard<std::mutex> lock(m.mutex);
+    if (m.window == window) {
+      m.realWidth = w;
+      m.realHeight = h;
+    }
+  }
+  Confine(window, sdl);
 }
 
 void SyncModeWindows() {
@@ -262,7 +275,10 @@ void Win32SetDisplayMode(HWND window, int width, int height) {
   {
     std::lock_guard<std::mutex> lock(m.mutex);
     if (width > 0 && height > 0) {
-      if (m.window != window) m.monitor = monitor;
+      if (m.window != window) {
+        m.monitor = monitor;
+        m.realWidth = m.realHeight = 0;
+      }
       m.window = window;
       m.width = width;
       m.height = height;
@@ -270,6 +286,7 @@ void Win32SetDisplayMode(HWND window, int width, int height) {
       left = m.monitor;
       m.window = nullptr;
       m.width = m.height = 0;
+      m.realWidth = m.realHeight = 0;
     } else {
       return;
     }
@@ -297,6 +314,14 @@ void Win32SetDisplayMode(HWND window, int width, int height) {
 }
 
 bool Win32GetDisplayMode(HWND window, int* width, int* height) { return ModeOf(window, width, height); }
+
+void Win32ModeWindowSize(HWND window, int* width, int* height) {
+  auto& m = Mode();
+  std::lock_guard<std::mutex> lock(m.mutex);
+  if (!window || window != m.window || m.realWidth <= 0 || m.realHeight <= 0) return;
+  *width = std::min(*width, m.realWidth);
+  *height = std::min(*height, m.realHeight);
+}
 
 SDL_Rect Win32ModePicture(int windowWidth, int windowHeight, int modeWidth, int modeHeight) {
   if (windowWidth <= 0 || windowHeight <= 0 || modeWidth <= 0 || modeHeight <= 0) return SDL_Rect{0, 0, 0, 0};

@@ -27,5 +27,10 @@ bool Win32EnsureSdl();
 void Win32SetDisplayMode(HWND window, int width, int height);
 // The mode set for `window` (false: none).
 bool Win32GetDisplayMode(HWND window, int* width, int* height);
+// The size of a mode's window on the screen, given SDL's count of it (the size of its SDL window
+// or window surface): never more, but less where the count is stale. Restored from a minimise, SDL
+// counts a full-screen window at its one display's size, all monitors together, while the window
+// manager keeps it on its monitor.
+void Win32ModeWindowSize(HWND window, int* width, int* height);
 // Where a mode's picture lies in an SDL window of the given size.
 SDL_Rect Win32ModePicture(int windowWidth, int windowHeight, int modeWidth, int modeHeight);

@@ -97,6 +97,17 @@ bool X11WindowOrigin(SDL_Window* window, int* x, int* y) {
   return true;
 }
 
+bool X11WindowSize(SDL_Window* window, int* width, int* height) {
+  ::Window own = 0, root;
+  Display* display = DisplayOf(window, &own);
+  int x, y;
+  unsigned int w, h, border, depth;
+  if (!display || !XGetGeometry(display, own, &root, &x, &y, &w, &h, &border, &depth)) return false;
+  *width = (int)w;
+  *height = (int)h;
+  return true;
+}
+
 bool X11FrameOffset(SDL_Window* window, int* left, int* top) {
   ::Window own = 0;
   Display* display = DisplayOf(window, &own);
@@ -210,6 +221,7 @@ bool X11ConfinePointer(SDL_Window* window, const SDL_Rect* area) {
 bool X11HasWindowManager(SDL_Window*) { return false; }
 bool X11PointerPosition(SDL_Window*, int*, int*) { return false; }
 bool X11WindowOrigin(SDL_Window*, int*, int*) { return false; }
+bool X11WindowSize(SDL_Window*, int*, int*) { return false; }
 bool X11FrameOffset(SDL_Window*, int*, int*) { return false; }
 bool X11ConfinePointer(SDL_Window*, const SDL_Rect*) { return false; }
 bool X11Monitors(SDL_Window*, std::vector<X11Monitor>*) { return false; }

@@ -17,6 +17,8 @@ bool X11PointerPosition(SDL_Window* window, int* x, int* y);
 // Where `window` itself lies on the screen now, a window manager's frame around it or not
 // (false on other video drivers).
 bool X11WindowOrigin(SDL_Window* window, int* x, int* y);
+// The size `window` has on the screen now (false on other video drivers).
+bool X11WindowSize(SDL_Window* window, int* width, int* height);
 // How far the frame a window manager put around `window` reaches left of and above it
 // (_NET_FRAME_EXTENTS; false when it names none).
 bool X11FrameOffset(SDL_Window* window, int* left, int* top);

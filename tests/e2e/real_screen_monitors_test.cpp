@@ -54,6 +54,51 @@ TEST_P(TwoMonitorsTest, FullScreenFillsTheWindowsMonitorAndTheWindowComesBackOnI
   EXPECT_EQ(game.Finish(), 0) << game.Out();
 }
 
+// Full screen on the second monitor, minimised and brought back, then left on another desktop
+// and found again (a window manager's doing): each time the picture comes back filling that
+// monitor alone, as it was (the window's real size there, not the whole screen's that SDL then
+// counts), and the window then comes back centred on it.
+class TwoMonitorsAwayTest : public TwoMonitorsTest {};
+
+TEST_P(TwoMonitorsAwayTest, FullScreenOnTheSecondMonitorComesBackThere) {
+  XScreen& screen = Screen();
+  GameOnScreen& game = Game();
+  if (!Have("wmctrl")) GTEST_SKIP() << "needs wmctrl (scripts/setup)";
+  Shot shot;
+  Rect window{};
+  ASSERT_TRUE(AltEnterToAWindow(window, shot, kLeft.area)) << Keep(shot, "window.png");
+  std::string id = screen.GameWindowId();
+  ASSERT_FALSE(id.empty());
+  screen.Run("xdotool windowmove " + id + " 2000 300");
+  ASSERT_TRUE(Poll([&] { return screen.GameWindow(window) && window.x >= kRight.area.x; }, 100)) << window.x;
+  ASSERT_TRUE(AltEnterToFullScreen(shot, kOnRight)) << Keep(shot, "full.png");
+  const struct {
+    const char *leave, *back;
+  } kAways[] = {{"xdotool windowminimize {id}", "xdotool windowmap {id} windowactivate {id}"},
+                {"wmctrl -s 1", "wmctrl -s 0"}};
+  for (const auto& away : kAways) {
+    SCOPED_TRACE(away.leave);
+    auto forWindow = [&](std::string command) {
+      for (size_t at; (at = command.find("{id}")) != std::string::npos;) command.replace(at, 4, id);
+      return command;
+    };
+    screen.Run(forWindow(away.leave));
+    ASSERT_TRUE(Poll([&] { return screen.Take(shot, game.File("screen.xwd")) && !MenuAt(shot, kOnRight); },
+                     kShotEveryMs))
+        << Keep(shot, "away.png");
+    screen.Run(forWindow(away.back));
+    ASSERT_TRUE(Poll([&] {
+      return screen.Take(shot, game.File("screen.xwd")) && MenuAt(shot, kOnRight) && BlackAround(shot, kOnRight);
+    }, kShotEveryMs)) << Keep(shot, "back.png");
+  }
+  ASSERT_TRUE(AltEnterToAWindow(window, shot, kRight.area)) << Keep(shot, "window.png");
+  EXPECT_TRUE(ClickOptions(screen, game, window.x, window.y)) << game.Report();
+  EXPECT_EQ(game.Finish(), 0) << game.Out();
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, TwoMonitorsAwayTest,
+                         ::testing::Values(ScreenCase{3200, 1080, true, kOnLeft, {kLeft, kRight}}), ManagerName);
+
 INSTANTIATE_TEST_SUITE_P(Screens, TwoMonitorsTest,
                          ::testing::Values(ScreenCase{3200, 1080, true, kOnLeft, {kLeft, kRight}},
                                            ScreenCase{3200, 1080, false, kOnLeft, {kLeft, kRight}}),
