@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
 
 #include "platform/test_control.h"
@@ -29,6 +30,18 @@ Uint32 gDisplayEvent = 0;  // our own event type for an injected display change
 // The mouse id of a test's injected mouse events: their place is the test's, whatever the real
 // pointer's.
 constexpr Uint32 kInjectedMouse = 0x7E57;
+// Windows the system just restored, until when (SDL ticks): a window manager may still be
+// drawing the frame's way back from the icon then, where X has the window for a moment.
+std::map<SDL_Window*, Uint32> gJustRestored;  // SDL thread only
+constexpr Uint32 kRestoringMs = 1000;
+
+bool JustRestored(SDL_Window* sdl) {
+  auto it = gJustRestored.find(sdl);
+  if (it == gJustRestored.end()) return false;
+  if (!SDL_TICKS_PASSED(SDL_GetTicks(), it->second)) return true;
+  gJustRestored.erase(it);
+  return false;
+}
 
 struct KeyEntry {
   SDL_Scancode scancode;
@@ -269,10 +282,11 @@ void WindowEvent(HWND h, const SDL_WindowEvent& e) {
     }
     case SDL_WINDOWEVENT_MOVED: {
       // While a window manager puts its frame around a window, SDL can report a place that
-      // counts the frame wrongly; X knows where the window is.
+      // counts the frame wrongly; X knows where the window is (but for the moment after a
+      // restore, when the frame may still be on its way back from the icon).
       int x = e.data1, y = e.data2;
       SDL_Window* sdl = Win32GetSdlWindow(h);
-      X11WindowOrigin(sdl, &x, &y);
+      if (!JustRestored(sdl)) X11WindowOrigin(sdl, &x, &y);
       RECT c = ClientOnScreen(h);
       if (IsIconic(h) || Win32GetDisplayMode(h, nullptr, nullptr) || (c.left == x && c.top == y)) break;
       // Just out of full screen the window manager may put the frame back where the window was to
@@ -287,7 +301,19 @@ void WindowEvent(HWND h, const SDL_WindowEvent& e) {
     }
     case SDL_WINDOWEVENT_MINIMIZED: SystemMinimize(h, true); break;
     case SDL_WINDOWEVENT_RESTORED:
-    case SDL_WINDOWEVENT_MAXIMIZED: SystemRestore(h, true); break;
+    case SDL_WINDOWEVENT_MAXIMIZED: {
+      // The window comes back where the system has it: a person may have moved it as it came
+      // back, while it still counted as minimised here; SDL heard of that move. (A mode's window
+      // is placed by the mode.)
+      SDL_Window* sdl = Win32GetSdlWindow(h);
+      if (!sdl) break;
+      gJustRestored[sdl] = SDL_GetTicks() + kRestoringMs;
+      int x = 0, y = 0;
+      SDL_GetWindowPosition(sdl, &x, &y);
+      POINT at{x, y};
+      SystemRestore(h, true, Win32GetDisplayMode(h, nullptr, nullptr) ? nullptr : &at);
+      break;
+    }
     case SDL_WINDOWEVENT_LEAVE: {
       POINT cursor;
       GetCursorPos(&cursor);
@@ -546,6 +572,7 @@ bool CreateSdlWindow(Window& w) {
 void DestroySdlWindow(Window& w) {
   if (w.sdl && IsSdlThread()) {
     ForgetSdlWindow(w.sdl);
+    gJustRestored.erase(w.sdl);
     SDL_DestroyWindow(w.sdl);
   }
   w.sdl = nullptr;

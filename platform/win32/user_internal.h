@@ -102,7 +102,9 @@ HWND ChildAtClientPoint(HWND top, POINT* clientPoint);  // deepest visible child
 
 // Window changes the backend makes when the system (SDL) reports them.
 void SystemMinimize(HWND window, bool fromSystem);
-void SystemRestore(HWND window, bool fromSystem);
+// `clientAt`: where the system has the restored window's client area on the screen (a person may
+// have moved it the moment it came back), else where it was.
+void SystemRestore(HWND window, bool fromSystem, const POINT* clientAt = nullptr);
 void SystemResizeClient(HWND window, int width, int height);
 void SystemMoveClient(HWND window, int x, int y);  // the client area's new screen position
 void ActivateWindow(HWND window);

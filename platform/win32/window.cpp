@@ -469,7 +469,7 @@ void SystemMinimize(HWND h, bool fromSystem) {
   if (!fg || fg == h) DeactivateApp();
 }
 
-void SystemRestore(HWND h, bool fromSystem) {
+void SystemRestore(HWND h, bool fromSystem, const POINT* clientAt) {
   RECT r;
   SDL_Window* sdl = nullptr;
   {
@@ -479,10 +479,16 @@ void SystemRestore(HWND h, bool fromSystem) {
     w->minimized = false;
     w->style &= ~(DWORD)WS_MINIMIZE;
     r = w->restoreRect;
+    if (clientAt) {
+      RECT ins = FrameInsets(w->style, w->exStyle);
+      OffsetRect(&r, clientAt->x + ins.left - r.left, clientAt->y + ins.top - r.top);
+    }
     sdl = w->sdl;
   }
   if (!fromSystem && sdl) SdlMinimize(sdl, false);
-  ApplyPos(h, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE, false);
+  // Restored by the system, the window is where the system has it.
+  ApplyPos(h, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE,
+           fromSystem && clientAt);
   ActivateWindow(h);
 }
 

@@ -122,6 +122,76 @@ INSTANTIATE_TEST_SUITE_P(
                            "foreground"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Two points of the menu's background, away from its buttons (client coordinates).
+constexpr int kQuietX = 618, kQuietY1 = 526, kQuietY2 = 226;
+
+// A window minimised, or left on another desktop, and moved the moment it is back, before the
+// game has had a turn to see it back (it is busy with a slow frame then): it stays where it was
+// moved, and the game knows it there (its pointer drawn where the real one is, a click taken
+// where it is drawn).
+class MovedAsItComesBackTest : public DesktopTest<Away> {
+  std::string Steps() const override {
+    return kToTheMenuSteps + "frame 2 locate options\nframe 3 await file {away}\nframe 4 await " + GetParam().gone +
+           "\nframe 5 stall file {moved}\nframe 6 await " + GetParam().there +
+           "\nframe 7 await foreground\nframe 30 cursor\n"
+           "frame 31 await window optionstitle\nframe 31 locate optionstitle\n"
+           "frame 32 await file {done}\nframe 32 quit 0\n";
+  }
+};
+
+TEST_P(MovedAsItComesBackTest, StaysWhereItWasMoved) {
+  const Away& away = GetParam();
+  XScreen& screen = *start.screen;
+  GameOnScreen& game = *start.game;
+  Rect window{};
+  Shot shot;
+  ASSERT_TRUE(AltEnterToAWindow(kScreen, start, window, shot)) << Keep(shot, "window.png");
+  const Rect before = window;
+  std::string id = screen.GameWindowId();
+  ASSERT_FALSE(id.empty());
+  // Past the second after leaving full screen in which the game places its window itself.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  game.Let("away");
+  screen.Run(ForWindow(away.leave, id));
+  ASSERT_TRUE(Poll([&] { return game.Report().find("stall ") != std::string::npos; })) << game.Report();
+  // Back where it was (the window manager may draw its way back from the icon first), then
+  // moved: the frame's corner to (100, 50).
+  screen.Run(ForWindow(away.back, id));
+  ASSERT_TRUE(Poll([&] { return screen.WindowAt(id, window) && window.x == before.x && window.y == before.y; }))
+      << screen.Run("xwininfo -id " + id);
+  const int toX = 100, toY = 50;
+  auto moved = [&] {
+    return screen.WindowAt(id, window) && std::abs(window.x - toX) <= 8 && window.y >= toY && window.y <= toY + 40;
+  };
+  screen.Run("xdotool windowmove " + id + " " + std::to_string(toX) + " " + std::to_string(toY));
+  ASSERT_TRUE(Poll(moved)) << screen.Run("xwininfo -id " + id);
+  game.Let("moved");
+  // The game has taken the window back and played on a while: the window is still there.
+  int x, y;
+  ASSERT_TRUE(game.Reported("cursor at ", x, y)) << game.Report();
+  EXPECT_TRUE(moved()) << "the move was undone: " << screen.Run("xwininfo -id " + id);
+  // The game knows where its window went: it draws its pointer where the real one is.
+  std::pair<int, int> one{window.x + kQuietX, window.y + kQuietY1}, two{window.x + kQuietX, window.y + kQuietY2};
+  Shot first, second;
+  std::string why;
+  EXPECT_TRUE(Poll([&] {
+    MoveTo(screen, one.first, one.second);
+    if (!screen.Take(first, game.File("screen.xwd"))) return false;
+    MoveTo(screen, two.first, two.second);
+    why.clear();
+    return screen.Take(second, game.File("screen.xwd")) && DiffersOnlyAtPointers(first, second, {one, two}, why);
+  }, kShotEveryMs)) << why << Keep(first, "first.png") << Keep(second, "second.png");
+  EXPECT_TRUE(ClickOptions(screen, game, window.x, window.y)) << game.Report();
+  EXPECT_EQ(game.Finish(), 0) << game.Out();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Desktop, MovedAsItComesBackTest,
+    ::testing::Values(Away{"Minimised", false, "xdotool windowminimize {id}",
+                           "xdotool windowmap {id} windowactivate {id}", "minimized", "restored"},
+                      Away{"OnAnotherDesktop", false, "wmctrl -s 1", "wmctrl -s 0", "background", "foreground"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // Where the window is dragged (xdotool windowmove: its frame's corner).
 struct Place {
   const char* name;
@@ -129,9 +199,6 @@ struct Place {
 };
 
 void PrintTo(const Place& p, std::ostream* out) { *out << p.name << " (" << p.x << ", " << p.y << ")"; }
-
-// Two points of the menu's background, away from its buttons (client coordinates).
-constexpr int kQuietX = 618, kQuietY1 = 526, kQuietY2 = 226;
 
 class PastTheEdgeTest : public DesktopTest<Place> {
   std::string Steps() const override {
