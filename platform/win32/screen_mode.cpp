@@ -14,6 +14,7 @@
 
 #include "platform/win32/sdl_window.h"
 #include "platform/win32/user_internal.h"
+#include "platform/win32/window_marks.h"
 #include "platform/win32/x11_desktop.h"
 
 namespace win32 {
@@ -37,10 +38,9 @@ ModeState& Mode() {
 
 enum class Placement { kWindow, kWindowManager, kOwn };
 std::map<SDL_Window*, Placement> gPlacement;  // SDL thread only
-// Windows just out of the window manager's full screen, until when (SDL ticks): it puts back
-// their frames then, and a move it reports may come from SDL's not yet knowing the frame.
-std::map<SDL_Window*, Uint32> gSettling;  // SDL thread only
-constexpr Uint32 kSettlingMs = 1000;
+// Windows just out of the window manager's full screen: it puts back their frames for a while,
+// and a move it reports may come from SDL's not yet knowing the frame.
+WindowMarks gSettling(1000);  // SDL thread only
 
 bool ModeOf(HWND window, int* width, int* height, SDL_Rect* monitor = nullptr) {
   auto& m = Mode();
@@ -197,7 +197,7 @@ bool SyncModePlacement(const Window& w) {
       bool known = X11PointerPosition(w.sdl, &x, &y);
       SDL_SetWindowFullscreen(w.sdl, 0);
       if (known) SDL_WarpMouseGlobal(x, y);
-      gSettling[w.sdl] = SDL_GetTicks() + kSettlingMs;
+      gSettling.Mark(w.sdl);
     }
     LetPointerGo(w.sdl);
     gPlacement.erase(w.sdl);
@@ -242,18 +242,12 @@ bool ModeHidesCursor() {
   return false;
 }
 
-bool SettlingAfterMode(SDL_Window* sdl) {
-  auto it = gSettling.find(sdl);
-  if (it == gSettling.end()) return false;
-  if (!SDL_TICKS_PASSED(SDL_GetTicks(), it->second)) return true;
-  gSettling.erase(it);
-  return false;
-}
+bool SettlingAfterMode(SDL_Window* sdl) { return gSettling.Marked(sdl); }
 
 void ForgetSdlWindow(SDL_Window* sdl) {
   X11ConfinePointer(sdl, nullptr);
   gPlacement.erase(sdl);
-  gSettling.erase(sdl);
+  gSettling.Forget(sdl);
 }
 
 }  // namespace win32

@@ -11,12 +11,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <mutex>
 
 #include "platform/test_control.h"
 #include "platform/win32/sdl_window.h"
 #include "platform/win32/user_internal.h"
+#include "platform/win32/window_marks.h"
 #include "platform/win32/x11_desktop.h"
 
 namespace win32 {
@@ -30,18 +30,9 @@ Uint32 gDisplayEvent = 0;  // our own event type for an injected display change
 // The mouse id of a test's injected mouse events: their place is the test's, whatever the real
 // pointer's.
 constexpr Uint32 kInjectedMouse = 0x7E57;
-// Windows the system just restored, until when (SDL ticks): a window manager may still be
-// drawing the frame's way back from the icon then, where X has the window for a moment.
-std::map<SDL_Window*, Uint32> gJustRestored;  // SDL thread only
-constexpr Uint32 kRestoringMs = 1000;
-
-bool JustRestored(SDL_Window* sdl) {
-  auto it = gJustRestored.find(sdl);
-  if (it == gJustRestored.end()) return false;
-  if (!SDL_TICKS_PASSED(SDL_GetTicks(), it->second)) return true;
-  gJustRestored.erase(it);
-  return false;
-}
+// Windows the system just restored: a window manager may still be drawing the frame's way back
+// from the icon for a while, where X has the window for a moment.
+WindowMarks gJustRestored(1000);  // SDL thread only
 
 struct KeyEntry {
   SDL_Scancode scancode;
@@ -286,7 +277,7 @@ void WindowEvent(HWND h, const SDL_WindowEvent& e) {
       // restore, when the frame may still be on its way back from the icon).
       int x = e.data1, y = e.data2;
       SDL_Window* sdl = Win32GetSdlWindow(h);
-      if (!JustRestored(sdl)) X11WindowOrigin(sdl, &x, &y);
+      if (!gJustRestored.Marked(sdl)) X11WindowOrigin(sdl, &x, &y);
       RECT c = ClientOnScreen(h);
       if (IsIconic(h) || Win32GetDisplayMode(h, nullptr, nullptr) || (c.left == x && c.top == y)) break;
       // Just out of full screen the window manager may put the frame back where the window was to
@@ -307,7 +298,7 @@ void WindowEvent(HWND h, const SDL_WindowEvent& e) {
       // is placed by the mode.)
       SDL_Window* sdl = Win32GetSdlWindow(h);
       if (!sdl) break;
-      gJustRestored[sdl] = SDL_GetTicks() + kRestoringMs;
+      gJustRestored.Mark(sdl);
       int x = 0, y = 0;
       SDL_GetWindowPosition(sdl, &x, &y);
       POINT at{x, y};
@@ -572,7 +563,7 @@ bool CreateSdlWindow(Window& w) {
 void DestroySdlWindow(Window& w) {
   if (w.sdl && IsSdlThread()) {
     ForgetSdlWindow(w.sdl);
-    gJustRestored.erase(w.sdl);
+    gJustRestored.Forget(w.sdl);
     SDL_DestroyWindow(w.sdl);
   }
   w.sdl = nullptr;

@@ -52,6 +52,30 @@ struct Away {
 
 void PrintTo(const Away& a, std::ostream* out) { *out << a.name; }
 
+const Away kMinimisedWindow{"MinimisedWindow", false, "xdotool windowminimize {id}",
+                            "xdotool windowmap {id} windowactivate {id}", "minimized", "restored"};
+const Away kWindowOnAnotherDesktop{"WindowOnAnotherDesktop", false, "wmctrl -s 1", "wmctrl -s 0", "background",
+                                   "foreground"};
+
+// Two points of the menu's background, away from its buttons (client coordinates).
+constexpr int kQuietX = 618, kQuietY1 = 526, kQuietY2 = 226;
+
+// The game draws its pointer where the real one is on its window at `window`: two screenshots
+// with the pointer at two places differ only about those places (taken until the game has drawn
+// it at each).
+void ExpectThePointerDrawnWhereItIs(const XScreen& screen, GameOnScreen& game, const Rect& window) {
+  std::pair<int, int> one{window.x + kQuietX, window.y + kQuietY1}, two{window.x + kQuietX, window.y + kQuietY2};
+  Shot first, second;
+  std::string why;
+  EXPECT_TRUE(Poll([&] {
+    MoveTo(screen, one.first, one.second);
+    if (!screen.Take(first, game.File("screen.xwd"))) return false;
+    MoveTo(screen, two.first, two.second);
+    why.clear();
+    return screen.Take(second, game.File("screen.xwd")) && DiffersOnlyAtPointers(first, second, {one, two}, why);
+  }, kShotEveryMs)) << why << Keep(first, "first.png") << Keep(second, "second.png");
+}
+
 class AwayTest : public DesktopTest<Away> {
   // The game sees its window go, plays on unseen for a while, and once it is back opens the
   // factory at a click and captures the frame it presents there.
@@ -113,17 +137,13 @@ TEST_P(AwayTest, TheGameGoesOnUnseenAndItsPictureIsLiveWhenItIsBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     Desktop, AwayTest,
-    ::testing::Values(Away{"MinimisedWindow", false, "xdotool windowminimize {id}",
-                           "xdotool windowmap {id} windowactivate {id}", "minimized", "restored"},
+    ::testing::Values(kMinimisedWindow,
                       Away{"MinimisedFullScreen", true, "xdotool windowminimize {id}",
                            "xdotool windowmap {id} windowactivate {id}", "minimized", "restored"},
-                      Away{"WindowOnAnotherDesktop", false, "wmctrl -s 1", "wmctrl -s 0", "background", "foreground"},
+                      kWindowOnAnotherDesktop,
                       Away{"FullScreenOnAnotherDesktop", true, "wmctrl -s 1", "wmctrl -s 0", "background",
                            "foreground"}),
     [](const auto& info) { return std::string(info.param.name); });
-
-// Two points of the menu's background, away from its buttons (client coordinates).
-constexpr int kQuietX = 618, kQuietY1 = 526, kQuietY2 = 226;
 
 // A window minimised, or left on another desktop, and moved the moment it is back, before the
 // game has had a turn to see it back (it is busy with a slow frame then): it stays where it was
@@ -170,26 +190,15 @@ TEST_P(MovedAsItComesBackTest, StaysWhereItWasMoved) {
   int x, y;
   ASSERT_TRUE(game.Reported("cursor at ", x, y)) << game.Report();
   EXPECT_TRUE(moved()) << "the move was undone: " << screen.Run("xwininfo -id " + id);
-  // The game knows where its window went: it draws its pointer where the real one is.
-  std::pair<int, int> one{window.x + kQuietX, window.y + kQuietY1}, two{window.x + kQuietX, window.y + kQuietY2};
-  Shot first, second;
-  std::string why;
-  EXPECT_TRUE(Poll([&] {
-    MoveTo(screen, one.first, one.second);
-    if (!screen.Take(first, game.File("screen.xwd"))) return false;
-    MoveTo(screen, two.first, two.second);
-    why.clear();
-    return screen.Take(second, game.File("screen.xwd")) && DiffersOnlyAtPointers(first, second, {one, two}, why);
-  }, kShotEveryMs)) << why << Keep(first, "first.png") << Keep(second, "second.png");
+  // The game knows where its window went.
+  ExpectThePointerDrawnWhereItIs(screen, game, window);
   EXPECT_TRUE(ClickOptions(screen, game, window.x, window.y)) << game.Report();
   EXPECT_EQ(game.Finish(), 0) << game.Out();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Desktop, MovedAsItComesBackTest,
-    ::testing::Values(Away{"Minimised", false, "xdotool windowminimize {id}",
-                           "xdotool windowmap {id} windowactivate {id}", "minimized", "restored"},
-                      Away{"OnAnotherDesktop", false, "wmctrl -s 1", "wmctrl -s 0", "background", "foreground"}),
+    ::testing::Values(kMinimisedWindow, kWindowOnAnotherDesktop),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Where the window is dragged (xdotool windowmove: its frame's corner).
@@ -230,18 +239,7 @@ TEST_P(PastTheEdgeTest, TheWindowShowsItsWholePictureAndTakesClicksWhereItIsDraw
   Rect picture{window.x, window.y, kModeWidth, kModeHeight};
   EXPECT_TRUE(Poll([&] { return screen.Take(shot, game.File("screen.xwd")) && MenuAt(shot, picture); }, kShotEveryMs))
       << Keep(shot, "moved.png") << "window at " << window.x << ", " << window.y;
-  // The game draws its pointer where the real one is: two screenshots with the pointer at two
-  // places differ only about those places (taken until the game has drawn it at each).
-  std::pair<int, int> one{window.x + kQuietX, window.y + kQuietY1}, two{window.x + kQuietX, window.y + kQuietY2};
-  Shot first, second;
-  std::string why;
-  EXPECT_TRUE(Poll([&] {
-    MoveTo(screen, one.first, one.second);
-    if (!screen.Take(first, game.File("screen.xwd"))) return false;
-    MoveTo(screen, two.first, two.second);
-    why.clear();
-    return screen.Take(second, game.File("screen.xwd")) && DiffersOnlyAtPointers(first, second, {one, two}, why);
-  }, kShotEveryMs)) << why << Keep(first, "first.png") << Keep(second, "second.png");
+  ExpectThePointerDrawnWhereItIs(screen, game, window);
   int x, y;
   // A click where "Credits" is drawn opens the credits.
   Click(screen, window.x + bx, window.y + by);

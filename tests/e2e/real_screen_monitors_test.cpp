@@ -16,6 +16,20 @@ constexpr Rect kOnLeft{160, 0, 960, 720}, kOnRight{1280 + 240, 0, 1440, 1080};
 
 class TwoMonitorsTest : public ScreenTest {
   std::string Steps() const override { return kOptionsSteps; }
+
+ protected:
+  // From the first start's full screen on the first monitor: to a window centred there, moved to
+  // the second monitor, and to full screen on that one; the game's X window.
+  std::string ToFullScreenOnTheSecond(Shot& shot) {
+    Rect window{};
+    EXPECT_TRUE(AltEnterToAWindow(window, shot, kLeft.area)) << Keep(shot, "window.png");
+    std::string id = Screen().GameWindowId();
+    if (id.empty()) return id;
+    Screen().Run("xdotool windowmove " + id + " 2000 300");
+    EXPECT_TRUE(Poll([&] { return Screen().GameWindow(window) && window.x >= kRight.area.x; }, 100)) << window.x;
+    EXPECT_TRUE(AltEnterToFullScreen(shot, kOnRight)) << Keep(shot, "full.png");
+    return ::testing::Test::HasFailure() ? std::string() : id;
+  }
 };
 
 // The first start fills the first monitor (the window begins at the screen's corner); in a
@@ -26,14 +40,7 @@ TEST_P(TwoMonitorsTest, FullScreenFillsTheWindowsMonitorAndTheWindowComesBackOnI
   GameOnScreen& game = Game();
   Shot shot;
   // ToTheMenu found the menu on the first monitor, black everywhere else.
-  Rect window{};
-  ASSERT_TRUE(AltEnterToAWindow(window, shot, kLeft.area)) << Keep(shot, "window.png");
-
-  std::string id = screen.GameWindowId();
-  ASSERT_FALSE(id.empty());
-  screen.Run("xdotool windowmove " + id + " 2000 300");
-  ASSERT_TRUE(Poll([&] { return screen.GameWindow(window) && window.x >= kRight.area.x; }, 100)) << window.x;
-  ASSERT_TRUE(AltEnterToFullScreen(shot, kOnRight)) << Keep(shot, "full.png");
+  ASSERT_FALSE(ToFullScreenOnTheSecond(shot).empty());
   EXPECT_TRUE(BlackAround(shot, kOnRight)) << Keep(shot, "full.png");
 
   // The pointer (left at the window's corner) is on the picture, hidden, and stays on it.
@@ -49,6 +56,7 @@ TEST_P(TwoMonitorsTest, FullScreenFillsTheWindowsMonitorAndTheWindowComesBackOnI
   ASSERT_TRUE(screen.Pointer(x, y));
   EXPECT_EQ(x, kOnRight.x + kOnRight.w - 1);
 
+  Rect window{};
   ASSERT_TRUE(AltEnterToAWindow(window, shot, kRight.area)) << Keep(shot, "window.png");
   EXPECT_TRUE(ClickOptions(screen, game, window.x, window.y)) << game.Report();
   EXPECT_EQ(game.Finish(), 0) << game.Out();
@@ -65,13 +73,8 @@ TEST_P(TwoMonitorsAwayTest, FullScreenOnTheSecondMonitorComesBackThere) {
   GameOnScreen& game = Game();
   if (!Have("wmctrl")) GTEST_SKIP() << "needs wmctrl (scripts/setup)";
   Shot shot;
-  Rect window{};
-  ASSERT_TRUE(AltEnterToAWindow(window, shot, kLeft.area)) << Keep(shot, "window.png");
-  std::string id = screen.GameWindowId();
+  std::string id = ToFullScreenOnTheSecond(shot);
   ASSERT_FALSE(id.empty());
-  screen.Run("xdotool windowmove " + id + " 2000 300");
-  ASSERT_TRUE(Poll([&] { return screen.GameWindow(window) && window.x >= kRight.area.x; }, 100)) << window.x;
-  ASSERT_TRUE(AltEnterToFullScreen(shot, kOnRight)) << Keep(shot, "full.png");
   const struct {
     const char *leave, *back;
   } kAways[] = {{"xdotool windowminimize {id}", "xdotool windowmap {id} windowactivate {id}"},
@@ -91,6 +94,7 @@ TEST_P(TwoMonitorsAwayTest, FullScreenOnTheSecondMonitorComesBackThere) {
       return screen.Take(shot, game.File("screen.xwd")) && MenuAt(shot, kOnRight) && BlackAround(shot, kOnRight);
     }, kShotEveryMs)) << Keep(shot, "back.png");
   }
+  Rect window{};
   ASSERT_TRUE(AltEnterToAWindow(window, shot, kRight.area)) << Keep(shot, "window.png");
   EXPECT_TRUE(ClickOptions(screen, game, window.x, window.y)) << game.Report();
   EXPECT_EQ(game.Finish(), 0) << game.Out();
