@@ -1,5 +1,6 @@
 -- The shop's sign: a board, a logo and a line of text. The sliders colour and size the text
 -- and size, turn and fade the logo; the buttons step through the boards, logos and letters.
+-- The text wraps on the board beside the logo and shrinks where the size asked would spill.
 -- The design table keeps the text, board, logo and letters chosen; the sliders start from it.
 gSignDesign = gSignDesign or { background = "bg2", logo = "logo1", font = "fertigo.mvec", text = "Mara's Sweets",
   textH = 42, textS = 70, textV = 95, textSize = 26, textX = -129, textY = -100,
@@ -26,11 +27,31 @@ local function Step(part)
   kSetters[part](design[part])
 end
 
+-- The field takes this many characters; the count over its end says how many it holds.
+local kSignLength = 24
+
+-- Characters, not bytes: a UTF-8 sequence is one, as the field counts it.
+local function CharCount(text)
+  local n = 0
+  for i = 1, string.len(text) do
+    local b = string.byte(text, i)
+    if b < 128 or b >= 192 then n = n + 1 end
+  end
+  return n
+end
+
+local function ShowCharCount(text)
+  local n = CharCount(text)
+  SetLabel("signtextcount", GetString(n >= kSignLength and "sign_text_full" or "sign_text_count",
+    tostring(n), tostring(kSignLength)))
+end
+
 -- The sign shows what was typed as it stands.
 local function TypedText()
   gSignTyped = GetLabel("signtext")
   design.text = PlainText(gSignTyped)
   SetText(design.text)
+  ShowCharCount(gSignTyped)
 end
 
 -- A slider under its label; value is the design's value over the slider's range.
@@ -51,8 +72,9 @@ MakeDialog {
     },
     Panel { name = "signcontrols", x = 40, y = 272, w = 720, h = 312,
       Text { name = "signtextcaption", x = 24, y = 16, w = 200, h = 24, label = "sign_text" },
+      Text { name = "signtextcount", x = 196, y = 18, w = 184, h = 22, padding = kHAlignRight, font = gSmallFont },
       Bitmap { name = "signtextfield", x = 24, y = 42, image = "ui/kit/textfield_wide.png" },
-      TextEdit { name = "signtext", x = 32, y = 44, w = 344, h = 24, length = 24, widthlimited = true, utf8 = true,
+      TextEdit { name = "signtext", x = 32, y = 44, w = 344, h = 24, length = kSignLength, widthlimited = true, utf8 = true,
         onkey = TypedText },
       KitButton { name = "signboard", x = 420, y = 38, size = "s", text = "sign_board",
         command = function() Step("background") end },
@@ -73,3 +95,4 @@ MakeDialog {
   },
 }
 SetLabel("signtext", gSignTyped or "Mara's Sweets")
+ShowCharCount(GetLabel("signtext"))

@@ -3,6 +3,7 @@
 #include "game/shell/custom_text_edit.h"
 
 #include "core/graphics/sound/sound.h"
+#include "core/graphics/text/text_layout.h"
 #include "core/script/lua_function.h"
 #include "core/windows/modal_window.h"
 #include "core/windows/window_style.h"
@@ -30,6 +31,10 @@ void TCustomTextEdit::Init(TWindowStyle& style) {
   mOnKey.reset(style.GetFunction("onkey"));
   mWidthLimited = style.GetBool("widthlimited", false);
   TTextEdit::Init(style);
+  // A field holds one line, which a player looks for in its middle: unless the script places it
+  // up or down itself, the line is centred from top to bottom.
+  const int vertical = TTextLayout::kVerticalCentre | TTextLayout::kBottom;
+  if (mLayout && !(mLayout->GetFlags() & vertical)) mLayout->SetFlags(mLayout->GetFlags() | TTextLayout::kVerticalCentre);
 }
 
 void TCustomTextEdit::ClearInitial() {

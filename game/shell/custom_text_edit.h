@@ -25,7 +25,8 @@ class TCustomTextEdit : public TTextEdit {
     return classId == &TCustomTextEdit::Create || TTextEdit::IsKindOf(classId);
   }
 
-  // Keys "clearinitial", "enablewindow", "onkey" and "widthlimited", then the entry's own.
+  // Keys "clearinitial", "enablewindow", "onkey" and "widthlimited", then the entry's own; a
+  // "padding" without a vertical alignment centres the line from top to bottom.
   void Init(TWindowStyle& style) override;
   bool OnMouseUp(TPoint point) override;
   // The editing keys, then the named window again.

@@ -106,10 +106,11 @@ TEST(WorldTest, TheMapAPortAndTheLedgerAnswerThePlayer) {
   std::vector<uint32_t> again = Frame(world.File("map_again.png"));
   EXPECT_TRUE(Differs(map, again, 396, 276, 444, 324));
   EXPECT_TRUE(Differs(map, again, 146, 396, 194, 444));
-  // Home in Cocoa Cove: the town hall glows under the pointer and shows its name.
+  // Home in Cocoa Cove: the town hall glows under the pointer and shows its name above its roof,
+  // out of the pointer's way.
   std::vector<uint32_t> port = Frame(world.File("port.png")), glow = Frame(world.File("glow.png"));
   EXPECT_TRUE(Differs(port, glow, 320, 240, 332, 360));
-  EXPECT_TRUE(Differs(port, glow, 340, 322, 480, 346));
+  EXPECT_TRUE(Differs(port, glow, 340, 164, 480, 186));
   ExpectGolden(glow, 800, 600, "tests/e2e/golden/world_port_glow.png");
   // The ledger over the port, and the map its switch led to.
   std::vector<uint32_t> ledger = Frame(world.File("ledger.png"));

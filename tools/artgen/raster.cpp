@@ -429,34 +429,36 @@ Mask Rasterise(const Path& path, int w, int h) {
 }
 
 namespace {
-void BoxPass(std::vector<float>& v, int w, int h, int r, bool horizontal) {
+void BoxPass(std::vector<float>& v, int w, int h, int r, bool horizontal, bool wrap) {
   int n = horizontal ? w : h, lines = horizontal ? h : w;
   std::vector<float> line((size_t)n), out((size_t)n);
   float scale = 1.0f / (float)(2 * r + 1);
+  // Wrapped, a line's ends are neighbours; otherwise beyond them lies nothing.
+  auto inside = [&](int i) { return wrap ? ((i % n) + n) % n : i; };
   for (int l = 0; l < lines; l++) {
     auto at = [&](int i) -> float& { return horizontal ? v[(size_t)l * w + i] : v[(size_t)i * w + l]; };
     for (int i = 0; i < n; i++) line[(size_t)i] = at(i);
     double sum = 0;
     for (int i = -r; i <= r; i++)
-      if (i >= 0 && i < n) sum += line[(size_t)i];
+      if (int j = inside(i); j >= 0 && j < n) sum += line[(size_t)j];
     for (int i = 0; i < n; i++) {
       out[(size_t)i] = (float)sum * scale;
-      int add = i + r + 1, drop = i - r;
-      if (add < n) sum += line[(size_t)add];
-      if (drop >= 0) sum -= line[(size_t)drop];
+      int add = inside(i + r + 1), drop = inside(i - r);
+      if (add >= 0 && add < n) sum += line[(size_t)add];
+      if (drop >= 0 && drop < n) sum -= line[(size_t)drop];
     }
     for (int i = 0; i < n; i++) at(i) = out[(size_t)i];
   }
 }
 }  // namespace
 
-Mask Blur(const Mask& m, int radius) {
+Mask Blur(const Mask& m, int radius, bool wrapAcross) {
   Mask out = m;
   if (radius <= 0) return out;
   int r = std::max(1, radius / 2);
   for (int pass = 0; pass < 3; pass++) {
-    BoxPass(out.v, out.w, out.h, r, true);
-    BoxPass(out.v, out.w, out.h, r, false);
+    BoxPass(out.v, out.w, out.h, r, true, wrapAcross);
+    BoxPass(out.v, out.w, out.h, r, false, false);
   }
   return out;
 }

@@ -115,8 +115,9 @@ struct Mask {
 };
 
 Mask Rasterise(const Path& path, int w, int h);
-// Three box passes of the radius: close to a Gaussian of about that radius.
-Mask Blur(const Mask& m, int radius);
+// Three box passes of the radius: close to a Gaussian of about that radius. With wrapAcross the
+// left and right edges are neighbours, for a picture that repeats side by side.
+Mask Blur(const Mask& m, int radius, bool wrapAcross = false);
 Mask Shifted(const Mask& m, int dx, int dy);
 
 class Canvas {

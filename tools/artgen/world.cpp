@@ -118,7 +118,7 @@ Canvas WorldMap() {
 }
 
 // The cloud band: as wide as the window (three copies follow one another across it), each cloud
-// drawn again one width to each side so the ends join.
+// drawn again one width to each side and blurred across the ends, so the copies join unseen.
 Canvas Clouds() {
   const int w = 800, h = 160;
   Canvas c(w, h);
@@ -131,7 +131,7 @@ Canvas Clouds() {
       for (int copy = -1; copy <= 1; copy++) puffs.Circle(px + copy * w, py, r);
     }
   }
-  Mask m = Blur(Rasterise(puffs, w, h), 6);
+  Mask m = Blur(Rasterise(puffs, w, h), 6, true);
   c.FillMask(m, WithAlpha(kMilk, 0.75f));
   return c;
 }

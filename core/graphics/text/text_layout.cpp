@@ -81,6 +81,13 @@ void TTextLayout::SetFlags(int flags) {
   Layout();
 }
 
+void TTextLayout::SetSize(int width, int height) {
+  if (width == mWidth && height == mHeight) return;
+  mWidth = width;
+  mHeight = height;
+  Layout();
+}
+
 void TTextLayout::SetColor(const TColor& c) {
   if (c.r == mColour.r && c.g == mColour.g && c.b == mColour.b && c.a == mColour.a) return;
   mColour = c;

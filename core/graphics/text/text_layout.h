@@ -65,6 +65,8 @@ class TTextLayout {
   void SetFontSize(int size);
   void SetFlags(int flags);
   void SetColor(const TColor& colour);
+  // The box the text is laid out in.
+  void SetSize(int width, int height);
   // Always lays the text out again.
   void SetRotation(float degrees, float originX, float originY);
 
@@ -79,6 +81,8 @@ class TTextLayout {
   float GetScrollPosition() const { return mScroll; }
   void SetScrollPosition(float line) { mScroll = line; }
   int GetTotalHeight() const { return mTotalHeight; }
+  int GetWidth() const { return mWidth; }
+  int GetHeight() const { return mHeight; }
   float GetCos() const { return mCos; }
   float GetSin() const { return mSin; }
 

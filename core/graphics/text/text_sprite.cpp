@@ -44,6 +44,13 @@ void TTextSprite::SetAlignment(int alignment) {
   else if (alignment & TTextLayout::kBottom) mAnchor.y = (float)mHeight;
 }
 
+void TTextSprite::SetBoxSize(uint32_t width, uint32_t height) {
+  mWidth = width;
+  mHeight = height;
+  mLayout->SetSize((int)std::min<uint32_t>(width, INT_MAX), (int)std::min<uint32_t>(height, INT_MAX));
+  SetAlignment(mAlignment);
+}
+
 void TTextSprite::Draw(const TDrawSpec& parent, uint32_t depth) {
   if (!IsVisible()) return;
   TDrawSpec spec = GetDrawSpec().Combine(parent);

@@ -27,6 +27,10 @@ class TTextSprite : public TSprite {
   void SetFont(TStr name) { mLayout->SetFont(name); }
   void SetFontSize(int size) { mLayout->SetFontSize(size); }
   void SetText(TStr text) { mLayout->SetText(text); }
+  // The box the text is laid out in; the anchor follows it.
+  void SetBoxSize(uint32_t width, uint32_t height);
+  uint32_t GetBoxWidth() const { return mWidth; }
+  uint32_t GetBoxHeight() const { return mHeight; }
   // TTextLayout's alignment flags; also moves the rotation anchor to the aligned point.
   void SetAlignment(int alignment);
   int GetAlignment() const { return mAlignment; }

@@ -1,6 +1,7 @@
 // The sign and its editor.
 #include "game/shell/editors/sign_editor.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/base/saturate.h"
@@ -16,6 +17,11 @@ namespace {
 
 constexpr uint32_t kTextWidth = 350, kTextHeight = 200;
 constexpr int kTextLayout = 5;  // centred both ways
+// The lettering keeps inside the board's frame by these margins, and clear of the logo by the gap;
+// a side of the board narrower than the least width is too small to letter beside the logo.
+constexpr float kBoardMarginX = 20, kBoardMarginY = 20, kLogoGap = 6, kLeastWidth = 60;
+// The smallest letters the sign shrinks to; a text the player can type always fits at it.
+constexpr int kLeastSize = 8;
 
 float Percent(float value) { return value > 0 ? (value < 100 ? value : 100) : 0; }  // NaN 0
 
@@ -49,6 +55,34 @@ const Control kControls[] = {
     {"logoA", &TSignDesign::logoA, 100, 0, kLogoAlpha},   {"logoR", &TSignDesign::logoR, 100, 0, kLogo},
     {"logoX", &TSignDesign::logoX, 1, 0, kLogo},          {"logoY", &TSignDesign::logoY, 1, 0, kLogo},
 };
+
+// A line that ends inside a word: the next line goes on right after it, with no blank or line
+// break between them.
+bool SplitsAWord(const TTextLayout& layout) {
+  int previousEnd = -1;
+  for (const auto& line : layout.GetLines()) {
+    int start = -1, end = -1;
+    for (const TTextRun& run : line->runs) {
+      if (run.endIndex < run.startIndex) continue;
+      if (start < 0) start = run.startIndex;
+      end = std::max(end, run.endIndex);
+    }
+    if (start < 0) continue;
+    if (previousEnd >= 0 && start == previousEnd + 1) return true;
+    previousEnd = end;
+  }
+  return false;
+}
+
+// Every line inside the layout's box, and no word split across two lines.
+bool FitsBox(TTextLayout& layout, int size) {
+  layout.SetFontSize(size);
+  TRect bounds;
+  layout.GetBounds(bounds, 1.0f);
+  const int w = layout.GetWidth(), h = layout.GetHeight();
+  if (layout.GetTotalHeight() > h || bounds.right - bounds.left > w || bounds.left < 0 || bounds.right > w) return false;
+  return !SplitsAWord(layout);
+}
 
 }  // namespace
 
@@ -100,7 +134,61 @@ std::shared_ptr<Sign> Sign::Create(const TSignDesign& d) {
   sign->mText->SetPosition(TVec2(d.textX, d.textY));
   sign->AddChild(sign->mText);
   sign->mText->SetText(d.text);
+  sign->FitText(d);
   return sign;
+}
+
+TRectF Sign::GetLetteringArea(const TSignDesign& d) const {
+  // The design's own box, kept on the board inside its frame.
+  TRectF area{d.textX, d.textY, d.textX + kTextWidth, d.textY + kTextHeight};
+  if (std::shared_ptr<TTexture> board = GetTexture()) {
+    const float w = (float)board->GetWidth(), h = (float)board->GetHeight();
+    TRectF inner{-w * 0.5f + kBoardMarginX, -h * 0.5f + kBoardMarginY, w * 0.5f - kBoardMarginX,
+                 h * 0.5f - kBoardMarginY};
+    // A board too small for its frame's margins is lettered as the design says.
+    if (inner.right - inner.left >= kLeastWidth && inner.bottom > inner.top) {
+      area = {std::max(area.left, inner.left), std::max(area.top, inner.top), std::min(area.right, inner.right),
+              std::min(area.bottom, inner.bottom)};
+      // A box the design put (nearly) off the board gives way to the board's own.
+      if (area.right - area.left < kLeastWidth || area.bottom - area.top <= 0) area = inner;
+    }
+  }
+  // Beside the logo, on the wider side of it, when that side is wide enough to letter.
+  if (mLogo && mLogo->GetTexture() && d.logoA > 0) {
+    TRect logo = mLogo->GetRect(TDrawSpec());
+    if (!logo.IsEmpty() && logo.right > area.left && logo.left < area.right) {
+      float leftSide = (float)logo.left - kLogoGap - area.left, rightSide = area.right - ((float)logo.right + kLogoGap);
+      if (rightSide >= leftSide && rightSide >= kLeastWidth)
+        area.left = (float)logo.right + kLogoGap;
+      else if (leftSide > rightSide && leftSide >= kLeastWidth)
+        area.right = (float)logo.left - kLogoGap;
+    }
+  }
+  return area;
+}
+
+void Sign::FitText(const TSignDesign& d) {
+  TRectF area = GetLetteringArea(d);
+  const uint32_t w = (uint32_t)std::max(1.0f, std::floor(area.right - area.left));
+  const uint32_t h = (uint32_t)std::max(1.0f, std::floor(area.bottom - area.top));
+  mText->SetBoxSize(w, h);
+  mText->GetDrawSpec() = TDrawSpec(TVec2(std::floor(area.left), std::floor(area.top)), d.textA / 100.0f, 1.0f, 0);
+  // The player's letter size where the text fits it; else the largest that wraps it onto the
+  // board without splitting a word.
+  TTextLayout& layout = *mText->GetLayout();
+  int size = std::max(FontSize(d.textSize), kLeastSize);
+  if (!FitsBox(layout, size)) {
+    int fits = kLeastSize, tooLarge = size;
+    while (tooLarge - fits > 1) {
+      int middle = fits + (tooLarge - fits) / 2;
+      if (FitsBox(layout, middle))
+        fits = middle;
+      else
+        tooLarge = middle;
+    }
+    size = fits;
+  }
+  layout.SetFontSize(size);
 }
 
 Sign::~Sign() {
@@ -135,29 +223,30 @@ void SignEditor::Draw() {
 
 void SignEditor::SetBackground(TStr name) {
   if (mSign) mSign->SetTexture(Board(name));
-  RequestRedraw();
+  FitText();
 }
 
 void SignEditor::SetLogo(TStr name) {
   if (mSign) mSign->GetLogo()->SetTexture(Board(name));
-  RequestRedraw();
+  FitText();
 }
 
 void SignEditor::SetFont(TStr name) {
   if (mSign) mSign->GetText()->SetFont("fonts/" + name);
-  RequestRedraw();
+  FitText();
 }
 
 void SignEditor::SetText(TStr text) {
   if (mSign) mSign->GetText()->SetText(text);
+  FitText();
+}
+
+void SignEditor::FitText() {
+  if (mSign) mSign->FitText(mDesign);
   RequestRedraw();
 }
 
 void SignEditor::UpdateTextColour() { mSign->GetText()->SetColor(TextColour(mDesign)); }
-
-void SignEditor::UpdateTextPlacement() {
-  mSign->GetText()->GetDrawSpec() = TDrawSpec(TVec2(mDesign.textX, mDesign.textY), mDesign.textA / 100.0f, 1.0f, 0);
-}
 
 void SignEditor::UpdateLogoPlacement() { PlaceLogo(*mSign->GetLogo(), mDesign); }
 
@@ -173,9 +262,12 @@ bool SignEditor::OnMessage(TMessage* message) {
     mDesign.*c.value = v * c.scale + c.offset;
     switch (c.update) {
       case kColour: UpdateTextColour(); break;
-      case kText: UpdateTextPlacement(); break;
-      case kSize: mSign->GetText()->SetFontSize(FontSize(mDesign.textSize)); break;
-      case kLogo: UpdateLogoPlacement(); break;
+      case kText: mSign->FitText(mDesign); break;
+      case kSize: mSign->FitText(mDesign); break;
+      case kLogo:
+        UpdateLogoPlacement();
+        mSign->FitText(mDesign);
+        break;
       case kLogoAlpha: mSign->GetLogo()->SetAlpha(mDesign.logoA / 100.0f); break;
     }
     break;

@@ -15,6 +15,11 @@
 class TLuaTable;
 class TTextSprite;
 
+// A rectangle in a sprite's units.
+struct TRectF {
+  float left = 0, top = 0, right = 0, bottom = 0;
+};
+
 // The design keys of a sign table, with their defaults.
 struct TSignDesign {
   TStr background = "bg1";
@@ -44,6 +49,12 @@ class Sign : public TSprite {
 
   const std::shared_ptr<TSprite>& GetLogo() const { return mLogo; }
   const std::shared_ptr<TTextSprite>& GetText() const { return mText; }
+  // Where the lettering may go, in the sign's units: the design's text box kept inside the
+  // board's frame, beside the logo when a side of it is wide enough.
+  TRectF GetLetteringArea(const TSignDesign& design) const;
+  // Lays the text out in that area, wrapped, at the design's letter size or smaller where that
+  // size would run off the board or split a word; the text's opacity is the design's.
+  void FitText(const TSignDesign& design);
 
  private:
   Sign() : TSprite(0) {}
@@ -82,8 +93,8 @@ class SignEditor : public TWindow {
 
  private:
   void UpdateTextColour();
-  void UpdateTextPlacement();
   void UpdateLogoPlacement();
+  void FitText();
 
   std::shared_ptr<Sign> mSign;
   TSignDesign mDesign;  // the values the sliders have set

@@ -118,7 +118,9 @@ void MapWindow::UpdateClouds() {
     return;
   }
   mCloudPhase %= mCloudTime;
-  float x = (float)((double)mCloudPhase / (double)mCloudTime * (double)(mRect.right - mRect.left));
+  // Whole units: at a fraction, each copy's edge pixels would be blended with what lies past its
+  // picture, and a thin seam would run where the copies meet.
+  float x = (float)std::floor((double)mCloudPhase / (double)mCloudTime * (double)(mRect.right - mRect.left));
   if (mClouds) mClouds->SetPosition(TVec2(x, mClouds->GetPosition().y));
 }
 

@@ -25,6 +25,7 @@ namespace {
 constexpr const char* kPlaceholder = "ports/temp_building";
 constexpr float kMaxGlowScale = 1.2f;
 constexpr float kMaxGlowGrowth = 50.0f;
+constexpr float kLabelGap = 4.0f;  // between a building's picture and its name
 // The most steps a walker whose speed changes with its height takes to its random start.
 constexpr uint32_t kMaxStartSteps = 100000;
 
@@ -117,7 +118,11 @@ void PortWindow::BuildBuildings(TLuaTable* port) {
     if (TWindow* label = building.label) {
       float lw = (float)label->GetWidth();
       float lx = (float)b.GetNumber("labelx", at.x - lw * 0.5f);
-      float ly = (float)b.GetNumber("labely", at.y + h * 0.25f);
+      // The name goes above the picture, where the pointer that hovers the building (its tip on
+      // the picture, its body below) never covers it; below the picture when the top has no room.
+      float lh = (float)label->GetHeight();
+      float above = at.y - h * 0.5f - lh - kLabelGap;
+      float ly = (float)b.GetNumber("labely", above >= 0 ? above : at.y + h * 0.5f + kLabelGap);
       if (lx < 0) lx = 0;
       if (lx + lw > windowWidth) lx = windowWidth - lw;
       label->SetPosition(Trunc(lx), Trunc(ly));

@@ -77,6 +77,36 @@ TEST_F(CustomTextEditTest, AnInitialTextGoesAtTheFirstClickOrKey) {
   });
 }
 
+// The typed line sits in the field's middle from top to bottom, also in a field whose script
+// gives only a horizontal alignment; a field the script places at its bottom keeps that.
+TEST_F(CustomTextEditTest, TheTypedLineSitsInTheFieldsMiddle) {
+  RunPlatform("", [&](TPlatform* p) {
+    p->SetDisplayMode(800, 600, false);
+    const struct {
+      const char* keys;
+      bool centred;
+    } cases[] = {
+        {"w = 200", true},
+        {"w = 200, padding = kHAlignCenter", true},
+        {"w = 200, padding = kVAlignCenter", true},
+        {"w = 200, padding = kVAlignBottom", false},
+    };
+    for (const auto& c : cases) {
+      TCustomTextEdit* edit = Open(c.keys);
+      ASSERT_NE(edit, nullptr) << c.keys;
+      Type("Ada");
+      TRect bounds = edit->GetTextBounds();
+      ASSERT_GT(bounds.Height(), 0) << c.keys;
+      int middle = (bounds.top + bounds.bottom) / 2;
+      if (c.centred)
+        EXPECT_NEAR(middle, edit->GetHeight() / 2, 1) << c.keys;
+      else
+        EXPECT_GT(middle, edit->GetHeight() / 2 + 1) << c.keys;
+      Close();
+    }
+  });
+}
+
 TEST_F(CustomTextEditTest, AWidthLimitedFieldRefusesCharactersOnceItIsNearlyFull) {
   RunPlatform("", [&](TPlatform* p) {
     p->SetDisplayMode(800, 600, false);

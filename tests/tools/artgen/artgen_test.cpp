@@ -4,6 +4,7 @@
 // longer draws, and give the same bytes when run again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -86,4 +87,24 @@ TEST(Artgen, RefusesWhatItDoesNotKnow) {
   ToolResult list = RunTool("artgen", "--list");
   EXPECT_EQ(list.status, 0);
   EXPECT_NE(list.out.find("ui\n"), std::string::npos) << list.out;
+}
+
+// The map's cloud band is drawn in copies side by side as it drifts: where the right edge meets
+// the next copy's left, a cloud goes on as it does inside the picture, without thinning out
+// towards the join on both sides.
+TEST(Artgen, TheCloudBandJoinsItsNextCopyUnseen) {
+  std::vector<uint32_t> px;
+  int w = 0, h = 0;
+  std::string file = std::string(std::getenv("ORVELLA_SOURCE_DIR")) + "/assets/image/worldmap_clouds.png";
+  ASSERT_TRUE(TestControl::Display::ReadPng(file, px, w, h));
+  ASSERT_GT(w, 8);
+  auto alpha = [&](int x, int y) { return (int)(px[(size_t)y * w + (size_t)((x + w) % w)] >> 24); };
+  int crossing = 0;
+  for (int y = 0; y < h; y++) {
+    // Three pixels in from each side against the two pixels that meet at the join.
+    int near = std::min(alpha(-4, y), alpha(3, y)), join = std::min(alpha(-1, y), alpha(0, y));
+    if (near > 32) crossing++;
+    EXPECT_LE(near - join, 8) << "row " << y << ": the band thins out at the join";
+  }
+  EXPECT_GT(crossing, 0) << "no cloud crosses the join: the test shows nothing";
 }

@@ -3,6 +3,9 @@
 #include "game/shell/editors/sign_editor.h"
 
 #include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "core/graphics/text/text_sprite.h"
 #include "core/graphics/texture.h"
@@ -101,7 +104,11 @@ TEST_F(SignEditorTest, TheDesignAndTheSlidersPlaceColourAndSizeTheLogoAndTheText
   EXPECT_NEAR(Angle(*sign.GetLogo()), 90, 1e-3);
   EXPECT_NEAR(Scale(*sign.GetLogo()), 0.5f, 1e-5);
   EXPECT_FLOAT_EQ(sign.GetLogo()->GetAlpha(), 0.4f);
-  EXPECT_EQ(sign.GetText()->GetDrawSpec().GetPosition(), TVec2(3, 4));
+  // The text's box is the design's, beside the logo (the boards here are too small to letter).
+  TRectF area = sign.GetLetteringArea(editor->GetDesign());
+  EXPECT_EQ(area.top, 4);
+  EXPECT_GT(area.left, 3);
+  EXPECT_EQ(sign.GetText()->GetDrawSpec().GetPosition(), TVec2(std::floor(area.left), 4));
   EXPECT_EQ(sign.GetText()->GetLayout()->GetFontSize(), 22);
   EXPECT_STREQ(sign.GetText()->GetLayout()->GetText().c_str(), "Cocoa & Co");
 
@@ -125,12 +132,14 @@ TEST_F(SignEditorTest, TheDesignAndTheSlidersPlaceColourAndSizeTheLogoAndTheText
     EXPECT_FLOAT_EQ(editor->GetDesign().*c.field, c.expected) << c.slider;
   }
   const TSignDesign& d = editor->GetDesign();
-  EXPECT_EQ(sign.GetText()->GetLayout()->GetFontSize(), 115);
+  // The design keeps the size asked for; the letters are drawn at it, or smaller to fit.
+  EXPECT_LE(sign.GetText()->GetLayout()->GetFontSize(), 115);
+  EXPECT_GT(sign.GetText()->GetLayout()->GetFontSize(), 22);
   EXPECT_NEAR(Angle(*sign.GetLogo()), 100, 1e-3);
   EXPECT_NEAR(Scale(*sign.GetLogo()), 0.5f, 1e-5);
   EXPECT_EQ(sign.GetLogo()->GetDrawSpec().GetPosition(), TVec2(0.5f, 0.75f));
   EXPECT_FLOAT_EQ(sign.GetLogo()->GetAlpha(), 0.25f);
-  EXPECT_EQ(sign.GetText()->GetDrawSpec().GetPosition(), TVec2(0.5f, 1));
+  EXPECT_EQ(sign.GetText()->GetDrawSpec().GetPosition().y, 1);
   // Hue 180 at saturation 25 and full value: a pale cyan, half seen.
   TColor colour = HsvToRgb(d.textH, d.textS, d.textV, d.textA);
   EXPECT_NEAR(colour.r, 0.75f, 1e-5);
@@ -148,6 +157,81 @@ TEST_F(SignEditorTest, TheDesignAndTheSlidersPlaceColourAndSizeTheLogoAndTheText
   EXPECT_EQ(sign.GetLogo()->GetTexture(), TTexture::Get("logo/logo1"));
   EXPECT_STREQ(sign.GetText()->GetLayout()->GetFontName().c_str(), "fonts/serif.mvec");
   EXPECT_STREQ(sign.GetText()->GetLayout()->GetText().c_str(), "Bean <b>Bros</b>");
+}
+
+// The lettering stays on the board at every letter size, logo size and turn, whatever the text:
+// it wraps between words and shrinks where it must, every line inside the board's frame and
+// clear of the logo, every word drawn whole. At a size where the text fits, it keeps that size.
+TEST_F(SignEditorTest, TheLetteringStaysOnTheBoardAtEverySliderPosition) {
+  for (const char* name : {"logo/bg2", "logo/logo1"}) TTexture::Get(name);
+  PutImage("logo/bg3", 320, 140);
+  PutImage("logo/logo3", 96, 96);
+  const char* const texts[] = {
+      "Mara's Sweets",
+      "Mara's Sweets and Coffee",   // 24 letters, as many as the field takes
+      "Chocolatiersupremeworks",    // one long word
+      "A b c d e f g h i j k l",    // many short words
+      "WWWWWWWWWWWW WWWWWWWWWWW",
+  };
+  const float sizes[] = {0, 0.11f, 0.3f, 0.5f, 0.75f, 1};
+  const float logoScales[] = {0, 0.5f, 0.8f, 1};
+  const float logoTurns[] = {0, 0.45f, 1};
+  SignEditor* editor = Open(
+      "sign = { background = 'bg3', logo = 'logo3', textSize = 26, textX = -129, textY = -100,"
+      "  logoScale = 80, logoX = -104, logoY = 0 }, signx = 200, signy = 150,");
+  ASSERT_NE(editor, nullptr);
+  const Sign& sign = *editor->GetSign();
+  const TRectF board{-160, -70, 160, 70};
+  for (const char* text : texts) {
+    Run(std::string("SetText([[") + text + "]])");
+    std::vector<std::string> words;
+    for (const char* p = text; *p;) {
+      const char* end = std::strchr(p, ' ');
+      if (!end) end = p + std::strlen(p);
+      if (end > p) words.emplace_back(p, end);
+      p = *end ? end + 1 : end;
+    }
+    for (float size : sizes)
+      for (float logoScale : logoScales)
+        for (float logoTurn : logoTurns) {
+          Slide("textSize", size);
+          Slide("logoScale", logoScale);
+          Slide("logoR", logoTurn);
+          std::string where = std::string(text) + " size " + std::to_string(size) + " logo " +
+                              std::to_string(logoScale) + " turn " + std::to_string(logoTurn);
+          const TTextSprite& lettering = *sign.GetText();
+          TTextLayout& layout = *lettering.GetLayout();
+          TVec2 at = lettering.GetDrawSpec().GetPosition();
+          TRect bounds;
+          layout.GetBounds(bounds, 1.0f);
+          // Every line inside the board's frame.
+          EXPECT_GE(at.x + bounds.left, board.left + 16) << where;
+          EXPECT_LE(at.x + bounds.right, board.right - 16) << where;
+          EXPECT_GE(at.y + bounds.top, board.top + 16) << where;
+          EXPECT_LE(at.y + bounds.bottom, board.bottom - 16) << where;
+          EXPECT_LE(layout.GetTotalHeight(), (int)lettering.GetBoxHeight()) << where;
+          // Clear of the logo, which stands at the left.
+          TRect logo = sign.GetLogo()->GetRect(TDrawSpec());
+          if (!logo.IsEmpty()) EXPECT_GE(at.x + bounds.left, logo.right) << where;
+          // Every word on a line of its own text, whole: the lines read the words in order.
+          std::vector<std::string> drawn;
+          for (const auto& line : layout.GetLines()) {
+            std::string s;
+            for (const TTextRun& run : line->runs)
+              if (run.endIndex >= run.startIndex) s += std::string(text + run.startIndex, text + run.endIndex + 1);
+            for (size_t p = 0; p < s.size();) {
+              size_t end = s.find(' ', p);
+              if (end == std::string::npos) end = s.size();
+              if (end > p) drawn.push_back(s.substr(p, end - p));
+              p = end + 1;
+            }
+          }
+          EXPECT_EQ(drawn, words) << where << " lines " << layout.GetLineCount() << " text [" << layout.GetText().c_str() << "] size " << layout.GetFontSize() << " box " << lettering.GetBoxWidth() << "x" << lettering.GetBoxHeight();
+          // The size asked for is kept whenever the text fits it.
+          if (std::string(text) == "Mara's Sweets" && size <= 0.11f)
+            EXPECT_EQ(layout.GetFontSize(), (int)std::trunc(size * 100 + 15)) << where;
+        }
+  }
 }
 
 // Made without a design, the editor shows nothing, and its functions and sliders change nothing.

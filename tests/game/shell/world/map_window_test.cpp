@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "core/graphics/text/text_sprite.h"
@@ -179,7 +180,9 @@ TEST_F(MapWindowTest, TheCloudsDriftAWindowWidthACycleAndStopInTheBackground) {
   MapWindow* map = OpenMap("cloudTime = 20000, cloudY = 30");
   auto x = [&] { return map->GetClouds()->GetPosition().x; };
   EXPECT_FLOAT_EQ(map->GetClouds()->GetPosition().y, 30);
-  EXPECT_FLOAT_EQ(x(), (float)map->GetCloudPhase() / 20000 * 800);
+  // On whole units, where every copy's pixels fall on the picture's own: between them, a copy's
+  // edge would be blended with what lies past the picture, a seam where the copies meet.
+  EXPECT_FLOAT_EQ(x(), std::floor((float)map->GetCloudPhase() / 20000 * 800));
   // The band is three copies wide: one each side.
   ASSERT_EQ(map->GetClouds()->GetChildren().size(), 2u);
   EXPECT_EQ(map->GetClouds()->GetChildren()[0]->GetPosition().x, 800);
@@ -187,11 +190,15 @@ TEST_F(MapWindowTest, TheCloudsDriftAWindowWidthACycleAndStopInTheBackground) {
   uint32_t phase = map->GetCloudPhase();
   Advance(30);
   EXPECT_EQ(map->GetCloudPhase(), (phase + 30) % 20000);
-  // 0.04 units a millisecond: 1.2 a tick (less the jump back at the cycle's end).
+  // 0.04 units a millisecond: 1.2 a tick, 30 in 25 ticks (less the jump back at the cycle's end),
+  // each place a whole unit.
   float before = x();
-  Advance(30);
+  for (int tick = 0; tick < 25; tick++) {
+    Advance(30);
+    EXPECT_EQ(x(), std::floor(x()));
+  }
   if (x() > before) {
-    EXPECT_NEAR(x() - before, 1.2f, 1e-3f);
+    EXPECT_NEAR(x() - before, 30.0f, 1.0f);
   }
 
   host.active = false;

@@ -56,15 +56,17 @@ class PortSceneTest : public PortFixture {
   }
 };
 
-TEST_F(PortSceneTest, BuildingsStandAtTheirPointsWithAHiddenGlowAndTheirNamesBelowThem) {
+TEST_F(PortSceneTest, BuildingsStandAtTheirPointsWithAHiddenGlowAndTheirNamesAboveThem) {
   Run("gScene.buildings = {"
       "  { name = 'mill', x = 30, y = 300, layer = 4.7 },"
       "  { name = 'shop', x = 790, y = 200, layer = 2 },"
-      "  { name = 'tower', x = 400, y = 100, labelx = 10, labely = 20 } }");
+      "  { name = 'tower', x = 400, y = 100, labelx = 10, labely = 20 },"
+      "  { name = 'roof', x = 400, y = 60 } }");
+  PutImage("ports/test/roof", 100, 80);
   PortWindow* port = Reopen("Text { name = 'mill', w = 120, h = 20 }, Text { name = 'shop', w = 120, h = 20 },"
-                            "Text { name = 'tower', w = 120, h = 20 }");
+                            "Text { name = 'tower', w = 120, h = 20 }, Text { name = 'roof', w = 120, h = 20 }");
   const auto& b = port->GetBuildings();
-  ASSERT_EQ(b.size(), 3u);
+  ASSERT_EQ(b.size(), 4u);
   EXPECT_EQ(b[0].name, "mill");
   EXPECT_EQ(b[0].sprite->GetPosition(), TVec2(30, 300));
   EXPECT_EQ(b[0].sprite->GetLayer(), 4);
@@ -73,11 +75,14 @@ TEST_F(PortSceneTest, BuildingsStandAtTheirPointsWithAHiddenGlowAndTheirNamesBel
   EXPECT_EQ(b[0].highlight->GetLayer(), -1);
   EXPECT_FALSE(b[0].highlight->IsVisible());
   EXPECT_EQ(b[0].highlight->GetParent(), b[0].sprite.get());
-  // Labels centred under the building a quarter of its height down, kept on the screen.
+  // Names centred over the building's picture (100 x 80, so its top is 40 above the point), clear
+  // of it by 4, where the pointer that hovers it cannot cover them; below the picture when its
+  // top leaves no room; kept on the screen; at the scene's own place when it gives one.
   struct Expect {
     const char* name;
     int32_t x, y;
-  } labels[] = {{"mill", 0, 320}, {"shop", 680, 220}, {"tower", 10, 20}};
+  } labels[] = {{"mill", 0, 300 - 40 - 20 - 4}, {"shop", 680, 200 - 40 - 20 - 4}, {"tower", 10, 20},
+                {"roof", 340, 60 + 40 + 4}};
   for (const Expect& e : labels) {
     TWindow* label = Find(e.name);
     EXPECT_EQ(label->GetRect().left, e.x) << e.name;
