@@ -3,6 +3,7 @@
 -- one status panel per factory. Below them the switch to the port or the map and the way back.
 local kLeft, kRight, kTop = 136, 414, 80
 local kPageFont = { "__DEFAULT", 16, kChocolate }
+local kQuestY, kQuestIndent = 344, 46
 
 local function Factory(name, x)
   return Group {
@@ -30,8 +31,8 @@ MakeDialog {
   Text { name = "rank", x = kLeft, y = 246, w = 240, h = 28, font = { "fonts/title.mvec", 22, kCocoa } },
   Text { name = "score", x = kLeft, y = 278, w = 240, h = 22, font = kPageFont },
   Text { name = "questcaption", x = kLeft, y = 320, w = 240, h = 20, label = "ledger_quest", font = kPageFont },
-  Bitmap { name = "ledger_questgoals", x = kLeft, y = 346, image = "image/badge_button_indicator_incomplete.png" },
-  Text { name = "questText", x = kLeft + 46, y = 344, w = 200, h = 44, font = { "__DEFAULT", 16, kCocoa } },
+  Bitmap { name = "ledger_questgoals", x = kLeft, y = kQuestY + 2, image = "image/badge_button_indicator_incomplete.png" },
+  Text { name = "questText", x = kLeft + kQuestIndent, y = kQuestY, w = 200, h = 44, font = { "__DEFAULT", 16, kCocoa } },
   KitButton { name = "map_port", x = kLeft, y = 432, size = "m", text = "ledger_to_port",
     command = function() LeaveLedger("port") end },
   KitButton { name = "port_map", x = kLeft, y = 432, size = "m", text = "ledger_to_map",
@@ -57,4 +58,12 @@ function LedgerFactoryPopup(name)
   }
   local made = factory.production or 0
   SetLabel("ledgertipmade", GetString(factory.stall and "ledger_stalled" or "ledger_made", tostring(made)))
+end
+
+-- The quest's line: the quest under way with its badge before it, or words alone (no quest) at
+-- the page's edge, the badge gone.
+function LedgerQuest(text, badge)
+  EnableWindow("ledger_questgoals", badge)
+  SetWindowPos("questText", kLeft + (badge and kQuestIndent or 0), kQuestY)
+  UpdateLedger("quest", text)
 end

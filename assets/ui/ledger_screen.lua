@@ -6,10 +6,10 @@ MakeDialog {
 GrabLedger()
 UpdateLedger("all")
 UpdateLedger(gLedgerView)
-UpdateLedger("quest", Player.questTitle or "")
-if Player.questDone then
-  SetLedgerQuestIndicator("on")
-elseif QuestMet() then
+-- The quest under way with its badge; a delivered one leaves the list, and its badge with it.
+local quest = CurrentQuest()
+LedgerQuest(quest and (Player.questTitle or "") or GetString("ledger_no_quest"), quest ~= nil)
+if quest and QuestMet() then
   -- The badge flashes once, when the quest's goal is first met.
   if Player.questFlashed then
     SetLedgerQuestIndicator("on")
@@ -18,7 +18,7 @@ elseif QuestMet() then
     SetLedgerQuestIndicator("off")
     SetLedgerQuestIndicator("flash")
   end
-else
+elseif quest then
   SetLedgerQuestIndicator("off")
 end
 AnimateProduction()

@@ -39,8 +39,8 @@ Player = {}
 
 function NewPlayer()
   local player = { money = 500, time = 0, rank = 1, portName = "cocoa_cove", supply = {}, portsAvailable = {},
-    factories = { chocolate = { current = "truffle", production = 0 },
-      coffee = { current = "cappuccino", production = 0, stall = true } } }
+    factories = { chocolate = { current = "truffle", production = 0, made = {} },
+      coffee = { current = "cappuccino", production = 0, stall = true, made = {} } } }
   for name, ingredient in pairs(_AllIngredients) do player.supply[name] = tonumber(ingredient.start) or 0 end
   for _, port in ipairs(_AllPorts) do player.portsAvailable[port.name] = port.start or "hidden" end
   local quest = _AllQuests[1]

@@ -1,8 +1,8 @@
--- The recipe designer: a new sweet's look in four layers (shape, topping, sprinkles, finish),
--- each chosen with its arrows from the pictures of the product type and tinted from the
--- kitchen's colours, shown small beside its arrows and all together on the plate, where the
--- shape casts its shadow and "Mirror" turns the whole sweet round. "Surprise me" throws a random
--- design, layer by layer.
+-- The recipe designer: a new sweet's look in four layers (shape, topping, sprinkles, finish; a
+-- drink's are cup, pattern, filling, extra), each chosen with its arrows from the pictures of the
+-- product type and tinted from the kitchen's colours, shown small beside its arrows and all
+-- together on the plate, where the shape casts its shadow and "Mirror" turns the whole sweet
+-- round. "Surprise me" throws a random design, layer by layer.
 local kTints = {
   { 0.42, 0.24, 0.15 }, { 0.79, 0.54, 0.29 }, { 0.96, 0.90, 0.78 }, { 0.88, 0.71, 0.23 }, { 0.78, 0.27, 0.24 },
   { 0.44, 0.75, 0.56 }, { 0.25, 0.50, 0.75 }, { 0.93, 0.62, 0.70 }, { 0.60, 0.40, 0.70 }, { 1.00, 0.98, 0.94 },
@@ -40,10 +40,16 @@ local function Choose(layer, step)
   SetRecipeTint(layer, gRecipe.tint[layer])
 end
 
+-- The rows' names are the product type's: a drink's layers are not a sweet's.
+local kRowLabels = { chocolate = "recipe_layer", beverage = "recipe_drink_layer" }
+
 local function UseType(kind)
   gRecipe.type = kind
   SetRecipeType(kind)
-  for layer = 1, 4 do Choose(layer, 0) end
+  for layer = 1, 4 do
+    SetLabel("layername" .. (layer - 1), GetString((kRowLabels[kind] or "recipe_layer") .. layer))
+    Choose(layer, 0)
+  end
 end
 
 local function ArrowButton(name, x, y, direction, command)
@@ -104,7 +110,6 @@ MakeDialog {
   },
 }
 BTSetOffset("plate_shadow", 64 + kShadowShift, 64 + kShadowShift)
-SetRecipeType(gRecipe.type)
-for layer = 1, 4 do Choose(layer, 0) end
+UseType(gRecipe.type)
 SetButtonToggleState("recipemirror", gRecipe.mirrored)
 Mirror(gRecipe.mirrored)

@@ -148,9 +148,13 @@ function CountFactoryRound(kind, made)
   Player.money = (Player.money or 0) + made * 12
   Player.time = (Player.time or 0) + 1
   Player.factories = Player.factories or {}
-  Player.factories[kind] = Player.factories[kind] or { current = kind == "coffee" and "cappuccino" or "truffle" }
-  Player.factories[kind].production = made
-  Player.factories[kind].stall = nil
+  local factory = Player.factories[kind] or { current = kind == "coffee" and "cappuccino" or "truffle" }
+  Player.factories[kind] = factory
+  factory.production = made
+  factory.stall = nil
+  -- What the factory has made in all, by product: what a quest asks of it counts from here.
+  factory.made = factory.made or {}
+  factory.made[factory.current] = (tonumber(factory.made[factory.current]) or 0) + made
   LogStanding()
 end
 
@@ -171,11 +175,31 @@ function OpenLedgerFromPort()
   end)
 end
 
--- The quest's delivery at the market: the truffles made go to Sugar Quay for its price.
+-- The quest the player follows: the first, until it is delivered (then none).
+function CurrentQuest()
+  if not Player.questDone then
+    return _AllQuests[1]
+  end
+end
+
+-- How many of what the quest asks the player's own factory it names has made: what a game of
+-- the menu's factories makes is practice, not the business's, and does not count.
+function QuestMade(quest)
+  local factory = Player.factories and Player.factories[quest.factory]
+  local made = factory and factory.made and factory.made[quest.product]
+  return tonumber(made) or 0
+end
+
+function QuestMet()
+  local quest = CurrentQuest()
+  return quest ~= nil and QuestMade(quest) >= quest.amount
+end
+
+-- The quest's delivery at the market: the truffles the chocolate works made go to Sugar Quay for
+-- its price.
 function DeliverQuest()
-  local quest = _AllQuests[1]
-  local made = Player.made and Player.made[quest.product] or 0
-  if Player.questDone then
+  local quest = CurrentQuest()
+  if not quest then
     ShowNotice("notice_market_title", "notice_market_done")
   elseif QuestMet() then
     Player.questDone = true
@@ -187,19 +211,12 @@ function DeliverQuest()
     LogStanding()
     ShowNotice("notice_market_title", "notice_market_delivered", "good")
   else
-    ShowNotice("notice_market_title", "notice_market_wanted")
+    ShowNotice("notice_market_title", "#" .. GetString(CountedLabel("notice_market_wanted", quest.amount),
+      tostring(quest.amount), tostring(QuestMade(quest))))
   end
 end
 
 -- The ledger.
-
-function QuestMet()
-  local quest = _AllQuests[1]
-  if not quest or not Player.made then
-    return false
-  end
-  return (Player.made.chocolate or 0) >= quest.amount
-end
 
 -- The ledger over the screen below; "mapview" or "portview" says which way its switch leads.
 -- Returns where to go from there, or nil to stay.

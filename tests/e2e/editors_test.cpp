@@ -2,7 +2,7 @@
 // with A held, one dragged, a click made while D is held that changes nothing, C for the scene
 // line, read from the clipboard); the same editor lying in a port, where a click on a walking
 // figure hands its path over and a drag reshapes it; the shop's sign; the recipe designer's
-// arrows, random design and mirror. Golden frames of each screen.
+// arrows, random design and mirror, and a drink's own row names. Golden frames of each screen.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -17,7 +17,7 @@ namespace {
 constexpr int kReturn = 13, kEscape = 27, kKeyA = 65, kKeyC = 67, kKeyD = 68;
 constexpr int kMenuEditors[] = {662, 445};
 constexpr int kCurve[] = {400, 231}, kPort[] = {400, 287}, kSign[] = {400, 343}, kRecipe[] = {400, 399};
-constexpr int kRecipeMirror[] = {504, 354};
+constexpr int kRecipeMirror[] = {504, 354}, kRecipeDrink[] = {680, 436};
 
 // A press and release where the pointer is sent, without parking it.
 Steps& Press(Steps& s, int x, int y) {
@@ -94,6 +94,8 @@ TEST(EditorsTest, TheSignAndTheRecipeDesignerAnswerTheirControls) {
   s.Click(504, 491).Wait(120).Capture(world.File("recipe_random.png"));
   s.Click(kRecipeMirror[0], kRecipeMirror[1]).Capture(world.File("recipe_mirrored.png"));
   s.Click(kRecipeMirror[0], kRecipeMirror[1]).Capture(world.File("recipe_unmirrored.png"));
+  // A drink: its rows are named for a drink's layers.
+  s.Click(kRecipeDrink[0], kRecipeDrink[1]).Wait(2).Capture(world.File("recipe_drink.png"));
   s.Key(kEscape).Wait(5).Key(kEscape).Wait(10).Add("close").Wait(30);
   HarnessRun run = world.Run(s.text);
   ASSERT_EQ(run.result.status, 0) << run.result.out << world.Log() << run.report;
@@ -117,6 +119,10 @@ TEST(EditorsTest, TheSignAndTheRecipeDesignerAnswerTheirControls) {
   ExpectGolden(recipe, 800, 600, "tests/e2e/golden/editors_recipe.png");
   ExpectGolden(random, 800, 600, "tests/e2e/golden/editors_recipe_random.png");
   ExpectGolden(mirrored, 800, 600, "tests/e2e/golden/editors_recipe_mirrored.png");
+  std::vector<uint32_t> drink = Frame(world.File("recipe_drink.png"));
+  for (int row = 0; row < 4; ++row)  // each row's name
+    EXPECT_TRUE(Differs(unmirrored, drink, 40, 128 + row * 104, 140, 152 + row * 104)) << "row " << row;
+  ExpectGolden(drink, 800, 600, "tests/e2e/golden/editors_recipe_drink.png");
 }
 
 }  // namespace

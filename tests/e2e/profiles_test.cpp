@@ -625,6 +625,9 @@ TEST(ProfilesTest, ASaveWithABadValueOrLineIsKeptAsideAndPlaysOn) {
       {"portsAvailable.bean_harbour=s:open", "portsAvailable.bean_harbour=n:3", "portsAvailable.bean_harbour",
        "portsAvailable.bean_harbour=s:new"},
       {"portName=s:bean_harbour", "portName=s:atlantis", "portName", "portName=s:cocoa_cove"},
+      // What the works made, by product, as a single number: an empty count, the week's stays.
+      {"factories.chocolate.production=n:0", "factories.chocolate.made=n:8", "factories.chocolate.made",
+       "factories.chocolate.production=n:0"},
       {"made.chocolate=n:7", "made.chocolate=x:7", "1 unreadable line(s)", ""},
   };
   GameWorld world;

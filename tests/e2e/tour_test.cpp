@@ -407,7 +407,8 @@ TEST(TourTest, World) {
 }
 
 // Leg 5: a save from before Sugar Quay was known (its entry gone): the map shows the port
-// locked, its pin the one frame of the locked look from the first frame drawn.
+// locked, its pin the one frame of the locked look from the first frame drawn. The save's
+// chocolate works have made the first quest's eight truffles: the ledger's badge flashes.
 TEST(TourTest, LockedPort) {
   Tour& tour = TheTour();
   std::string kept = ReadHostFile(tour.world.GameFolder() + "/ada.quill3"), older;
@@ -415,9 +416,12 @@ TEST(TourTest, LockedPort) {
   for (std::string line; std::getline(lines, line);)
     if (line.rfind("portsAvailable.sugar_quay=", 0) != 0) older += line + "\n";
   ASSERT_NE(older.size(), kept.size()) << kept;
+  older += "factories.chocolate.made.truffle=n:8\n";
   std::ofstream(tour.world.GameFolder() + "/ada.quill3", std::ios::binary) << older;
   Walk locked;
   locked.From(1000).Click("play").Wait(300).Capture(tour.world.File("map_locked.png"));
+  ClickAt(locked, kMapLedger).Wait(500);
+  ClickAt(locked, kLedgerClose).Wait(300);
   ClickAt(locked, kMapMenu).Wait(300);
   Quit(locked);
   tour.Leg("locked", locked);

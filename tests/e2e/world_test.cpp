@@ -3,7 +3,7 @@
 // Harbour (dots on the way, the arrival that opens the port); a port's scene brightening, a
 // building's glow under the pointer and its click; the ledger from the town hall (two factories,
 // money, rank, quest), its switch to the map and its way back; the chocolate works' factory and
-// back; the coffee roastery's factory too; and the way back to the menu from every screen. A
+// back; Bean Harbour's coffee factory too; and the way back to the menu from every screen. A
 // map left while a journey is under way ends the journey (the ASan build runs this too). Goldens: the map with a journey under way, the
 // port with a glow, the ledger; the same moments in a real window on a virtual display.
 #include <gtest/gtest.h>
@@ -30,6 +30,7 @@ constexpr int kPortMap[] = {524, 42}, kPortLedger[] = {696, 42};
 constexpr int kLedgerSwitch[] = {216, 452}, kLedgerClose[] = {578, 452};
 constexpr int kTownHall[] = {410, 282}, kChocolateWorks[] = {160, 300}, kWarehouse[] = {640, 300};
 constexpr int kFactoryLeave[] = {174, 32}, kRoastery[] = {170, 300}, kCoffeeLeave[] = {502, 68};
+constexpr int kMarketHall[] = {180, 298};
 constexpr int kReturn = 13, kEscape = 27;
 
 std::string At(const int spot[2]) { return std::to_string(spot[0]) + " " + std::to_string(spot[1]); }
@@ -51,7 +52,7 @@ Steps Journey(const GameWorld& world) {
   // Off to Bean Harbour: the airship on its way; a click on another port waits for it to arrive.
   s.Press(kBeanHarbour).Park().Wait(60).Capture(world.File("journey.png"));
   s.Press(kSugarQuay).Park().Wait(100).Capture(world.File("bean_harbour.png"));
-  // Its coffee roastery opens the coffee factory, whose Leave comes back.
+  // Its coffee factory opens, whose Leave comes back.
   s.Click(kRoastery[0], kRoastery[1]).Wait(20).Capture(world.File("coffee.png"));
   s.Click(kCoffeeLeave[0], kCoffeeLeave[1]).Wait(10);
   // Back to the map: Bean Harbour is the player's port now, and visited. Then home again.
@@ -157,8 +158,9 @@ TEST(WorldTest, TheMapAPortAndTheLedgerAnswerThePlayer) {
 }
 
 // A fortune in the ledger: a save with $123,456,789 (shown to the dollar), rank 3 with its
-// weekly money, a week's truffles in the chocolate works, the coffee roastery idle, and the first
-// quest's goal met, so its badge flashes. Leaving the world puts the fortune on the high scores.
+// weekly money, a week's truffles in the chocolate works, the coffee factory idle, and the first
+// quest's goal met there (thirty truffles made in the works), so its badge flashes. Leaving the
+// world puts the fortune on the high scores.
 TEST(WorldTest, TheLedgerShowsThePlayersFortune) {
   GameWorld world;
   Steps first;
@@ -168,7 +170,8 @@ TEST(WorldTest, TheLedgerShowsThePlayersFortune) {
   ASSERT_FALSE(save.empty());
   for (auto [from, to] : std::vector<std::pair<std::string, std::string>>{
            {"money=n:500", "money=n:123456789"}, {"rank=n:1", "rank=n:3"}, {"time=n:0", "time=n:40"},
-           {"factories.chocolate.production=n:0", "factories.chocolate.production=n:24\nmade.chocolate=n:30"}}) {
+           {"factories.chocolate.production=n:0",
+            "factories.chocolate.production=n:24\nfactories.chocolate.made.truffle=n:30"}}) {
     size_t at = save.find(from);
     ASSERT_NE(at, std::string::npos) << from << "\n" << save;
     save.replace(at, from.size(), to);
@@ -289,17 +292,17 @@ TEST_P(FinishedFactoryGameTest, CountsOnceHoweverThePlayerGoesOn) {
 INSTANTIATE_TEST_SUITE_P(World, FinishedFactoryGameTest, testing::ValuesIn(kWaysOn),
                          [](const testing::TestParamInfo<WayOn>& info) { return std::string(info.param.name); });
 
-// The same in Bean Harbour's coffee roastery, a week's journey away: the coffee factory's planned
+// The same in Bean Harbour's coffee factory, a week's journey away: the coffee factory's planned
 // games, the first played to its time-up, Again, the second shut down by misses, then Done. Both
 // games count, each once; the journey's week is on the high scores at once. On a clock started at
-// 1000 ms, so that the roastery is reached before the plan pins the clock.
+// 1000 ms, so that the coffee factory is reached before the plan pins the clock.
 TEST(WorldTest, BothCoffeeGamesCountAfterAgainAndDone) {
   GameWorld world;
   Hand hand = FirstStartToPort(kBeanHarbour, 4000);
   PlayCoffeeGames(hand, {360, kRoastery[0], kRoastery[1]});
   hand.At(74000, "click done").At(75000, "close").At(77000, "quit 3");
   std::string save = EndedRunsSave(world.Run(hand.text, "", "1000:10"), world);
-  // The journey's week and the two games' (fourteen cappuccinos, then none); the roastery works.
+  // The journey's week and the two games' (fourteen cappuccinos, then none); the coffee factory works.
   EXPECT_EQ(MissingLines(save, {"time=n:3", "money=n:668", "made.coffee=n:14", "factories.coffee.production=n:0"}),
             std::vector<std::string>{})
       << save;
@@ -307,6 +310,63 @@ TEST(WorldTest, BothCoffeeGamesCountAfterAgainAndDone) {
   // $500 a week after the journey; $334 and $222 after the games are not better.
   EXPECT_EQ(LocalScores(world).Entries(), std::vector<std::string>{"Ada 500 1-1-500"});
 }
+
+// The first quest wants eight truffles from the player's chocolate works, as the market says:
+// the eight of the chocolate factory's planned opening count when they are made in Cocoa Cove's
+// works, not when they are made in the menu's factory, which is practice. Either way the game
+// ends by misses, Done, then a week's journey to Sugar Quay, its market hall, and the port's
+// ledger. Delivered, the quest leaves the ledger: no quest, no badge.
+struct QuestCase {
+  const char* name;
+  bool inTheWorks;
+  std::vector<std::string> lines;  // of the save
+  const char* noticeGolden;
+  const char* ledgerGolden;
+};
+const QuestCase kQuestCases[] = {
+    {"MadeInTheMenusFactory", false, {"made.chocolate=n:8", "money=n:500", "time=n:1", "rank=n:1"},
+     "tests/e2e/golden/world_market_wanted.png", nullptr},
+    {"MadeInTheChocolateWorks", true,
+     {"made.chocolate=n:8", "factories.chocolate.made.truffle=n:8", "money=n:756", "time=n:2", "rank=n:2",
+      "questDone=b:true"},
+     nullptr, "tests/e2e/golden/world_ledger_quest_done.png"},
+};
+
+void PrintTo(const QuestCase& c, std::ostream* out) { *out << c.name; }
+
+class QuestTest : public testing::TestWithParam<QuestCase> {};
+
+TEST_P(QuestTest, CountsWhatTheMarketAsksFor) {
+  const QuestCase& c = GetParam();
+  GameWorld world;
+  Hand hand;
+  if (c.inTheWorks) {
+    hand = FirstStartToPort(kCocoaCove, 1000);
+    PlayChocolateOpening(hand, {120, kChocolateWorks[0], kChocolateWorks[1]});
+  } else {
+    hand.Frame(20, "move 799 599").Frame(30, "text Ada").Frame(35, "key 13 down").Frame(36, "key 13 up");
+    PlayChocolateOpening(hand);
+  }
+  ThreeMisses(hand, 15000);
+  hand.At(18000, "click done");
+  if (c.inTheWorks)
+    hand.At(19000, "click portmap");
+  else
+    hand.Click(19000, kMenuPlay[0], kMenuPlay[1]);
+  hand.Click(20000, kSugarQuay[0], kSugarQuay[1]).At(21000, "move 799 599");
+  hand.Click(28000, kMarketHall[0], kMarketHall[1]).At(28500, "capture " + world.File("notice.png"));
+  hand.Key(29000, kReturn).At(30000, "click ledger").At(31500, "capture " + world.File("ledger.png"));
+  hand.At(32000, "close").At(34000, "quit 3");
+  std::string save = EndedRunsSave(world.Run(hand.text, "", c.inTheWorks ? "4000:10" : "5000:10"), world);
+  EXPECT_EQ(MissingLines(save, c.lines), std::vector<std::string>{}) << save;
+  if (!c.inTheWorks) EXPECT_EQ(save.find("questDone"), std::string::npos) << save;
+  std::vector<uint32_t> notice = Frame(world.File("notice.png")), ledger = Frame(world.File("ledger.png"));
+  if (c.noticeGolden) ExpectGolden(notice, 800, 600, c.noticeGolden);
+  if (c.ledgerGolden) ExpectGolden(ledger, 800, 600, c.ledgerGolden);
+}
+
+INSTANTIATE_TEST_SUITE_P(World, QuestTest, testing::ValuesIn(kQuestCases),
+                         [](const testing::TestParamInfo<QuestCase>& info) { return std::string(info.param.name); });
 
 // In a real window on a virtual display: the journey and the glow as the goldens have them.
 TEST(WorldTest, TheWorldAnswersTheMouseInARealWindow) {

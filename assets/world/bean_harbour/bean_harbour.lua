@@ -1,4 +1,4 @@
--- Bean Harbour: the coffee port across the bay, with the coffee roastery.
+-- Bean Harbour: the coffee port across the bay, with its coffee factory.
 bean_harbour = { name = "bean_harbour", mapx = 420, mapy = 300, start = "new",
   scene = { name = "bean_harbour", yFar = 360, yNear = 600, scaleFar = 0.7, scaleNear = 1.1,
     buildings = {
