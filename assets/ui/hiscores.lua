@@ -6,6 +6,8 @@ local kRowTop, kRowStep = 104, 42
 
 function UpdateButtons()
   EnableWindow("submit", GetState() == 0 and ScoreAvailable())
+  -- The caption names the table shown between the arrows; without a table it would name nothing.
+  EnableWindow("tablecaption", GetState() == 4)
 end
 
 local function SendScore()
@@ -89,10 +91,9 @@ MakeDialog {
         padding = kHAlignCenter, font = gSmallFont },
       KitButton { name = "viewlocal", x = 36, y = 280, size = "m", text = "hiscore_viewlocal" },
     },
+    -- No privacy button: the publisher has no policy page to open.
     Panel { name = "navpanel", x = 552, y = 496, w = 232, h = 88,
-      KitButton { name = "privacy", x = 16, y = 24, size = "s", text = "hiscore_privacy",
-        command = function() LaunchPrivacyPolicy() end },
-      KitButton { name = "hiscoreback", x = 124, y = 24, size = "s", gold = true, text = "hiscore_back",
+      KitButton { name = "hiscoreback", x = 36, y = 24, size = "m", gold = true, text = "hiscore_back",
         close = true, cancel = true },
     },
   },

@@ -1,7 +1,8 @@
 -- The slot machine: each spin costs a stake; the script draws where the four wheels stop and
 -- what the turn pays (as many stakes as the payout: a pair 1, two pairs 2, three alike 4, four
 -- alike 10), the machine rolls them there and plays the coins, and the winnings go to the
--- player. Stop hurries the wheels along, one at a time from the left.
+-- player. The lever, clicked or pulled down, spins as Spin does, and stays down while the wheels
+-- roll. Stop hurries the wheels along, one at a time from the left.
 local kStake = 20
 local kSymbols = { "slot_cherry", "slot_bell", "slot_star", "slot_bean", "slot_heart", "slot_seven" }
 local turnPayout = 0
@@ -16,6 +17,8 @@ end
 
 local function SetSpinning(spinning)
   EnableWindow("slotsspin", not spinning)
+  EnableWindow("slotslever", not spinning)
+  EnableWindow("slotsleverpulled", spinning)
   EnableWindow("slotsstop", spinning)
   EnableWindow("slotsback", not spinning)
 end
@@ -83,6 +86,10 @@ MakeDialog {
     Text { name = "slotsstatus", x = 272, y = 412, w = 256, h = 46, padding = kHAlignCenter + kVAlignCenter,
       font = { "__DEFAULT", 17, kCream } },
   },
+  -- The lever over the cabinet's mount; its mask takes the lever and the way down it is pulled.
+  Bitmap { name = "slotsleverpulled", x = 630, y = 156, image = "image/slot_lever_down.png" },
+  Button { name = "slotslever", x = 630, y = 156, mask = "image/slot_lever_mask.png", command = SpinSlots,
+    graphics = { "image/slot_lever_up.png", "image/slot_lever_down.png", "image/slot_lever_over.png" } },
   KitButton { name = "slotsspin", canDisable = true, x = 160, y = 530, size = "m", gold = true, text = "slots_spin",
     command = SpinSlots },
   KitButton { name = "slotsstop", canDisable = true, x = 340, y = 530, size = "m", text = "slots_stop",

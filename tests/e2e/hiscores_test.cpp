@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,7 +28,7 @@ constexpr int kReturn = 13;
 
 // Spots on the screens (drawn for 800 x 600).
 constexpr int kMenuScores[] = {138, 445};
-constexpr int kSend[] = {668, 276}, kOnline[] = {668, 332}, kBack[] = {726, 536};
+constexpr int kSend[] = {668, 276}, kOnline[] = {668, 332}, kBack[] = {668, 540};
 constexpr int kCategoryRight[] = {756, 76}, kMyScores[] = {668, 316}, kScrollDown[] = {506, 512};
 constexpr int kDialogSend[] = {330, 440}, kDialogCancel[] = {470, 440}, kErrorOk[] = {400, 416};
 constexpr int kAccount[] = {470, 314}, kPassword[] = {470, 350}, kRemember[] = {368, 386};
@@ -111,6 +112,24 @@ std::string Scores() {
 
 Steps& ClickAt(Steps& s, const int at[2]) { return s.Click(at[0], at[1]); }
 
+// Asks where each window is shown; the report says "no window NAME" for one that is not.
+void Locate(Steps& s, std::initializer_list<const char*> names) {
+  for (const char* name : names) s.Add(std::string("locate ") + name);
+}
+
+// The report's answers to those steps, in order: the name for a window shown, "-NAME" for one
+// that is not.
+std::vector<std::string> Located(const std::string& report) {
+  std::vector<std::string> found;
+  std::istringstream in(report);
+  for (std::string line; std::getline(in, line);) {
+    size_t at = line.find(": locate "), none = line.find(": no window ");
+    if (at != std::string::npos) found.push_back(line.substr(at + 9, line.find(" at ", at + 9) - at - 9));
+    if (none != std::string::npos) found.push_back("-" + line.substr(none + 12));
+  }
+  return found;
+}
+
 TEST(HiscoresTest, HighScoresLocallyAndOnlineWithANameThatReadsLikeScript) {
   GameWorld world;
   ScoreServer server;
@@ -131,13 +150,20 @@ TEST(HiscoresTest, HighScoresLocallyAndOnlineWithANameThatReadsLikeScript) {
   ClickAt(s, kSend).Wait(5).Capture(world.File("reopened.png"));
   // Sent again: qualified. The dialog closes and the table asks for the categories, then scores.
   ClickAt(s, kDialogSend).Add("await requests 4").Wait(200).Capture(world.File("online.png"));
+  Locate(s, {"categoryleft", "categoryright", "tablecaption", "category", "privacy"});
   ClickAt(s, kScrollDown).Capture(world.File("scrolled.png"));
   ClickAt(s, kCategoryRight).Add("await requests 5").Wait(200).Capture(world.File("category.png"));
+  Locate(s, {"categoryleft", "categoryright", "category"});
   ClickAt(s, kMyScores).Capture(world.File("sent.png"));
   ClickAt(s, kBack).Add("close").Wait(30).Add("quit 3");
   HarnessRun run = world.Run(s.text);
   ASSERT_EQ(run.result.status, 0) << run.result.out << world.Log() << run.report;
   EXPECT_EQ(run.report.find("quit 3"), std::string::npos) << "the game did not end at the close button";
+  // With two tables the arrows show with the table's name between them, and step to the other;
+  // there is no Privacy button (no policy page to open).
+  EXPECT_EQ(Located(run.report), (std::vector<std::string>{"categoryleft", "categoryright", "tablecaption", "category",
+                                                          "-privacy", "categoryleft", "categoryright", "category"}))
+      << run.report;
   std::string log = world.Log();
   for (const char* bad : {"#####", "Lua Error", "lua_resume ERROR", "ended: timed out"})
     EXPECT_EQ(log.find(bad), std::string::npos) << bad << "\n" << log;
@@ -207,10 +233,14 @@ TEST(HiscoresTest, ASlowServerNoServerAndAStoredLogin) {
   again.Park().Wait(10);
   ClickAt(again, kMenuScores).Wait(10);
   ClickAt(again, kOnline).Add("await requests 1").Wait(200).Capture(world.File("nothing.png"));
+  Locate(again, {"categoryleft", "categoryright", "tablecaption", "error"});
   ClickAt(again, kBack).Add("close").Wait(30);
   run = world.Run(again.text);
   ASSERT_EQ(run.result.status, 0) << run.result.out << world.Log() << run.report;
   EXPECT_NE(run.report.find("await requests 1: 1 ended"), std::string::npos) << run.report;
+  // No table was fetched: no arrows and no caption over an empty place, only the error.
+  EXPECT_EQ(Located(run.report), (std::vector<std::string>{"-categoryleft", "-categoryright", "-tablecaption", "error"}))
+      << run.report;
   EXPECT_FALSE(Differs(timedout, Frame(world.File("nothing.png")), 30, 240, 500, 330));
 
   // The server back and a new game: the dialog has the stored account and password; sent as it is.

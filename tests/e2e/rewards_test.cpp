@@ -111,4 +111,33 @@ TEST(RewardsTest, APlayerPlaysTheRewardGamesFromTheMenu) {
   EXPECT_EQ(winnings > 0, won);
 }
 
+// The slot machine's lever: a click on it spins as Spin does, and so does a pull down from its
+// knob; while the wheels roll it stays down and takes no click, and a click beside it on the
+// cabinet does nothing. Each turn ends when the lever is up again.
+TEST(RewardsTest, TheSlotMachinesLeverSpinsWhenClickedOrPulledDown) {
+  GameWorld world;
+  Steps s;
+  auto shot = [&](const char* name) { return world.File(std::string(name) + ".png"); };
+  s.Park().Wait(10).Type("Ada").Key(13);
+  s.Click(662, 292).Wait(20).Click(400, 370).Wait(20).Capture(shot("ready"));
+  s.Click(636, 360).Wait(20).Capture(shot("beside"));  // the cabinet, under the lever's box
+  s.Click(668, 176).Wait(5).Capture(shot("pulled"));
+  s.Click(668, 176).Click(668, 300);  // the lever is down: nothing more
+  s.Add("await window slotslever").Wait(10);
+  s.Add("move 668 178").Add("button left down 668 178").Add("move 668 240").Add("move 668 320");
+  s.Add("move 668 380").Add("button left up 668 380").Park().Wait(5);
+  s.Add("await window slotslever").Wait(10).Click(600, 550).Wait(20).Add("quit");
+  HarnessRun run = world.Run(s.text, "'options=verbosedebug=1&randseed=7'");
+  ASSERT_EQ(run.result.status, 0) << run.result.out << run.report;
+  EXPECT_EQ(Count(SoundEvents(world.Log()), "machine_spin"), 2) << run.report;
+  EXPECT_EQ(Count(SoundEvents(world.Log()), "Stop_machine_spin"), 2) << run.report;
+
+  std::vector<uint32_t> ready = Frame(shot("ready")), pulled = Frame(shot("pulled"));
+  EXPECT_FALSE(Differs(ready, Frame(shot("beside")), 0, 0, 800, 600));
+  // Pulled: the knob has left the top and lies low beside the cabinet.
+  EXPECT_TRUE(Differs(ready, pulled, 650, 160, 690, 195));
+  EXPECT_TRUE(Differs(ready, pulled, 650, 355, 690, 390));
+  ExpectGolden(pulled, 800, 600, "tests/e2e/golden/rewards_slots_lever.png");
+}
+
 }  // namespace

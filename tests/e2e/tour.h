@@ -38,8 +38,12 @@ class TourCoverage {
     for (const std::string& line : mLines)
       if (line.rfind("known class ", 0) == 0 && !Has("class " + line.substr(12))) never.push_back("class " + line.substr(12));
     static const std::set<std::string> kFrameworkNatives = {"GetButtonName"};
+    // Bound for a screen that links the publisher's privacy page; the game has no such page, so
+    // no screen of it calls this (hiscore_window_test does).
+    static const std::set<std::string> kUncalledNatives = {"LaunchPrivacyPolicy"};
     for (const std::string& line : mLines)
-      if (line.rfind("bound ", 0) == 0 && !kFrameworkNatives.count(line.substr(6)) && !Has("called " + line.substr(6)))
+      if (line.rfind("bound ", 0) == 0 && !kFrameworkNatives.count(line.substr(6)) &&
+          !kUncalledNatives.count(line.substr(6)) && !Has("called " + line.substr(6)))
         never.push_back("function " + line.substr(6));
     for (const std::string& event : SoundEvents(events))
       if (!SoundSent(event)) never.push_back("sound " + event);

@@ -214,12 +214,12 @@ void Rewards(Walk& w) {
 
 // The high scores: the player's own list (the best standing of the world's weeks, the first's:
 // $500 in 1 week); the score sent under the player's name to the score server, which qualifies
-// it; the online table; the privacy policy, which opens in the desktop's browser.
+// it; the online table; back.
 void HighScores(Walk& w, Tour& tour) {
   w.Click("hiscores").Wait(300).Capture(tour.world.File("hiscores_local.png"));
   w.ClickAt(668, 276).Wait(100).Type("Ada").Wait(100);
   w.ClickAt(330, 440).Step("await requests 3").Wait(300).Capture(tour.world.File("hiscores_online.png"));
-  w.Click("privacy").ClickAt(726, 536).Wait(300);
+  w.Click("hiscoreback").Wait(300);
 }
 
 // The editors: a curve of three points (A held) whose scene line C copies; the same editor in a

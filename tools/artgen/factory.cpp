@@ -188,15 +188,13 @@ Canvas Ring(bool rainbow) {
 
 // Shown in the status panel over a factory that stands still: a caramel sign with a pause mark.
 Canvas IdleHelp() {
-  Canvas c(56, 40);
-  Path sign;
-  sign.RoundRect(3, 3, 50, 32, 8);
-  Path shine;
-  shine.RoundRect(7, 6, 40, 8, 4);
-  Piece(c, sign, kCaramel, 2.0, &shine, 0.4f);
-  Path bars;
-  bars.RoundRect(20, 11, 6, 17, 2).RoundRect(30, 11, 6, 17, 2);
-  c.Fill(bars, kCocoa);
+  // A sleeping "Zz", drawn as marks rather than a plate, so it reads as a state, not a button.
+  Canvas c(40, 24);
+  Path zs;
+  zs.MoveTo(5, 5).LineTo(19, 5).LineTo(5, 19).LineTo(19, 19);
+  zs.MoveTo(25, 11).LineTo(34, 11).LineTo(25, 19).LineTo(34, 19);
+  c.Fill(Band(zs, 7.0), kMilk);
+  c.Fill(Band(zs, 3.5), kCocoa);
   return c;
 }
 

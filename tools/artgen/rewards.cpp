@@ -136,19 +136,48 @@ Canvas SlotCabinet() {
   Path line;
   line.Rect(80, 168, 400, 4);
   c.Fill(line, WithAlpha(kCherry, 0.5f));
-  // The lever on the right.
-  Path rod;
-  rod.Capsule(530, 200, 548, 90, 8);
-  Piece(c, rod, Shade(kCaramel, -0.1f), 2.0);
-  Path knob;
-  knob.Circle(548, 86, 14);
-  Path knobShine;
-  knobShine.Circle(544, 81, 4);
-  Piece(c, knob, kCherry, 2.0, &knobShine, 0.7f);
+  // The lever's mount on the right; the lever itself is a button of its own (SlotLever).
+  Path mount;
+  mount.Circle(530, 200, 10);
+  Piece(c, mount, Shade(kChocolate, -0.1f), 2.0);
   // A tray for the coins.
   Path tray;
   tray.RoundRect(150, 320, 260, 50, 14);
   Piece(c, tray, Shade(kCocoa, 0.15f), 2.5);
+  return c;
+}
+
+// The slot machine's lever, a button over the cabinet's mount: 60x236 at (630, 156) of the
+// screen puts its pivot (20, 134) on the mount. Up, up under the pointer (a lighter knob) and
+// pulled down; the mask takes the lever and the way its knob is pulled down.
+constexpr double kPivotX = 20, kPivotY = 134, kKnobX = 38, kKnobUpY = 20, kKnobDownY = 214;
+
+Canvas SlotLever(bool pulled, bool lit) {
+  Canvas c(60, 236);
+  double knobY = pulled ? kKnobDownY : kKnobUpY;
+  Path rod;
+  rod.Capsule(kPivotX, kPivotY, kKnobX, knobY + (pulled ? -4 : 4), 8);
+  Piece(c, rod, Shade(kCaramel, -0.1f), 2.0);
+  Path knob;
+  knob.Circle(kKnobX, knobY, 14);
+  Path knobShine;
+  knobShine.Circle(kKnobX - 4, knobY - 5, 4);
+  Piece(c, knob, lit ? Shade(kCherry, 0.15f) : kCherry, 2.0, &knobShine, 0.7f);
+  Path pivot;
+  pivot.Circle(kPivotX, kPivotY, 6);
+  Piece(c, pivot, Shade(kChocolate, 0.1f), 1.5);
+  return c;
+}
+
+Canvas SlotLeverMask() {
+  Canvas c(60, 236);
+  Path all;
+  all.Rect(0, 0, 60, 236);
+  c.Fill(all, Hex("#000000"));
+  Path lever;
+  lever.Capsule(kPivotX, kPivotY, kKnobX, kKnobUpY, 20).Circle(kKnobX, kKnobUpY, 20);
+  lever.RoundRect(kKnobX - 18, kKnobUpY, 36, kKnobDownY - kKnobUpY + 18, 12);
+  c.Fill(lever, Hex("#ffffff"));
   return c;
 }
 
@@ -253,6 +282,10 @@ ART_AREA(rewards) {
   out.Png("glitz/dot.png", SoftDot(16, kMilk));
   out.Png("image/whammy_devil.png", Devil());
   out.Png("image/slot_machine.png", SlotCabinet());
+  out.Png("image/slot_lever_up.png", SlotLever(false, false));
+  out.Png("image/slot_lever_over.png", SlotLever(false, true));
+  out.Png("image/slot_lever_down.png", SlotLever(true, false));
+  out.Png("image/slot_lever_mask.png", SlotLeverMask());
   out.Png("image/backdrop_rewards.png", RewardsBackdrop());
   for (int k = 0; k < 3; k++) {
     out.Png("logo/bg" + std::to_string(k + 1) + ".png", Board(k));
@@ -265,6 +298,7 @@ ART_PREVIEW(rewards) {
   auto load = [&](const std::string& key) { return parts.Load(key); };
   Canvas s = load("image/backdrop_rewards");
   Put(s, load("image/slot_machine"), 400, 300);
+  Put(s, load("image/slot_lever_up"), 660, 274);
   const char* symbols[] = {"bar", "truffle", "heart", "bonbon"};
   for (int k = 0; k < 4; k++) {
     Canvas big = load(std::string("items/") + symbols[k] + "_big");

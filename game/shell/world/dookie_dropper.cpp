@@ -157,7 +157,9 @@ void DookieDropper::Draw() {
   }
 
   if (ShowsIdleHint() && mIdleHelpTexture) {
-    TVec2 at(origin.x + GetWidth() / 2.0f, origin.y + mIngredientY - mBarHeight + mIdleHelpTexture->GetHeight() / 2.0f);
+    // Above the tallest bar a supply can draw, so the hint never hides what is in stock.
+    float bottom = std::trunc(mIngredientY - mBarHeight - 3);
+    TVec2 at(origin.x + GetWidth() / 2.0f, origin.y + bottom - mIdleHelpTexture->GetHeight() / 2.0f);
     host->DrawTexture(mIdleHelpTexture, TDrawSpec(at, 0.75f, 1.0f));
   }
 }

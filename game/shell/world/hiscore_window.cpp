@@ -34,7 +34,7 @@ constexpr uint32_t kMaxCount = 999999999;
 const char* const kInfoWindows[] = {
     "eligible", "eligibleasterisk", "server",    "error",    "info",       "category",
     "local",    "global",           "topplayers", "congratulations", "dnq", "yourrank",
-    "yourrankglobalinfo", "rankvalue", "scrollup", "scrolldown"};
+    "yourrankglobalinfo", "rankvalue", "scrollup", "scrolldown", "categoryleft", "categoryright"};
 
 void RunScript(const char* code) {
   TWindowManager* manager = TWindowManager::Get();
@@ -272,6 +272,9 @@ void THiscore::UpdateText() {
     char category[kTextSize] = "";
     if (mClient) mClient->GetCategoryName(mCategory, category, sizeof category);
     ShowText(FindChild("category"), EscapeMarkup(category));
+    // The arrows only show where there is another table to step to.
+    if (mClient && mClient->GetCategoryCount() > 1)
+      for (const char* arrow : {"categoryleft", "categoryright"}) EnableWindowSafe(FindChild(arrow));
     TWindow* globalInfo = FindChild("yourrankglobalinfo");
     EnableWindowSafe(globalInfo);
     if (mResult == kQualified || mResult == kNotQualified) {

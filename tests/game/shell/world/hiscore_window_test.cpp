@@ -37,7 +37,8 @@ class HiscoreWindowTest : public ScoreFixture {
       end
       for _, name in ipairs({ 'eligible', 'eligibleasterisk', 'server', 'error', 'info', 'category', 'local',
                               'global', 'topplayers', 'congratulations', 'dnq', 'yourrank', 'yourrankglobalinfo',
-                              'rankvalue', 'scrollup', 'scrolldown', 'rightpanel', 'rightpanelsmall' }) do
+                              'rankvalue', 'scrollup', 'scrolldown', 'rightpanel', 'rightpanelsmall',
+                              'categoryleft', 'categoryright' }) do
         table.insert(t, Text { name = name, x = 0, y = 400, w = 300, h = 28 })
       end
       MakeDialog { HiscoreWindow(t) }
@@ -133,7 +134,8 @@ TEST_F(HiscoreWindowTest, ViewFetchesTheCategoriesThenTheFirstTableAndScrollsByT
     ASSERT_NE(w, nullptr);
     Press(w, "view");
     EXPECT_EQ(w->GetState(), THiscore::kWaitCategories);
-    EXPECT_EQ(Visible({"server", "rightpanel", "rightpanelsmall", "info"}), "server rightpanelsmall");
+    EXPECT_EQ(Visible({"server", "rightpanel", "rightpanelsmall", "info", "categoryleft", "categoryright"}),
+              "server rightpanelsmall");
     Settle(w);
     ASSERT_EQ(w->GetState(), THiscore::kOnline);
     auto requests = server.Requests();
@@ -141,8 +143,9 @@ TEST_F(HiscoreWindowTest, ViewFetchesTheCategoriesThenTheFirstTableAndScrollsByT
     EXPECT_EQ(requests[0].Param("action"), "tables");
     EXPECT_EQ(requests[1].Param("table"), "t0");
     EXPECT_EQ(TextOf("category"), "Table 0");
-    EXPECT_EQ(Visible({"category", "global", "yourrankglobalinfo", "server", "scrollup", "scrolldown"}),
-              "category global yourrankglobalinfo scrolldown");
+    EXPECT_EQ(Visible({"category", "global", "yourrankglobalinfo", "server", "scrollup", "scrolldown", "categoryleft",
+                       "categoryright"}),
+              "category global yourrankglobalinfo scrolldown categoryleft categoryright");
     EXPECT_EQ(Rows().front(), "1. P1 score $9,999");
     EXPECT_EQ(TextOf("info1"), "Chocolatier|$100|1");
     EXPECT_TRUE(Shown("p1_1"));
@@ -180,16 +183,20 @@ TEST_F(HiscoreWindowTest, ViewFetchesTheCategoriesThenTheFirstTableAndScrollsByT
   });
 }
 
+// The arrows show only with another table to step to; pressed anyway (a script may send the
+// command), one table or none stays on the first.
 TEST_F(HiscoreWindowTest, TheCategoryArrowsWrapRoundAndWithoutCategoriesStayOnTheFirst) {
   struct Case {
     int categories;
     std::vector<const char*> presses;
     std::vector<int> shown;  // the category after each press
+    const char* arrows;      // the arrows shown with a table
   };
   const Case cases[] = {
-      {5, {"categoryleft", "categoryleft", "categoryright", "categoryright"}, {4, 3, 4, 0}},
-      {1, {"categoryleft", "categoryright"}, {0, 0}},
-      {0, {"categoryleft", "categoryright", "categoryleft"}, {0, 0, 0}},
+      {5, {"categoryleft", "categoryleft", "categoryright", "categoryright"}, {4, 3, 4, 0}, "categoryleft categoryright"},
+      {2, {"categoryright", "categoryright"}, {1, 0}, "categoryleft categoryright"},
+      {1, {"categoryleft", "categoryright"}, {0, 0}, ""},
+      {0, {"categoryleft", "categoryright", "categoryleft"}, {0, 0, 0}, ""},
   };
   RunPlatform("", [&](TPlatform*) {
     Begin();
@@ -200,12 +207,15 @@ TEST_F(HiscoreWindowTest, TheCategoryArrowsWrapRoundAndWithoutCategoriesStayOnTh
       ASSERT_NE(w, nullptr);
       Press(w, "view");
       Settle(w);
+      EXPECT_EQ(Visible({"categoryleft", "categoryright"}), c.arrows) << c.categories << " categories";
       for (size_t i = 0; i < c.presses.size(); i++) {
         size_t before = server.Requests().size();
         Press(w, c.presses[i], true);
         EXPECT_EQ(w->GetCategory(), c.shown[i]) << c.categories << " categories, press " << i;
         EXPECT_EQ(w->GetState(), THiscore::kWaitScores);
+        EXPECT_EQ(Visible({"categoryleft", "categoryright"}), "") << "while the table is asked for";
         Settle(w);
+        EXPECT_EQ(Visible({"categoryleft", "categoryright"}), c.arrows) << c.categories << " categories, press " << i;
         auto requests = server.Requests();
         ASSERT_EQ(requests.size(), before + 1);
         std::string table = c.categories ? "t" + std::to_string(c.shown[i]) : "";
@@ -315,7 +325,7 @@ TEST_F(HiscoreWindowTest, ASlowOrSilentServerEndsInTheErrorTextAndTheWindowStays
       Settle(w);
       EXPECT_EQ(w->GetState(), THiscore::kFailed) << c.what;
       EXPECT_EQ(TextOf("error"), kFailed) << c.what;
-      EXPECT_EQ(Visible({"error", "server"}), "error") << c.what;
+      EXPECT_EQ(Visible({"error", "server", "categoryleft", "categoryright"}), "error") << c.what;
       Press(w, "viewlocal");
       EXPECT_EQ(Rows(), std::vector<std::string>{"1. Ada score $700"}) << c.what;
       Run("PopModal('hiscorescreen')");
