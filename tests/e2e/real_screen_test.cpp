@@ -3,8 +3,9 @@
 // manager and without any. The first start is in full screen: the picture fills the screen at
 // one scale, centred between black bars, and a click where a button is drawn reaches it;
 // Alt+Enter goes to a framed, centred 800x600 window with a 1:1 pointer and back; on an 800x600
-// desktop the switch to a window is refused. Each wait is on something the screen or the
-// program shows, polled within generous bounds.
+// desktop the switch to a window is refused; the framed window offers no maximise, and a
+// request to maximise leaves it as it is. Each wait is on something the screen or the program
+// shows, polled within generous bounds.
 #include "tests/e2e/real_screen.h"
 
 namespace {
@@ -239,3 +240,59 @@ INSTANTIATE_TEST_SUITE_P(Screens, FocusTest,
                          ManagerName);
 
 }  // namespace
+
+// The window cannot be maximised, as it cannot be resized: the window manager is told so (the
+// frame's functions and buttons), offers no maximise, and a request to maximise leaves the
+// window 800x600 where it was; full screen still comes and goes, and the window after it is
+// told the same.
+class MaximiseTest : public ScreenTest {
+  std::string Steps() const override { return kToTheMenuSteps + "frame 3 await file {done}\nframe 3 quit 0\n"; }
+};
+
+// The `index`th number of a property as xprop prints it ("NAME(TYPE) = 0x3, 0x2c, ...").
+long PropertyNumber(const std::string& printed, int index) {
+  size_t at = printed.find('=');
+  for (int i = 0; at != std::string::npos && i < index; ++i) at = printed.find(',', at + 1);
+  return at == std::string::npos ? -1 : std::strtol(printed.c_str() + at + 1, nullptr, 0);
+}
+
+TEST_P(MaximiseTest, TheWindowManagerOffersNoneAndARequestLeavesTheWindowAsItIs) {
+  if (!Have("wmctrl") || !Have("xprop")) GTEST_SKIP() << "needs wmctrl and xprop (scripts/setup)";
+  XScreen& screen = Screen();
+  Rect window{}, after{};
+  Shot shot;
+  constexpr long kFunctionsGiven = 1, kDecorationsGiven = 2, kAll = 1, kResize = 2, kMaximise = 16;
+  constexpr long kMaximiseButton = 64;
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(AltEnterToAWindow(window, shot)) << Keep(shot, "window.png");
+    std::string id = screen.GameWindowId();
+    std::string hints = screen.Run("xprop -id " + id + " _MOTIF_WM_HINTS");
+    long flags = PropertyNumber(hints, 0), functions = PropertyNumber(hints, 1), buttons = PropertyNumber(hints, 2);
+    EXPECT_EQ(flags & (kFunctionsGiven | kDecorationsGiven), kFunctionsGiven | kDecorationsGiven) << hints;
+    EXPECT_EQ(functions & (kAll | kResize | kMaximise), 0) << hints;
+    EXPECT_NE(buttons, 0) << "a frame: " << hints;
+    EXPECT_EQ(buttons & (kAll | kMaximiseButton), 0) << hints;
+    std::string actions = screen.Run("xprop -id " + id + " _NET_WM_ALLOWED_ACTIONS");
+    EXPECT_NE(actions.find("_NET_WM_ACTION_MOVE"), std::string::npos) << actions;
+    EXPECT_EQ(actions.find("MAXIMIZE"), std::string::npos) << actions;
+    EXPECT_EQ(actions.find("_NET_WM_ACTION_RESIZE"), std::string::npos) << actions;
+    // The window manager takes requests in order: once the second is done, so was the first.
+    screen.Run("wmctrl -i -r " + id + " -b add,maximized_vert,maximized_horz");
+    screen.Run("wmctrl -i -r " + id + " -b add,above");
+    ASSERT_TRUE(Poll([&] {
+      return screen.Run("xprop -id " + id + " _NET_WM_STATE").find("_NET_WM_STATE_ABOVE") != std::string::npos;
+    })) << screen.Run("xprop -id " + id);
+    EXPECT_EQ(screen.Run("xprop -id " + id + " _NET_WM_STATE").find("MAXIMIZED"), std::string::npos);
+    ASSERT_TRUE(screen.WindowAt(id, after));
+    EXPECT_EQ(after.w, kModeWidth);
+    EXPECT_EQ(after.h, kModeHeight);
+    EXPECT_EQ(after.x, window.x);
+    EXPECT_EQ(after.y, window.y);
+    screen.Run("wmctrl -i -r " + id + " -b remove,above");
+    if (round == 0) ASSERT_TRUE(AltEnterToFullScreen(shot)) << Keep(shot, "full.png");
+  }
+  EXPECT_EQ(Game().Finish(), 0) << Game().Out();
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, MaximiseTest, ::testing::Values(ScreenCase{1366, 768, true, {171, 0, 1024, 768}}),
+                         ManagerName);
