@@ -3,9 +3,10 @@
 // manager and without any. The first start is in full screen: the picture fills the screen at
 // one scale, centred between black bars, and a click where a button is drawn reaches it;
 // Alt+Enter goes to a framed, centred 800x600 window with a 1:1 pointer and back; on an 800x600
-// desktop the switch to a window is refused; the framed window offers no maximise, and a
-// request to maximise leaves it as it is. Each wait is on something the screen or the program
-// shows, polled within generous bounds.
+// desktop the switch to a window is refused; the options' "Full screen" box unticked and OK
+// clicked where it is drawn leave full screen as the dialog closes; the framed window offers no
+// maximise, and a request to maximise leaves it as it is. Each wait is on something the screen
+// or the program shows, polled within generous bounds.
 #include "tests/e2e/real_screen.h"
 
 namespace {
@@ -240,6 +241,49 @@ INSTANTIATE_TEST_SUITE_P(Screens, FocusTest,
                          ManagerName);
 
 }  // namespace
+
+// The options' "Full screen" box unticked in full screen, then OK clicked at once where the
+// player sees it: the dialog stays where it is until OK (no switch under it moves OK from the
+// pointer), and OK takes the game to the centred window, showing the menu again.
+class OptionsFullScreenTest : public ScreenTest {
+  std::string Steps() const override {
+    return kToTheMenuSteps + "frame 2 locate options\n"
+           "frame 3 await window optionstitle\nframe 3 locate fullscreen\nframe 3 locate optionsok\n"
+           "frame 4 await file {done}\nframe 4 quit 0\n";
+  }
+};
+
+TEST_P(OptionsFullScreenTest, UntickedThenOkLeavesFullScreenAsTheDialogCloses) {
+  const ScreenCase& c = GetParam();
+  XScreen& screen = Screen();
+  GameOnScreen& game = Game();
+  auto at = [&](int x, int y) {
+    return std::make_pair(OnScreen(x, c.picture.x, c.picture.w, kModeWidth),
+                          OnScreen(y, c.picture.y, c.picture.h, kModeHeight));
+  };
+  int ox, oy, bx, by, kx, ky;
+  ASSERT_TRUE(game.Locate("options", ox, oy)) << game.Report();
+  auto [sx, sy] = at(ox, oy);
+  Click(screen, sx, sy);
+  ASSERT_TRUE(game.Locate("fullscreen", bx, by)) << game.Out() << game.Report();
+  ASSERT_TRUE(game.Locate("optionsok", kx, ky)) << game.Report();
+  auto [fx, fy] = at(bx, by);
+  auto [okx, oky] = at(kx, ky);
+  Click(screen, fx, fy);
+  Click(screen, okx, oky);
+  Rect window{};
+  Shot shot;
+  EXPECT_TRUE(Poll([&] {
+    return CentredWindow(window) && screen.Take(shot, game.File("screen.xwd")) &&
+           MenuAt(shot, Rect{window.x, window.y, kModeWidth, kModeHeight});
+  }, kShotEveryMs)) << Keep(shot, "window.png") << game.Report();
+  EXPECT_EQ(game.Finish(), 0) << game.Out();
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, OptionsFullScreenTest,
+                         ::testing::Values(ScreenCase{1366, 768, true, {171, 0, 1024, 768}},
+                                           ScreenCase{1366, 768, false, {171, 0, 1024, 768}}),
+                         ManagerName);
 
 // The window cannot be maximised, as it cannot be resized: the window manager is told so (the
 // frame's functions and buttons), offers no maximise, and a request to maximise leaves the
