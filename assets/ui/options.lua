@@ -1,6 +1,21 @@
--- The options screen: effects, music and ambience levels (heard at once while they move), full
--- screen and sound off (each takes effect when clicked). OK keeps the levels; Cancel puts back
--- the stored ones.
+-- The options screen: effects, music and ambience levels and sound off (each heard at once),
+-- and full screen, which switches as the dialog closes with OK: a display switched under the
+-- open dialog would move it away from the pointer, and the next click would land elsewhere.
+-- OK keeps every control's choice; Cancel (and Escape) puts back what the dialog opened with.
+local opened = {}
+
+local function Keep()
+  SaveVolumes()
+  if GetButtonToggleState("fullscreen") ~= opened.fullscreen then ToggleFullScreen() end
+  CloseWindow()
+end
+
+local function PutBack()
+  if GetButtonToggleState("mutebox") ~= opened.mute then ToggleSoundMute() end
+  SwitchProfile(GetCurrentUser())  -- the stored levels heard again
+  CloseWindow()
+end
+
 MakeDialog {
   SetStyle { font = gBodyFont },
   Backdrop("ui/kit/backdrop_screen.png"),
@@ -15,17 +30,16 @@ MakeDialog {
       Text { name = "ambientleveltext", x = 40, y = 190, w = 130, h = 24, label = "options_ambient",
         padding = kVAlignCenter },
       KitSlider { name = "ambientlevelslider", x = 180, y = 191, w = 250, h = 22 },
-      KitCheck { name = "fullscreen", x = 40, y = 250, text = "options_fullscreen",
-        command = function()
-          if not ToggleFullScreen() then
-            SetButtonToggleState("fullscreen", not GetButtonToggleState("fullscreen"))
-          end
-        end },
+      KitCheck { name = "fullscreen", x = 40, y = 250, text = "options_fullscreen" },
       KitCheck { name = "mutebox", x = 40, y = 290, text = "options_mute", command = function() ToggleSoundMute() end },
       KitButton { name = "optionsok", x = 70, y = 352, size = "m", gold = true, text = "options_ok", default = true,
-        command = function() SaveVolumes() CloseWindow() end },
+        command = Keep },
       KitButton { name = "optionscancel", x = 250, y = 352, size = "m", text = "options_cancel", cancel = true,
-        command = function() SwitchProfile(GetCurrentUser()) CloseWindow() end },
+        command = PutBack },
     },
   },
 }
+
+-- The window filled its boxes from the profile and the display as it was made.
+opened.fullscreen = GetButtonToggleState("fullscreen")
+opened.mute = GetButtonToggleState("mutebox")

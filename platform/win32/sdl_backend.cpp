@@ -554,6 +554,7 @@ bool CreateSdlWindow(Window& w) {
   if ((w.style & WS_CAPTION) != WS_CAPTION) flags |= SDL_WINDOW_BORDERLESS;
   SDL_Window* sdl = SDL_CreateWindow(w.title.c_str(), w.rect.left - ins.left, w.rect.top - ins.top, cw, ch, flags);
   if (!sdl) return false;
+  X11OfferNoMaximise(sdl);
   Lock lock(KernelLock());
   w.sdl = sdl;
   w.sdlId = SDL_GetWindowID(sdl);
@@ -574,6 +575,7 @@ void SyncSdlWindow(const Window& w) {
   if (strcmp(SDL_GetWindowTitle(w.sdl), w.title.c_str()) != 0) SDL_SetWindowTitle(w.sdl, w.title.c_str());
   if (SyncModePlacement(w)) return;
   SDL_SetWindowBordered(w.sdl, (w.style & WS_CAPTION) == WS_CAPTION ? SDL_TRUE : SDL_FALSE);
+  X11OfferNoMaximise(w.sdl);  // SDL writes its own frame hints as the border changes
   Uint32 flags = SDL_GetWindowFlags(w.sdl);
   if (!w.minimized) {
     RECT ins = FrameInsets(w.style, w.exStyle);

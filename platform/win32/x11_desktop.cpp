@@ -5,8 +5,9 @@
 // where a window is now and the frame around it (SDL can count a frame being put around it
 // wrongly), the monitors of the screen (SDL 2.26 sees one display where RandR names several
 // monitors of one screen), each pointer event as X made it (SDL gives a button the place of
-// the last motion it saw, and that motion's place on the window as the window lay then), and
-// bars that keep the pointer on a part of the screen.
+// the last motion it saw, and that motion's place on the window as the window lay then), bars
+// that keep the pointer on a part of the screen, and a frame without a maximise button (SDL
+// says only that a window cannot be resized).
 #include <SDL.h>
 #include <SDL_syswm.h>
 #if defined(SDL_VIDEO_DRIVER_X11)
@@ -14,6 +15,7 @@
 #include <X11/extensions/Xfixes.h>
 #include <X11/extensions/Xrandr.h>
 
+#include <algorithm>
 #include <array>
 #include <map>
 #endif
@@ -189,6 +191,34 @@ uint32_t X11WindowId(SDL_Window* window) {
   return DisplayOf(window, &own) ? (uint32_t)own : 0;
 }
 
+bool X11OfferNoMaximise(SDL_Window* window) {
+  ::Window own = 0;
+  Display* display = DisplayOf(window, &own);
+  if (!display) return false;
+  if (SDL_GetWindowFlags(window) & SDL_WINDOW_BORDERLESS) return true;
+  // The functions and buttons allowed are listed one by one: window managers differ in how they
+  // read the "all but these" form.
+  enum : long { kFunctions = 1, kDecorations = 2 };
+  enum : long { kFuncMove = 4, kFuncMinimise = 8, kFuncClose = 32 };
+  enum : long { kDecorBorder = 2, kDecorTitle = 8, kDecorMenu = 16, kDecorMinimise = 32 };
+  const long wanted[5] = {kFunctions | kDecorations, kFuncMove | kFuncMinimise | kFuncClose,
+                          kDecorBorder | kDecorTitle | kDecorMenu | kDecorMinimise, 0, 0};
+  Atom hints = XInternAtom(display, "_MOTIF_WM_HINTS", False), type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  // Written only when it differs: every write makes the window manager lay out the frame anew.
+  bool same = XGetWindowProperty(display, own, hints, 0, 5, False, hints, &type, &format, &count, &after, &data) ==
+                  Success &&
+              type == hints && format == 32 && count == 5 && data &&
+              std::equal(wanted, wanted + 5, reinterpret_cast<const long*>(data));
+  if (data) XFree(data);
+  if (same) return true;
+  XChangeProperty(display, own, hints, hints, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(wanted), 5);
+  XFlush(display);
+  return true;
+}
+
 bool X11ConfinePointer(SDL_Window* window, const SDL_Rect* area) {
   struct Bars {
     SDL_Rect area;
@@ -224,6 +254,7 @@ bool X11WindowOrigin(SDL_Window*, int*, int*) { return false; }
 bool X11WindowSize(SDL_Window*, int*, int*) { return false; }
 bool X11FrameOffset(SDL_Window*, int*, int*) { return false; }
 bool X11ConfinePointer(SDL_Window*, const SDL_Rect*) { return false; }
+bool X11OfferNoMaximise(SDL_Window*) { return false; }
 bool X11Monitors(SDL_Window*, std::vector<X11Monitor>*) { return false; }
 bool X11PointerEventOf(const SDL_SysWMmsg*, X11Pointer*) { return false; }
 uint32_t X11WindowId(SDL_Window*) { return 0; }

@@ -23,6 +23,12 @@ bool X11WindowSize(SDL_Window* window, int* width, int* height);
 // (_NET_FRAME_EXTENTS; false when it names none).
 bool X11FrameOffset(SDL_Window* window, int* left, int* top);
 
+// Tells the window manager that `window`, when framed, can be neither resized nor maximised
+// (_MOTIF_WM_HINTS: its functions and its frame's buttons), as its fixed size hints already say
+// it cannot be resized: a window manager may still offer a maximise button that does nothing.
+// A borderless window keeps SDL's hints. False on other video drivers.
+bool X11OfferNoMaximise(SDL_Window* window);
+
 // Keeps the pointer in `area` of the screen (bars around it let it in, never out), or lets it go
 // (null). SDL bars a full-screen window's picture where SDL counts the window, at its one
 // display's corner, not at the monitor it is on. False on other video drivers.

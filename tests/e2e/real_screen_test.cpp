@@ -3,8 +3,10 @@
 // manager and without any. The first start is in full screen: the picture fills the screen at
 // one scale, centred between black bars, and a click where a button is drawn reaches it;
 // Alt+Enter goes to a framed, centred 800x600 window with a 1:1 pointer and back; on an 800x600
-// desktop the switch to a window is refused. Each wait is on something the screen or the
-// program shows, polled within generous bounds.
+// desktop the switch to a window is refused; the options' "Full screen" box unticked and OK
+// clicked where it is drawn leave full screen as the dialog closes; the framed window offers no
+// maximise, and a request to maximise leaves it as it is. Each wait is on something the screen
+// or the program shows, polled within generous bounds.
 #include "tests/e2e/real_screen.h"
 
 namespace {
@@ -239,3 +241,102 @@ INSTANTIATE_TEST_SUITE_P(Screens, FocusTest,
                          ManagerName);
 
 }  // namespace
+
+// The options' "Full screen" box unticked in full screen, then OK clicked at once where the
+// player sees it: the dialog stays where it is until OK (no switch under it moves OK from the
+// pointer), and OK takes the game to the centred window, showing the menu again.
+class OptionsFullScreenTest : public ScreenTest {
+  std::string Steps() const override {
+    return kToTheMenuSteps + "frame 2 locate options\n"
+           "frame 3 await window optionstitle\nframe 3 locate fullscreen\nframe 3 locate optionsok\n"
+           "frame 4 await file {done}\nframe 4 quit 0\n";
+  }
+};
+
+TEST_P(OptionsFullScreenTest, UntickedThenOkLeavesFullScreenAsTheDialogCloses) {
+  const ScreenCase& c = GetParam();
+  XScreen& screen = Screen();
+  GameOnScreen& game = Game();
+  auto at = [&](int x, int y) {
+    return std::make_pair(OnScreen(x, c.picture.x, c.picture.w, kModeWidth),
+                          OnScreen(y, c.picture.y, c.picture.h, kModeHeight));
+  };
+  int ox, oy, bx, by, kx, ky;
+  ASSERT_TRUE(game.Locate("options", ox, oy)) << game.Report();
+  auto [sx, sy] = at(ox, oy);
+  Click(screen, sx, sy);
+  ASSERT_TRUE(game.Locate("fullscreen", bx, by)) << game.Out() << game.Report();
+  ASSERT_TRUE(game.Locate("optionsok", kx, ky)) << game.Report();
+  auto [fx, fy] = at(bx, by);
+  auto [okx, oky] = at(kx, ky);
+  Click(screen, fx, fy);
+  Click(screen, okx, oky);
+  Rect window{};
+  Shot shot;
+  EXPECT_TRUE(Poll([&] {
+    return CentredWindow(window) && screen.Take(shot, game.File("screen.xwd")) &&
+           MenuAt(shot, Rect{window.x, window.y, kModeWidth, kModeHeight});
+  }, kShotEveryMs)) << Keep(shot, "window.png") << game.Report();
+  EXPECT_EQ(game.Finish(), 0) << game.Out();
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, OptionsFullScreenTest,
+                         ::testing::Values(ScreenCase{1366, 768, true, {171, 0, 1024, 768}},
+                                           ScreenCase{1366, 768, false, {171, 0, 1024, 768}}),
+                         ManagerName);
+
+// The window cannot be maximised, as it cannot be resized: the window manager is told so (the
+// frame's functions and buttons), offers no maximise, and a request to maximise leaves the
+// window 800x600 where it was; full screen still comes and goes, and the window after it is
+// told the same.
+class MaximiseTest : public ScreenTest {
+  std::string Steps() const override { return kToTheMenuSteps + "frame 3 await file {done}\nframe 3 quit 0\n"; }
+};
+
+// The `index`th number of a property as xprop prints it ("NAME(TYPE) = 0x3, 0x2c, ...").
+long PropertyNumber(const std::string& printed, int index) {
+  size_t at = printed.find('=');
+  for (int i = 0; at != std::string::npos && i < index; ++i) at = printed.find(',', at + 1);
+  return at == std::string::npos ? -1 : std::strtol(printed.c_str() + at + 1, nullptr, 0);
+}
+
+TEST_P(MaximiseTest, TheWindowManagerOffersNoneAndARequestLeavesTheWindowAsItIs) {
+  if (!Have("wmctrl") || !Have("xprop")) GTEST_SKIP() << "needs wmctrl and xprop (scripts/setup)";
+  XScreen& screen = Screen();
+  Rect window{}, after{};
+  Shot shot;
+  constexpr long kFunctionsGiven = 1, kDecorationsGiven = 2, kAll = 1, kResize = 2, kMaximise = 16;
+  constexpr long kMaximiseButton = 64;
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(AltEnterToAWindow(window, shot)) << Keep(shot, "window.png");
+    std::string id = screen.GameWindowId();
+    std::string hints = screen.Run("xprop -id " + id + " _MOTIF_WM_HINTS");
+    long flags = PropertyNumber(hints, 0), functions = PropertyNumber(hints, 1), buttons = PropertyNumber(hints, 2);
+    EXPECT_EQ(flags & (kFunctionsGiven | kDecorationsGiven), kFunctionsGiven | kDecorationsGiven) << hints;
+    EXPECT_EQ(functions & (kAll | kResize | kMaximise), 0) << hints;
+    EXPECT_NE(buttons, 0) << "a frame: " << hints;
+    EXPECT_EQ(buttons & (kAll | kMaximiseButton), 0) << hints;
+    std::string actions = screen.Run("xprop -id " + id + " _NET_WM_ALLOWED_ACTIONS");
+    EXPECT_NE(actions.find("_NET_WM_ACTION_MOVE"), std::string::npos) << actions;
+    EXPECT_EQ(actions.find("MAXIMIZE"), std::string::npos) << actions;
+    EXPECT_EQ(actions.find("_NET_WM_ACTION_RESIZE"), std::string::npos) << actions;
+    // The window manager takes requests in order: once the second is done, so was the first.
+    screen.Run("wmctrl -i -r " + id + " -b add,maximized_vert,maximized_horz");
+    screen.Run("wmctrl -i -r " + id + " -b add,above");
+    ASSERT_TRUE(Poll([&] {
+      return screen.Run("xprop -id " + id + " _NET_WM_STATE").find("_NET_WM_STATE_ABOVE") != std::string::npos;
+    })) << screen.Run("xprop -id " + id);
+    EXPECT_EQ(screen.Run("xprop -id " + id + " _NET_WM_STATE").find("MAXIMIZED"), std::string::npos);
+    ASSERT_TRUE(screen.WindowAt(id, after));
+    EXPECT_EQ(after.w, kModeWidth);
+    EXPECT_EQ(after.h, kModeHeight);
+    EXPECT_EQ(after.x, window.x);
+    EXPECT_EQ(after.y, window.y);
+    screen.Run("wmctrl -i -r " + id + " -b remove,above");
+    if (round == 0) ASSERT_TRUE(AltEnterToFullScreen(shot)) << Keep(shot, "full.png");
+  }
+  EXPECT_EQ(Game().Finish(), 0) << Game().Out();
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, MaximiseTest, ::testing::Values(ScreenCase{1366, 768, true, {171, 0, 1024, 768}}),
+                         ManagerName);

@@ -76,8 +76,9 @@ void Profiles(Walk& w) {
   w.Click("profile0").Click("back");
 }
 
-// Options: the music down, the effects up, the ambience a little down; full screen off and on;
-// the sound off for a while (silence) and on again; OK keeps the levels. Spans: the menu's
+// Options: the music down, the effects up, the ambience a little down; full screen unticked;
+// the sound off for a while (silence) and on again; OK keeps the levels and leaves full screen
+// for the window; the options again, where full screen ticked and OK go back. Spans: the menu's
 // music before, the silence, and the music at its new level after.
 struct Levels {
   Span before, quiet, after;
@@ -87,11 +88,12 @@ Levels Options(Walk& w, Tour& tour) {
   levels.before = Listen(w, 1000);
   w.Click("options").Capture(tour.world.File("options.png"));
   w.Drag(498, 400, kMusicY).Drag(521, 600, kSfxY).Drag(470, 420, kAmbientY);
-  w.Click("fullscreen").Click("fullscreen");
+  w.Click("fullscreen");
   w.Click("mutebox");
   levels.quiet = Listen(w, 1000);
   w.Click("mutebox").Click("optionsok");
   levels.after = Listen(w, 1000);
+  w.Click("options").Click("fullscreen").Click("optionsok");
   return levels;
 }
 
