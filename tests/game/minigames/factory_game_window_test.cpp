@@ -231,6 +231,67 @@ TYPED_TEST(FactoryWindowTest, TimeUpThenTheGameOverPanel) {
   });
 }
 
+// The game-over panel says why the game ended: the misses only when they stopped the machine in
+// play; a last miss place taken by a shot still flying at time-up comes after the closing time.
+TYPED_TEST(FactoryWindowTest, TheGameOverPanelSaysWhyTheGameEnded) {
+  this->Play([&](TPlatform*) {
+    struct Case {
+      int missesInPlay, missesAfterTimeUp;
+      const char* said;
+    } cases[] = {
+        {0, 0, "factory_over_title"},
+        {3, 0, "factory_over_misses"},
+        {2, 1, "factory_over_title"},
+    };
+    TypeParam* f = this->Open("countdowntime = 0, gametime = 100,");
+    for (const Case& k : cases) {
+      SCOPED_TRACE(k.said);
+      ShellFixture::Run("StartGame() gOverShown = nil");
+      this->Countdown(f);
+      for (int i = 0; i < k.missesInPlay; ++i) this->Miss(f);
+      for (int i = 0; i < 20 && f->GetGameState() == TypeParam::kPlaying; ++i) this->Step(f);
+      for (int i = 0; i < k.missesAfterTimeUp; ++i) this->Miss(f);
+      this->StepsToGameOver(f);
+      ASSERT_EQ(f->GetGameState(), TypeParam::kGameOver);
+      EXPECT_EQ(ShellFixture::Global("gOverShown"), k.said);
+    }
+  });
+}
+
+// A click on the game-over panel in its first moment, aimed at the game as it ended, does
+// nothing, however late its release; one after that moment acts. On the game's clock.
+TYPED_TEST(FactoryWindowTest, TheGameOverPanelTakesClicksAfterAMoment) {
+  this->Play([&](TPlatform*) {
+    this->Write("ui/chocolate_gameover.lua",
+                "MakeDialog { Button { name = 'again', x = 0, y = 0, w = 10, h = 10, command = function() end } }\n");
+    TWindowManager* manager = TWindowManager::Get();
+    auto send = [&](int32_t type) {
+      TPlatformEvent e;
+      e.type = type;
+      e.x = e.y = 5;
+      manager->HandleEvent(e);
+    };
+    struct Case {
+      uint32_t press, release;  // ms after the panel appeared
+      const char* queued;       // the button's command waits for the script's coroutine
+    } cases[] = {{0, 0, "0"}, {399, 450, "0"}, {400, 400, "1"}};
+    for (const Case& k : cases) {
+      SCOPED_TRACE(k.press);
+      TypeParam* f = this->Open("countdowntime = 0, gametime = 100,");
+      ShellFixture::Run("StartGame() gCommandQueue = {}");
+      this->StepsToGameOver(f);
+      ASSERT_EQ(f->GetGameState(), TypeParam::kGameOver);
+      TestControl::AdvanceClock(k.press);
+      send(kEventLeftDown);
+      TestControl::AdvanceClock(k.release - k.press);
+      send(kEventLeftUp);
+      ShellFixture::Run("gQueued = table.getn(gCommandQueue)");
+      EXPECT_EQ(ShellFixture::Global("gQueued"), k.queued);
+      this->Close();
+    }
+  });
+}
+
 TYPED_TEST(FactoryWindowTest, PausesByScriptEscapeAndFocus) {
   using K = FactoryKind<TypeParam>;
   this->Play([&](TPlatform* p) {
