@@ -13,12 +13,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include "core/graphics/sprites/animated_sprite.h"
 #include "core/script/lua_table.h"
 #include "core/windows/window_style.h"
 #include "game/minigames/factory_parts.h"
 #include "platform/test_control.h"
+#include "tests/support/host_file.h"
+#include "tests/support/run_tool.h"
 #include "tests/game/minigames/factory_kind.h"
 #include "tests/game/minigames/factory_screen_fixture.h"
 
@@ -63,6 +66,33 @@ TYPED_TEST(FactoryWindowTest, SetUpPausedInTheCountdown) {
       EXPECT_FALSE(this->Enabled("pause"));
       EXPECT_EQ(ShellFixture::Global("StartGame"), "function");
       this->Close();
+    }
+  });
+}
+
+// The score on the clock's face as the screens place it: the widest score a game makes lies in
+// the face's lower half, clear of the hand's hub at the centre, and within the rim's width.
+TYPED_TEST(FactoryWindowTest, TheScoreOnTheClockKeepsClearOfTheHub) {
+  for (const char* key : {"ui/style.lua", "ui/factory_screen.lua", "fonts/title.mvec"}) {
+    std::filesystem::create_directories(std::filesystem::path(this->work.File("assets/" + std::string(key))).parent_path());
+    this->Write(key, ReadHostFile(ToolPath("assets/") + key));
+  }
+  this->Play([&](TPlatform*) {
+    ShellFixture::Run("ReadFile('ui/style.lua') ReadFile('ui/factory_screen.lua')");
+    TypeParam* f = this->Open("", "FactoryScoreText(),");
+    ASSERT_NE(f, nullptr);
+    auto* score = static_cast<TText*>(f->FindChild("score"));
+    ASSERT_NE(score, nullptr);
+    // The face's picture is 72 across: its hub reaches 6 from the centre, its rim's inside 25.
+    const float hub = 6.5f, rim = 25.0f;
+    const TRect r = score->GetRect();
+    const TVec2 centre((float)(r.right - r.left) / 2, (float)(r.bottom - r.top) / 2);
+    for (const char* text : {"8", "88", "888"}) {
+      SCOPED_TRACE(text);
+      score->SetText(TStr(text));
+      TRect b = score->GetTextBounds();
+      EXPECT_GT((float)b.top - centre.y, hub) << b.top;
+      EXPECT_LT(std::max(centre.x - (float)b.left, (float)b.right - centre.x), rim) << b.left << ".." << b.right;
     }
   });
 }
