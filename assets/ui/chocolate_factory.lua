@@ -15,7 +15,8 @@ ReadFile("ui/factory_screen.lua")
 MakeDialog {
   SetStyle { font = gBodyFont },
   Backdrop("image/backdrop_chocolate.png"),
-  QRNWindow { name = "missplaces", x = 16, y = 56, w = 124, h = 36, frame = "ui/kit/panel_dark",
+  -- The misses lie on the floor between the gun and the box, where nothing passes over them.
+  QRNWindow { name = "missplaces", x = 470, y = 552, w = 124, h = 36, frame = "ui/kit/panel_dark",
     color = kChocolate },
   ChocolateFactory { name = "FactoryGame", x = 0, y = 0, w = 800, h = 600, fill = false,
     productName = product.name, productCode = product.code, recipe = product.recipe,
@@ -36,11 +37,12 @@ MakeDialog {
     -- Finished truffles come out of the machine's chute into the box.
     producttime = 2500,
     productpath = { { 695, 380 }, { 695, 440 }, { 695, 490 }, { 695, 540 } },
-    missed = { { 42, 74 }, { 78, 74 }, { 114, 74 } },
-    -- The bin that runs along the top takes whatever is shot into it, without a miss.
-    recycler = true, recyclertime = 14000,
-    recyclerpath = { { 110, 52 }, { 260, 40 }, { 420, 40 }, { 530, 52 },
-                     { 420, 64 }, { 260, 64 }, { 110, 52 } },
+    missed = { { 496, 570 }, { 532, 570 }, { 568, 570 } },
+    -- The bin that runs along the top, right of the buttons, takes whatever is shot into it,
+    -- without a miss.
+    recycler = true, recyclertime = 9000,
+    recyclerpath = { { 280, 52 }, { 360, 40 }, { 450, 40 }, { 530, 52 },
+                     { 450, 64 }, { 360, 64 }, { 280, 52 } },
     machine = "image/chocolate_machine",
     FactoryScoreText(), FactoryTimeText(540, 104), FactoryCountdownText(200),
   },

@@ -1,7 +1,8 @@
--- The factories' game-over panel, filled into their "information" window: what this game made
--- goes to the player (Player.made, by kind of factory; in a port's factory also the week's
--- money and production), the panel shows it and the total, and offers another game or the way
--- back.
+-- The factories' game-over panel, filled into their "information" window: why the game ended
+-- (gOverText, a text label: the closing time, or the misses that stopped the machine), what this
+-- game made, which goes to the player (Player.made, by kind of factory; in a port's factory also
+-- the week's money and production), the total, and another game or the way back. The factory
+-- ignores clicks on the panel for a moment after it appears.
 local kind = gFactoryKind or "chocolate"
 local score = GetScore()
 Player.made = Player.made or {}
@@ -13,7 +14,7 @@ if gPortFactory == kind then
 end
 
 MakeDialog {
-  Text { name = "overtitle", x = 0, y = 18, w = 360, h = 40, label = "factory_over_title",
+  Text { name = "overtitle", x = 0, y = 18, w = 360, h = 40, label = gOverText or "factory_over_title",
     padding = kHAlignCenter, font = gTitleFont },
   Text { name = "overscore", x = 0, y = 70, w = 360, h = 60, padding = kHAlignCenter + kVAlignCenter,
     font = { "fonts/title.mvec", 48, kChocolate } },

@@ -1,12 +1,14 @@
 -- What the factories' screens share: the texts the factory fills (the score on the clock's face,
 -- the time, the countdown), the pause, go and menu buttons, and the information panel, which
 -- shows how to play until Start. Each gives one window for the screen's MakeDialog.
-local kClockFont = { "fonts/title.mvec", 26, kCocoa }
+local kClockFont = { "fonts/title.mvec", 17, kCocoa }
 local kTimeFont = { "fonts/title.mvec", 30, kCream }
 local kCountdownFont = { "fonts/title.mvec", 140, kGold }
 
+-- The factory centres the clock's face on this text; the score sits in the face's lower half,
+-- clear of the hand's hub.
 function FactoryScoreText()
-  return Text { name = "score", x = 659, y = 8, w = 72, h = 72, padding = kHAlignCenter + kVAlignCenter,
+  return Text { name = "score", x = 659, y = 19, w = 72, h = 50, padding = kHAlignCenter + kVAlignBottom,
     font = kClockFont }
 end
 

@@ -56,6 +56,11 @@ class TPlatformRenderer {
   virtual void ClearRect(int left, int top, int right, int bottom) {}
 };
 
+// How long presses stay ignored after something appeared under the pointer: the platform's after
+// a click that brings its window back, the window manager's on a window just shown (a click
+// meant for what was there before must not land on it).
+constexpr uint32_t kPressGuardMs = 400;
+
 // The window manager as the platform layer and the runner use it.
 class TPlatformWindowManager {
  public:

@@ -247,6 +247,7 @@ void TWindowManager::DeleteClosedWindows() {
 void TWindowManager::OnWindowDestroyed(TWindow* window) {
   if (mFocus == window) mFocus = nullptr;
   if (mCapture == window) mCapture = nullptr;
+  if (mPressGuard.window == window) mPressGuard.window = nullptr;
   RemoveMouseTracker(window);
   Erase(mClosed, window);
   if (mRoot == window) mRoot = nullptr;
@@ -311,7 +312,39 @@ void TWindowManager::HandleEvent(const TPlatformEvent& event) {
   }
 }
 
+void TWindowManager::GuardPresses(TWindow* window) {
+  mPressGuard.window = window;
+  mPressGuard.since = mHost->GetTime();
+}
+
+bool TWindowManager::IsGuardingPresses(const TWindow* window) const {
+  // Signed difference: the clock wraps after 49 days.
+  return window && mPressGuard.window == window &&
+         (int32_t)(mHost->GetTime() - mPressGuard.since) < (int32_t)kPressGuardMs;
+}
+
+bool TWindowManager::DropsGuardedPress(const TPlatformEvent& event) {
+  if (event.type == kEventLeftUp && mPressGuard.releasePending) {
+    mPressGuard.releasePending = false;
+    return true;
+  }
+  // A relative pointer's events carry moves, not places.
+  if (event.type != kEventLeftDown || !mPressGuard.window || mHost->GetMouseMode() != 0) return false;
+  if (!IsGuardingPresses(mPressGuard.window)) {
+    mPressGuard.window = nullptr;
+    return false;
+  }
+  // Only on the window as it is shown: not while it is hidden, nor through a dialog above it.
+  TWindow* window = mPressGuard.window;
+  if (!window->IsVisible() || window->GetParentModal() != GetTopModal() ||
+      !window->GetScreenRect().Contains(event.x, event.y))
+    return false;
+  mPressGuard.releasePending = true;
+  return true;
+}
+
 void TWindowManager::HandleMouse(const TPlatformEvent& event) {
+  if (DropsGuardedPress(event)) return;
   int mode = mHost->GetMouseMode();
   TPoint screen(event.x, event.y);
   if (mCapture) {

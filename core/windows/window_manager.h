@@ -74,6 +74,13 @@ class TWindowManager : public TPlatformWindowManager {
   // modal push, a lost capture and the window's deletion release it too.
   void SetMouseCapture(TWindow* window) { mCapture = window; }
   TWindow* GetMouseCapture() const { return mCapture; }
+  // Presses on the window (or anything in it) are dropped for kPressGuardMs of the game clock from
+  // now, each with its release, as the platform drops those that bring its window back: a click
+  // meant for what lay there before the window appeared does not land on it. One window at a
+  // time; null ends the guard.
+  void GuardPresses(TWindow* window);
+  // The window's presses are dropped at this moment.
+  bool IsGuardingPresses(const TWindow* window) const;
 
   // Messages; each call taking a message takes ownership of it.
   void PostMessage(TMessage* message);
@@ -130,6 +137,8 @@ class TWindowManager : public TPlatformWindowManager {
 
  private:
   void HandleMouse(const TPlatformEvent& event);
+  // True when the event is a guarded press, or the release of one.
+  bool DropsGuardedPress(const TPlatformEvent& event);
   void PopTop();
   void DrawModalStack(int pass);
   void BindScriptFunctions();
@@ -147,6 +156,11 @@ class TWindowManager : public TPlatformWindowManager {
   std::atomic<bool> mRedraw{true};  // set by the mouse thread too, read and cleared by the main thread
   std::vector<TWindow*> mTrackers;
   TWindow* mCapture = nullptr;
+  struct PressGuard {
+    TWindow* window = nullptr;
+    uint32_t since = 0;
+    bool releasePending = false;  // a press was dropped: its release goes too
+  } mPressGuard;
   TWindow* mFocus = nullptr;
   TWindowScript* mScript = nullptr;
   std::deque<TMessage*> mQueue;

@@ -94,6 +94,7 @@ void FactoryGameWindow::ResetGame() {
   mMissCount = 0;
   mGameState = kCountdown;
   mStarted = false;
+  mStoppedByMisses = false;
   ResetMachine();
   PauseGame(TStr("game_paused"));
   for (const auto& sprite : mMissedSprites) mRoot->RemoveChild(sprite);
@@ -117,8 +118,7 @@ void FactoryGameWindow::PauseGame(TStr text) {
     StopMachine();
     DetachAnim();
     if (FindScreenWindow(this, "information")) {
-      if (TWindowManager* manager = TWindowManager::Get())
-        if (TWindowScript* script = manager->GetScript()) script->SetGlobalString(TStr("gPauseText"), text);
+      SetScriptGlobal("gPauseText", text);
       FillInformation(this, "ui/game_pause.lua");
     }
   }
@@ -172,6 +172,7 @@ void FactoryGameWindow::OnIngredientMissed(const std::shared_ptr<Ingredient>& in
   }
   ++mMissCount;
   if (mMissCount == mMissSlots.size()) {
+    mStoppedByMisses = mGameState == kPlaying;
     SetGameState(kShutDown);
     SoundEvent(TStr("ingredient_failure_factory shutdown"));
     return;
@@ -199,7 +200,9 @@ void FactoryGameWindow::ShowGameOver() {
   DetachAnim();
   EnableScreenWindow(this, "go", false);
   EnableScreenWindow(this, "pause", false);
+  SetScriptGlobal("gOverText", mStoppedByMisses ? "factory_over_misses" : "factory_over_title");
   FillInformation(this, "ui/chocolate_gameover.lua");
+  if (TWindowManager* manager = TWindowManager::Get()) manager->GuardPresses(FindScreenWindow(this, "information"));
 }
 
 bool FactoryGameWindow::OnKeyDown(uint8_t key, uint32_t modifiers) {

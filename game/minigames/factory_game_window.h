@@ -66,6 +66,7 @@ class FactoryGameWindow : public TQRNWindow {
   bool IsPaused() const { return mPaused != 0; }
   uint32_t GetTimeLeft() const { return mClock.GetTimeLeft(); }
   uint32_t GetMissCount() const { return mMissCount; }
+  bool IsStoppedByMisses() const { return mStoppedByMisses; }
   const std::vector<TStr>& GetRecipe() const { return mRecipe; }
   const std::vector<TVec2>& GetMissSlots() const { return mMissSlots; }
   const std::vector<std::shared_ptr<TSprite>>& GetMissedSprites() const { return mMissedSprites; }
@@ -99,7 +100,9 @@ class FactoryGameWindow : public TQRNWindow {
   // the keys ask for it).
   void OnIngredientMissed(const std::shared_ptr<Ingredient>& ingredient);
   void ShowScore();
-  // The game-over panel: the pointer back, the step detached, the panel filled and shown.
+  // The game-over panel: the pointer back, the step detached, the panel filled (told in gOverText
+  // why the game ended) and shown, its clicks ignored for a moment: a click meant for the game as
+  // it ended must not start the next one or leave.
   void ShowGameOver();
   // The gun's aimer (centred on the point a click fires at) while the game can be played, else
   // the arrow.
@@ -118,6 +121,7 @@ class FactoryGameWindow : public TQRNWindow {
   uint8_t mPaused = 0;
   uint8_t mWarnOnMiss = 0;
   bool mStarted = false;  // played since the last reset: a pause is a pause, not the start panel
+  bool mStoppedByMisses = false;  // shut down in play, before the time was up
   FactoryClock mClock;
   uint32_t mScore = 0;
   TText* mScoreText = nullptr;

@@ -102,6 +102,11 @@ void EnableScreenWindow(const TWindow* factory, const char* name, bool on) {
     DisableWindowSafe(FindScreenWindow(factory, name));
 }
 
+void SetScriptGlobal(const char* name, TStr value) {
+  TWindowManager* manager = TWindowManager::Get();
+  if (TWindowScript* script = manager ? manager->GetScript() : nullptr) script->SetGlobalString(TStr(name), value);
+}
+
 void FillInformation(const TWindow* factory, const char* script) {
   TWindow* information = FindScreenWindow(factory, "information");
   if (!information) return;

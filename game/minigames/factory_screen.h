@@ -38,6 +38,8 @@ void SetTextOf(TText* text, TStr value);
 // The window of that name beside the factory (anywhere under its parent); null when none.
 TWindow* FindScreenWindow(const TWindow* factory, const char* name);
 void EnableScreenWindow(const TWindow* factory, const char* name, bool on);
+// A string global of the window manager's script, for the panels' scripts to read.
+void SetScriptGlobal(const char* name, TStr value);
 // Fills the "information" window from the script and shows it; nothing without the window.
 void FillInformation(const TWindow* factory, const char* script);
 void SetTopModalOnly(bool on);

@@ -16,7 +16,7 @@ const TColor& GetColourTint(uint32_t colour) {
   return table[colour < 5 ? colour : (uint32_t)kColourMixed];
 }
 
-Ingredient::Ingredient(TStr name) : TSprite(4), mName(name) {
+Ingredient::Ingredient(TStr name) : TSprite(kLayer), mName(name) {
   SetTexture(TTexture::Get(TStr("items/") + name));
 }
 

@@ -38,6 +38,8 @@ class IngredientRecycler {
 
 class Ingredient : public TSprite {
  public:
+  // Where it lies on the belt, before it is shot.
+  static constexpr int32_t kLayer = 4;
   // With the picture "items/" + name.
   static std::shared_ptr<Ingredient> Create(TStr name);
   static TClassId ClassId();

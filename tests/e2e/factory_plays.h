@@ -39,7 +39,7 @@ inline void PlayChocolateOpening(Hand& hand, const FactoryOpening& open = kMenuC
   // fourth cocoa goes into the bin along the top, and the bottom-left tray's last two make the
   // full house.
   hand.Click(6600, 312, 131).Click(6900, 325, 131).Click(7200, 528, 345).Click(7500, 518, 350);
-  hand.Click(7800, 352, 131).Click(8100, 462, 358).Click(8400, 62, 262).Click(8700, 506, 53);
+  hand.Click(7800, 352, 131).Click(8100, 462, 358).Click(8400, 62, 262).Click(8700, 368, 58);
   hand.Click(9000, 55, 235).Click(9300, 55, 215);
   // The top tray filled again on its way to the machine, which takes it.
   hand.Click(10500, 490, 175).Click(10800, 503, 182).Click(11100, 516, 190);

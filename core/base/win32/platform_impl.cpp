@@ -519,7 +519,7 @@ bool TPlatformImpl::FilterPress(UINT message) {
                  message == WM_XBUTTONUP;
   if (mPressFilter && !(mWindowManager && mWindowManager->IsModalInput())) {
     uint32_t now = TPlatform::GetInstance() ? TPlatform::GetInstance()->GetTime() : timeGetTime();
-    if ((int32_t)(now - mPressFilterTime) < 400) return false;
+    if ((int32_t)(now - mPressFilterTime) < (int32_t)kPressGuardMs) return false;
     if (release) mPressFilter = false;
   }
   if (release) {

@@ -99,7 +99,7 @@ void ChocolateFactory::BuildMachine(TWindowStyle& style) {
   float gunSpeed = (float)style.GetNumber("gunspeed", 250);
   TVec2 gunAt = PathPoint(conveyor, 1.0f);
   AddSprite(mRoot, "image/gun_base", 0, gunAt);
-  mGun = TAnimatedSprite::Create(10);
+  mGun = TAnimatedSprite::Create(kGunLayer);
   mGun->SetTexture(TAnimatedTexture::Get(TStr("image/gun.xml")));
   mGun->SetCurrentFrame(0);
   PlaceAt(*mGun, gunAt);

@@ -14,6 +14,7 @@
 #include "core/base/str.h"
 #include "core/base/vec2.h"
 #include "game/minigames/factory_game_window.h"
+#include "game/minigames/ingredient.h"
 
 class ChocolateGunTask;
 class ChocolateProductQueueTask;
@@ -33,6 +34,8 @@ class ChocolateFactory : public FactoryGameWindow {
   static constexpr int32_t kMaxTrayCount = 100;
   // Where the rings of a colour match fly to.
   static constexpr float kRingTargetX = 689.0f, kRingTargetY = 555.0f;
+  // The gun lies under the ingredients on the belt: the one loaded at its centre shows whole.
+  static constexpr int32_t kGunLayer = Ingredient::kLayer - 1;
 
   ChocolateFactory();
   ~ChocolateFactory() override;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -166,6 +167,58 @@ TEST_F(WindowManagerTest, UnhandledMouseUpBecomesPressAnyKeyOnceEitherWay) {
   SetSetting("overlaymouse", "1");
   Click(10, 10);
   EXPECT_EQ(seen, (std::vector<std::string>{"4:mouse:up", "4:mouse:up"}));
+}
+
+// A guarded window drops the presses that land on it for 400 ms of the game clock, each with its
+// release however late that comes; presses beside it, or on a dialog above it, go through.
+TEST_F(WindowManagerTest, PressesOnAGuardedWindowWaitTheirMoment) {
+  auto* under = new ProbeWindow("under", TRect(0, 0, 800, 600), &events, true);
+  auto* panel = new ProbeWindow("panel", TRect(100, 100, 300, 200), &events, true);
+  auto* button = new ProbeWindow("button", TRect(10, 10, 60, 40), &events, true);
+  screen->AddChild(under, false);
+  screen->AddChild(panel, false);
+  panel->AddChild(button, false);
+  struct Case {
+    uint32_t pressAfter, releaseAfter;
+    int x, y;
+    std::vector<std::string> seen;
+  } cases[] = {
+      {0, 0, 120, 120, {}},
+      {399, 500, 120, 120, {}},  // a press in the moment takes its late release along
+      {399, 0, 250, 150, {}},    // on the panel itself
+      {400, 0, 120, 120, {"button:down@10,10", "button:up@10,10"}},
+      {0, 0, 50, 50, {"under:down@50,50", "under:up@50,50"}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.pressAfter);
+    manager->GuardPresses(panel);
+    events.clear();
+    Advance(k.pressAfter);
+    Send(kEventLeftDown, 0, k.x, k.y);
+    Advance(k.releaseAfter);
+    Send(kEventLeftUp, 0, k.x, k.y);
+    EXPECT_EQ(events, k.seen);
+    Advance(400);
+  }
+  // The guard is over once a press came after its moment.
+  EXPECT_FALSE(manager->IsGuardingPresses(panel));
+
+  manager->GuardPresses(panel);
+  ProbeModal* dialog = Push("dialog");
+  auto* over = new ProbeWindow("over", TRect(100, 100, 300, 200), &events, true);
+  dialog->AddChild(over, false);
+  events.clear();
+  Click(120, 120);
+  EXPECT_NE(std::find(events.begin(), events.end(), "over:down@20,20"), events.end());
+  manager->PopModal();
+
+  // A guarded window that goes ends its guard.
+  manager->ScheduleDelete(panel);
+  manager->DeleteClosedWindows();
+  EXPECT_FALSE(manager->IsGuardingPresses(panel));
+  events.clear();
+  Click(120, 120);
+  EXPECT_EQ(events, (std::vector<std::string>{"under:down@120,120", "under:up@120,120"}));
 }
 
 TEST_F(WindowManagerTest, MessagesGoToListenersThenFocusThenTopModalOrTheirWindow) {

@@ -13,12 +13,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include "core/graphics/sprites/animated_sprite.h"
 #include "core/script/lua_table.h"
 #include "core/windows/window_style.h"
 #include "game/minigames/factory_parts.h"
 #include "platform/test_control.h"
+#include "tests/support/host_file.h"
+#include "tests/support/run_tool.h"
 #include "tests/game/minigames/factory_kind.h"
 #include "tests/game/minigames/factory_screen_fixture.h"
 
@@ -63,6 +66,33 @@ TYPED_TEST(FactoryWindowTest, SetUpPausedInTheCountdown) {
       EXPECT_FALSE(this->Enabled("pause"));
       EXPECT_EQ(ShellFixture::Global("StartGame"), "function");
       this->Close();
+    }
+  });
+}
+
+// The score on the clock's face as the screens place it: the widest score a game makes lies in
+// the face's lower half, clear of the hand's hub at the centre, and within the rim's width.
+TYPED_TEST(FactoryWindowTest, TheScoreOnTheClockKeepsClearOfTheHub) {
+  for (const char* key : {"ui/style.lua", "ui/factory_screen.lua", "fonts/title.mvec"}) {
+    std::filesystem::create_directories(std::filesystem::path(this->work.File("assets/" + std::string(key))).parent_path());
+    this->Write(key, ReadHostFile(ToolPath("assets/") + key));
+  }
+  this->Play([&](TPlatform*) {
+    ShellFixture::Run("ReadFile('ui/style.lua') ReadFile('ui/factory_screen.lua')");
+    TypeParam* f = this->Open("", "FactoryScoreText(),");
+    ASSERT_NE(f, nullptr);
+    auto* score = static_cast<TText*>(f->FindChild("score"));
+    ASSERT_NE(score, nullptr);
+    // The face's picture is 72 across: its hub reaches 6 from the centre, its rim's inside 25.
+    const float hub = 6.5f, rim = 25.0f;
+    const TRect r = score->GetRect();
+    const TVec2 centre((float)(r.right - r.left) / 2, (float)(r.bottom - r.top) / 2);
+    for (const char* text : {"8", "88", "888"}) {
+      SCOPED_TRACE(text);
+      score->SetText(TStr(text));
+      TRect b = score->GetTextBounds();
+      EXPECT_GT((float)b.top - centre.y, hub) << b.top;
+      EXPECT_LT(std::max(centre.x - (float)b.left, (float)b.right - centre.x), rim) << b.left << ".." << b.right;
     }
   });
 }
@@ -228,6 +258,67 @@ TYPED_TEST(FactoryWindowTest, TimeUpThenTheGameOverPanel) {
     EXPECT_EQ(f->GetGameState(), TypeParam::kCountdown);
     EXPECT_EQ(f->GetScore(), 0u);
     EXPECT_EQ(this->Text(f, "score"), "0");
+  });
+}
+
+// The game-over panel says why the game ended: the misses only when they stopped the machine in
+// play; a last miss place taken by a shot still flying at time-up comes after the closing time.
+TYPED_TEST(FactoryWindowTest, TheGameOverPanelSaysWhyTheGameEnded) {
+  this->Play([&](TPlatform*) {
+    struct Case {
+      int missesInPlay, missesAfterTimeUp;
+      const char* said;
+    } cases[] = {
+        {0, 0, "factory_over_title"},
+        {3, 0, "factory_over_misses"},
+        {2, 1, "factory_over_title"},
+    };
+    TypeParam* f = this->Open("countdowntime = 0, gametime = 100,");
+    for (const Case& k : cases) {
+      SCOPED_TRACE(k.said);
+      ShellFixture::Run("StartGame() gOverShown = nil");
+      this->Countdown(f);
+      for (int i = 0; i < k.missesInPlay; ++i) this->Miss(f);
+      for (int i = 0; i < 20 && f->GetGameState() == TypeParam::kPlaying; ++i) this->Step(f);
+      for (int i = 0; i < k.missesAfterTimeUp; ++i) this->Miss(f);
+      this->StepsToGameOver(f);
+      ASSERT_EQ(f->GetGameState(), TypeParam::kGameOver);
+      EXPECT_EQ(ShellFixture::Global("gOverShown"), k.said);
+    }
+  });
+}
+
+// A click on the game-over panel in its first moment, aimed at the game as it ended, does
+// nothing, however late its release; one after that moment acts. On the game's clock.
+TYPED_TEST(FactoryWindowTest, TheGameOverPanelTakesClicksAfterAMoment) {
+  this->Play([&](TPlatform*) {
+    this->Write("ui/chocolate_gameover.lua",
+                "MakeDialog { Button { name = 'again', x = 0, y = 0, w = 10, h = 10, command = function() end } }\n");
+    TWindowManager* manager = TWindowManager::Get();
+    auto send = [&](int32_t type) {
+      TPlatformEvent e;
+      e.type = type;
+      e.x = e.y = 5;
+      manager->HandleEvent(e);
+    };
+    struct Case {
+      uint32_t press, release;  // ms after the panel appeared
+      const char* queued;       // the button's command waits for the script's coroutine
+    } cases[] = {{0, 0, "0"}, {399, 450, "0"}, {400, 400, "1"}};
+    for (const Case& k : cases) {
+      SCOPED_TRACE(k.press);
+      TypeParam* f = this->Open("countdowntime = 0, gametime = 100,");
+      ShellFixture::Run("StartGame() gCommandQueue = {}");
+      this->StepsToGameOver(f);
+      ASSERT_EQ(f->GetGameState(), TypeParam::kGameOver);
+      TestControl::AdvanceClock(k.press);
+      send(kEventLeftDown);
+      TestControl::AdvanceClock(k.release - k.press);
+      send(kEventLeftUp);
+      ShellFixture::Run("gQueued = table.getn(gCommandQueue)");
+      EXPECT_EQ(ShellFixture::Global("gQueued"), k.queued);
+      this->Close();
+    }
   });
 }
 

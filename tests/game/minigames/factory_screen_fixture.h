@@ -1,8 +1,8 @@
 // A factory window inside the real platform, built by a screen script exactly as a screen script
 // of the game builds it: the "go", "pause" and "information" windows first, then the factory
 // named "FactoryGame" with its keys and its "time", "countdown" and "score" texts. The panels'
-// scripts note what they were asked to show in gPanels; the pause panel's can be told to start a
-// new game at once (gRestartFromPause). A test's factory has the keys FactoryKind gives its kind.
+// scripts note what they were asked to show in gPanels (and the game-over panel its gOverText in
+// gOverShown); the pause panel's can be told to start a new game at once (gRestartFromPause). A test's factory has the keys FactoryKind gives its kind.
 #pragma once
 
 #include <fstream>
@@ -32,7 +32,7 @@ class FactoryScreenTest : public ShellFixture {
     Write("ui/game_pause.lua",
           "gPanels = (gPanels or '') .. 'pause:' .. gPauseText .. ';'\n"
           "if gRestartFromPause then gRestartFromPause = nil StartGame() end\n");
-    Write("ui/chocolate_gameover.lua", "gPanels = (gPanels or '') .. 'over:' .. GetScore() .. ';'\n");
+    Write("ui/chocolate_gameover.lua", "gPanels = (gPanels or '') .. 'over:' .. GetScore() .. ';' gOverShown = gOverText\n");
     Write("dev/dev_menu.lua", "gPanels = (gPanels or '') .. 'dev;'\n");
   }
   void Write(const std::string& key, const std::string& text) { std::ofstream(work.File("assets/" + key)) << text; }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/base/game_state.h"
 #include "core/graphics/sprites/animated_sprite.h"
 #include "core/graphics/texture.h"
@@ -45,6 +47,25 @@ TEST_F(FactoryTest, TheMachineItsKeysDescribe) {
       EXPECT_EQ(f->GetRecyclerTask() != nullptr, k.recycler);
       Close();
     }
+  });
+}
+
+// The ingredient waiting at the gun is what the next click shoots: it is drawn after the gun,
+// whole, not under its barrel.
+TEST_F(FactoryTest, TheLoadedIngredientShowsOverTheGun) {
+  Play([&](TPlatform*) {
+    ChocolateFactory* f = Open();
+    Run("StartGame()");
+    Countdown(f);
+    for (int i = 0; i < 200 && f->GetIngredientQueue()->GetHead() < 1.0f; ++i) Step(f);
+    std::shared_ptr<TSprite> loaded = f->GetIngredientQueue()->PeekFront();
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->GetPosition(), f->GetGun()->GetPosition());
+    const auto& drawn = f->GetRoot()->GetChildren();  // in drawing order
+    auto gun = std::find(drawn.begin(), drawn.end(), f->GetGun());
+    auto ingredient = std::find(drawn.begin(), drawn.end(), loaded);
+    ASSERT_NE(gun, drawn.end());
+    EXPECT_GT(ingredient - gun, 0);
   });
 }
 
