@@ -40,7 +40,7 @@ function FactoryPopup(name)
     },
   }
   SetLabel("factorytipname", GetString("tour_factory_" .. name))
-  SetLabel("factorytipmaking", GetString("tour_factory_making", factory.current))
+  SetLabel("factorytipmaking", GetString("tour_factory_making", GetString("product_" .. factory.current)))
   SetLabel("factorytiprate", GetString(CountedLabel("tour_factory_rate", factory.production), factory.production))
   SetLabel("factorytiphint", GetString(factory.stall and "tour_factory_stopped" or "tour_factory_running"))
 end
