@@ -442,14 +442,6 @@ constexpr struct {
     {0x1D173, 0x1D17A}, {0xE0000, 0xE0FFF},
 };
 
-// Bytes of the character at p (n bytes left) and whether it is blank; a malformed byte is one
-// visible character of its own.
-int NextChar(const char* p, size_t n, bool* blank) {
-  int length = Utf8WellFormedLength(p, n);
-  *blank = length > 0 && IsBlankChar(length == 1 ? (unsigned char)p[0] : Utf8DecodeChar(p));
-  return length > 0 ? length : 1;
-}
-
 }  // namespace
 
 bool IsBlankChar(uint32_t cp) {
@@ -464,9 +456,10 @@ TStr TrimBlanks(const TStr& text) {
   const char* p = text.c_str();
   size_t n = (size_t)text.Length(), start = n, end = 0;
   for (size_t i = 0; i < n;) {
-    bool blank;
-    size_t length = (size_t)NextChar(p + i, n - i, &blank);
-    if (!blank) {
+    // A byte that starts no well-formed sequence is one visible character of its own.
+    int wellFormed = Utf8WellFormedLength(p + i, n - i);
+    size_t length = wellFormed > 0 ? (size_t)wellFormed : 1;
+    if (wellFormed == 0 || !IsBlankChar(Utf8DecodeChar(p + i))) {
       if (start == n) start = i;
       end = i + length;
     }

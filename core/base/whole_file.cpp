@@ -34,12 +34,15 @@ bool WriteAll(HANDLE file, const char* data, size_t size) {
   return true;
 }
 
+// A resolved path that names a file on the disk: pack members ("@") and memory blocks ("&")
+// cannot be replaced or renamed.
+bool IsDiskFile(const TStr& resolved) { return !resolved.IsEmpty() && resolved[0] != '@' && resolved[0] != '&'; }
+
 }  // namespace
 
 bool WriteFileReplacing(TStr path, const void* data, size_t size) {
   TStr real = ResolvePath(path, false);
-  // Pack members and memory blocks cannot be replaced.
-  if (real.IsEmpty() || real[0] == '@' || real[0] == '&') {
+  if (!IsDiskFile(real)) {
     LogError("Could not save %s: not a disk file", path.c_str());
     return false;
   }
@@ -95,7 +98,7 @@ bool RenameFileReplacing(TStr from, TStr to) {
     LogError("Could not rename %s: there is no such file", from.c_str());
     return false;
   }
-  if (source[0] == '@' || source[0] == '&' || target.IsEmpty() || target[0] == '@' || target[0] == '&') {
+  if (!IsDiskFile(source) || !IsDiskFile(target)) {
     LogError("Could not rename %s to %s: not a disk file", from.c_str(), to.c_str());
     return false;
   }

@@ -40,7 +40,7 @@ TColor TextColour(const TSignDesign& d) { return HsvToRgb(d.textH, d.textS, d.te
 
 // The design's numbers, by their key, which is also the name of the slider that sets each: its
 // value v gives v * scale + offset, then the part of the sign it changes is brought up to date.
-enum Update { kColour, kText, kSize, kLogo, kLogoAlpha };
+enum Update { kColour, kText, kLogo, kLogoAlpha };
 struct Control {
   const char* name;
   float TSignDesign::*value;
@@ -51,7 +51,7 @@ const Control kControls[] = {
     {"textH", &TSignDesign::textH, 360, 0, kColour},      {"textS", &TSignDesign::textS, 100, 0, kColour},
     {"textV", &TSignDesign::textV, 100, 0, kColour},      {"textA", &TSignDesign::textA, 100, 0, kColour},
     {"textX", &TSignDesign::textX, 1, 0, kText},          {"textY", &TSignDesign::textY, 1, 0, kText},
-    {"textSize", &TSignDesign::textSize, 100, 15, kSize}, {"logoScale", &TSignDesign::logoScale, 100, 0, kLogo},
+    {"textSize", &TSignDesign::textSize, 100, 15, kText}, {"logoScale", &TSignDesign::logoScale, 100, 0, kLogo},
     {"logoA", &TSignDesign::logoA, 100, 0, kLogoAlpha},   {"logoR", &TSignDesign::logoR, 100, 0, kLogo},
     {"logoX", &TSignDesign::logoX, 1, 0, kLogo},          {"logoY", &TSignDesign::logoY, 1, 0, kLogo},
 };
@@ -80,7 +80,7 @@ bool FitsBox(TTextLayout& layout, int size) {
   TRect bounds;
   layout.GetBounds(bounds, 1.0f);
   const int w = layout.GetWidth(), h = layout.GetHeight();
-  if (layout.GetTotalHeight() > h || bounds.right - bounds.left > w || bounds.left < 0 || bounds.right > w) return false;
+  if (layout.GetTotalHeight() > h || bounds.left < 0 || bounds.right > w) return false;
   return !SplitsAWord(layout);
 }
 
@@ -131,7 +131,6 @@ std::shared_ptr<Sign> Sign::Create(const TSignDesign& d) {
   sign->AddChild(sign->mLogo);
   sign->mText = TTextSprite::Create(kTextWidth, kTextHeight, kTextLayout, "fonts/" + d.font, FontSize(d.textSize),
                                     TextColour(d), 2);
-  sign->mText->SetPosition(TVec2(d.textX, d.textY));
   sign->AddChild(sign->mText);
   sign->mText->SetText(d.text);
   sign->FitText(d);
@@ -263,7 +262,6 @@ bool SignEditor::OnMessage(TMessage* message) {
     switch (c.update) {
       case kColour: UpdateTextColour(); break;
       case kText: mSign->FitText(mDesign); break;
-      case kSize: mSign->FitText(mDesign); break;
       case kLogo:
         UpdateLogoPlacement();
         mSign->FitText(mDesign);
