@@ -171,7 +171,8 @@ void Sign::FitText(const TSignDesign& d) {
   const uint32_t w = (uint32_t)std::max(1.0f, std::floor(area.right - area.left));
   const uint32_t h = (uint32_t)std::max(1.0f, std::floor(area.bottom - area.top));
   mText->SetBoxSize(w, h);
-  mText->GetDrawSpec() = TDrawSpec(TVec2(std::floor(area.left), std::floor(area.top)), d.textA / 100.0f, 1.0f, 0);
+  // The lettering's opacity is in its colour already: the sprite's own stays whole, or it would fade twice.
+  mText->GetDrawSpec() = TDrawSpec(TVec2(std::floor(area.left), std::floor(area.top)), 1.0f, 1.0f, 0);
   // The player's letter size where the text fits it; else the largest that wraps it onto the
   // board without splitting a word.
   TTextLayout& layout = *mText->GetLayout();

@@ -145,6 +145,8 @@ TEST_F(SignEditorTest, TheDesignAndTheSlidersPlaceColourAndSizeTheLogoAndTheText
   EXPECT_NEAR(colour.r, 0.75f, 1e-5);
   EXPECT_NEAR(colour.g, 1.0f, 1e-5);
   EXPECT_NEAR(colour.a, 0.5f, 1e-5);
+  // Faded once, by its colour: the lettering's sprite stays whole.
+  EXPECT_FLOAT_EQ(sign.GetText()->GetAlpha(), 1.0f);
 
   // A slider of another name changes nothing.
   TSignDesign before = editor->GetDesign();
