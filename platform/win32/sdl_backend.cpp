@@ -380,7 +380,7 @@ X11Pointer FromOurEvent(const SDL_UserEvent& u) {
 HWND WindowFromXId(uint32_t id) {
   Lock lock(KernelLock());
   for (auto& w : TopLevelWindowsLocked())
-    if (w->sdl && X11WindowId(w->sdl) == id) return w->handle;
+    if (w->sdl && w->xId == id) return w->handle;
   return nullptr;
 }
 
@@ -555,9 +555,11 @@ bool CreateSdlWindow(Window& w) {
   SDL_Window* sdl = SDL_CreateWindow(w.title.c_str(), w.rect.left - ins.left, w.rect.top - ins.top, cw, ch, flags);
   if (!sdl) return false;
   X11OfferNoMaximise(sdl);
+  uint32_t xId = X11WindowId(sdl);
   Lock lock(KernelLock());
   w.sdl = sdl;
   w.sdlId = SDL_GetWindowID(sdl);
+  w.xId = xId;
   return true;
 }
 

@@ -59,6 +59,7 @@ struct Window {
   DWORD hoverTime = 400;
   SDL_Window* sdl = nullptr;
   uint32_t sdlId = 0;
+  uint32_t xId = 0;  // its X window where SDL runs on X (0: none)
 };
 
 struct SentMessage {

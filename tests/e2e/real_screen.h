@@ -47,6 +47,19 @@ inline bool Have(const char* program) {
   return std::system(("command -v " + std::string(program) + " > /dev/null 2>&1").c_str()) == 0;
 }
 
+// How many times `what` stands in `text` (a report's lines, a log's).
+inline int Count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// `command` with "{id}" replaced by the X window's id.
+inline std::string ForWindow(std::string command, const std::string& id) {
+  for (size_t at; (at = command.find("{id}")) != std::string::npos;) command.replace(at, 4, id);
+  return command;
+}
+
 struct Rect {
   int x, y, w, h;
 };

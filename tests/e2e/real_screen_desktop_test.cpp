@@ -13,18 +13,6 @@ using namespace realscreen;
 
 const ScreenCase kScreen{1280, 720, true, {160, 0, 960, 720}};
 
-int Count(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
-
-// `command` with "{id}" replaced by the X window's id.
-std::string ForWindow(std::string command, const std::string& id) {
-  for (size_t at; (at = command.find("{id}")) != std::string::npos;) command.replace(at, 4, id);
-  return command;
-}
-
 // A first start on the screen, taken to the menu with the test's own steps.
 template <class Param>
 class DesktopTest : public ::testing::TestWithParam<Param> {

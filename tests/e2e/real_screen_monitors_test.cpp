@@ -81,15 +81,11 @@ TEST_P(TwoMonitorsAwayTest, FullScreenOnTheSecondMonitorComesBackThere) {
                 {"wmctrl -s 1", "wmctrl -s 0"}};
   for (const auto& away : kAways) {
     SCOPED_TRACE(away.leave);
-    auto forWindow = [&](std::string command) {
-      for (size_t at; (at = command.find("{id}")) != std::string::npos;) command.replace(at, 4, id);
-      return command;
-    };
-    screen.Run(forWindow(away.leave));
+    screen.Run(ForWindow(away.leave, id));
     ASSERT_TRUE(Poll([&] { return screen.Take(shot, game.File("screen.xwd")) && !MenuAt(shot, kOnRight); },
                      kShotEveryMs))
         << Keep(shot, "away.png");
-    screen.Run(forWindow(away.back));
+    screen.Run(ForWindow(away.back, id));
     ASSERT_TRUE(Poll([&] {
       return screen.Take(shot, game.File("screen.xwd")) && MenuAt(shot, kOnRight) && BlackAround(shot, kOnRight);
     }, kShotEveryMs)) << Keep(shot, "back.png");

@@ -13,13 +13,6 @@ using namespace realscreen;
 
 constexpr int kClicks = 10;
 
-// How many of the report's lines hold `text`.
-int Count(const std::string& report, const std::string& text) {
-  int n = 0;
-  for (size_t at = report.find(text); at != std::string::npos; at = report.find(text, at + 1)) ++n;
-  return n;
-}
-
 // The game in a window or in full screen: a click on the menu's "Options" button followed at
 // once by a move to "Credits", ten times; every other time the game stalls, as in a slow frame,
 // until the click and the move have both been made, and takes them in one turn. Options opens

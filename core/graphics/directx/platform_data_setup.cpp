@@ -69,14 +69,19 @@ bool ForceFullScreen(TDisplayHost& host, bool mustExit, const char* text, const 
   return true;
 }
 
+// The window's rectangle and the monitor it is on (or nearest to).
+bool WindowAndMonitor(HWND window, RECT& rect, MONITORINFO& info) {
+  info = MONITORINFO{};
+  info.cbSize = sizeof(info);
+  return GetWindowRect(window, &rect) && GetMonitorInfoA(MonitorFromRect(&rect, MONITOR_DEFAULTTONEAREST), &info);
+}
+
 // The window's top-left corner is its monitor's, where a full screen on that monitor leaves it
 // (the screen's origin when there is one monitor).
 bool IsAtMonitorCorner(HWND window) {
   RECT rect;
-  MONITORINFO info{};
-  info.cbSize = sizeof(info);
-  return GetWindowRect(window, &rect) && GetMonitorInfoA(MonitorFromRect(&rect, MONITOR_DEFAULTTONEAREST), &info) &&
-         rect.left == info.rcMonitor.left && rect.top == info.rcMonitor.top;
+  MONITORINFO info;
+  return WindowAndMonitor(window, rect, info) && rect.left == info.rcMonitor.left && rect.top == info.rcMonitor.top;
 }
 
 void ReleaseAllAssets() {
@@ -98,12 +103,9 @@ bool TPlatformData::IsDesktopTooSmall(uint32_t width, uint32_t height) const {
 }
 
 void TPlatformData::CenterWindowOnMonitor(HWND window) {
-  // The platform always offers the monitor functions, so no primary-screen stand-in is needed.
   RECT rect;
-  MONITORINFO info{};
-  info.cbSize = sizeof(info);
-  if (!GetWindowRect(window, &rect) || !GetMonitorInfoA(MonitorFromRect(&rect, MONITOR_DEFAULTTONEAREST), &info))
-    return;
+  MONITORINFO info;
+  if (!WindowAndMonitor(window, rect, info)) return;
   RECT work = info.rcWork;
   LONG width = rect.right - rect.left, height = rect.bottom - rect.top;
   LONG workWidth = work.right - work.left, workHeight = work.bottom - work.top;
