@@ -208,7 +208,28 @@ struct Steps {
     return Add("key 18 up");
   }
   Steps& Capture(const std::string& file) { return Add("capture " + file); }
+  // Asks the harness whether each named window of the current screen is there (see Located).
+  template <typename... Names>
+  Steps& Locate(const Names&... names) {
+    (Add(std::string("locate ") + names), ...);
+    return *this;
+  }
 };
+
+// What the harness found at each `locate' step (and each click on a window by name), in order:
+// "NAME" where the window was there to be clicked, "-NAME" where it was not (or not enabled).
+inline std::vector<std::string> Located(const std::string& report) {
+  std::vector<std::string> found;
+  std::istringstream lines(report);
+  for (std::string line; std::getline(lines, line);) {
+    size_t at = line.find(": locate ");
+    if (at != std::string::npos)
+      found.push_back(line.substr(at + 9, line.find(" at ", at + 9) - at - 9));
+    else if ((at = line.find(": no window ")) != std::string::npos)
+      found.push_back("-" + line.substr(at + 12));
+  }
+  return found;
+}
 
 // A player's hand timed on the program's clock: frame steps to reach a screen (they fix the
 // moment a game seeds its generator), then steps at times on the manual clock.
