@@ -247,6 +247,15 @@ struct Hand {
   Hand& Key(int ms, int key) {
     return At(ms, "key " + std::to_string(key) + " down").At(ms + 10, "key " + std::to_string(key) + " up");
   }
+  // By frames, before the clock is pinned: a move, then the press and the release on the next two.
+  Hand& ClickAtFrame(int frame, int x, int y) {
+    std::string at = std::to_string(x) + " " + std::to_string(y);
+    return Frame(frame, "move " + at).Frame(frame + 1, "button left down " + at).Frame(frame + 2, "button left up " + at);
+  }
+  // The first start: the pointer out of the way, the name Ada typed and taken; the menu follows.
+  Hand& FirstStart() {
+    return Frame(20, "move 799 599").Frame(30, "text Ada").Frame(35, "key 13 down").Frame(36, "key 13 up");
+  }
   Hand& Add(const std::string& when, const std::string& action) {
     text += when + " " + action + "\n";
     return *this;
