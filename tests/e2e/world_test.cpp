@@ -351,7 +351,9 @@ TEST_P(QuestTest, CountsWhatTheMarketAsksFor) {
   hand.At(32000, "close").At(34000, "quit 3");
   std::string save = EndedRunsSave(world.Run(hand.text, "", c.inTheWorks ? "4000:10" : "5000:10"), world);
   EXPECT_EQ(MissingLines(save, c.lines), std::vector<std::string>{}) << save;
-  if (!c.inTheWorks) EXPECT_EQ(save.find("questDone"), std::string::npos) << save;
+  if (!c.inTheWorks) {
+    EXPECT_EQ(save.find("questDone"), std::string::npos) << save;
+  }
   std::vector<uint32_t> notice = Frame(world.File("notice.png")), ledger = Frame(world.File("ledger.png"));
   if (c.noticeGolden) ExpectGolden(notice, 800, 600, c.noticeGolden);
   if (c.ledgerGolden) ExpectGolden(ledger, 800, 600, c.ledgerGolden);
