@@ -40,7 +40,7 @@ TEST(ChocolateFactoryTest, APlayerMakesTrufflesFromTheMenuToClosingTime) {
   world.InstallStateRecorder();
   Hand hand;
   // The first start: a name, then the factory's planned opening.
-  hand.Frame(20, "move 799 599").Frame(30, "text Ada").Frame(35, "key 13 down").Frame(36, "key 13 up");
+  hand.FirstStart();
   PlayChocolateOpening(hand);
   hand.At(9400, "capture " + world.File("busy.png"));
   // Escape pauses; the panel's button goes back to work. The focus lost and won back: paused

@@ -57,7 +57,7 @@ TEST(CoffeeFactoryTest, APlayerMakesCappuccinosFromTheMenuToClosingTime) {
   GameWorld world;
   Hand hand;
   // The first start: a name, then the factory's planned games.
-  hand.Frame(20, "move 799 599").Frame(30, "text Ada").Frame(35, "key 13 down").Frame(36, "key 13 up");
+  hand.FirstStart();
   PlayCoffeeGames(hand);
   hand.At(5000, "capture " + world.File("aimer.png")).At(62300, "capture " + world.File("busy.png"));
   // Game over: Escape and the focus leave the panel as it is.

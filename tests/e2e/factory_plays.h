@@ -19,12 +19,8 @@ constexpr FactoryOpening kMenuChocolateFactory = {50, 400, 318}, kMenuCoffeeFact
 
 // The clock pinned and the factory opened; Start 30 frames later.
 inline void OpenAndStart(Hand& hand, const FactoryOpening& open) {
-  const std::string at = std::to_string(open.x) + " " + std::to_string(open.y);
   hand.Frame(open.frame, "clockat 6044");
-  hand.Frame(open.frame, "move " + at).Frame(open.frame + 1, "button left down " + at);
-  hand.Frame(open.frame + 2, "button left up " + at);
-  hand.Frame(open.frame + 30, "move 400 358").Frame(open.frame + 31, "button left down 400 358");
-  hand.Frame(open.frame + 32, "button left up 400 358");
+  hand.ClickAtFrame(open.frame, open.x, open.y).ClickAtFrame(open.frame + 30, 400, 358);
 }
 
 // The chocolate factory and its Start; then a tray filled in one colour, two trays in mixed

@@ -208,7 +208,28 @@ struct Steps {
     return Add("key 18 up");
   }
   Steps& Capture(const std::string& file) { return Add("capture " + file); }
+  // Asks the harness whether each named window of the current screen is there (see Located).
+  template <typename... Names>
+  Steps& Locate(const Names&... names) {
+    (Add(std::string("locate ") + names), ...);
+    return *this;
+  }
 };
+
+// What the harness found at each `locate' step (and each click on a window by name), in order:
+// "NAME" where the window was there to be clicked, "-NAME" where it was not (or not enabled).
+inline std::vector<std::string> Located(const std::string& report) {
+  std::vector<std::string> found;
+  std::istringstream lines(report);
+  for (std::string line; std::getline(lines, line);) {
+    size_t at = line.find(": locate ");
+    if (at != std::string::npos)
+      found.push_back(line.substr(at + 9, line.find(" at ", at + 9) - at - 9));
+    else if ((at = line.find(": no window ")) != std::string::npos)
+      found.push_back("-" + line.substr(at + 12));
+  }
+  return found;
+}
 
 // A player's hand timed on the program's clock: frame steps to reach a screen (they fix the
 // moment a game seeds its generator), then steps at times on the manual clock.
@@ -225,6 +246,15 @@ struct Hand {
   }
   Hand& Key(int ms, int key) {
     return At(ms, "key " + std::to_string(key) + " down").At(ms + 10, "key " + std::to_string(key) + " up");
+  }
+  // By frames, before the clock is pinned: a move, then the press and the release on the next two.
+  Hand& ClickAtFrame(int frame, int x, int y) {
+    std::string at = std::to_string(x) + " " + std::to_string(y);
+    return Frame(frame, "move " + at).Frame(frame + 1, "button left down " + at).Frame(frame + 2, "button left up " + at);
+  }
+  // The first start: the pointer out of the way, the name Ada typed and taken; the menu follows.
+  Hand& FirstStart() {
+    return Frame(20, "move 799 599").Frame(30, "text Ada").Frame(35, "key 13 down").Frame(36, "key 13 up");
   }
   Hand& Add(const std::string& when, const std::string& action) {
     text += when + " " + action + "\n";

@@ -10,7 +10,6 @@
 
 #include <filesystem>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -112,24 +111,6 @@ std::string Scores() {
 
 Steps& ClickAt(Steps& s, const int at[2]) { return s.Click(at[0], at[1]); }
 
-// Asks where each window is shown; the report says "no window NAME" for one that is not.
-void Locate(Steps& s, std::initializer_list<const char*> names) {
-  for (const char* name : names) s.Add(std::string("locate ") + name);
-}
-
-// The report's answers to those steps, in order: the name for a window shown, "-NAME" for one
-// that is not.
-std::vector<std::string> Located(const std::string& report) {
-  std::vector<std::string> found;
-  std::istringstream in(report);
-  for (std::string line; std::getline(in, line);) {
-    size_t at = line.find(": locate "), none = line.find(": no window ");
-    if (at != std::string::npos) found.push_back(line.substr(at + 9, line.find(" at ", at + 9) - at - 9));
-    if (none != std::string::npos) found.push_back("-" + line.substr(none + 12));
-  }
-  return found;
-}
-
 TEST(HiscoresTest, HighScoresLocallyAndOnlineWithANameThatReadsLikeScript) {
   GameWorld world;
   ScoreServer server;
@@ -150,10 +131,10 @@ TEST(HiscoresTest, HighScoresLocallyAndOnlineWithANameThatReadsLikeScript) {
   ClickAt(s, kSend).Wait(5).Capture(world.File("reopened.png"));
   // Sent again: qualified. The dialog closes and the table asks for the categories, then scores.
   ClickAt(s, kDialogSend).Add("await requests 4").Wait(200).Capture(world.File("online.png"));
-  Locate(s, {"categoryleft", "categoryright", "tablecaption", "category", "privacy"});
+  s.Locate("categoryleft", "categoryright", "tablecaption", "category", "privacy");
   ClickAt(s, kScrollDown).Capture(world.File("scrolled.png"));
   ClickAt(s, kCategoryRight).Add("await requests 5").Wait(200).Capture(world.File("category.png"));
-  Locate(s, {"categoryleft", "categoryright", "category"});
+  s.Locate("categoryleft", "categoryright", "category");
   ClickAt(s, kMyScores).Capture(world.File("sent.png"));
   ClickAt(s, kBack).Add("close").Wait(30).Add("quit 3");
   HarnessRun run = world.Run(s.text);
@@ -233,7 +214,7 @@ TEST(HiscoresTest, ASlowServerNoServerAndAStoredLogin) {
   again.Park().Wait(10);
   ClickAt(again, kMenuScores).Wait(10);
   ClickAt(again, kOnline).Add("await requests 1").Wait(200).Capture(world.File("nothing.png"));
-  Locate(again, {"categoryleft", "categoryright", "tablecaption", "error"});
+  again.Locate("categoryleft", "categoryright", "tablecaption", "error");
   ClickAt(again, kBack).Add("close").Wait(30);
   run = world.Run(again.text);
   ASSERT_EQ(run.result.status, 0) << run.result.out << world.Log() << run.report;

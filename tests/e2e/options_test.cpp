@@ -60,7 +60,9 @@ TEST_P(OptionsLeftTest, CancelPutsBackEveryControlAndOkKeepsThem) {
   if (!c.kept) lines = {"soundlevel = 750", "musiclevel = 650", "soundoff = 0"};
   for (const std::string& line : lines)
     EXPECT_NE((line[0] == 'f' ? global : ada).find(line), std::string::npos) << line << "\n" << prefs;
-  if (!c.kept) EXPECT_EQ(global.find("fullscreen = 0"), std::string::npos) << prefs;
+  if (!c.kept) {
+    EXPECT_EQ(global.find("fullscreen = 0"), std::string::npos) << prefs;
+  }
 
   // The engine heard the sound go off; then, put back, the stored levels again.
   std::string log = world.Log();

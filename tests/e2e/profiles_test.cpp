@@ -14,7 +14,6 @@
 #include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -64,24 +63,6 @@ void Journey(Steps& s, const int port[2], int frames) {
 Steps& DeleteCurrent(Steps& s) {
   ClickOn(s, "deleteprofile");
   return ClickOn(s, "confirmyes");
-}
-
-// Whether a window of the current screen is there, asked of the harness (see Found).
-Steps& Locate(Steps& s, const std::string& name) { return s.Add("locate " + name); }
-
-// What the harness found at each `locate' step, in order: "name" where the window was there to
-// be clicked, "-name" where it was not (or not enabled).
-std::vector<std::string> Found(const std::string& report) {
-  std::vector<std::string> found;
-  std::istringstream lines(report);
-  for (std::string line; std::getline(lines, line);) {
-    size_t at = line.find(": locate ");
-    if (at != std::string::npos)
-      found.push_back(line.substr(at + 9, line.find(" at ", at + 9) - at - 9));
-    else if ((at = line.find(": no window ")) != std::string::npos)
-      found.push_back("-" + line.substr(at + 12));
-  }
-  return found;
 }
 
 std::string AsciiLower(std::string s) {
@@ -422,24 +403,23 @@ TEST(ProfilesTest, ANameOfBlanksIsRefusedAndBlanksAroundANameGo) {
   GameWorld world;
   Steps steps;
   steps.Park().Wait(10).Type(blanks).Key(kReturn);
-  Locate(steps, "nameok");
-  Locate(steps, "nameentry");
+  steps.Locate("nameok", "nameentry");
   steps.Type("\xC2\xA0" "Ada ");
-  Locate(steps, "nameok");
+  steps.Locate("nameok");
   steps.Key(kReturn).Wait(10);
   ClickOn(steps, "profiles");
   ClickOn(steps, "newprofile").Type(blanks).Key(kReturn);
-  Locate(steps, "nameok");
+  steps.Locate("nameok");
   ClickOn(steps, "namecancel");
   ClickOn(steps, "renameprofile").Key(8).Key(8).Key(8).Type(blanks).Key(kReturn);
-  Locate(steps, "nameok");
+  steps.Locate("nameok");
   steps.Type("Bea ").Key(kReturn).Wait(5);
-  Locate(steps, "nameentry");
+  steps.Locate("nameentry");
   ClickOn(steps, "back");
   Quit(steps);
   HarnessRun run = world.Run(steps.text);
   ASSERT_EQ(run.result.status, 0) << run.result.out << world.Log();
-  EXPECT_EQ(Found(run.report), (std::vector<std::string>{"-nameok", "nameentry", "nameok", "-nameok", "-nameok",
+  EXPECT_EQ(Located(run.report), (std::vector<std::string>{"-nameok", "nameentry", "nameok", "-nameok", "-nameok",
                                                          "-nameentry"}))
       << run.report;
   std::string prefs = world.Prefs();
@@ -544,14 +524,14 @@ Played PlayOnSave(GameWorld& world, const std::string& text, const int home[2]) 
   steps.Park().Wait(10);
   ClickOn(steps, "play");
   steps.Press(home).Park().Wait(30);
-  Locate(steps, "portmap");
+  steps.Locate("portmap");
   ClickOn(steps, "portmap");
   ClickOn(steps, "mapmenu");
   Quit(steps);
   HarnessRun run = world.Run(steps.text);
   EXPECT_EQ(run.result.status, 0) << run.result.out << world.Log();
   Played played;
-  played.portOpened = Found(run.report) == std::vector<std::string>{"portmap"};
+  played.portOpened = Located(run.report) == std::vector<std::string>{"portmap"};
   played.log = world.Log();
   played.saved = ReadHostFile(save);
   return played;

@@ -53,7 +53,7 @@ Span Listen(Walk& w, int ms) {
 // and by the developer menu, the warning whistle and the time up; then another game, shut down
 // by three misses; Done leads back to the menu.
 void ChocolateFactory(Walk& w, Tour& tour) {
-  w.hand.Frame(20, "move 799 599").Frame(30, "text Ada").Frame(35, "key 13 down").Frame(36, "key 13 up");
+  w.hand.FirstStart();
   PlayChocolateOpening(w.hand);
   w.From(11400).Click("pause").Capture(tour.world.File("chocolate_paused.png")).Click("resume");
   w.Step("activate 0").Wait(300).Step("activate 1").Wait(300).Click("resume");

@@ -207,21 +207,13 @@ std::vector<std::string> MissingLines(const std::string& save, const std::vector
   return missing;
 }
 
-// A click of the hand at a frame.
-void ClickAtFrame(Hand& hand, int frame, const int spot[2]) {
-  std::string at = At(spot);
-  hand.Frame(frame, "move " + at).Frame(frame + 1, "button left down " + at).Frame(frame + 2, "button left up " + at);
-}
-
 // From the first start by Play to a port on the map (the player's own opens at once, another is
 // flown to), with the hand's times for a clock started `shift' ms earlier than 5000 ms (the
 // factories' plans are timed for that clock).
 Hand FirstStartToPort(const int port[2], int shift) {
   Hand hand;
   hand.shift = shift;
-  hand.Frame(20, "move 799 599").Frame(30, "text Ada").Frame(35, "key 13 down").Frame(36, "key 13 up");
-  ClickAtFrame(hand, 50, kMenuPlay);
-  ClickAtFrame(hand, 70, port);
+  hand.FirstStart().ClickAtFrame(50, kMenuPlay[0], kMenuPlay[1]).ClickAtFrame(70, port[0], port[1]);
   return hand;
 }
 
@@ -344,7 +336,7 @@ TEST_P(QuestTest, CountsWhatTheMarketAsksFor) {
     hand = FirstStartToPort(kCocoaCove, 1000);
     PlayChocolateOpening(hand, {120, kChocolateWorks[0], kChocolateWorks[1]});
   } else {
-    hand.Frame(20, "move 799 599").Frame(30, "text Ada").Frame(35, "key 13 down").Frame(36, "key 13 up");
+    hand.FirstStart();
     PlayChocolateOpening(hand);
   }
   ThreeMisses(hand, 15000);
@@ -359,7 +351,9 @@ TEST_P(QuestTest, CountsWhatTheMarketAsksFor) {
   hand.At(32000, "close").At(34000, "quit 3");
   std::string save = EndedRunsSave(world.Run(hand.text, "", c.inTheWorks ? "4000:10" : "5000:10"), world);
   EXPECT_EQ(MissingLines(save, c.lines), std::vector<std::string>{}) << save;
-  if (!c.inTheWorks) EXPECT_EQ(save.find("questDone"), std::string::npos) << save;
+  if (!c.inTheWorks) {
+    EXPECT_EQ(save.find("questDone"), std::string::npos) << save;
+  }
   std::vector<uint32_t> notice = Frame(world.File("notice.png")), ledger = Frame(world.File("ledger.png"));
   if (c.noticeGolden) ExpectGolden(notice, 800, 600, c.noticeGolden);
   if (c.ledgerGolden) ExpectGolden(ledger, 800, 600, c.ledgerGolden);
