@@ -333,7 +333,9 @@ TEST_P(MaximiseTest, TheWindowManagerOffersNoneAndARequestLeavesTheWindowAsItIs)
     EXPECT_EQ(after.x, window.x);
     EXPECT_EQ(after.y, window.y);
     screen.Run("wmctrl -i -r " + id + " -b remove,above");
-    if (round == 0) ASSERT_TRUE(AltEnterToFullScreen(shot)) << Keep(shot, "full.png");
+    if (round == 0) {
+      ASSERT_TRUE(AltEnterToFullScreen(shot)) << Keep(shot, "full.png");
+    }
   }
   EXPECT_EQ(Game().Finish(), 0) << Game().Out();
 }
