@@ -344,7 +344,6 @@ bool TWindowManager::DropsGuardedPress(const TPlatformEvent& event) {
 }
 
 void TWindowManager::HandleMouse(const TPlatformEvent& event) {
-  if (DropsGuardedPress(event)) return;
   int mode = mHost->GetMouseMode();
   TPoint screen(event.x, event.y);
   if (mCapture) {
@@ -363,6 +362,12 @@ void TWindowManager::HandleMouse(const TPlatformEvent& event) {
       }
       if (GetTopModal() != top) break;
     }
+  // A relative pointer's events carry moves, not places.
+  if (mode == 0) {
+    mPointer = TPoint(event.x, event.y);
+    mPointerKnown = true;
+  }
+  if (DropsGuardedPress(event)) return;
   } else {
     if (event.type == kEventMouseMove && mode == 1) return;
     TWindow* top = GetTopModal();

@@ -74,6 +74,12 @@ class TWindowManager : public TPlatformWindowManager {
   // modal push, a lost capture and the window's deletion release it too.
   void SetMouseCapture(TWindow* window) { mCapture = window; }
   TWindow* GetMouseCapture() const { return mCapture; }
+  // Where the last mouse event put the pointer (the root's coordinates), for a window that follows
+  // it while its own picture moves under a still pointer; false before any.
+  bool GetPointer(TPoint& point) const {
+    point = mPointer;
+    return mPointerKnown;
+  }
   // Presses on the window (or anything in it) are dropped for kPressGuardMs of the game clock from
   // now, each with its release, as the platform drops those that bring its window back: a click
   // meant for what lay there before the window appeared does not land on it. One window at a
@@ -160,6 +166,8 @@ class TWindowManager : public TPlatformWindowManager {
     TWindow* window = nullptr;
     uint32_t since = 0;
     bool releasePending = false;  // a press was dropped: its release goes too
+  TPoint mPointer;
+  bool mPointerKnown = false;
   } mPressGuard;
   TWindow* mFocus = nullptr;
   TWindowScript* mScript = nullptr;
