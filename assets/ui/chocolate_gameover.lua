@@ -1,8 +1,8 @@
 -- The factories' game-over panel, filled into their "information" window: why the game ended
 -- (gOverText, a text label: the closing time, or the misses that stopped the machine), what this
 -- game made, which goes to the player (Player.made, by kind of factory; in a port's factory also
--- the week's money and production), the total, and another game or the way back. The factory
--- ignores clicks on the panel for a moment after it appears.
+-- the week's money and production), the total, and another game or the way back (Done, also
+-- Escape). The factory ignores clicks on the panel, and Escape, for a moment after it appears.
 local kind = gFactoryKind or "chocolate"
 local score = GetScore()
 Player.made = Player.made or {}
@@ -22,7 +22,7 @@ MakeDialog {
     font = gBodyFont },
   KitButton { name = "again", x = 16, y = 188, size = "m", gold = true, text = "factory_again",
     command = function() StartGame() end },
-  KitButton { name = "done", x = 184, y = 188, size = "m", text = "factory_done",
+  KitButton { name = "done", x = 184, y = 188, size = "m", text = "factory_done", cancel = true,
     command = function() CloseWindow() end },
 }
 SetLabel("overscore", tostring(score))

@@ -4,8 +4,8 @@
 // milk in a line, then, near the end, three beans in a line, which stock the hopper with the last
 // of the recipe: three cappuccinos ride to the box, two of them still under way when the time is
 // up, with a last shot in the air; the game waits for them. Then another game, three shots past
-// the belt that shut the machine down, Escape and the focus at game over, which leave the panel,
-// and the way back to the menu. Every shot is aimed where the seeded game has empty cells at that
+// the belt that shut the machine down, the focus at game over, which leaves the panel, and the
+// way back to the menu. Every shot is aimed where the seeded game has empty cells at that
 // moment: the same steps always give the same game. The run is read back through the sound
 // events, the factory's play log ("verbosedebug") and frames: the aimer on the pointer, and a
 // busy moment. The target box under a still pointer as play begins and after a break.
@@ -60,8 +60,8 @@ TEST(CoffeeFactoryTest, APlayerMakesCappuccinosFromTheMenuToClosingTime) {
   hand.FirstStart();
   PlayCoffeeGames(hand);
   hand.At(3000, "capture " + world.File("aimer.png")).At(62300, "capture " + world.File("busy.png"));
-  // Game over: Escape and the focus leave the panel as it is.
-  hand.Key(73000, kEscape).At(73500, "activate 0").At(74000, "activate 1");
+  // Game over: the focus lost and won back leaves the panel as it is.
+  hand.At(73500, "activate 0").At(74000, "activate 1");
   // A third game left for the menu in play: the menu has the arrow again.
   hand.Click(75000, 316, 358).Click(80000, 500, 68).At(80500, "capture " + world.File("menu.png"));
   hand.At(81000, "quit");
