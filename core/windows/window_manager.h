@@ -98,7 +98,8 @@ class TWindowManager : public TPlatformWindowManager {
   void AddMessageListener(TMessageListener* listener);
   bool RemoveMessageListener(TMessageListener* listener);
 
-  // Deletion is deferred to the start of the next event.
+  // Deletion is deferred to the start of the next event (a popped modal window's to the end of
+  // the event that popped it).
   void ScheduleDelete(TWindow* window);
   void DeleteClosedWindows();
   void OnWindowDestroyed(TWindow* window);
@@ -146,6 +147,8 @@ class TWindowManager : public TPlatformWindowManager {
   // True when the event is a guarded press, or the release of one.
   bool DropsGuardedPress(const TPlatformEvent& event);
   void PopTop();
+  // Deletes the modal windows popped during the event and lets the scripts answer at once.
+  void SettlePops();
   void DrawModalStack(int pass);
   void BindScriptFunctions();
   int RunScriptBound(TWindow* window, bool file, TStr text);
@@ -153,6 +156,7 @@ class TWindowManager : public TPlatformWindowManager {
   std::shared_ptr<TTexture> mRenderTarget;
   TWindow* mRoot = nullptr;
   bool mStackChanged = false;
+  bool mPopPending = false;  // a modal window was popped and waits for its deletion
   uint32_t mLastFrameTime = 0;
   std::vector<TWindow*> mModals;  // back() is the top
   std::vector<TWindow*> mClosed;
@@ -162,12 +166,12 @@ class TWindowManager : public TPlatformWindowManager {
   std::atomic<bool> mRedraw{true};  // set by the mouse thread too, read and cleared by the main thread
   std::vector<TWindow*> mTrackers;
   TWindow* mCapture = nullptr;
+  TPoint mPointer;
+  bool mPointerKnown = false;
   struct PressGuard {
     TWindow* window = nullptr;
     uint32_t since = 0;
     bool releasePending = false;  // a press was dropped: its release goes too
-  TPoint mPointer;
-  bool mPointerKnown = false;
   } mPressGuard;
   TWindow* mFocus = nullptr;
   TWindowScript* mScript = nullptr;
