@@ -93,6 +93,31 @@ class GameWorld {
     return run;
   }
 
+  // One run under the harness as another user: `runner' is a command that runs what follows it as
+  // that user (setpriv's), who must own the world's folders (Folders) to read the script and
+  // write the report, both kept in the world.
+  HarnessRun RunAs(const std::string& runner, const std::string& steps, const std::string& clock = "5000:20") {
+    DataFolders folders(*this);
+    std::string script = mData.File("runas_script.txt"), report = mData.File("runas_report.txt");
+    std::ofstream(script) << steps;
+    std::filesystem::remove(report);
+    setenv("ORVELLA_HARNESS_SCRIPT", script.c_str(), 1);
+    setenv("ORVELLA_HARNESS_REPORT", report.c_str(), 1);
+    setenv("ORVELLA_HARNESS_MANUAL_CLOCK", clock.c_str(), 1);
+    HarnessRun run;
+    RunningTool program(RunningTool::Command{runner + " " + ToolPath("quillomer-lorvane") + " --multiple -wd=" +
+                                             mWork.Path() + " 2>&1"});
+    run.result.status = program.Finish(300000);
+    run.result.out = program.Out();
+    unsetenv("ORVELLA_HARNESS_SCRIPT");
+    unsetenv("ORVELLA_HARNESS_REPORT");
+    unsetenv("ORVELLA_HARNESS_MANUAL_CLOCK");
+    run.report = ReadHostFile(report);
+    return run;
+  }
+  // The world's own folders: its working folder and its data.
+  std::vector<std::string> Folders() const { return {mWork.Path(), mData.Path()}; }
+
   std::string GameFolder() const { return mData.File("appdata/Kestrune/quillomer-lorvane-design"); }
   std::string Log() const { return ReadHostFile(GameFolder() + "/logfile.txt"); }
   // The preferences as prefsdump prints them under the game's key ("" when there are none).
