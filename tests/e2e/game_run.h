@@ -1,7 +1,7 @@
 // Runs of the game in a world of their own: a working folder whose assets are the program's (the
 // build tree's, with the music project the build made; linked, so nothing is copied) with the files a test adds or replaces, data folders that start
 // empty and last across the runs of one test, or of several processes in a lasting folder (a
-// restart finds what the last run saved), and
+// restart finds what the last run saved), runs as another user (RunAs), and
 // readers for what a run leaves: the log, the preferences as prefsdump prints them, the
 // game-state changes a recording module saw. Also the steps of a hand for the harness's scripts
 // (Steps by frames, Hand by the clock), the sound events and game-state values a run left, and
