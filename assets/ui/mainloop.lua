@@ -298,6 +298,11 @@ return function()
   if sample ~= "" then
     ShowSampleDialogs(sample)
   end
+  -- Preferences that are there but cannot be read are not taken for none: the player is told.
+  gUnreadablePrefs = GetUnreadablePrefs()
+  if gUnreadablePrefs ~= "" then
+    DoModal("ui/prefs_unreadable.lua")
+  end
   if GetNumUsers() == 0 then
     gNameMode = "first"
     local name = DoModal("ui/profile_name.lua")

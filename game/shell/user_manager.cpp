@@ -21,6 +21,9 @@ const char* const kCurrentUser = "curuser";
 const char* const kFullScreen = "fullscreen";
 const char* const kName = "name";
 const char* const kSoundOff = "soundoff";
+// The number of players, kept so that a file that lost its last players at a cut is told from a
+// whole one: the global section comes first in the file.
+const char* const kUserCount = "usercount";
 struct Level {
   const char* key;
   int def;
@@ -30,6 +33,41 @@ const Level kMusicLevel = {"musiclevel", 650};
 const Level kAmbientLevel = {"ambientlevel", 500};
 
 TPlatform* Platform() { return TPlatform::GetInstance(); }
+
+// What a file the game saved always holds, so that one cut at a chunk boundary, which reads as
+// whole, is kept aside before it is saved over: the current user (every save stores it) and the
+// players it counts, each with a name; and, in a file that counts its players (the keys of a user
+// are stored in key order, "soundoff" last), every level of each player.
+TStr MissingFromPrefs(TPrefs& prefs) {
+  int users = prefs.GetUserCount();
+  if (!prefs.HasValue(kCurrentUser, -1)) return "no current user is stored";
+  int current = prefs.GetInt(kCurrentUser, -1, -1);
+  if (current < -1 || current >= users)
+    return TStr::Format("the current user %d is not among its %d players", current, users);
+  int counted = prefs.GetInt(kUserCount, -1, -1);
+  if (counted > users) return TStr::Format("%d of its %d players are missing", counted - users, counted);
+  for (int u = 0; u < users; u++) {
+    if (!prefs.HasValue(kName, u)) return TStr::Format("player %d has no name", u);
+    if (counted < 0) continue;
+    for (const char* key : {kSfxLevel.key, kMusicLevel.key, kAmbientLevel.key, kSoundOff})
+      if (!prefs.HasValue(key, u)) return TStr::Format("player %d has no \"%s\"", u, key);
+  }
+  return TStr();
+}
+
+// Makes what was read pass that check from now on (a file of an older version, or what was left
+// of a damaged one, kept aside already): the players counted, a player's missing values stored as
+// the defaults they read as anyway. Saved with the next save.
+void CompletePrefs(TPrefs& prefs) {
+  int users = prefs.GetUserCount();
+  for (int u = 0; u < users; u++) {
+    if (!prefs.HasValue(kName, u)) prefs.SetString(kName, TStr(), u, false);
+    for (const Level& level : {kSfxLevel, kMusicLevel, kAmbientLevel})
+      if (!prefs.HasValue(level.key, u)) prefs.SetInt(level.key, level.def, u, false);
+    if (!prefs.HasValue(kSoundOff, u)) prefs.SetInt(kSoundOff, 0, u, false);
+  }
+  prefs.SetInt(kUserCount, users, -1, false);
+}
 
 }  // namespace
 
@@ -47,7 +85,8 @@ void UserManager::Create() {
   Destroy();
   sInstance = new UserManager;
   sInstance->RegisterScriptFunctions();
-  sInstance->mPrefs = std::make_unique<TPrefs>(true);
+  sInstance->mPrefs = std::make_unique<TPrefs>(true, MissingFromPrefs);
+  CompletePrefs(*sInstance->mPrefs);
   sInstance->mHiscores = std::make_unique<TKsHiscores>();
   sInstance->mHiscores->SetParameter(TKsHiscores::kParamGameMode, kGameModes[0]);
   int stored = sInstance->mPrefs->GetInt(kCurrentUser, -1, -1);
@@ -134,6 +173,8 @@ void UserManager::CreateNewUser(TStr name) {
   for (const Level& level : {kSfxLevel, kMusicLevel, kAmbientLevel})
     SetUserInt(level.key, GetUserInt(level.key, level.def, u), n);
   SetUserInt(kSoundOff, GetUserInt(kSoundOff, 0, u), n);
+  // Counted once whole: a count above the players read means players were lost.
+  mPrefs->SetInt(kUserCount, n + 1, -1, false);
   SetCurrentUser(n);
 }
 
@@ -153,6 +194,7 @@ void UserManager::DeleteUser(int user) {
   int count = GetNumUsers();
   if (user < 0 || user >= count) return;
   mPrefs->DeleteUser(user);
+  mPrefs->SetInt(kUserCount, count - 1, -1, false);  // saved with the current user below
   int next = user - 1;
   if (next < 0) next = count - 2;  // the last one left, or none
   SetCurrentUser(next);
@@ -178,4 +220,6 @@ int UserManager::GetCurrentUser() { return GetCurrentUserIndex(); }
 TStr UserManager::GetCurrentUserName() { return GetUserName(mPrefs->GetInt(kCurrentUser, 0, -1)); }
 
 // A name stored by a byte-mode version may be Latin-1: it is read as such, so it still shows.
+TStr UserManager::GetUnreadablePrefs() { return mPrefs->IsFileUnreadable() ? mPrefs->GetFileDiskPath() : TStr(); }
+
 TStr UserManager::GetUserName(int user) { return Utf8OrLatin1(mPrefs->GetString(kName, TStr(), user)); }

@@ -1,7 +1,7 @@
 // UserManager: the player profiles. It owns the enciphered preferences store, in which the
 // profiles (name and sound settings each), the current user and the machine-wide full-screen
 // choice live, and the high-score client, which it keeps told of the player's name and the game
-// mode. Scripts manage profiles through its thirteen script functions (user_manager_script.cpp).
+// mode. Scripts manage profiles through its script functions (user_manager_script.cpp).
 // Every write saves the preferences at once.
 #pragma once
 
@@ -57,6 +57,9 @@ class UserManager {
   // Names in UTF-8: one that is not (stored by a byte-mode version) is read as Latin-1.
   TStr GetCurrentUserName();
   TStr GetUserName(int user);
+  // Where the preferences file is when it is there but could not be read (the players could not be
+  // loaded, and nothing is written over it during this run); empty otherwise.
+  TStr GetUnreadablePrefs();
 
  private:
   UserManager();
