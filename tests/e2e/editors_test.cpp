@@ -14,10 +14,14 @@
 
 namespace {
 
-constexpr int kReturn = 13, kEscape = 27, kKeyA = 65, kKeyC = 67, kKeyD = 68;
+constexpr int kBackspace = 8, kReturn = 13, kEscape = 27, kKeyA = 65, kKeyC = 67, kKeyD = 68;
 constexpr int kMenuEditors[] = {662, 445};
 constexpr int kCurve[] = {400, 231}, kPort[] = {400, 287}, kSign[] = {400, 343}, kRecipe[] = {400, 399};
 constexpr int kRecipeMirror[] = {504, 354}, kRecipeDrink[] = {680, 436};
+// The sign's text field (its end), the count over it, and the part of the count that says "Full: "
+// (the count is right-aligned and its figures all as wide).
+constexpr int kSignText[] = {410, 328};
+constexpr int kSignCount[] = {236, 290, 420, 312}, kSignFullWord[] = {236, 382};
 
 // A press and release where the pointer is sent, without parking it.
 Steps& Press(Steps& s, int x, int y) {
@@ -86,6 +90,11 @@ TEST(EditorsTest, TheSignAndTheRecipeDesignerAnswerTheirControls) {
   s.Click(410, 328).Type("!");
   s.Drag(89, 139, 397).Wait(2);
   s.Click(620, 326).Wait(10).Capture(world.File("sign_changed.png"));
+  // The field filled to its 24 characters; then, emptied, filled with wide letters, which fill
+  // its width sooner: the count says Full both times.
+  s.Click(kSignText[0], kSignText[1]).Type(" and Cocoa").Wait(5).Capture(world.File("sign_full.png"));
+  for (int i = 0; i < 24; i++) s.Key(kBackspace);
+  s.Type(std::string(24, 'W')).Wait(5).Capture(world.File("sign_wide.png"));
   s.Key(kEscape).Wait(5);
   // The recipe: the next shape, the topping before, then a random design that settles in 2 s;
   // the sweet mirrored on its plate, and back.
@@ -106,6 +115,13 @@ TEST(EditorsTest, TheSignAndTheRecipeDesignerAnswerTheirControls) {
   EXPECT_TRUE(Differs(sign, changed, 248, 108, 552, 232));
   ExpectGolden(sign, 800, 600, "tests/e2e/golden/editors_sign.png");
   ExpectGolden(changed, 800, 600, "tests/e2e/golden/editors_sign_changed.png");
+  std::vector<uint32_t> full = Frame(world.File("sign_full.png")), wide = Frame(world.File("sign_wide.png"));
+  const int* count = kSignCount;
+  EXPECT_TRUE(Differs(changed, full, count[0], count[1], count[2], count[3]));
+  EXPECT_TRUE(Differs(full, wide, count[0], count[1], count[2], count[3]));  // fewer wide letters
+  EXPECT_FALSE(Differs(full, wide, kSignFullWord[0], count[1], kSignFullWord[1], count[3]));  // "Full: " in both
+  ExpectGolden(full, 800, 600, "tests/e2e/golden/editors_sign_full.png");
+  ExpectGolden(wide, 800, 600, "tests/e2e/golden/editors_sign_wide.png");
   std::vector<uint32_t> recipe = Frame(world.File("recipe.png")), arrows = Frame(world.File("recipe_arrows.png")),
                         random = Frame(world.File("recipe_random.png"));
   std::vector<uint32_t> mirrored = Frame(world.File("recipe_mirrored.png")),
