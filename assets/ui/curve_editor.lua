@@ -14,7 +14,8 @@ local function ShowStatus(label, value)
   SetLabel("curvestatus", GetString(label, tostring(value or "")))
 end
 
--- The run time the editor has: what the field goes back to when it holds no number.
+-- The run time the editor has, which the field shows once applied: what was typed may have been
+-- read differently ("0" is 1 ms) or refused.
 local runTime = 5000
 
 local function ApplyTime()
@@ -23,9 +24,9 @@ local function ApplyTime()
     runTime = taken
     ShowStatus("curve_time_set", taken)
   else
-    SetLabel("time", tostring(runTime))
     ShowStatus("curve_time_refused", runTime)
   end
+  SetLabel("time", tostring(runTime))
 end
 
 local function Labelled(label, x, slider)
