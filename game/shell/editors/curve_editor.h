@@ -3,9 +3,9 @@
 // control points of a curve, plays an animated figure along it as the port would, and on C puts
 // a line of scene script (a CreateSprite call with the figure's image, time, layer, scales and
 // path) on the clipboard, then runs the script's "oncopy" function so the author sees it done.
-// While D is held clicks are ignored. Presses that hit no point or
-// handle, and ignored ones, are declined, so a port hosting the editor can pick the path sprite
-// under them and hand its curve over (SetCurve). Script type "CurveEditor".
+// While D is held clicks are ignored. Presses that hit no point or handle, and ignored ones, are
+// declined, so a port hosting the editor can pick the path sprite under them and hand its curve
+// over (SetCurve). Script type "CurveEditor".
 #pragma once
 
 #include <cstdint>

@@ -115,15 +115,16 @@ TYPED_TEST(FactoryWindowTest, TheScoreOnTheClockStandsOnPlainGround) {
           }
       ASSERT_GE(right, left) << "the score was not drawn";
       // Within the clock's corner of the screen, and legible: as tall as a figure of the font.
-      EXPECT_TRUE(left >= 640 && right < 760 && top >= 0 && bottom < 120) << left << "," << top << " " << right << "," << bottom;
+      EXPECT_TRUE(left >= 640 && right < 760 && top >= 0 && bottom < 120)
+          << left << "," << top << " " << right << "," << bottom;
       EXPECT_GE(bottom - top, 12);
       const uint32_t plain = ground[(size_t)top * 800 + left];
       int marks = 0;
       for (int y = top; y <= bottom; ++y)
         for (int x = left; x <= right; ++x)
           if (ground[(size_t)y * 800 + x] != plain && marks++ < 3)
-            ADD_FAILURE() << "behind the figures at (" << x << ", " << y << "): " << std::hex << ground[(size_t)y * 800 + x]
-                          << ", the ground " << plain;
+            ADD_FAILURE() << "behind the figures at (" << x << ", " << y << "): " << std::hex
+                          << ground[(size_t)y * 800 + x] << ", the ground " << plain;
       EXPECT_EQ(marks, 0);
     }
   });
