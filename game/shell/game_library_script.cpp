@@ -19,6 +19,7 @@ void RegisterGameLibrary() {
   RegisterLuaFunction(L, "Floor", &Floor);
   RegisterLuaFunction(L, "Pow", &Pow);
   RegisterLuaFunction(L, "FillWindow", &FillWindow);
+  RegisterLuaFunction(L, "IsTextFieldFull", &IsTextFieldFull);
   RegisterLuaFunction(L, "SetWindowPos", &SetWindowPosition);
   RegisterLuaFunction(L, "LoadGameString", &LoadGameString);
   RegisterLuaFunction(L, "SaveGameString", &SaveGameString);
