@@ -18,6 +18,7 @@
 #include "platform/win32/user_internal.h"
 #include "platform/win32/window_marks.h"
 #include "platform/win32/x11_desktop.h"
+#include "platform/win32/x11_picture.h"
 
 namespace win32 {
 
@@ -567,6 +568,7 @@ void DestroySdlWindow(Window& w) {
   if (w.sdl && IsSdlThread()) {
     ForgetSdlWindow(w.sdl);
     gJustRestored.Forget(w.sdl);
+    X11ForgetPicture(w.sdl);
     SDL_DestroyWindow(w.sdl);
   }
   w.sdl = nullptr;
@@ -629,6 +631,25 @@ bool SdlScreenSize(int* width, int* height) {
   return true;
 }
 
+bool SdlScreenColours(int* bitsPerPixel, int* colours) {
+  int w, h;
+  if (TestScreenMetrics(&w, &h, colours, bitsPerPixel)) return true;
+  // The screen's colours stay what they are while the program runs: asked once, of X, through
+  // a window (SDL offers its display no other way).
+  static std::atomic<int> knownBits{0}, knownColours{0};
+  if (!knownBits && IsSdlThread()) {
+    int b, c;
+    if (HWND first = FirstSdlWindow(); first && X11ScreenColours(Win32GetSdlWindow(first), &b, &c)) {
+      knownColours = c;
+      knownBits = b;
+    }
+  }
+  if (!knownBits) return false;
+  *bitsPerPixel = knownBits;
+  *colours = knownColours;
+  return true;
+}
+
 void SdlPushClipboard(const std::string& utf8) {
   if (IsSdlThread()) SDL_SetClipboardText(utf8.c_str());
 }
@@ -647,6 +668,8 @@ bool SdlPullClipboard(std::string* utf8) {
 using namespace win32;
 
 bool Win32EnsureSdl() { return EnsureSdl(); }
+
+bool Win32ScreenColours(int* bitsPerPixel, int* colours) { return SdlScreenColours(bitsPerPixel, colours); }
 
 namespace {
 

@@ -181,6 +181,9 @@ bool TestScreenMetrics(int* width, int* height, int* colours, int* bitsPerPixel)
 void SdlWarpCursor(HWND top, int clientX, int clientY);
 void SdlCaptureMouse(bool capture);
 bool SdlScreenSize(int* width, int* height);
+// The screen's bits a pixel and palette colours as GetDeviceCaps answers them (-1 colours: no
+// palette); false while they are not known.
+bool SdlScreenColours(int* bitsPerPixel, int* colours);
 void SdlPushClipboard(const std::string& utf8);
 bool SdlPullClipboard(std::string* utf8);
 void CallIdleHook();

@@ -1251,7 +1251,10 @@ HICON LoadIconW(HINSTANCE instance, LPCWSTR name) { return LoadIconA(instance, I
 
 int GetDeviceCaps(HDC dc, int index) {
   int w = 1024, h = 768, colours = -1, bits = 32;
-  if (!TestScreenMetrics(&w, &h, &colours, &bits)) SdlScreenSize(&w, &h);
+  if (!TestScreenMetrics(&w, &h, &colours, &bits)) {
+    SdlScreenSize(&w, &h);
+    SdlScreenColours(&bits, &colours);
+  }
   ModeScreenSize(&w, &h);
   switch (index) {
     case HORZRES: return w;
