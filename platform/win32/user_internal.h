@@ -167,6 +167,7 @@ HWND FirstSdlWindow();  // the oldest top-level window with an SDL window
 // The SDL backend (sdl_backend.cpp).
 bool EnsureSdl();  // initialises SDL video once; false when no driver works
 bool IsSdlThread();
+bool SdlVideoUsable();  // on the SDL thread while its display is there (not after the X connection is lost)
 void PumpSdl();    // SDL events to messages; on the SDL thread only
 bool CreateSdlWindow(Window& w);
 void DestroySdlWindow(Window& w);

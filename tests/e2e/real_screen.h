@@ -163,10 +163,12 @@ class XScreen {
   }
 
   bool Ready() const { return !mDisplay.empty(); }
+  // Ends the X server at once, as a crash would: every client loses its connection.
+  void KillServer() { mServer.reset(); }
   const std::string& Display() const { return mDisplay; }
   int Width() const { return mWidth; }
   int Height() const { return mHeight; }
-  std::string Log() const { return mServer->Out() + (mManager ? mManager->Out() : ""); }
+  std::string Log() const { return (mServer ? mServer->Out() : "") + (mManager ? mManager->Out() : ""); }
 
   // An X tool run on this screen; what it printed.
   std::string Run(const std::string& command) const {
@@ -321,6 +323,9 @@ class GameOnScreen {
     Let("done");
     return mGame->Finish(kGuardMs);
   }
+
+  // Waits for the game to end by itself (the script not let on); the exit status.
+  int Ends() { return mGame->Finish(kGuardMs); }
 
  private:
   TempFolder mData;
