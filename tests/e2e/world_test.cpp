@@ -78,7 +78,7 @@ Steps Journey(const GameWorld& world) {
   // airship never arrives. The map opened again finds the player where they were.
   s.Click(kPortMap[0], kPortMap[1]).Wait(10);
   s.Press(kSugarQuay).Park().Wait(40).Click(kMapMenu[0], kMapMenu[1]).Wait(20).Capture(world.File("menu.png"));
-  s.Wait(200).Click(kMenuPlay[0], kMenuPlay[1]).Wait(10).Capture(world.File("map_after.png"));
+  s.Wait(200).Click(kMenuPlay[0], kMenuPlay[1]).Wait(10).Capture(world.File("map_after.png")).Locate("maplegend");
   s.Click(kMapMenu[0], kMapMenu[1]).Wait(10);
   s.Add("close").Wait(30).Add("quit 3");
   return s;
@@ -94,6 +94,8 @@ TEST(WorldTest, TheMapAPortAndTheLedgerAnswerThePlayer) {
   EXPECT_EQ(log.find("Lua Error"), std::string::npos) << log;
   EXPECT_EQ(log.find("lua_resume ERROR"), std::string::npos) << log;
 
+  // The map has a key to its pins.
+  EXPECT_EQ(Located(run.report), std::vector<std::string>{"maplegend"}) << run.report;
   // The map and Sugar Quay's popup beside its pin.
   std::vector<uint32_t> map = Frame(world.File("map.png")), popup = Frame(world.File("popup.png"));
   EXPECT_TRUE(Differs(map, popup, 390, 372, 610, 458));
