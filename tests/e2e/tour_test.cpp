@@ -215,11 +215,11 @@ void Rewards(Walk& w) {
 }
 
 // The high scores: the player's own list (the best standing of the world's weeks, the first's:
-// $500 in 1 week); the score sent under the player's name to the score server, which qualifies
-// it; the online table; back.
+// $500 in 1 week); the score sent under the player's name, which the dialog starts with, to the
+// score server, which qualifies it; the online table; back.
 void HighScores(Walk& w, Tour& tour) {
   w.Click("hiscores").Wait(300).Capture(tour.world.File("hiscores_local.png"));
-  w.ClickAt(668, 276).Wait(100).Type("Ada").Wait(100);
+  w.ClickAt(668, 276).Wait(310);
   w.ClickAt(330, 440).Step("await requests 3").Wait(300).Capture(tour.world.File("hiscores_online.png"));
   w.Click("hiscoreback").Wait(300);
 }
