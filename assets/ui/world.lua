@@ -142,6 +142,16 @@ function OpenFactory(kind)
   end)
 end
 
+-- A workshop's editor over the port (the sign shop's signs, the recipe lab's designer); the port
+-- holds still under it, as under a factory.
+function OpenWorkshop(screen)
+  InFlow(function()
+    PausePortAnimations(true)
+    DoModal(screen)
+    if PausePortAnimations then PausePortAnimations(false) end
+  end)
+end
+
 -- A game of a port's factory is over: what it made sells at the house price, a week passes and
 -- it is the factory's production that week.
 function CountFactoryRound(kind, made)

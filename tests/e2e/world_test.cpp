@@ -364,6 +364,26 @@ TEST_P(QuestTest, CountsWhatTheMarketAsksFor) {
 INSTANTIATE_TEST_SUITE_P(World, QuestTest, testing::ValuesIn(kQuestCases),
                          [](const testing::TestParamInfo<QuestCase>& info) { return std::string(info.param.name); });
 
+// The workshops lead to what they offer: Sugar Quay's sign shop opens the sign editor and Bean
+// Harbour's recipe lab the recipe designer, each back to its port (its title and way to the map)
+// when left; a journey to each from the one before.
+TEST(WorldTest, TheWorkshopsOpenTheirEditors) {
+  constexpr int kSignShop[] = {420, 305}, kRecipeLab[] = {420, 295};
+  GameWorld world;
+  Steps s = ToMap();
+  s.Press(kSugarQuay).Park().Wait(300);
+  s.Click(kSignShop[0], kSignShop[1]).Wait(20).Locate("signeditor").Add("click signback").Wait(20).Locate("portmap");
+  s.Add("click portmap").Wait(20).Press(kBeanHarbour).Park().Wait(300);
+  s.Click(kRecipeLab[0], kRecipeLab[1]).Wait(20).Locate("recipedesigner").Add("click recipeback").Wait(20);
+  s.Locate("portmap").Add("close").Wait(30).Add("quit 3");
+  HarnessRun run = world.Run(s.text);
+  ASSERT_EQ(run.result.status, 0) << run.result.out << world.Log();
+  EXPECT_EQ(run.report.find("quit 3"), std::string::npos) << "the game did not end\n" << run.report;
+  EXPECT_EQ(Located(run.report), (std::vector<std::string>{"signeditor", "portmap", "recipedesigner", "portmap"}))
+      << run.report;
+  EXPECT_EQ(world.Log().find("Lua Error"), std::string::npos) << world.Log();
+}
+
 // In a real window on a virtual display: the journey and the glow as the goldens have them.
 TEST(WorldTest, TheWorldAnswersTheMouseInARealWindow) {
   if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "no xvfb-run";
