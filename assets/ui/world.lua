@@ -1,6 +1,7 @@
 -- The world: the map, the ports and the ledger, and the ways between them. The map and the port
 -- screens close with where to go next ("map", "port", or nil for the menu); the flow below
 -- follows them. What the ports and their buildings do when clicked is here too.
+ReadFile("ui/awards.lua")
 
 -- A port's table by its name, or nil.
 function PortByName(name)
@@ -139,11 +140,33 @@ function OpenFactory(kind)
     end
     PausePortAnimations(false)
     SoundEvent("port_music1")
+    UpdatePortRewards()
   end)
 end
 
+-- A workshop's editor over the port (the sign shop's signs, the recipe lab's designer); the port
+-- holds still under it, as under a factory.
+function OpenWorkshop(screen)
+  InFlow(function()
+    PausePortAnimations(true)
+    DoModal(screen)
+    if PausePortAnimations then PausePortAnimations(false) end
+  end)
+end
+
+-- The rewards the business has won, played from the port's Rewards: they pay.
+function OpenPortRewards()
+  PausePortAnimations(true)
+  gRewardsAward = true
+  DoModal("ui/rewards.lua")
+  gRewardsAward = nil
+  PausePortAnimations(false)
+  SoundEvent("port_music1")
+  UpdatePortRewards()
+end
+
 -- A game of a port's factory is over: what it made sells at the house price, a week passes and
--- it is the factory's production that week.
+-- it is the factory's production that week. Returns the reward game a good week won, or nil.
 function CountFactoryRound(kind, made)
   Player.money = (Player.money or 0) + made * 12
   Player.time = (Player.time or 0) + 1
@@ -156,6 +179,7 @@ function CountFactoryRound(kind, made)
   factory.made = factory.made or {}
   factory.made[factory.current] = (tonumber(factory.made[factory.current]) or 0) + made
   LogStanding()
+  return AwardForRound(made)
 end
 
 -- A short notice over the port: a title and a text (labels of the string table).
@@ -163,6 +187,8 @@ function ShowNotice(title, text, tone)
   InFlow(function()
     gNoticeTitle, gNoticeText, gNoticeTone = title, text, tone
     DoModal("ui/notice.lua")
+    -- What the notice told of may have won a reward.
+    if PausePortAnimations then UpdatePortRewards() end
   end)
 end
 
@@ -204,6 +230,7 @@ function DeliverQuest()
   elseif QuestMet() then
     Player.questDone = true
     Player.money = (Player.money or 0) + quest.amount * 20
+    GrantAward("crates", kQuestPicks)
     if (Player.rank or 1) < 2 then
       Player.rank = 2
     end
