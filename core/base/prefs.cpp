@@ -328,8 +328,8 @@ void TPrefs::AppendChunk(std::vector<char>& image, const char* tag, const std::v
   image.insert(image.end(), data.begin(), data.end());
 }
 
-void TPrefs::Save() {
-  if (!mSaveEnabled) return;
+bool TPrefs::Save() {
+  if (!mSaveEnabled) return true;
   std::vector<char> image;
   // A chunk the cipher could not make would end the next load there: save nothing instead.
   bool complete = true;
@@ -369,9 +369,9 @@ void TPrefs::Save() {
   }
   if (!complete) {
     LogError("Prefs: could not encipher the preferences; %s is kept as it was", mFileName.c_str());
-    return;
+    return false;
   }
-  WriteFileReplacing(mFileName, image.data(), image.size());
+  return WriteFileReplacing(mFileName, image.data(), image.size());
 }
 
 std::vector<TStr> TPrefs::GetInstallKeys() const {

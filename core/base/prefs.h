@@ -41,7 +41,9 @@ class TPrefs {
   void SetString(TStr key, TStr value, int user, bool saveNow);
   void SetInt(TStr key, int value, int user, bool saveNow);
   void DeleteUser(int user);
-  void Save();
+  // Writes the whole store (when saving is enabled). False when the file was not replaced:
+  // the previous one is kept and GetLastError tells why.
+  bool Save();
 
   TStr GetInstallKey() const { return mInstallKey; }
 
