@@ -109,41 +109,45 @@ local function Fits(have, value)
   return type(have) == type(value) and not (type(have) == "number" and have - have ~= 0)
 end
 
--- What of a new game's values a save lacks or holds in another kind, by their paths, added to
--- `faults': a value of the top level must be there (but for an empty table, which a save does not
--- write); below it an entry may be missing (a port the save did not know is locked, a factory once
--- run has no stall), but not be of another kind.
-local function Faults(saved, newGame, prefix, faults)
+-- What of a new game's values a save lacks, by the game's rules, each given to found(t, key,
+-- value, path, missing): at the top level every missing value; at any depth a value of another
+-- kind; below the top level an entry missing only where the save's end may have been lost with it
+-- (its line would sort after every line of the save, `lostAfter' the greatest; nil for a save
+-- whose end is there). Otherwise an entry missing below the top level is as the save meant it: a
+-- port it did not know is locked, a factory that has run has no stall.
+local function Lacks(saved, newGame, prefix, lostAfter, found)
   for key, value in pairs(newGame) do
-    local have = saved[key]
+    local have, path = saved[key], prefix .. key
     if have == nil then
-      if prefix == "" and not (type(value) == "table" and next(value) == nil) then table.insert(faults, key) end
+      if prefix == "" or (lostAfter and lostAfter < path .. "=") then found(saved, key, value, path, true) end
     elseif not Fits(have, value) then
-      table.insert(faults, prefix .. key)
+      found(saved, key, value, path, false)
     elseif type(value) == "table" then
-      Faults(have, value, prefix .. key .. ".", faults)
+      Lacks(have, value, path .. ".", lostAfter, found)
     end
   end
+end
+
+-- What a save lacks, by its paths: a missing empty table is none (a save does not write one).
+local function Faults(saved, newGame, lostAfter)
+  local faults = {}
+  Lacks(saved, newGame, "", lostAfter, function(_, _, value, path, missing)
+    if not (missing and type(value) == "table" and next(value) == nil) then table.insert(faults, path) end
+  end)
   return faults
 end
 
--- Every value of the new game that the save lacks or holds in another kind, at any depth.
-local function FillFrom(saved, newGame)
-  for key, value in pairs(newGame) do
-    local have = saved[key]
-    if not Fits(have, value) then
-      saved[key] = value
-    elseif type(value) == "table" then
-      FillFrom(have, value)
-    end
-  end
+-- The new game's values where the save lacks them, by the same rules.
+local function FillFrom(saved, newGame, lostAfter)
+  Lacks(saved, newGame, "", lostAfter, function(t, key, value) t[key] = value end)
 end
 
 -- The game the save `name' holds, or nil for a new game. Nothing of a save is lost unsaid: one
 -- that cannot be read is kept aside as NAME.damaged and a new game starts; one that reads but
--- lacks values the game needs, holds values of another kind, a home port that is no port or lines
--- that cannot be read is kept aside the same way, and the game goes on with what it holds and a
--- new game's values for the rest, so its home port always opens.
+-- lacks its end (cut short: its last line may be cut too, and is not trusted), lacks values the
+-- game needs, holds values of another kind, a home port that is no port or lines that cannot be
+-- read is kept aside the same way, and the game goes on with what it holds and a new game's
+-- values for the rest, so its home port always opens.
 local function ReadSave(name)
   local file, aside = name .. ".quill3", name .. ".damaged"
   local text = ReadFromFile(file)
@@ -153,25 +157,27 @@ local function ReadSave(name)
     _ALERT("The save " .. file .. " is empty or cannot be read; kept as " .. aside .. ", a new game starts")
     return nil
   end
-  local saved, unread = ParseSave(text)
+  local saved, unread, ended, lostAfter = ParseSave(text)
   if not saved then
     WriteToFile(aside, text)
     _ALERT("The save " .. file .. " cannot be read; kept as " .. aside .. ", a new game starts")
     return nil
   end
   local newGame = NewPlayer()
-  local faults = Faults(saved, newGame, "", {})
+  local faults = Faults(saved, newGame, lostAfter)
   if type(saved.portName) == "string" and not PortByName(saved.portName) and PortByName(newGame.portName) then
     table.insert(faults, "portName")
     saved.portName = nil
   end
   table.sort(faults)
   if unread > 0 then table.insert(faults, unread .. " unreadable line(s)") end
-  if table.getn(faults) > 0 then
+  if table.getn(faults) > 0 or not ended then
     WriteToFile(aside, text)
-    FillFrom(saved, newGame)
-    _ALERT("The save " .. file .. " is incomplete; kept as " .. aside .. ", a new game's values stand in for " ..
-      table.concat(faults, ", "))
+    FillFrom(saved, newGame, lostAfter)
+    local what = ""
+    if table.getn(faults) > 0 then what = ", a new game's values stand in for " .. table.concat(faults, ", ") end
+    _ALERT("The save " .. file .. " is incomplete" .. (ended and "" or " (its end is missing)") .. "; kept as " ..
+      aside .. what)
   end
   return saved
 end
@@ -192,6 +198,10 @@ function Player:LoadGame()
     saveName = OwnSaveName(SaveNameAfter(GetCurrentUserName()), taken, onDisk)
   elseif taken[string.lower(readName)] then
     saveName = OwnSaveName(readName, taken, onDisk)
+  end
+  if readName ~= "" and not onDisk[string.lower(readName)] then
+    _ALERT("The save " .. readName .. ".quill3 of " .. ShownName(GetCurrentUserName()) ..
+      " is missing; a new game starts under that name")
   end
   local saved = readName ~= "" and onDisk[string.lower(readName)] and ReadSave(readName)
   -- Nothing of the game held before stays: every value comes from the save or a new game.
