@@ -213,24 +213,74 @@ function Player:LoadGame()
   gameOwner = GetCurrentUser()
 end
 
+-- Writes the game held to its save (atomically: the previous save stays whole until the new one
+-- replaces it), and the save's name to the profile when it is new there. False when a file could
+-- not be written; the failure is noted for the player (TellSaveFailure).
 function Player:SaveGame()
-  if not self.saveName then return end
+  if not self.saveName then return true end
   if GetCurrentUser() ~= gameOwner then
     _ALERT("The game of profile " .. tostring(gameOwner) .. " is not saved under profile " .. GetCurrentUser())
-    return
+    return true
   end
-  if WriteToFile(self.saveName .. ".quill3", SaveText(self)) then
-    SaveGameString(self.saveName)
+  if not WriteToFile(self.saveName .. ".quill3", SaveText(self)) then return false end
+  if LoadGameString() ~= self.saveName then return SaveGameString(self.saveName) end
+  return true
+end
+
+-- A notice over the screen, without the game's date (it is about the files, not the business).
+-- What the screen below was to return stays its own.
+local function ShowFilesNotice(title, text)
+  InFlow(function()
+    local returned = gReturnValue
+    gNoticeTitle, gNoticeText, gNoticeTone, gNoticeUndated = title, "#" .. text, nil, true
+    DoModal("ui/notice.lua")
+    gNoticeUndated, gReturnValue = nil, returned
+  end)
+end
+
+-- Why the player's files could not be written, in the player's words.
+local function SaveFailureReason(reason)
+  return GetString("save_reason_" .. reason)
+end
+
+-- Tells the player, in a notice over the screen, that their game (or the preferences) could not
+-- be written and why: once for a run of failures, not at every later week; a save that works
+-- again lets the next failure be told.
+function TellSaveFailure()
+  local reason = TakeSaveFailure(false)
+  if reason ~= "" then
+    ShowFilesNotice("save_failed_title", GetString("save_failed", SaveFailureReason(reason)))
   end
+end
+
+-- Progress counted (a week, money, a port opened, the world left) is written at once, so that a
+-- crash or a kill loses at most the round or journey under way.
+function SaveProgress()
+  Player:SaveGame()
+  TellSaveFailure()
+end
+
+-- A change of the players that could not be written: nothing changed, and the player hears why,
+-- each time (it answers what they asked for).
+local function TellProfilesUnchanged()
+  local reason = TakeSaveFailure(true)
+  if reason == "" then reason = "other" end
+  ShowFilesNotice("save_failed_title", GetString("profiles_failed", SaveFailureReason(reason)))
 end
 
 -- Every change of the current profile goes through here: the game held is saved under its own
 -- profile first, then the change is made and the game of the profile then current is loaded (a
--- new game when it has none).
+-- new game when it has none). A game held that cannot be saved would be lost with the change:
+-- then nothing changes (false).
 local function ChangeProfile(change, argument)
-  Player:SaveGame()
+  if not Player:SaveGame() then
+    TellProfilesUnchanged()
+    return false
+  end
   change(argument)
   Player:LoadGame()
+  TellSaveFailure()
+  return true
 end
 
 -- Makes player n current; choosing the one playing keeps the game and applies the profile's
@@ -238,6 +288,7 @@ end
 function SwitchProfile(n)
   if n == GetCurrentUser() then
     SetCurrentUser(n)
+    TellSaveFailure()
   else
     ChangeProfile(SetCurrentUser, n)
   end
@@ -254,17 +305,28 @@ end
 local function SetAsideSave(name)
   local key = string.lower(name)
   if name == "" or ProfilesSaves(-1)[key] or not SavesOnDisk()[key] then return end
-  RenameFile(name .. ".quill3", name .. ".quill3.deleted")
+  if not RenameFile(name .. ".quill3", name .. ".quill3.deleted") then
+    _ALERT("The save " .. name .. ".quill3 of a deleted player stays under its name; no player keeps it")
+  end
 end
 
--- Removes player n and its save (the game played saved first, so the copy kept beside is the
--- latest); the one made current (the one before, or the last left) plays.
+-- Removes player n and its save, both or neither: the game played is saved first (so the copy
+-- kept beside is the latest), the profile goes from the preferences in one write, and only once
+-- that write is done is the save set aside. When the preferences cannot be written nothing
+-- changes and the player hears why. The one made current (the one before, or the last left)
+-- plays.
 function RemoveProfile(n)
-  ChangeProfile(function(index)
-    local saveName, count = LoadUserGameString(index), GetNumUsers()
-    DeleteUser(index)
-    if GetNumUsers() < count then SetAsideSave(saveName) end
-  end, n)
+  Player:SaveGame()
+  -- Read after the save, which names a save made for the first time.
+  local saveName = LoadUserGameString(n)
+  if not DeleteUser(n) then
+    TellProfilesUnchanged()
+    return false
+  end
+  SetAsideSave(saveName)
+  Player:LoadGame()
+  TellSaveFailure()
+  return true
 end
 
 -- The window's close button and the menu's Quit.
@@ -315,6 +377,9 @@ return function()
   end
   LoadGameData()
   Player:LoadGame()
+  -- A profile the preferences could not take (the first player's, written just now) is told over
+  -- the menu.
+  TellSaveFailure()
   if SoundEvent then
     SoundEvent("menu_music")
   end

@@ -6,8 +6,10 @@
 // profile, a switch, a game as another: both saves and both profiles' save names read back; old
 // preferences (a name stored in Latin-1 by a byte-mode version, a save two profiles shared, names
 // of blanks) still load and show. Names of blanks are refused. A deleted player's save goes aside
-// and a new player never starts on a save it did not write. A save cut at any line, or holding a
-// bad value or line, is kept aside, said in the log and played on.
+// and a new player never starts on a save it did not write; a deletion the preferences cannot
+// take (a full disk) changes nothing. A save cut at any line or inside its last one, or holding a
+// bad value or line, is kept aside, said in the log and played on, filled in only where it lacks
+// what the game needs; a missing save is said in the log.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -724,6 +726,53 @@ TEST(ProfilesTest, AProfileWhoseSaveIsMissingSaysSo) {
     EXPECT_NE(log.find("The save Ada.quill3 of Ada is missing; a new game starts"), std::string::npos) << log;
     EXPECT_EQ(log.find("Lua Error"), std::string::npos) << log;
   }
+}
+
+// Deleting a player whose game has a week in it, on a full disk: the preferences cannot be
+// written, so nothing changes (the profile and its save stay, no copy set aside), the player is
+// told, and a switch to another player is refused and told too (the game held could not be
+// saved). Started again, the profile and its week are there; deleted with room, both go.
+TEST(ProfilesTest, ADeletionOnAFullDiskChangesNothingAndWithRoomTakesBoth) {
+  GameWorld world;
+  Steps steps = FirstStart("a\\b");
+  ClickOn(steps, "profiles");
+  NewProfile(steps, "Bob");
+  ClickOn(steps, "profile0");
+  ClickOn(steps, "back");
+  Journey(steps, kBeanHarbour, 200);
+  ClickOn(steps, "profiles");
+  steps.Add("diskfull on");
+  DeleteCurrent(steps).Locate("noticeok");
+  ClickOn(steps, "noticeok");
+  ClickOn(steps, "profile1").Locate("noticeok");
+  ClickOn(steps, "noticeok");
+  steps.Add("diskfull off");
+  ClickOn(steps, "back");
+  Quit(steps);
+  HarnessRun first = world.Run(steps.text);
+  ASSERT_EQ(first.result.status, 0) << first.result.out << world.Log();
+  EXPECT_EQ(Located(first.report), (std::vector<std::string>{"noticeok", "noticeok"})) << first.report;
+  std::string prefs = world.Prefs();
+  EXPECT_EQ(PrefsValue(prefs, "global", "curuser"), "0") << prefs;
+  EXPECT_EQ(PrefsValue(prefs, "user 0", "name"), "a\\b") << prefs;
+  EXPECT_EQ(PrefsValue(prefs, "user 0", "savegame"), "a_b") << prefs;
+  EXPECT_EQ(PrefsValue(prefs, "user 1", "name"), "Bob") << prefs;
+  EXPECT_EQ(SaveValue(SaveOf(world, "a_b"), "time"), "n:1");
+  EXPECT_FALSE(fs::exists(world.GameFolder() + "/a_b.quill3.deleted"));
+
+  Steps again;
+  again.Park().Wait(10);
+  ClickOn(again, "profiles");
+  DeleteCurrent(again);
+  ClickOn(again, "back");
+  Quit(again);
+  HarnessRun second = world.Run(again.text);
+  ASSERT_EQ(second.result.status, 0) << second.result.out << world.Log();
+  prefs = world.Prefs();
+  EXPECT_EQ(PrefsValue(prefs, "user 0", "name"), "Bob") << prefs;
+  EXPECT_EQ(PrefsValue(prefs, "user 1", "name"), "") << prefs;
+  EXPECT_EQ(SaveOf(world, "a_b"), "");
+  EXPECT_EQ(SaveValue(ReadHostFile(world.GameFolder() + "/a_b.quill3.deleted"), "time"), "n:1");
 }
 
 }  // namespace
