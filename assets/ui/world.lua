@@ -26,9 +26,12 @@ function PlayWorld()
       SoundEvent("port_music1")
       where = DoModal("ui/port.lua")
     end
+    TellSaveFailure()
   end
   gPort = nil
-  -- However the world was left, the table of high scores has the standing it was left with.
+  -- However the world was left, the save and then the table of high scores have the standing it
+  -- was left with.
+  SaveProgress()
   LogStanding()
   SoundEvent("menu_music")
 end
@@ -36,8 +39,9 @@ end
 -- The player's standing on the list of high scores: money a week, as the ledger shows it; its
 -- information reads rank-weeks-money. The world is the game's one mode, whose list it is; the
 -- list keeps one line a player, replaced only by a better standing, so logging the same one
--- again adds nothing. Logged whenever a week passes, the quest pays or the world is left; not
--- before the first week, nor in games played with the developer's cheats.
+-- again adds nothing. Logged whenever a week passes, the quest pays or the world is left, each
+-- time just after the game is saved (SaveProgress), so the scores never hold a week the save
+-- lacks; not before the first week, nor in games played with the developer's cheats.
 function LogStanding()
   local weeks, money = Player.time or 0, Player.money or 0
   if weeks > 0 and not CheckConfig("dev") then
@@ -95,6 +99,9 @@ function ArriveAt(port)
     Player.portsAvailable[port.name] = "open"
   end
   Player.time = (Player.time or 0) + 1
+  -- Saved now; a failure is told over the port once it opens (PlayWorld), not over the map that
+  -- is closing.
+  Player:SaveGame()
   LogStanding()
   SoundEvent("port_arrive")
   CloseWindow("port")
@@ -160,6 +167,8 @@ function OpenPortRewards()
   gRewardsAward = true
   DoModal("ui/rewards.lua")
   gRewardsAward = nil
+  -- What the plays paid, and the plays they took, saved together.
+  SaveProgress()
   PausePortAnimations(false)
   SoundEvent("port_music1")
   UpdatePortRewards()
@@ -178,8 +187,11 @@ function CountFactoryRound(kind, made)
   -- What the factory has made in all, by product: what a quest asks of it counts from here.
   factory.made = factory.made or {}
   factory.made[factory.current] = (tonumber(factory.made[factory.current]) or 0) + made
+  -- The reward won goes into the same save as the week that won it.
+  local won = AwardForRound(made)
+  SaveProgress()
   LogStanding()
-  return AwardForRound(made)
+  return won
 end
 
 -- A short notice over the port: a title and a text (labels of the string table).
@@ -234,7 +246,9 @@ function DeliverQuest()
     if (Player.rank or 1) < 2 then
       Player.rank = 2
     end
-    -- Logged at once, as a week is: the window closed in the port leaves no time for it later.
+    -- Saved and logged at once, as a week is: the window closed in the port leaves no time for it
+    -- later.
+    SaveProgress()
     LogStanding()
     ShowNotice("notice_market_title", "notice_market_delivered", "good")
   else

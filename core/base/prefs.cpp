@@ -374,12 +374,13 @@ void TPrefs::AppendChunk(std::vector<char>& image, const char* tag, const std::v
   image.insert(image.end(), data.begin(), data.end());
 }
 
-void TPrefs::Save() {
-  if (!mSaveEnabled) return;
+bool TPrefs::Save() {
+  if (!mSaveEnabled) return true;
+  // Left alone on purpose, and the player was told so at start: not a failure to report again.
   if (mFileUnreadable) {
     if (!mSkipLogged) LogError("Prefs: not saved: %s is left as it is, since it could not be read", mFileName.c_str());
     mSkipLogged = true;
-    return;
+    return true;
   }
   std::vector<char> image;
   // A chunk the cipher could not make would end the next load there: save nothing instead.
@@ -420,9 +421,9 @@ void TPrefs::Save() {
   }
   if (!complete) {
     LogError("Prefs: could not encipher the preferences; %s is kept as it was", mFileName.c_str());
-    return;
+    return false;
   }
-  WriteFileReplacing(mFileName, image.data(), image.size());
+  return WriteFileReplacing(mFileName, image.data(), image.size());
 }
 
 std::vector<TStr> TPrefs::GetInstallKeys() const {

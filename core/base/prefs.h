@@ -47,7 +47,10 @@ class TPrefs {
   void SetString(TStr key, TStr value, int user, bool saveNow);
   void SetInt(TStr key, int value, int user, bool saveNow);
   void DeleteUser(int user);
-  void Save();
+  // Writes the whole store (when saving is enabled). False when the file was not replaced:
+  // the previous one is kept and GetLastError tells why. A file that could not be read is left
+  // as it is, which counts as done.
+  bool Save();
   // The key is stored for the user (GetString would not give its default).
   bool HasValue(TStr key, int user);
 

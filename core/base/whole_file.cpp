@@ -71,6 +71,7 @@ bool WriteFileReplacing(TStr path, const void* data, size_t size) {
   TStr real = ResolvePath(path, false);
   if (!IsDiskFile(real)) {
     LogError("Could not save %s: not a disk file", path.c_str());
+    SetLastError(ERROR_ACCESS_DENIED);
     return false;
   }
   std::error_code ec;
@@ -84,7 +85,9 @@ bool WriteFileReplacing(TStr path, const void* data, size_t size) {
   DeleteFileA(temp.c_str());
   HANDLE file = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
-    LogError("Could not save %s: cannot create %s (error %u)", path.c_str(), temp.c_str(), (unsigned)GetLastError());
+    DWORD error = GetLastError();
+    LogError("Could not save %s: cannot create %s (error %u)", path.c_str(), temp.c_str(), (unsigned)error);
+    SetLastError(error);
     return false;
   }
   const char* step = "write";
@@ -115,6 +118,7 @@ bool WriteFileReplacing(TStr path, const void* data, size_t size) {
     DeleteFileA(temp.c_str());
     LogError("Could not save %s (%s failed, error %u); the previous file is kept", path.c_str(), step,
              (unsigned)error);
+    SetLastError(error);
   }
   return ok;
 }

@@ -22,7 +22,8 @@ TFileRead ReadWholeFileChecked(TStr path, std::vector<char>* out, size_t maxByte
 // it to the disk, renames it over the target and flushes the folder. Any failure before the
 // rename (a full disk or quota found at write, flush or close time, a failed rename) leaves the
 // previous file as it was, removes the temporary file and logs why. A failed folder flush after
-// the rename is logged as such: the new file is in place. False when nothing was replaced.
+// the rename is logged as such: the new file is in place. False when nothing was replaced;
+// GetLastError then tells why (ERROR_DISK_FULL for a full disk).
 bool WriteFileReplacing(TStr path, const void* data, size_t size);
 
 // Renames the disk file at one virtual path to another, replacing a file there, and flushes the

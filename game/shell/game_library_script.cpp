@@ -3,6 +3,7 @@
 #include "core/windows/window_manager.h"
 #include "game/shell/game_library.h"
 #include "game/shell/qrn_string_file.h"
+#include "game/shell/save_failures.h"
 #include "game/shell/save_files.h"
 
 void RegisterGameLibrary() {
@@ -33,4 +34,5 @@ void RegisterGameLibrary() {
   RegisterLuaFunction(L, "CountedLabel", &CountedLabel);
   RegisterLuaFunction(L, "RenameFile", &RenameFile);
   RegisterLuaFunction(L, "TrimBlanks", &TrimBlanks);
+  RegisterLuaFunction(L, "TakeSaveFailure", &TakeSaveFailure);
 }

@@ -3,6 +3,8 @@
 #include "game/shell/user_manager.h"
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "core/base/game_state.h"
 #include "core/base/hiscore.h"
@@ -10,6 +12,7 @@
 #include "core/base/platform.h"
 #include "core/base/prefs.h"
 #include "core/windows/window_manager.h"
+#include "game/shell/save_failures.h"
 #include "game/shell/sound_bridge.h"
 
 namespace {
@@ -105,7 +108,16 @@ void UserManager::Destroy() {
 
 int UserManager::GetUserInt(const char* key, int def, int user) { return mPrefs->GetInt(key, def, user); }
 
-void UserManager::SetUserInt(const char* key, int value, int user) { mPrefs->SetInt(key, value, user, true); }
+void UserManager::SetUserInt(const char* key, int value, int user) {
+  mPrefs->SetInt(key, value, user, false);
+  SavePrefs();
+}
+
+bool UserManager::SavePrefs() {
+  bool saved = mPrefs->Save();
+  NoteSaveWrite(saved);
+  return saved;
+}
 
 int UserManager::GetCurrentUserIndex() { return mPrefs->GetInt(kCurrentUser, -1, -1); }
 
@@ -169,10 +181,11 @@ int UserManager::GetNumUsers() { return mPrefs->GetUserCount(); }
 void UserManager::CreateNewUser(TStr name) {
   int u = GetCurrentUserIndex();
   int n = GetNumUsers();
-  mPrefs->SetString(kName, name, n, true);
+  // The new user and its levels reach the file in the one write that makes it current.
+  mPrefs->SetString(kName, name, n, false);
   for (const Level& level : {kSfxLevel, kMusicLevel, kAmbientLevel})
-    SetUserInt(level.key, GetUserInt(level.key, level.def, u), n);
-  SetUserInt(kSoundOff, GetUserInt(kSoundOff, 0, u), n);
+    mPrefs->SetInt(level.key, GetUserInt(level.key, level.def, u), n, false);
+  mPrefs->SetInt(kSoundOff, GetUserInt(kSoundOff, 0, u), n, false);
   // Counted once whole: a count above the players read means players were lost.
   mPrefs->SetInt(kUserCount, n + 1, -1, false);
   SetCurrentUser(n);
@@ -181,23 +194,49 @@ void UserManager::CreateNewUser(TStr name) {
 void UserManager::SetCurrentUser(int user) {
   if (user < -1 || user >= GetNumUsers()) return;
   SetUserInt(kCurrentUser, user, -1);
+  ApplyCurrentUser(user);
+}
+
+void UserManager::ApplyCurrentUser(int user) {
   if (user < 0) return;
   mHiscores->SetParameter(TKsHiscores::kParamPlayer, GetCurrentUserName().c_str());
   ApplyVolumes();
 }
 
 void UserManager::ChangeCurrentUserName(TStr name) {
-  mPrefs->SetString(kName, name, mPrefs->GetInt(kCurrentUser, 0, -1), true);
+  mPrefs->SetString(kName, name, mPrefs->GetInt(kCurrentUser, 0, -1), false);
+  SavePrefs();
 }
 
-void UserManager::DeleteUser(int user) {
+bool UserManager::DeleteUser(int user) {
   int count = GetNumUsers();
-  if (user < 0 || user >= count) return;
+  if (user < 0 || user >= count) return false;
+  // What the deletion changes: the sections of the user and those after it (they move down), and
+  // the current user. Kept, so that a deletion the file did not take is undone in memory too.
+  TStr installKey = mPrefs->GetInstallKey();
+  std::vector<std::vector<std::pair<TStr, TStr>>> moved;
+  for (int i = user; i < count; i++) moved.push_back(mPrefs->GetSectionEntries(installKey, i + 1));
+  TStr current = mPrefs->GetString(kCurrentUser, TStr(), -1);
+
   mPrefs->DeleteUser(user);
   mPrefs->SetInt(kUserCount, count - 1, -1, false);  // saved with the current user below
   int next = user - 1;
   if (next < 0) next = count - 2;  // the last one left, or none
-  SetCurrentUser(next);
+  mPrefs->SetInt(kCurrentUser, next, -1, false);
+  if (!SavePrefs()) {
+    while (GetNumUsers() > user) mPrefs->DeleteUser(GetNumUsers() - 1);
+    for (size_t i = 0; i < moved.size(); i++) {
+      int u = user + (int)i;
+      for (const auto& [key, value] : moved[i]) mPrefs->SetString(key, value, u, false);
+      if (GetNumUsers() <= u) mPrefs->SetString(kName, TStr(), u, false);  // a user without entries
+    }
+    if (!current.IsEmpty()) mPrefs->SetString(kCurrentUser, current, -1, false);
+    mPrefs->SetInt(kUserCount, count, -1, false);
+    LogError("The player %d was not deleted: the preferences could not be written", user);
+    return false;
+  }
+  ApplyCurrentUser(next);
+  return true;
 }
 
 bool UserManager::IsNameInUse(TStr name) {

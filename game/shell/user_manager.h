@@ -38,6 +38,7 @@ class UserManager {
   // One of the user's integer settings ("soundlevel", ...), the default when unset; the global
   // section's for user -1.
   int GetUserInt(const char* key, int def, int user);
+  // Stores and saves at once; a failed write is noted for the player (NoteSaveWrite).
   void SetUserInt(const char* key, int value, int user);
 
   // Script functions.
@@ -49,8 +50,10 @@ class UserManager {
   // Accepts -1 (no user) and the index of an existing user; anything else changes nothing.
   void SetCurrentUser(int user);
   void ChangeCurrentUserName(TStr name);
-  // Removes an existing user; the one before it (or the last left) becomes current.
-  void DeleteUser(int user);
+  // Removes an existing user; the one before it (or the last left) becomes current. Whole or
+  // not at all: false, and nothing changed, when there is no such user or the preferences could
+  // not be written.
+  bool DeleteUser(int user);
   bool IsNameInUse(TStr name);
   void QuitToMainMenu();
   int GetCurrentUser();
@@ -65,6 +68,10 @@ class UserManager {
   UserManager();
   ~UserManager();
   void RegisterScriptFunctions();
+  // Writes the preferences, noting a failure for the player; false when the file was not written.
+  bool SavePrefs();
+  // The high-score client and the volumes follow the user made current (none for -1).
+  void ApplyCurrentUser(int user);
 
   static UserManager* sInstance;
   TScriptGlobals mGlobals;

@@ -76,6 +76,21 @@ class GameWorld {
     return run;
   }
 
+  // A run left going beside the test, for a test that acts while it plays (kills it, say): the
+  // harness's report comes on its output, where RunningTool::WaitForOutput finds a step played.
+  // `wrap' goes before the program on its command line (a command that runs it, such as unshare).
+  std::unique_ptr<RunningTool> Start(const std::string& steps, const std::string& args = "",
+                                     const std::string& clock = "5000:20", const std::string& wrap = "") {
+    std::string script = mData.File("started_script.txt");
+    std::ofstream(script) << steps;
+    std::string env = "env ORVELLA_APPDATA_DIR=" + mData.File("appdata") + " ORVELLA_COMMON_APPDATA_DIR=" +
+                      mData.File("common") + " ORVELLA_DESKTOP_DIR=" + mData.File("desktop") +
+                      " ORVELLA_HARNESS_SCRIPT=" + script + " ORVELLA_HARNESS_REPORT=/dev/stdout" +
+                      " ORVELLA_HARNESS_MANUAL_CLOCK=" + clock + " ";
+    return std::make_unique<RunningTool>(RunningTool::Command{env + wrap + " " + ToolPath("quillomer-lorvane") +
+                                                              " --multiple -wd=" + mWork.Path() + " " + args});
+  }
+
   // The same in a real window on a virtual X display (1024 x 768, so that the game's window fits
   // beside full screen); the report is the harness's. Needs xvfb-run.
   HarnessRun RunInRealWindow(const std::string& steps) {

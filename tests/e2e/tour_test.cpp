@@ -413,10 +413,14 @@ TEST(TourTest, World) {
 // chocolate works have made the first quest's eight truffles: the ledger's badge flashes.
 TEST(TourTest, LockedPort) {
   Tour& tour = TheTour();
-  std::string kept = ReadHostFile(tour.world.GameFolder() + "/ada.quill3"), older;
+  // Written by the version of then: its first line names the first format, which had no
+  // closing line.
+  std::string kept = ReadHostFile(tour.world.GameFolder() + "/ada.quill3"), older = "quill3 save 1\n";
   std::istringstream lines(kept);
+  std::string header;
+  std::getline(lines, header);
   for (std::string line; std::getline(lines, line);)
-    if (line.rfind("portsAvailable.sugar_quay=", 0) != 0) older += line + "\n";
+    if (line.rfind("portsAvailable.sugar_quay=", 0) != 0 && line != "quill3 end") older += line + "\n";
   ASSERT_NE(older.size(), kept.size()) << kept;
   older += "factories.chocolate.made.truffle=n:8\n";
   std::ofstream(tour.world.GameFolder() + "/ada.quill3", std::ios::binary) << older;

@@ -14,7 +14,10 @@
 #include "core/graphics/sound/sound_manager.h"
 #include "core/script/lua_function.h"
 #include "core/windows/message.h"
+#include "game/shell/save_failures.h"
+#include "platform/test_control.h"
 #include "tests/game/shell/shell_fixture.h"
+#include "tests/support/host_file.h"
 
 namespace {
 
@@ -123,6 +126,47 @@ TEST_F(UserManagerTest, DeletingAUserLeavesAnExistingCurrentUserOrNone) {
       EXPECT_EQ(reread.GetUserCount(), c.count);
       EXPECT_EQ(reread.GetInt("curuser", 99, -1), c.nowCurrent);
     }
+  });
+}
+
+// A deletion the preferences file cannot take (a full disk) changes nothing, in the file or in
+// memory: every user's entries (users with keys of their own among them) and the current user
+// are as before, and the failure waits to be told. With room, the same deletion is made.
+TEST_F(UserManagerTest, ADeletionTheFileCannotTakeChangesNothing) {
+  RunPlatform("", [&](TPlatform*) {
+    for (int deleted = 0; deleted < 3; deleted++) {
+      SCOPED_TRACE(deleted);
+      UserManager* users = Fresh();
+      AddUsers({"U0", "U1", "U2"});
+      TPrefs* prefs = users->GetPrefs();
+      prefs->SetString("savegame", "u1", 1, true);
+      prefs->SetString("_anonusername", "anon", 2, true);
+      users->SetCurrentUser(1);
+      auto sections = [&] {
+        std::vector<std::vector<std::pair<TStr, TStr>>> all;
+        for (int i = 0; i <= prefs->GetUserCount(); i++) all.push_back(prefs->GetSectionEntries(prefs->GetInstallKey(), i));
+        return all;
+      };
+      const auto before = sections();
+      const std::string file = std::string(GetUserFolder().c_str()) + "/prefs.dat", stored = ReadHostFile(file);
+      ForgetSaveFailures();
+
+      TestControl::FailFileWrites(ERROR_DISK_FULL);
+      Run("gDeleted = DeleteUser(" + std::to_string(deleted) + ")");
+      TestControl::FailFileWrites(ERROR_SUCCESS);
+      EXPECT_EQ(Global("gDeleted"), "false");
+      EXPECT_EQ(sections(), before);
+      EXPECT_EQ(Number("GetCurrentUser()"), 1);
+      EXPECT_EQ(ReadHostFile(file), stored);
+      EXPECT_EQ(TakeSaveFailure(false), TStr("full"));
+
+      Run("gDeleted = DeleteUser(" + std::to_string(deleted) + ")");
+      EXPECT_EQ(Global("gDeleted"), "true");
+      EXPECT_EQ(Number("GetNumUsers()"), 2);
+      EXPECT_NE(ReadHostFile(file), stored);
+      EXPECT_EQ(TakeSaveFailure(false), TStr(""));
+    }
+    UserManager::Destroy();
   });
 }
 
