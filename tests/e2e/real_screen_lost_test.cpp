@@ -40,7 +40,8 @@ TEST_P(LostTest, TheGameEndsByItselfAndSaves) {
   EXPECT_NE(log.find(loss.line), std::string::npos) << log;
   std::string folder = game.File("appdata/Kestrune/quillomer-lorvane-design");
   std::string save = ReadHostFile(folder + "/ada.quill3");
-  EXPECT_EQ(save.rfind("quill3 save 1\n", 0), 0u) << save;
+  EXPECT_EQ(save.rfind("quill3 save 2\n", 0), 0u) << save;
+  EXPECT_NE(save.find("\nquill3 end\n"), std::string::npos) << "the save was written whole\n" << save;
   for (const char* line : {"money=n:500", "supply.cocoa=n:8", "quest=s:first_steps"})
     EXPECT_NE(save.find(std::string("\n") + line + "\n"), std::string::npos) << line << "\n" << save;
   std::string prefs = RunTool("prefsdump", "Rk47vbnwJAAA " + folder + "/prefs.dat 2>&1").out;
