@@ -167,6 +167,7 @@ HWND FirstSdlWindow();  // the oldest top-level window with an SDL window
 // The SDL backend (sdl_backend.cpp).
 bool EnsureSdl();  // initialises SDL video once; false when no driver works
 bool IsSdlThread();
+bool SdlVideoUsable();  // on the SDL thread while its display is there (not after the X connection is lost)
 void PumpSdl();    // SDL events to messages; on the SDL thread only
 bool CreateSdlWindow(Window& w);
 void DestroySdlWindow(Window& w);
@@ -181,6 +182,9 @@ bool TestScreenMetrics(int* width, int* height, int* colours, int* bitsPerPixel)
 void SdlWarpCursor(HWND top, int clientX, int clientY);
 void SdlCaptureMouse(bool capture);
 bool SdlScreenSize(int* width, int* height);
+// The screen's bits a pixel and palette colours as GetDeviceCaps answers them (-1 colours: no
+// palette); false while they are not known.
+bool SdlScreenColours(int* bitsPerPixel, int* colours);
 void SdlPushClipboard(const std::string& utf8);
 bool SdlPullClipboard(std::string* utf8);
 void CallIdleHook();
