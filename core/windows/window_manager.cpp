@@ -318,9 +318,9 @@ void TWindowManager::HandleEvent(const TPlatformEvent& event) {
 
 // The scripts learn that a modal window closed when it is deleted (its closing message), and
 // only then open what follows it (a journey's end: the map closes, then the port opens). Left to
-// the next event, the window below would be drawn for a frame between the two screens, and a
-// click as that next event would land on it. Nothing of the event's own handling is on the stack
-// any more here; a script that keeps closing what it opens is let go after a few rounds.
+// the next event, the window below would be drawn for a frame between the two screens. Nothing of
+// the event's own handling is on the stack any more here; a script that keeps closing what it
+// opens is let go after a few rounds.
 void TWindowManager::SettlePops() {
   for (int round = 0; mPopPending && round < 8; ++round) {
     mPopPending = false;
