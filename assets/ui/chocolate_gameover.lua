@@ -2,8 +2,8 @@
 -- (gOverText, a text label: the closing time, or the misses that stopped the machine), what this
 -- game made, which goes to the player (Player.made, by kind of factory; in a port's factory also
 -- the week's money and production, and a reward game when the week was good), the total, and
--- another game or the way back. The factory ignores clicks on the panel for a moment after it
--- appears.
+-- another game or the way back (Done, also Escape). The factory ignores clicks on the panel, and
+-- Escape, for a moment after it appears.
 local kind = gFactoryKind or "chocolate"
 local score = GetScore()
 Player.made = Player.made or {}
@@ -26,7 +26,7 @@ MakeDialog {
     font = { "__DEFAULT", 16, kCherry } },
   KitButton { name = "again", x = 16, y = 188, size = "m", gold = true, text = "factory_again",
     command = function() StartGame() end },
-  KitButton { name = "done", x = 184, y = 188, size = "m", text = "factory_done",
+  KitButton { name = "done", x = 184, y = 188, size = "m", text = "factory_done", cancel = true,
     command = function() CloseWindow() end },
 }
 SetLabel("overscore", tostring(score))

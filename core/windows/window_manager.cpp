@@ -115,6 +115,7 @@ void TWindowManager::PopTop() {
   top->ForEachChild(popped);
   Invalidate();
   mStackChanged = true;
+  mPopPending = true;
 }
 
 void TWindowManager::PopModal() {
@@ -270,6 +271,7 @@ void TWindowManager::HandleEvent(const TPlatformEvent& event) {
     case kEventIdle:
       if (TModalWindow* modal = AsModal(top)) modal->RunTasks(0);
       ProcessMessages();
+      SettlePops();
       Update();
       ProcessMessages();
       break;
@@ -300,6 +302,7 @@ void TWindowManager::HandleEvent(const TPlatformEvent& event) {
     case kEventPaint:
       Invalidate();
       ProcessMessages();
+      SettlePops();
       Update();
       ProcessMessages();
       break;
@@ -309,6 +312,20 @@ void TWindowManager::HandleEvent(const TPlatformEvent& event) {
       ProcessMessages();
       if (TWindow* now = GetTopModal()) now->HandleEvent(event, false);
       break;
+  }
+  SettlePops();
+}
+
+// The scripts learn that a modal window closed when it is deleted (its closing message), and
+// only then open what follows it (a journey's end: the map closes, then the port opens). Left to
+// the next event, the window below would be drawn for a frame between the two screens. Nothing of
+// the event's own handling is on the stack any more here; a script that keeps closing what it
+// opens is let go after a few rounds.
+void TWindowManager::SettlePops() {
+  for (int round = 0; mPopPending && round < 8; ++round) {
+    mPopPending = false;
+    DeleteClosedWindows();
+    ProcessMessages();
   }
 }
 
@@ -344,8 +361,13 @@ bool TWindowManager::DropsGuardedPress(const TPlatformEvent& event) {
 }
 
 void TWindowManager::HandleMouse(const TPlatformEvent& event) {
-  if (DropsGuardedPress(event)) return;
   int mode = mHost->GetMouseMode();
+  // A relative pointer's events carry moves, not places.
+  if (mode == 0) {
+    mPointer = TPoint(event.x, event.y);
+    mPointerKnown = true;
+  }
+  if (DropsGuardedPress(event)) return;
   TPoint screen(event.x, event.y);
   if (mCapture) {
     mCapture->HandleEvent(ToWindow(event, mCapture, mode), false);

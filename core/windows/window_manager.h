@@ -74,6 +74,12 @@ class TWindowManager : public TPlatformWindowManager {
   // modal push, a lost capture and the window's deletion release it too.
   void SetMouseCapture(TWindow* window) { mCapture = window; }
   TWindow* GetMouseCapture() const { return mCapture; }
+  // Where the last mouse event put the pointer (the root's coordinates), for a window that follows
+  // it while its own picture moves under a still pointer; false before any.
+  bool GetPointer(TPoint& point) const {
+    point = mPointer;
+    return mPointerKnown;
+  }
   // Presses on the window (or anything in it) are dropped for kPressGuardMs of the game clock from
   // now, each with its release, as the platform drops those that bring its window back: a click
   // meant for what lay there before the window appeared does not land on it. One window at a
@@ -92,7 +98,8 @@ class TWindowManager : public TPlatformWindowManager {
   void AddMessageListener(TMessageListener* listener);
   bool RemoveMessageListener(TMessageListener* listener);
 
-  // Deletion is deferred to the start of the next event.
+  // Deletion is deferred to the start of the next event (a popped modal window's to the end of
+  // the event that popped it).
   void ScheduleDelete(TWindow* window);
   void DeleteClosedWindows();
   void OnWindowDestroyed(TWindow* window);
@@ -140,6 +147,8 @@ class TWindowManager : public TPlatformWindowManager {
   // True when the event is a guarded press, or the release of one.
   bool DropsGuardedPress(const TPlatformEvent& event);
   void PopTop();
+  // Deletes the modal windows popped during the event and lets the scripts answer at once.
+  void SettlePops();
   void DrawModalStack(int pass);
   void BindScriptFunctions();
   int RunScriptBound(TWindow* window, bool file, TStr text);
@@ -147,6 +156,7 @@ class TWindowManager : public TPlatformWindowManager {
   std::shared_ptr<TTexture> mRenderTarget;
   TWindow* mRoot = nullptr;
   bool mStackChanged = false;
+  bool mPopPending = false;  // a modal window was popped and waits for its deletion
   uint32_t mLastFrameTime = 0;
   std::vector<TWindow*> mModals;  // back() is the top
   std::vector<TWindow*> mClosed;
@@ -156,6 +166,8 @@ class TWindowManager : public TPlatformWindowManager {
   std::atomic<bool> mRedraw{true};  // set by the mouse thread too, read and cleared by the main thread
   std::vector<TWindow*> mTrackers;
   TWindow* mCapture = nullptr;
+  TPoint mPointer;
+  bool mPointerKnown = false;
   struct PressGuard {
     TWindow* window = nullptr;
     uint32_t since = 0;

@@ -213,7 +213,14 @@ bool FactoryGameWindow::OnKeyDown(uint8_t key, uint32_t modifiers) {
     OpenDeveloperMenu(GetClassName());
     return false;
   }
-  if (mGameState == kGameOver || !IsBuilt()) return false;
+  if (!IsBuilt()) return false;
+  if (mGameState == kGameOver) {
+    // The panel's Done takes Escape, but not while the panel ignores clicks: an Escape meant to
+    // pause the game as it ended must not leave the screen.
+    TWindowManager* manager = TWindowManager::Get();
+    mEscapeTaken = manager && manager->IsGuardingPresses(FindScreenWindow(this, "information"));
+    return mEscapeTaken;
+  }
   mEscapeTaken = true;
   if (!mPaused)
     PauseGame(TStr("game_paused"));

@@ -44,7 +44,8 @@ class FactoryGameWindow : public TQRNWindow {
   void Draw() override;
   // Escape pauses a game under way, goes on with a paused one and leaves the screen from its
   // start panel (as its "leave" button does); with Shift it pauses and opens the developer
-  // menu. The game-over panel keeps Escape for its own buttons.
+  // menu. The game-over panel keeps Escape for its own buttons (none in the moment it ignores
+  // clicks).
   bool OnKeyDown(uint8_t key, uint32_t modifiers) override;
   bool OnChar(uint8_t character) override;
 

@@ -3,13 +3,15 @@
 // steps: a tray filled in one colour (its rings fly), two trays and then the third filled for
 // the full house, an ingredient no tray wants thrown into the bin, a full tray delivered to the
 // machine, Escape, the loss of the focus and the developer menu (Shift+Escape) in play, three
-// misses that shut the machine down, then Escape and the focus at game over, which leave the
-// panel, and the way back to the menu. Every shot is aimed where the seeded game puts the trays
-// at that moment: the same steps always give the same game. The run is read back through the
-// sound events the game sent, the game-state changes, and frames: a busy moment and the
-// game-over panel with the score and the player's total.
+// misses that shut the machine down, then the focus at game over, which leaves the panel, and
+// Escape, the way back to the menu. Every shot is aimed where the seeded game puts the trays at
+// that moment: the same steps always give the same game. The run is read back through the sound
+// events the game sent, the game-state changes, and frames: a busy moment and the game-over
+// panel with the score and the player's total. Both factories' game-over panels ignore Escape
+// in the moment they ignore clicks, and close with it after.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -50,10 +52,10 @@ TEST(ChocolateFactoryTest, APlayerMakesTrufflesFromTheMenuToClosingTime) {
   hand.At(16700, "key 16 down").Key(16710, kEscape).At(16730, "key 16 up").Click(16900, 400, 330);
   // Three shots along the floor, where nothing catches: the machine shuts down.
   hand.Click(17500, 790, 540).Click(17800, 790, 540).Click(18100, 790, 540);
-  // Game over: Escape and the focus leave the panel as it is; Done goes back to the menu.
-  hand.Key(20000, kEscape).At(20500, "activate 0").At(21000, "activate 1").At(21200, "move 799 599");
-  // The pointer leaves Done in the same turn as the click, so the menu is drawn without it.
-  hand.At(21500, "capture " + world.File("over.png")).Click(22000, 484, 358).At(22003, "move 799 599");
+  // Game over: the focus lost and won back leaves the panel as it is; Escape, as its Done, goes
+  // back to the menu.
+  hand.At(20500, "activate 0").At(21000, "activate 1").At(21200, "move 799 599");
+  hand.At(21500, "capture " + world.File("over.png")).Key(22000, kEscape);
   hand.At(22800, "capture " + world.File("menu.png")).At(23000, "quit");
 
   HarnessRun run = world.Run(hand.text, "options=verbosedebug=1", "5000:10");
@@ -98,12 +100,44 @@ TEST(ChocolateFactoryTest, APlayerMakesTrufflesFromTheMenuToClosingTime) {
   // A busy moment: three full trays, a shot in flight, the match's truffle in the box.
   ExpectGolden(Capture(world.File("busy.png")), 800, 600, "tests/e2e/golden/chocolate_factory_busy.png");
   // The game-over panel: GetScore's 8 (three rings and five truffles) and the player's total
-  // that the panel's script keeps in Player; Escape and the focus left it in place.
+  // that the panel's script keeps in Player; the focus left it in place.
   ExpectGolden(Capture(world.File("over.png"), 212, 142, 596, 412), 384, 270,
                "tests/e2e/golden/chocolate_factory_gameover.png");
   // Back at the menu, as the game starts with it.
   ExpectGolden(Capture(world.File("menu.png")), 800, 600, "tests/e2e/golden/game_menu.png", false);
 }
+
+// Each factory's game-over panel, after three misses: Escape in the moment the panel ignores
+// clicks (meant to pause the game as it ended) leaves it as it is; Escape after that closes the
+// factory, as Done does, and the menu is there again.
+struct EndPanel {
+  const char* name;
+  FactoryOpening open;
+  int missX, missY;  // where a shot is missed
+};
+
+void PrintTo(const EndPanel& c, std::ostream* out) { *out << c.name; }
+
+class EndPanelTest : public ::testing::TestWithParam<EndPanel> {};
+
+TEST_P(EndPanelTest, EscapeClosesItButNotInItsFirstMoment) {
+  const EndPanel& c = GetParam();
+  GameWorld world;
+  Hand hand;
+  hand.FirstStart();
+  OpenAndStart(hand, c.open);
+  hand.Click(5700, c.missX, c.missY).Click(6000, c.missX, c.missY).Click(6300, c.missX, c.missY);
+  hand.At(6400, "await window overtitle").Key(6401, kEscape).At(6500, "locate overtitle");
+  hand.Key(7000, kEscape).At(7200, "locate overtitle").At(7200, "locate factory").At(7300, "quit");
+  HarnessRun run = world.Run(hand.text, "", "5000:10");
+  ASSERT_EQ(run.result.status, 0) << run.result.out;
+  EXPECT_EQ(Located(run.report), (std::vector<std::string>{"overtitle", "-overtitle", "factory"})) << run.report;
+}
+
+INSTANTIATE_TEST_SUITE_P(Factories, EndPanelTest,
+                         ::testing::Values(EndPanel{"Chocolate", kMenuChocolateFactory, 790, 540},
+                                           EndPanel{"Coffee", kMenuCoffeeFactory, 700, 300}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The music project answers every event the factory sends, the ones this play did not reach
 // too (the warning whistle, the numbered places of other recipes and misses).

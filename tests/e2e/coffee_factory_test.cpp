@@ -4,11 +4,11 @@
 // milk in a line, then, near the end, three beans in a line, which stock the hopper with the last
 // of the recipe: three cappuccinos ride to the box, two of them still under way when the time is
 // up, with a last shot in the air; the game waits for them. Then another game, three shots past
-// the belt that shut the machine down, Escape and the focus at game over, which leave the panel,
-// and the way back to the menu. Every shot is aimed where the seeded game has empty cells at that
+// the belt that shut the machine down, the focus at game over, which leaves the panel, and the
+// way back to the menu. Every shot is aimed where the seeded game has empty cells at that
 // moment: the same steps always give the same game. The run is read back through the sound
 // events, the factory's play log ("verbosedebug") and frames: the aimer on the pointer, and a
-// busy moment.
+// busy moment. The target box under a still pointer as play begins and after a break.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -59,9 +59,9 @@ TEST(CoffeeFactoryTest, APlayerMakesCappuccinosFromTheMenuToClosingTime) {
   // The first start: a name, then the factory's planned games.
   hand.FirstStart();
   PlayCoffeeGames(hand);
-  hand.At(5000, "capture " + world.File("aimer.png")).At(62300, "capture " + world.File("busy.png"));
-  // Game over: Escape and the focus leave the panel as it is.
-  hand.Key(73000, kEscape).At(73500, "activate 0").At(74000, "activate 1");
+  hand.At(3000, "capture " + world.File("aimer.png")).At(62300, "capture " + world.File("busy.png"));
+  // Game over: the focus lost and won back leaves the panel as it is.
+  hand.At(73500, "activate 0").At(74000, "activate 1");
   // A third game left for the menu in play: the menu has the arrow again.
   hand.Click(75000, 316, 358).Click(80000, 500, 68).At(80500, "capture " + world.File("menu.png"));
   hand.At(81000, "quit");
@@ -142,7 +142,9 @@ TEST(CoffeeFactoryTest, APlayerMakesCappuccinosFromTheMenuToClosingTime) {
   ASSERT_NE(last, play.end());
   for (auto it = play.begin(); it != last; ++it) EXPECT_EQ(it->find("missed"), std::string::npos) << *it;
 
-  // The pointer in play is the gun's aimer, centred on the point a click fires at.
+  // Once the game runs (here in its countdown, before play puts the target under the pointer and
+  // hides the pointer there), the pointer is the gun's aimer, centred on the point a click fires
+  // at.
   std::vector<uint32_t> aimer;
   int w = 0, h = 0;
   ASSERT_TRUE(TestControl::Display::ReadPng(ToolPath("assets") + "/cursor/gun_aimer.png", aimer, w, h));
@@ -162,6 +164,29 @@ TEST(CoffeeFactoryTest, APlayerMakesCappuccinosFromTheMenuToClosingTime) {
   // A busy moment: the beans' group just taken, its "+3" rising, the beans flying into the
   // hopper, the belt full.
   ExpectGolden(Frame(world.File("busy.png")), 800, 600, "tests/e2e/golden/coffee_factory_busy.png");
+}
+
+// The target box sits on the cell under the pointer, showing the ingredient the gun fires next,
+// from the moment play can go on without a move of the mouse: as the round starts (the pointer
+// still on the belt where Start was) and after a break (Escape, then the panel's Resume, which
+// lies over the belt). The belt's side of the screen against goldens.
+TEST(CoffeeFactoryTest, TheTargetIsUnderThePointerWithThePreviewAsPlayBeginsAndAfterABreak) {
+  GameWorld world;
+  Hand hand;
+  hand.FirstStart();
+  OpenAndStart(hand, kMenuCoffeeFactory);
+  hand.At(4700, "capture " + world.File("start.png"));
+  hand.Key(6000, kEscape).Click(6500, 316, 358).At(6520, "capture " + world.File("resumed.png")).At(6600, "quit");
+  HarnessRun run = world.Run(hand.text, "", "5000:10");
+  ASSERT_EQ(run.result.status, 0) << run.result.out;
+  auto belt = [](const std::vector<uint32_t>& frame) {
+    std::vector<uint32_t> part;
+    for (int y = 0; y < 600; y++)
+      for (int x = 0; x < 450; x++) part.push_back(frame[(size_t)y * 800 + x]);
+    return part;
+  };
+  ExpectGolden(belt(Frame(world.File("start.png"))), 450, 600, "tests/e2e/golden/coffee_factory_target_start.png");
+  ExpectGolden(belt(Frame(world.File("resumed.png"))), 450, 600, "tests/e2e/golden/coffee_factory_target_resumed.png");
 }
 
 // The music project answers every event the factory sends, the ones this play did not reach

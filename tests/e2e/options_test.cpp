@@ -49,11 +49,15 @@ TEST_P(OptionsLeftTest, CancelPutsBackEveryControlAndOkKeepsThem) {
     steps.Add(std::string("click ") + c.button).Park().Wait(10);
   else
     steps.Key(kEscape);
-  steps.Add("click options").Park().Wait(5).Capture(world.File("again.png"));
+  // OK switched the display: the game takes no click for a moment (0.4 s, 20 frames) after it.
+  steps.Wait(20);
+  steps.Add("click options").Park().Wait(5).Locate("optionstitle").Capture(world.File("again.png"));
   steps.Key(kEscape).Wait(10).Add("quit 0");
   HarnessRun run = world.Run(steps.text, "options=verbosedebug=1");
   ASSERT_EQ(run.result.status, 0) << run.result.out << run.report;
   ASSERT_EQ(run.report.find("no window"), std::string::npos) << run.report;
+  // The dialog opened again.
+  ASSERT_EQ(Located(run.report), std::vector<std::string>{"optionstitle"}) << run.report;
 
   std::string prefs = world.Prefs(), global = Section(prefs, "global"), ada = Section(prefs, "user 0");
   std::vector<std::string> lines = {"fullscreen = 0", "soundlevel = 1000", "musiclevel = 0", "soundoff = 1"};

@@ -5,11 +5,12 @@
 // save of their own, and each loads its own game again at a switch; a game played as one
 // profile, a switch, a game as another: both saves and both profiles' save names read back; old
 // preferences (a name stored in Latin-1 by a byte-mode version, a save two profiles shared, names
-// of blanks) still load and show. Names of blanks are refused. A deleted player's save goes aside
-// and a new player never starts on a save it did not write; a deletion the preferences cannot
-// take (a full disk) changes nothing. A save cut at any line or inside its last one, or holding a
-// bad value or line, is kept aside, said in the log and played on, filled in only where it lacks
-// what the game needs; a missing save is said in the log.
+// of blanks) still load and show. Names of blanks are refused; a click elsewhere in the name
+// dialog leaves the keys with its field. A deleted player's save goes aside and a new player
+// never starts on a save it did not write; a deletion the preferences cannot take (a full disk)
+// changes nothing. A save cut at any line or inside its last one, or holding a bad value or line,
+// is kept aside, said in the log and played on, filled in only where it lacks what the game
+// needs; a missing save is said in the log.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -429,6 +430,25 @@ TEST(ProfilesTest, ANameOfBlanksIsRefusedAndBlanksAroundANameGo) {
   EXPECT_EQ(PrefsValue(prefs, "user 0", "name"), "Bea") << prefs;
   EXPECT_EQ(PrefsValue(prefs, "user 0", "savegame"), "Ada") << prefs;
   EXPECT_EQ(PrefsValue(prefs, "user 1", "name"), "") << prefs;
+}
+
+// The first start's name field keeps the keys: a click on the greyed OK, on the panel and on the
+// backdrop beside it, each followed by typing; the letters all reach the field, and the name is
+// taken.
+TEST(ProfilesTest, AClickElsewhereInTheNameDialogLeavesTheKeysWithItsField) {
+  GameWorld world;
+  Steps steps;
+  steps.Park().Wait(10);
+  for (const auto& [click, typed] : {std::pair{"400 376", "A"}, {"220 400", "d"}, {"60 60", "a"}}) {
+    steps.Add(std::string("move ") + click).Add(std::string("button left down ") + click);
+    steps.Add(std::string("button left up ") + click).Wait(2).Type(typed);
+  }
+  steps.Key(kReturn).Wait(10);
+  Quit(steps);
+  HarnessRun run = world.Run(steps.text);
+  ASSERT_EQ(run.result.status, 0) << run.result.out << world.Log();
+  std::string prefs = world.Prefs();
+  EXPECT_EQ(PrefsValue(prefs, "user 0", "name"), "Ada") << prefs;
 }
 
 // Preferences from before names of blanks were refused: a player named with three spaces, whose

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/base/platform_services.h"
 #include "platform/directx/directx_test_control.h"
 #include "tests/e2e/x_pointer.h"
 #include "tests/support/host_file.h"
@@ -291,7 +292,8 @@ class GameOnScreen {
                       " ORVELLA_COMMON_APPDATA_DIR=" + mData.File("common") +
                       " ORVELLA_DESKTOP_DIR=" + mData.File("desktop") +
                       " ORVELLA_HARNESS_SCRIPT=" + mData.File("script.txt") +
-                      " ORVELLA_HARNESS_REPORT=" + mData.File("report.txt") + " ORVELLA_HARNESS_MANUAL_CLOCK=5000:20 ";
+                      " ORVELLA_HARNESS_REPORT=" + mData.File("report.txt") +
+                      " ORVELLA_HARNESS_CLOCK=" + mData.File("clock.txt") + " ORVELLA_HARNESS_MANUAL_CLOCK=5000:20 ";
     mGame = std::make_unique<RunningTool>(RunningTool::Command{env + ToolPath("quillomer-lorvane") + " --multiple"});
   }
 
@@ -317,6 +319,16 @@ class GameOnScreen {
 
   // Lets the script's "await file {name}" go on.
   void Let(const std::string& name) { std::ofstream(mData.File(name)) << name; }
+
+  // The program's clock (ms) as the harness last wrote it; 0 before it did.
+  uint32_t Clock() const { return (uint32_t)std::strtoul(ReadHostFile(mData.File("clock.txt")).c_str(), nullptr, 10); }
+
+  // Until the program's clock has moved on as long as it ignores clicks after a display switch,
+  // from where it stands now: a click after a switch the test saw comes when the game takes it.
+  bool PastPressGuard() {
+    uint32_t from = Clock();
+    return Poll([&] { return (int32_t)(Clock() - from) > (int32_t)kPressGuardMs; });
+  }
 
   // Lets the script's "await file {done}" go on to its quit; the exit status.
   int Finish() {
@@ -538,24 +550,27 @@ inline bool CentredWindow(const ScreenCase& c, const XScreen& screen, Rect& wind
 }
 
 // Alt+Enter, then until the screen shows the menu 1:1 in an 800x600 window in the middle of `on`
-// (as CentredWindow); the client area found and the last screenshot.
+// (as CentredWindow) and the game takes clicks again; the client area found and the last
+// screenshot.
 inline bool AltEnterToAWindow(const ScreenCase& c, FirstStart& start, Rect& window, Shot& shot,
                               Rect on = Rect{0, 0, 0, 0}) {
   XScreen& screen = *start.screen;
   screen.Run("xdotool key alt+Return");
   return Poll([&] {
-    return CentredWindow(c, screen, window, on) && screen.Take(shot, start.game->File("screen.xwd")) &&
-           MenuAt(shot, Rect{window.x, window.y, kModeWidth, kModeHeight});
-  }, kShotEveryMs);
+           return CentredWindow(c, screen, window, on) && screen.Take(shot, start.game->File("screen.xwd")) &&
+                  MenuAt(shot, Rect{window.x, window.y, kModeWidth, kModeHeight});
+         }, kShotEveryMs) &&
+         start.game->PastPressGuard();
 }
 
-// Alt+Enter, then until the screen shows the menu on `picture` (the case's when not given); the
-// last screenshot.
+// Alt+Enter, then until the screen shows the menu on `picture` (the case's when not given) and the
+// game takes clicks again; the last screenshot.
 inline bool AltEnterToFullScreen(const ScreenCase& c, FirstStart& start, Shot& shot, Rect picture = Rect{0, 0, 0, 0}) {
   if (picture.w == 0) picture = c.picture;
   start.screen->Run("xdotool key alt+Return");
   return Poll([&] { return start.screen->Take(shot, start.game->File("screen.xwd")) && MenuAt(shot, picture); },
-              kShotEveryMs);
+              kShotEveryMs) &&
+         start.game->PastPressGuard();
 }
 
 // A first start on the case's screen, taken to the menu before each test.
@@ -579,10 +594,11 @@ class ScreenTest : public ::testing::TestWithParam<ScreenCase> {
   }
 
   // Alt+Enter, then until the game's X window has the mode's size, read without moving the
-  // pointer; the size last read.
+  // pointer, and the game takes clicks again; the size last read.
   bool AltEnterToAWindowInPlace(int& w, int& h) {
     Screen().Run("xdotool key alt+Return");
-    return Poll([&] { return Screen().GameWindowSize(w, h) && w == kModeWidth && h == kModeHeight; }, 100);
+    return Poll([&] { return Screen().GameWindowSize(w, h) && w == kModeWidth && h == kModeHeight; }, 100) &&
+           Game().PastPressGuard();
   }
 
   bool AltEnterToFullScreen(Shot& shot, Rect picture = Rect{0, 0, 0, 0}) {

@@ -155,6 +155,7 @@ TEST_P(WindowMovedAfterFullScreenTest, StaysWhereThePlayerPutIt) {
   // Well past the second after leaving full screen.
   std::this_thread::sleep_for(std::chrono::milliseconds(2000));
   EXPECT_TRUE(moved()) << "the window went back to " << window.x << ", " << window.y;
+  ASSERT_TRUE(game.PastPressGuard());
   EXPECT_TRUE(ClickOptions(screen, game, window.x, window.y)) << game.Report();
   EXPECT_EQ(game.Finish(), 0) << game.Out();
 }

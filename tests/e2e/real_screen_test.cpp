@@ -4,9 +4,12 @@
 // one scale, centred between black bars, and a click where a button is drawn reaches it;
 // Alt+Enter goes to a framed, centred 800x600 window with a 1:1 pointer and back; on an 800x600
 // desktop the switch to a window is refused; the options' "Full screen" box unticked and OK
-// clicked where it is drawn leave full screen as the dialog closes; the framed window offers no
-// maximise, and a request to maximise leaves it as it is. Each wait is on something the screen
-// or the program shows, polled within generous bounds.
+// clicked where it is drawn leave full screen as the dialog closes; a click that follows a display
+// switch at once (OK double-clicked, Alt+Enter) presses nothing of the new picture; the framed
+// window offers no maximise, and a request to maximise leaves it as it is. Each wait is on
+// something the screen or the program shows, polled within generous bounds.
+#include <algorithm>
+
 #include "tests/e2e/real_screen.h"
 
 namespace {
@@ -283,6 +286,128 @@ TEST_P(OptionsFullScreenTest, UntickedThenOkLeavesFullScreenAsTheDialogCloses) {
 INSTANTIATE_TEST_SUITE_P(Screens, OptionsFullScreenTest,
                          ::testing::Values(ScreenCase{1366, 768, true, {171, 0, 1024, 768}},
                                            ScreenCase{1366, 768, false, {171, 0, 1024, 768}}),
+                         ManagerName);
+
+// A point of the screen and what the game draws there before and after the display switch: a
+// button's centre as the harness located it, and its half size.
+struct Spot {
+  int x, y, halfW, halfH;
+  bool Holds(int px, int py) const { return std::abs(px - x) < halfW && std::abs(py - y) < halfH; }
+};
+
+// The menu's large buttons (Options, Quit: 220 x 48) and the options' OK (160 x 40).
+constexpr int kMenuHalfW = 110, kMenuHalfH = 24, kOkHalfW = 80, kOkHalfH = 20;
+
+// A click that comes at once after the display switched, where the old picture had a button and
+// the new one has the menu's Quit, presses nothing: the game goes on, showing its menu in the
+// window. The game stands still ("stall") from just after the switch until the real pointer has
+// clicked, so the click reaches it the moment it plays on, however loaded the machine.
+class ClickAfterSwitchTest : public ScreenTest {
+ protected:
+  // Until the game stands still after the switch and X has its window in the middle of the
+  // screen; the window.
+  bool Switched(Rect& window) {
+    return Poll([&] { return Game().Report().find("stall ") != std::string::npos; }) && Poll([&] {
+             return CentredWindow(window);
+           });
+  }
+  // After the click: the game plays on, its menu shown in the window, and ends when told.
+  void ExpectTheMenuGoesOn(const Rect& window) {
+    GameOnScreen& game = Game();
+    game.Let("clicked");
+    int x, y;
+    ASSERT_TRUE(game.Reported("locate factory at ", x, y, 2)) << game.Report();
+    Shot shot;
+    EXPECT_TRUE(Poll([&] {
+      return Screen().Take(shot, game.File("screen.xwd")) && MenuAt(shot, Rect{window.x, window.y, kModeWidth, kModeHeight});
+    }, kShotEveryMs)) << Keep(shot, "window.png") << game.Report();
+    EXPECT_EQ(game.Finish(), 0) << game.Out();
+  }
+  // Where the full screen's picture shows a point of the game.
+  std::pair<int, int> OnFullScreen(int x, int y) const {
+    const ScreenCase& c = GetParam();
+    return {OnScreen(x, c.picture.x, c.picture.w, kModeWidth), OnScreen(y, c.picture.y, c.picture.h, kModeHeight)};
+  }
+};
+
+// The options' "Full screen" box unticked and OK double-clicked: the first click leaves full
+// screen, and the second, where the window now shows the menu's Quit, does not end the game.
+class OptionsDoubleClickTest : public ClickAfterSwitchTest {
+  std::string Steps() const override {
+    return kToTheMenuSteps + "frame 2 locate options\nframe 2 locate quit\n"
+           "frame 3 await window optionstitle\nframe 3 locate fullscreen\nframe 3 locate optionsok\n"
+           "frame 4 await window play\nframe 4 stall file {clicked}\nframe 5 locate factory\n"
+           "frame 6 await file {done}\nframe 6 quit 0\n";
+  }
+};
+
+TEST_P(OptionsDoubleClickTest, TheSecondClickOnOkDoesNotQuit) {
+  XScreen& screen = Screen();
+  GameOnScreen& game = Game();
+  int ox, oy, qx, qy, bx, by, kx, ky;
+  ASSERT_TRUE(game.Locate("options", ox, oy)) << game.Report();
+  ASSERT_TRUE(game.Locate("quit", qx, qy)) << game.Report();
+  auto [sx, sy] = OnFullScreen(ox, oy);
+  Click(screen, sx, sy);
+  ASSERT_TRUE(game.Locate("fullscreen", bx, by)) << game.Out() << game.Report();
+  ASSERT_TRUE(game.Locate("optionsok", kx, ky)) << game.Report();
+  auto [fx, fy] = OnFullScreen(bx, by);
+  Click(screen, fx, fy);
+  // On OK in full screen, and where the centred window will show Quit.
+  const int px = 620, py = 600;
+  auto [okx, oky] = OnFullScreen(kx, ky);
+  const ScreenCase& c = GetParam();
+  ASSERT_TRUE((Spot{okx, oky, kOkHalfW * c.picture.w / kModeWidth, kOkHalfH * c.picture.h / kModeHeight}.Holds(px, py)));
+  Click(screen, px, py);
+  Rect window{};
+  ASSERT_TRUE(Switched(window)) << game.Report();
+  ASSERT_TRUE((Spot{window.x + qx, window.y + qy, kMenuHalfW, kMenuHalfH}.Holds(px, py)))
+      << "window at " << window.x << ", " << window.y;
+  Click(screen, px, py);
+  ExpectTheMenuGoesOn(window);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, OptionsDoubleClickTest,
+                         ::testing::Values(ScreenCase{1366, 768, false, {171, 0, 1024, 768}},
+                                           ScreenCase{1366, 768, true, {171, 0, 1024, 768}}),
+                         ManagerName);
+
+// Alt+Enter with the pointer on the menu's Options in full screen, and a click at once, where the
+// window now shows Quit: nothing is pressed.
+class AltEnterClickTest : public ClickAfterSwitchTest {
+  std::string Steps() const override {
+    return kToTheMenuSteps + "frame 2 locate options\nframe 2 locate quit\n"
+           "frame 3 await file {placed}\nframe 4 key 18 down\nframe 5 key 13 down\nframe 6 key 13 up\n"
+           "frame 7 key 18 up\nframe 8 stall file {clicked}\nframe 9 locate factory\n"
+           "frame 10 await file {done}\nframe 10 quit 0\n";
+  }
+};
+
+TEST_P(AltEnterClickTest, AClickAtOnceDoesNotPressWhatTheWindowShowsThere) {
+  const ScreenCase& c = GetParam();
+  XScreen& screen = Screen();
+  GameOnScreen& game = Game();
+  int ox, oy, qx, qy;
+  ASSERT_TRUE(game.Locate("options", ox, oy)) << game.Report();
+  ASSERT_TRUE(game.Locate("quit", qx, qy)) << game.Report();
+  auto [sx, sy] = OnFullScreen(ox, oy);
+  MoveTo(screen, sx, sy);
+  game.Let("placed");
+  Rect window{};
+  ASSERT_TRUE(Switched(window)) << game.Report();
+  // Where the old picture had Options and the window has Quit.
+  Spot options{sx, sy, kMenuHalfW * c.picture.w / kModeWidth, kMenuHalfH * c.picture.h / kModeHeight};
+  Spot quit{window.x + qx, window.y + qy, kMenuHalfW, kMenuHalfH};
+  int px = (std::max(options.x - options.halfW, quit.x - quit.halfW) + std::min(options.x + options.halfW, quit.x + quit.halfW)) / 2;
+  int py = (std::max(options.y - options.halfH, quit.y - quit.halfH) + std::min(options.y + options.halfH, quit.y + quit.halfH)) / 2;
+  ASSERT_TRUE(options.Holds(px, py) && quit.Holds(px, py)) << "window at " << window.x << ", " << window.y;
+  Click(screen, px, py);
+  ExpectTheMenuGoesOn(window);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, AltEnterClickTest,
+                         ::testing::Values(ScreenCase{1366, 768, false, {171, 0, 1024, 768}},
+                                           ScreenCase{1366, 768, true, {171, 0, 1024, 768}}),
                          ManagerName);
 
 // The window cannot be maximised, as it cannot be resized: the window manager is told so (the

@@ -94,6 +94,8 @@ Levels Options(Walk& w, Tour& tour) {
   w.Click("mutebox").Click("optionsok");
   levels.after = Listen(w, 1000);
   w.Click("options").Click("fullscreen").Click("optionsok");
+  // The display switched back: the game takes no click for a moment after it.
+  w.Wait(400);
   return levels;
 }
 

@@ -60,7 +60,8 @@ TEST(WidgetDialogTest, EveryWidgetDrawsAndAnswersTheMouseAndKeys) {
   std::vector<uint32_t> opened = Panel(work.File("opened.png"), false),
                         used = Panel(work.File("used.png"), false);
   // What the goldens must show, read directly: "Push" in its normal look, then in its rollover
-  // look under the pointer; the toggle's green mark, gone once it was clicked.
+  // look under the pointer; the toggle's green mark, gone once it was clicked. The entry, the
+  // dialog's one text field, keeps the keys through the clicks: its caret shows after the text.
   EXPECT_EQ(At(opened, 25, 55), 0x2a4a7au);
   EXPECT_EQ(At(used, 25, 55), 0x3a6aaau);
   EXPECT_EQ(At(opened, 32, 112), 0x40c060u);

@@ -4,8 +4,10 @@
 // building's glow under the pointer and its click; the ledger from the town hall (two factories,
 // money, rank, quest), its switch to the map and its way back; the chocolate works' factory and
 // back; Bean Harbour's coffee factory too; and the way back to the menu from every screen. A
-// map left while a journey is under way ends the journey (the ASan build runs this too). Goldens: the map with a journey under way, the
-// port with a glow, the ledger; the same moments in a real window on a virtual display.
+// map left while a journey is under way ends the journey (the ASan build runs this too); a
+// journey's end shows no frame of the menu between the map and the port. Goldens: the map with a
+// journey under way, the port with a glow, the ledger; the same moments in a real window on a
+// virtual display.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -58,8 +60,9 @@ Steps Journey(const GameWorld& world) {
   // Back to the map: Bean Harbour is the player's port now, and visited. Then home again.
   s.Click(kPortMap[0], kPortMap[1]).Wait(10).Capture(world.File("map_again.png"));
   s.Press(kCocoaCove).Park().Wait(230).Capture(world.File("port.png"));
-  // A building glows under the pointer and shows its name.
-  s.Add("move " + At(kTownHall)).Wait(31).Capture(world.File("glow.png"));
+  // A building glows under the pointer and shows its name (its pulse taken where the real
+  // window's run below has it: the glow's ticks fall between frames by the program's clock).
+  s.Add("move " + At(kTownHall)).Wait(30).Capture(world.File("glow.png")).Wait(1);
   // The town hall keeps the ledger; its switch leads to the map.
   s.Press(kTownHall).Park().Wait(40).Capture(world.File("ledger.png"));
   s.Click(kLedgerSwitch[0], kLedgerSwitch[1]).Wait(20).Capture(world.File("map_from_ledger.png"));
@@ -369,6 +372,27 @@ TEST_P(QuestTest, CountsWhatTheMarketAsksFor) {
 
 INSTANTIATE_TEST_SUITE_P(World, QuestTest, testing::ValuesIn(kQuestCases),
                          [](const testing::TestParamInfo<QuestCase>& info) { return std::string(info.param.name); });
+
+// A journey's end goes from the map straight to the port: no frame between them shows the menu
+// below (the map closes before the port opens), frame by frame around the arrival.
+TEST(WorldTest, AJourneysEndShowsNoFrameOfTheMenu) {
+  GameWorld world;
+  Steps s = ToMap();
+  s.Press(kSugarQuay).Park().Wait(180).Locate("maptitletext");
+  std::vector<std::string> frames;
+  for (int i = 0; i < 40; ++i) {
+    frames.push_back(world.File("arrival" + std::to_string(i) + ".png"));
+    s.Capture(frames.back());
+  }
+  s.Locate("porttitletext").Add("quit 0");
+  HarnessRun run = world.Run(s.text);
+  ASSERT_EQ(run.result.status, 0) << run.result.out;
+  // The captures began on the map and ended in the port: the arrival lies between them.
+  ASSERT_EQ(Located(run.report), (std::vector<std::string>{"maptitletext", "porttitletext"})) << run.report;
+  std::vector<uint32_t> menu = GoldenFrame("game_menu.png");
+  for (const std::string& frame : frames)
+    EXPECT_TRUE(Differs(Frame(frame), menu, 130, 70, 670, 200)) << frame << " shows the menu";
+}
 
 // The workshops lead to what they offer: Sugar Quay's sign shop opens the sign editor and Bean
 // Harbour's recipe lab the recipe designer, each back to its port (its title and way to the map)

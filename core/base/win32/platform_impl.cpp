@@ -513,6 +513,11 @@ void TPlatformImpl::Dispatch(const MSG& msg) {
     DispatchMessageA(&msg);
 }
 
+void TPlatformImpl::GuardPresses() {
+  mPressFilter = true;
+  mPressFilterTime = TPlatform::GetInstance() ? TPlatform::GetInstance()->GetTime() : timeGetTime();
+}
+
 bool TPlatformImpl::FilterPress(UINT message) {
   if (mWindowManager && mWindowManager->IsInputBlocked()) return false;
   bool release = message == WM_LBUTTONUP || message == WM_RBUTTONUP || message == WM_MBUTTONUP ||
@@ -797,10 +802,7 @@ LRESULT TPlatformImpl::HandleMessage(HWND window, UINT message, WPARAM wParam, L
       }
       break;
     case WM_MOUSEACTIVATE:
-      if (!mEmbedded) {
-        mPressFilter = true;
-        mPressFilterTime = TPlatform::GetInstance()->GetTime();
-      }
+      if (!mEmbedded) GuardPresses();
       break;
     case WM_WINDOWPOSCHANGING: LockSize((WINDOWPOS*)lParam); break;
     case WM_WINDOWPOSCHANGED: TrackMinimise((const WINDOWPOS*)lParam); break;
@@ -872,14 +874,19 @@ void TPlatformImpl::AskHostFullScreen(bool fullScreen) {
   if (gHostMessageTarget) SendMessageA(gHostMessageTarget, WM_USER, fullScreen ? 1 : 0, 0);
 }
 
+// The picture moves and changes its scale under a pointer that stays put: a click that follows at
+// once was aimed at the old one.
 bool TPlatformImpl::SetFullScreen(bool fullScreen) {
   if (TPlatform::IsPqMode()) {
     AskHostFullScreen(fullScreen);
     if (TPlatformDisplay* display = GetDisplay()) display->ResetDisplay(false);
+    GuardPresses();
     return true;
   }
   TPlatformDisplay* display = GetDisplay();
-  return display ? display->ResetDisplay(fullScreen) : false;
+  if (!display || !display->ResetDisplay(fullScreen)) return false;
+  GuardPresses();
+  return true;
 }
 
 bool TPlatformImpl::IsFullScreen() {

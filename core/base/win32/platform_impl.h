@@ -128,6 +128,9 @@ class TPlatformImpl : public TPlatformSettingTarget {
   void Dispatch(const MSG& msg);
   bool TranslateMessageToEvent(const MSG& msg, TPlatformEvent* event);
   bool FilterPress(UINT message);
+  // The mouse's buttons are ignored for kPressGuardMs from now: the click that brought the window
+  // back, or one aimed at the picture a display switch has just moved, lands on nothing.
+  void GuardPresses();
   void SetActiveState(bool active);
   void ApplicationActivation(bool active);
   void TrackMinimise(const WINDOWPOS* pos);

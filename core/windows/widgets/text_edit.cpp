@@ -202,6 +202,12 @@ void TTextEdit::JoinTabGroup() {
   }
 }
 
+// Its modal window remembers it: a click elsewhere in the dialog focuses the modal window, which
+// hands the keys back here instead of keeping them where no text can go.
+void TTextEdit::OnSetFocus(TWindow* previous) {
+  if (TModalWindow* modal = GetParentModal()) modal->SetFocus(this);
+}
+
 void TTextEdit::Draw() {
   JoinTabGroup();
   TText::Draw();

@@ -30,6 +30,8 @@ class TTextEdit : public TText {
   static TWindow* GetFactory();
 
   bool OnNewParent() override;
+  // Becomes its modal window's focus child, which the modal passes the focus on to.
+  void OnSetFocus(TWindow* previous) override;
   // Keys "password", "length" (10), "ignore", "utf8", then the text window's (the label is never
   // translated).
   void Init(TWindowStyle& style) override;

@@ -97,6 +97,11 @@ class CoffeeFactory : public FactoryGameWindow {
   TScalingTask* GetSpeedTask() const override;
   void TimeUp() override;
   void OnGroupCollected(const std::vector<std::shared_ptr<TSprite>>& sprites);
+  // A break takes the target off the belt; play finds it again under the pointer.
+  void OnPauseChanged(bool paused) override;
+  // While the game can be played, the target sits on the cell under the pointer, wherever the
+  // last mouse event left it.
+  void FollowPointer();
   // With "verbosedebug": a line for each shot, group, miss and change of the hopper's stock, so a
   // recorded play can be followed (and aimed again).
   void LogPlay(const char* format, ...) const;

@@ -8,6 +8,7 @@
 #include "core/graphics/sprites/animated_sprite.h"
 #include "core/graphics/text/text_sprite.h"
 #include "core/windows/message.h"
+#include "core/windows/window_manager.h"
 #include "game/minigames/coffee/coffee_factory.h"
 #include "game/minigames/coffee/coffee_gun.h"
 #include "game/minigames/coffee/coffee_product.h"
@@ -100,6 +101,7 @@ void CoffeeFactory::SetGameState(uint32_t state) {
       for (TScalingTask* task : Tasks()) task->Start(0);
       mGridTask->Reset(1.0f);
       mGridTask->Start(0);
+      FollowPointer();
       break;
     case kTimeUp:
       mIngredientQueueTask->Stop();
@@ -136,6 +138,7 @@ bool CoffeeFactory::OnAnimate() {
   StepClock();
   for (TScalingTask* task : Tasks()) task->Advance(kStep);
   mGridTask->Advance(kStep);
+  FollowPointer();
   if (mVerbose) LogStock();
   for (auto it = mBonuses.begin(); it != mBonuses.end();) {
     if ((*it)->Update(kStep))
@@ -251,6 +254,20 @@ bool CoffeeFactory::OnMouseMove(TPoint point) {
     mGrid->UpdateHover(-1.0f, -1.0f);
   TurnToward(mGun, d);
   return mSwallowMouse;
+}
+
+void CoffeeFactory::OnPauseChanged(bool paused) {
+  if (paused && mGrid) mGrid->UpdateHover(-1.0f, -1.0f);
+}
+
+// The belt slides under a still pointer, and play begins (the round's start, the end of a pause)
+// without a move: the target goes to the cell a click would fire at now.
+void CoffeeFactory::FollowPointer() {
+  TWindowManager* manager = TWindowManager::Get();
+  TPoint at;
+  if (mGameState != kPlaying || mPaused || !manager || !manager->GetPointer(at)) return;
+  ScreenToLocal(at);
+  mGrid->UpdateHover((float)at.x, (float)at.y);
 }
 
 void CoffeeFactory::PauseRunningGame() {

@@ -53,6 +53,8 @@ void CoffeeGunTask::Reset(float rate) {
 
 bool CoffeeGunTask::Update() {
   float step = UpdateCycle(mPeriod);
+  // The first ingredient of a round comes onto the empty belt after the reset: shown as it comes.
+  if (mGrid && mQueue) mGrid->SetPreview(mQueue->PeekFront());
   // A landing may complete a group and a miss may pause the game; the factory's handling runs a
   // script that may restart the game: the walk goes over a copy and ends when a reset emptied
   // the flights.

@@ -52,6 +52,7 @@ FILE* gSoundTap = nullptr;
 uint64_t gFramesPlayed = 0;  // output frames the manual sound device has played
 std::string gFirstFramePath;  // emptied once the first presented frame's time is written
 std::string gPresentsPath;    // ORVELLA_HARNESS_PRESENTS
+std::string gClockPath;       // ORVELLA_HARNESS_CLOCK
 
 void Report(const char* format, const std::string& text) {
   if (!gReport) return;
@@ -283,10 +284,27 @@ void NotePresents() {
   }
 }
 
+// The program's clock (ms), rewritten at most every 20 ms of real time: a test outside the
+// program waits on it for a span of the program's own time (the clock lags a little, so a wait
+// on it is never short).
+void NoteClock() {
+  if (gClockPath.empty()) return;
+  static timespec last{};
+  if (MsSince(last) < 20) return;
+  clock_gettime(CLOCK_MONOTONIC, &last);
+  std::string temp = gClockPath + ".new";
+  if (FILE* f = fopen(temp.c_str(), "w")) {
+    fprintf(f, "%u\n", (unsigned)timeGetTime());
+    fclose(f);
+    rename(temp.c_str(), gClockPath.c_str());
+  }
+}
+
 void OnIdle(void*) {
   gFrames++;
   NoteFirstFrame();
   NotePresents();
+  NoteClock();
   PlaySound();
   if (gClockStep && TestControl::IsManualClock()) TestControl::AdvanceClock(gClockStep);
   HWND main = TestControl::FindProgramWindow();
@@ -361,9 +379,11 @@ HARNESS_EXPORT HWND TestHook(char** commandLine) {
   const char* sound = std::getenv("ORVELLA_HARNESS_SOUND_TAP");
   const char* firstFrame = std::getenv("ORVELLA_HARNESS_FIRST_FRAME");
   const char* presents = std::getenv("ORVELLA_HARNESS_PRESENTS");
-  if (!quit && !line && !script && !clock && !sound && !firstFrame && !presents) return nullptr;
+  const char* clockFile = std::getenv("ORVELLA_HARNESS_CLOCK");
+  if (!quit && !line && !script && !clock && !sound && !firstFrame && !presents && !clockFile) return nullptr;
   if (firstFrame) gFirstFramePath = firstFrame;
   if (presents) gPresentsPath = presents;
+  if (clockFile) gClockPath = clockFile;
   if (line && commandLine) {
     gCommandLine = line;
     *commandLine = gCommandLine.data();

@@ -533,7 +533,8 @@ TYPED_TEST(FactoryWindowTest, FactoriesComeAndGo) {
 
 // Escape through the window manager as the keyboard gives it (the key, then its character):
 // on the start panel it leaves the screen, in play it pauses, on the pause it goes on, and the
-// character never reaches the screen's own Escape handling; the game-over panel leaves it there.
+// character never reaches the screen's own Escape handling; the game-over panel leaves it there,
+// once the panel's first moment has passed.
 TYPED_TEST(FactoryWindowTest, EscapeLeavesTheStartPanelPausesAndGoesOn) {
   this->Play([&](TPlatform*) {
     TWindowManager* manager = TWindowManager::Get();
@@ -574,8 +575,12 @@ TYPED_TEST(FactoryWindowTest, EscapeLeavesTheStartPanelPausesAndGoesOn) {
     EXPECT_EQ(manager->GetModalCount(), modals + 1);
     EXPECT_EQ(cancelled(), "0");
 
-    // Over the game-over panel Escape is the screen's.
+    // Over the game-over panel Escape is the screen's (the panel's Done), but not in the moment
+    // the panel ignores clicks: meant to pause the game as it ended, it does nothing.
     f->SetGameState(TypeParam::kGameOver);
+    escape();
+    EXPECT_EQ(cancelled(), "0");
+    TestControl::AdvanceClock(kPressGuardMs);
     escape();
     EXPECT_EQ(cancelled(), "1");
     EXPECT_EQ(manager->GetModalCount(), modals + 1);

@@ -1,6 +1,6 @@
-// The event pump: message-sequence tables, activation, the press filter, close requests, and
-// the key translation tables; the "vsync" setting's way to the display handler; the wide window,
-// title and clipboard of UTF-8 mode.
+// The event pump: message-sequence tables, activation, the press filter (after an activation and
+// after a display switch), close requests, and the key translation tables; the "vsync" setting's
+// way to the display handler; the wide window, title and clipboard of UTF-8 mode.
 #include "core/base/win32/platform_impl.h"
 
 #include <algorithm>
@@ -280,6 +280,70 @@ TEST_F(PumpTest, PressFilterDropsPressesWithin400msOfActivation) {
       Drain(p);
     }
   });
+}
+
+// A display whose switches between full screen and a window succeed or are refused as the test
+// says.
+struct SwitchDisplay : TPlatformDisplay {
+  bool full = true, succeeds = true;
+  bool IsFullScreen() override { return full; }
+  bool ResetDisplay(bool fullScreen) override {
+    if (succeeds) full = fullScreen;
+    return succeeds;
+  }
+};
+struct SwitchRenderer : TPlatformRenderer {
+  SwitchDisplay* display;
+  explicit SwitchRenderer(SwitchDisplay* d) : display(d) {}
+  TPlatformDisplay* GetDisplay() override { return display; }
+};
+
+// A switch of the display moves the picture under the pointer: the buttons are ignored for as
+// long as after a click that brings the window back, whether Alt+Enter or the game asked for it;
+// a refused switch moved nothing.
+TEST_F(PumpTest, PressFilterDropsPressesWithin400msOfADisplaySwitch) {
+  SwitchDisplay display;
+  SetRendererFactory([&] { return new SwitchRenderer(&display); });
+  const struct {
+    const char* name;
+    bool altEnter, succeeds;
+    uint32_t after;
+    int32_t want;
+  } cases[] = {
+      {"Alt+Enter, at once", true, true, 0, kEventOther},
+      {"Alt+Enter, 399 ms later", true, true, 399, kEventOther},
+      {"Alt+Enter, 400 ms later", true, true, 400, kEventLeftDown},
+      {"asked for, at once", false, true, 0, kEventOther},
+      {"asked for, 399 ms later", false, true, 399, kEventOther},
+      {"asked for, 400 ms later", false, true, 400, kEventLeftDown},
+      {"refused", false, false, 0, kEventLeftDown},
+  };
+  RunPlatform("", [&](TPlatform* p) {
+    HWND main = p->GetMainWindow();
+    Drain(p);
+    for (auto& c : cases) {
+      display.succeeds = c.succeeds;
+      bool was = p->IsFullScreen();
+      if (c.altEnter) {
+        PostMessageA(main, WM_SYSKEYDOWN, VK_RETURN, 1 << 29);
+        EXPECT_EQ(Next(p).type, kEventFullScreenToggle) << c.name;
+      } else {
+        EXPECT_EQ(p->SetFullScreen(!was), c.succeeds) << c.name;
+      }
+      EXPECT_EQ(p->IsFullScreen(), c.succeeds ? !was : was) << c.name;
+      // The key's character comes after it; pumping it takes the clock on a little.
+      uint32_t switched = timeGetTime();
+      Drain(p);
+      TestControl::AdvanceClock(c.after - (timeGetTime() - switched));
+      PostMessageA(main, WM_LBUTTONDOWN, 0, MAKELPARAM(5, 5));
+      EXPECT_EQ(Next(p).type, c.want) << c.name;
+      PostMessageA(main, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+      EXPECT_EQ(Next(p).type, c.want == kEventOther ? kEventOther : kEventLeftUp) << c.name;
+      TestControl::AdvanceClock(kPressGuardMs);
+      Drain(p);
+    }
+  });
+  SetRendererFactory(nullptr);
 }
 
 TEST_F(PumpTest, HostWindowMessageBecomesAGameStateValue) {

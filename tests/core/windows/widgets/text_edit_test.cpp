@@ -1,5 +1,6 @@
 // Text entry: typing and editing keys in byte and UTF-8 modes, the edit filter's refusals, paste,
-// the blinking caret, what the markup is given, and the Tab ring of a dialog.
+// the blinking caret, what the markup is given, the Tab ring of a dialog, and the keys given back
+// to the dialog's entry after a click elsewhere in it.
 #include "core/windows/widgets/text_edit.h"
 
 #include "core/base/crt_rand.h"
@@ -339,6 +340,27 @@ TEST_F(TextEditTest, TabCyclesTheDialogsEntriesInJoiningOrder) {
   EXPECT_FALSE(loose->OnChar(9));
   EXPECT_EQ(loose->GetTabGroup(), nullptr);
   delete loose;
+}
+
+// A dialog's entry keeps the keys: a click anywhere else in the dialog (a disabled button, a
+// plain window in it, the dialog's own ground) gives them back to it, and typing goes on there.
+TEST_F(TextEditTest, AClickElsewhereInTheDialogGivesTheKeysBackToItsEntry) {
+  Make("Window { name = 'panel', x = 0, y = 100, w = 300, h = 100,"
+       "  Button { name = 'ok', type = kPush, x = 20, y = 50, w = 80, h = 30 } }");
+  Run("EnableWindow('ok', false)");
+  RecordingEdit* edit = MakeEdit("length = 20");
+  const struct {
+    const char* where;
+    int x, y;
+  } clicks[] = {{"the disabled button", 40, 160}, {"a plain window", 200, 120}, {"the dialog", 350, 250}};
+  std::string typed;
+  for (const auto& c : clicks) {
+    Click(c.x, c.y);
+    EXPECT_EQ(manager->GetFocus(), edit) << c.where;
+    Play("a", false);
+    typed += "a";
+    EXPECT_EQ(Text(edit), typed) << c.where;
+  }
 }
 
 TEST_F(TextEditTest, LabelIsNeverTranslated) {
