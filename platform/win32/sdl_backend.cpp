@@ -9,9 +9,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 #include "platform/test_control.h"
 #include "platform/win32/sdl_window.h"
@@ -480,19 +482,32 @@ bool InitSdl() {
   const char* software = std::getenv("LIBGL_ALWAYS_SOFTWARE");
   if (!HaveRenderNode() || (software && *software && *software != '0'))
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    // No display: run headless rather than fail, as the original would run on any desktop.
-    const char* drivers[] = {"offscreen", "dummy"};
-    bool ok = false;
-    for (const char* d : drivers) {
-      SDL_SetHint(SDL_HINT_VIDEODRIVER, d);
-      if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
-        ok = true;
-        break;
-      }
-    }
-    if (!ok) return false;
+  bool ready = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  // Asked for a display, SDL may still end without one: it goes on with its off-screen driver
+  // where the display cannot be opened, and fails where it finds no active RandR output (every
+  // output switched off), though the X screen is there at its own size.
+  const char* display = std::getenv("DISPLAY");
+  const char* forced = std::getenv("SDL_VIDEODRIVER");
+  auto shown = [] {
+    const char* d = SDL_GetCurrentVideoDriver();
+    return d && strcmp(d, "offscreen") != 0 && strcmp(d, "dummy") != 0;
+  };
+  if (display && *display && (!forced || !*forced || strcmp(forced, "x11") == 0) && !(ready && shown())) {
+    std::string why = ready ? "it cannot be opened" : SDL_GetError();
+    if (ready) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_SetHint(SDL_HINT_VIDEO_X11_XRANDR, "0");
+    ready = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (!(ready && shown()))
+      std::fprintf(stderr, "No window on the display %s (%s): the program runs without one\n", display, why.c_str());
   }
+  // No display: run headless rather than fail, as the original would run on any desktop.
+  const char* drivers[] = {"offscreen", "dummy"};
+  for (const char* d : drivers) {
+    if (ready) break;
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, d);
+    ready = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  }
+  if (!ready) return false;
   Uint32 ours = SDL_RegisterEvents(2);
   if (ours == (Uint32)-1) return true;
   gDisplayEvent = ours;
