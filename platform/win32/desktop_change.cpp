@@ -69,7 +69,9 @@ void SendDisplayChange(int width, int height) {
 
 void DesktopChanged(bool screen, bool windowManager, int width, int height) {
   if (!IsSdlThread() || (!screen && !windowManager)) return;
-  if (screen) AskScreenSize(Win32GetSdlWindow(FirstSdlWindow()));
+  SDL_Window* first = Win32GetSdlWindow(FirstSdlWindow());
+  if (screen) AskScreenSize(first);
+  if (windowManager) X11WatchDesktop(first);  // a window manager that started is watched for its end
   std::vector<RECT> before = gMonitorsSeen, now = RealMonitors();
   gMonitorsSeen = now;
   std::vector<HWND> tops;

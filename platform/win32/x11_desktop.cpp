@@ -46,6 +46,9 @@ namespace {
 
 int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
 
+// The window a running window manager names itself by, which we watch for its end (SDL thread).
+::Window gManagerWindow = 0;
+
 // The major opcode of XInput on `display`, asked once (the SDL thread's display).
 int InputOpcode(Display* display) {
   static Display* asked = nullptr;
@@ -249,6 +252,7 @@ bool X11ConfinePointer(SDL_Window* window, const SDL_Rect* area) {
   XFlush(display);
   return true;
 }
+
 bool X11WatchDesktop(SDL_Window* window) {
   Display* display = DisplayOf(window);
   if (!display) return false;
@@ -258,7 +262,19 @@ bool X11WatchDesktop(SDL_Window* window) {
   long mask = XGetWindowAttributes(display, root, &attributes) ? attributes.your_event_mask : 0;
   long wanted = mask | StructureNotifyMask | PropertyChangeMask;
   if (wanted != mask) XSelectInput(display, root, wanted);
-  XFlush(display);
+  // A window manager that is killed changes nothing on the root window, and SDL keeps to itself
+  // how our window went back to it: the window it names itself by goes with it.
+  Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+  auto previous = XSetErrorHandler(IgnoreErrors);
+  XSync(display, False);
+  ::Window wm = NamedWindow(display, root, check);
+  // (A window manager started anew may be given the ended one's id: it is asked again.)
+  if (wm && NamedWindow(display, wm, check) == wm) {
+    XSelectInput(display, wm, StructureNotifyMask);
+    gManagerWindow = wm;
+  }
+  XSync(display, False);
+  XSetErrorHandler(previous);
   return true;
 }
 
@@ -271,8 +287,12 @@ X11DesktopChange X11DesktopChangeOf(const SDL_SysWMmsg* message) {
       return e.xconfigure.window == DefaultRootWindow(e.xconfigure.display) ? X11DesktopChange::kScreen
                                                                             : X11DesktopChange::kNone;
     case ReparentNotify:
-      // Only our own windows tell of this: a window manager framed one, or ended and left it.
+      // Only our own windows tell of this (where SDL has not taken it off the queue): a window
+      // manager framed one, or ended and left it.
       return X11DesktopChange::kWindowManager;
+    case DestroyNotify:
+      return gManagerWindow && e.xdestroywindow.window == gManagerWindow ? X11DesktopChange::kWindowManager
+                                                                          : X11DesktopChange::kNone;
     case PropertyNotify: {
       if (e.xproperty.window != DefaultRootWindow(e.xproperty.display)) return X11DesktopChange::kNone;
       static Display* asked = nullptr;

@@ -60,8 +60,9 @@ uint32_t X11WindowId(SDL_Window* window);
 
 // Asks X to tell of the desktop's changes on the display of `window`: the screen's size and its
 // monitors (X reconfigures the root window for each) and a window manager that starts or stops
-// (it names itself and its windows on the root window; the windows it framed go back to the
-// root window when it ends). False on other video drivers.
+// (it names itself and its windows on the root window; the window it names itself by goes when
+// it ends). Asked again once a window manager started, to watch that one. False on other video
+// drivers.
 bool X11WatchDesktop(SDL_Window* window);
 // What an X event (SDL_SYSWMEVENT) tells of the desktop: nothing, a change of the screen or its
 // monitors, or one of the window manager (it may have started or stopped).

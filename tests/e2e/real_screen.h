@@ -166,11 +166,12 @@ class XScreen {
     return mManager->WaitForOutput("window-manager-ready", 30000);
   }
 
-  // The window manager ended as `kill` ends it, by its process id; false when it did not end.
-  bool StopWindowManager() {
+  // The window manager ended as `kill` ends it, by its process id (SIGKILL: it cannot tidy up);
+  // false when it did not end.
+  bool StopWindowManager(int signal = SIGTERM) {
     int pid = 0;
     if (!mManager || std::sscanf(mManager->Out().c_str(), "window-manager-pid %d", &pid) != 1 || pid <= 0) return false;
-    ::kill(pid, SIGTERM);
+    ::kill(pid, signal);
     mManager->Finish(kGuardMs);
     mManager.reset();
     return true;

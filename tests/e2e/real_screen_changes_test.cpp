@@ -79,8 +79,8 @@ INSTANTIATE_TEST_SUITE_P(Screens, ResolutionChangeTest,
                                            ScreenCase{1366, 768, false, {171, 0, 1024, 768}, {}, 1920, 1080}),
                          ManagerName);
 
-// openbox ends under the first start's full screen, starts again, ends again; then Alt+Enter
-// gives a window without it, and openbox starts once more. Without a window manager the game
+// openbox ends under the first start's full screen, starts again, is killed outright; then
+// Alt+Enter gives a window without it, and openbox starts once more. Without a window manager the game
 // places its window itself: full screen goes on filling the screen with the pointer held to the
 // picture, and a click opens Options, which Escape closes (else the window's menu would not show,
 // nor Credits open at the end). With the window manager back, full screen is its own again; and
@@ -120,8 +120,11 @@ TEST_P(WindowManagerEndsTest, FullScreenStaysWholeAndTheWindowComesBackFramed) {
   EXPECT_TRUE(Poll(fullScreenStated, 100)) << fullScreenState();
   HeldToThePicture(screen, c.picture);
 
-  ASSERT_TRUE(screen.StopWindowManager());
+  // Killed outright this time: it leaves its names on the root window behind.
+  ASSERT_TRUE(screen.StopWindowManager(SIGKILL));
+  ASSERT_TRUE(ShowsTheMenuOn(screen, game, c.picture, shot)) << Keep(shot, "killed.png");
   ASSERT_TRUE(focused()) << screen.Run("xdotool getwindowfocus");
+  HeldToThePicture(screen, c.picture);
   Rect window{};
   ASSERT_TRUE(AltEnterToAWindow(window, shot)) << Keep(shot, "bare.png");
   ASSERT_TRUE(screen.StartWindowManager());
