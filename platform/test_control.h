@@ -91,6 +91,9 @@ void ClearLoadLibraryFailures();
 // Files: the flush of the folder that MoveFileExA makes with MOVEFILE_WRITE_THROUGH fails (after
 // the rename, as a failing disk would), with ERROR_WRITE_FAULT.
 void FailFolderFlush(bool fail);
+// Files: every WriteFile of a file's bytes fails with this error, writing nothing, as on a full
+// disk (ERROR_DISK_FULL); ERROR_SUCCESS writes again (so does ResetFaults).
+void FailFileWrites(DWORD error);
 
 // The screen as GetDeviceCaps, GetSystemMetrics and the work area report it: size, NUMCOLORS
 // (-1 above 8 bits per pixel) and bits per pixel. ClearScreenMetrics follows the real screen

@@ -1,16 +1,18 @@
 -- The factories' game-over panel, filled into their "information" window: why the game ended
 -- (gOverText, a text label: the closing time, or the misses that stopped the machine), what this
 -- game made, which goes to the player (Player.made, by kind of factory; in a port's factory also
--- the week's money and production), the total, and another game or the way back. The factory
--- ignores clicks on the panel for a moment after it appears.
+-- the week's money and production, and a reward game when the week was good), the total, and
+-- another game or the way back. The factory ignores clicks on the panel for a moment after it
+-- appears.
 local kind = gFactoryKind or "chocolate"
 local score = GetScore()
 Player.made = Player.made or {}
 Player.made[kind] = (Player.made[kind] or 0) + score
 -- In a port's factory the game is a week's work, counted now: Again, Done or any way out later
--- leaves it counted, once.
+-- leaves it counted, once. A good week wins a reward game, said under the total.
+local award
 if gPortFactory == kind then
-  CountFactoryRound(kind, score)
+  award = CountFactoryRound(kind, score)
 end
 
 MakeDialog {
@@ -20,6 +22,8 @@ MakeDialog {
     font = { "fonts/title.mvec", 48, kChocolate } },
   Text { name = "overtotal", x = 24, y = 134, w = 312, h = 40, padding = kHAlignCenter,
     font = gBodyFont },
+  Text { name = "overaward", x = 0, y = 158, w = 360, h = 24, padding = kHAlignCenter,
+    font = { "__DEFAULT", 16, kCherry } },
   KitButton { name = "again", x = 16, y = 188, size = "m", gold = true, text = "factory_again",
     command = function() StartGame() end },
   KitButton { name = "done", x = 184, y = 188, size = "m", text = "factory_done",
@@ -27,3 +31,4 @@ MakeDialog {
 }
 SetLabel("overscore", tostring(score))
 SetLabel("overtotal", PlainText(GetString("factory_total", tostring(Player.made[kind]))))
+if award then SetLabel("overaward", GetString("factory_award_" .. award)) end

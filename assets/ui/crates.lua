@@ -1,37 +1,41 @@
 -- The bonus crates: 21 crates share the prize money (PrepareGame deals it); the player opens
--- three, then the others are shown, and the money found goes to the player.
+-- three, then the others are shown. Played as an award (gRewardsAward), each pick is one of the
+-- picks the business has won and what it finds goes to the business's money at once, so leaving
+-- before the last pick keeps what was found and the picks not made; as practice (from the menu)
+-- nothing is paid and the screen says so.
 local kPicks = 3
 local kTotal = 1000
 local kColumns = 7
+local award = gRewardsAward
+local picks = kPicks
+if award and AwardsLeft("crates") < kPicks then picks = AwardsLeft("crates") end
 local picked = 0
 local found = 0
 
 local function ShowPicksLeft()
-  if picked < kPicks then
-    SetLabel("crateshelp", GetString("crates_help", kPicks - picked))
+  local practice = award and "" or "_practice"
+  if picked < picks then
+    SetLabel("crateshelp", GetString("crates_help" .. practice, picks - picked))
   else
-    SetLabel("crateshelp", GetString("crates_found", Dollars(found)))
+    SetLabel("crateshelp", GetString("crates_found" .. practice, Dollars(found)))
   end
 end
 
 function PickCrate(k)
-  if picked >= kPicks or gCratesOpened[k] then return end
+  if picked >= picks or gCratesOpened[k] then return end
+  if award and not UseAward("crates") then return end
   picked = picked + 1
-  found = found + SelectPrize(k)
+  local amount = SelectPrize(k)
+  found = found + amount
   gCratesOpened[k] = true
-  if picked == kPicks then
+  if award then Player.money = (Player.money or 0) + amount end
+  if picked == picks then
     for other = 1, 21 do
       if not gCratesOpened[other] then SelectPrize(other, true) end
     end
     EnableWindow("cratescollect", true)
   end
   ShowPicksLeft()
-end
-
-function CollectCrates()
-  Player.money = (Player.money or 0) + found
-  found = 0
-  CloseWindow()
 end
 
 gCratesOpened = {}
@@ -46,20 +50,26 @@ for k = 1, 21 do
     command = function() PickCrate(crate) end })
 end
 
+-- Collect (the money is the business's already) only when the picks pay; practice has Back alone.
+local bar = { name = "cratesbar", x = 150, y = 488, w = 500, h = 96, frame = "ui/kit/panel", color = kCream,
+  swallowmouse = true,
+  Text { name = "crateshelp", x = 0, y = 10, w = 500, h = 28, padding = kHAlignCenter, font = gBodyFont },
+  KitButton { name = "cratesback", x = award and 280 or 170, y = 44, size = "m", text = "tour_back", close = true,
+    cancel = true },
+}
+if award then
+  table.insert(bar, KitButton { name = "cratescollect", canDisable = true, x = 60, y = 44, size = "m", gold = true,
+    text = "crates_collect", close = true })
+end
+
 MakeDialog {
   SetStyle { font = gBodyFont },
   Backdrop("image/backdrop_rewards.png"),
-  Text { name = "cratestitle", x = 0, y = 28, w = 800, h = 56, label = "crates_title", padding = kHAlignCenter,
-    font = { "fonts/title.mvec", 42, kGold } },
+  Text { name = "cratestitle", x = 0, y = 28, w = 800, h = 56, label = award and "crates_title" or "crates_title_practice",
+    padding = kHAlignCenter, font = { "fonts/title.mvec", 42, kGold } },
   Panel { name = "cratespanel", x = 69, y = 132, w = 662, h = 336 },
   CratesGame(crates),
-  QRNWindow { name = "cratesbar", x = 150, y = 488, w = 500, h = 96, frame = "ui/kit/panel", color = kCream,
-    swallowmouse = true,
-    Text { name = "crateshelp", x = 0, y = 10, w = 500, h = 28, padding = kHAlignCenter, font = gBodyFont },
-    KitButton { name = "cratescollect", canDisable = true, x = 60, y = 44, size = "m", gold = true,
-      text = "crates_collect", command = CollectCrates },
-    KitButton { name = "cratesback", x = 280, y = 44, size = "m", text = "tour_back", close = true, cancel = true },
-  },
+  QRNWindow(bar),
 }
 PrepareGame(kTotal)
 EnableWindow("cratescollect", false)

@@ -1,11 +1,32 @@
 -- The paths of a port's figures: Cocoa Cove at half size (the zoom slider changes it), a curve
 -- built with the mouse (hold A and click to add, drag to move, hold D to click through), a figure
 -- walking it, and C for the scene line on the clipboard. Time and layer apply with their buttons.
+-- The line under the sliders says what the last of these did: the run time taken or refused,
+-- the line copied.
 
 -- After a field, the keys belong to the editor again.
 local function Apply(update)
   update()
   RealSetFocus("curve_editor")
+end
+
+local function ShowStatus(label, value)
+  SetLabel("curvestatus", GetString(label, tostring(value or "")))
+end
+
+-- The run time the editor has, which the field shows once applied: what was typed may have been
+-- read differently ("0" is 1 ms) or refused.
+local runTime = 5000
+
+local function ApplyTime()
+  local taken = UpdateAnimTime()
+  if taken > 0 then
+    runTime = taken
+    ShowStatus("curve_time_set", taken)
+  else
+    ShowStatus("curve_time_refused", runTime)
+  end
+  SetLabel("time", tostring(runTime))
 end
 
 local function Labelled(label, x, slider)
@@ -32,7 +53,7 @@ MakeDialog {
   SetStyle { font = gBodyFont },
   Backdrop("ui/kit/backdrop_screen.png"),
   CurveEditor { name = "curve_editor", x = 0, y = 0, w = 800, h = 600, background = "ports/cocoa_cove/background",
-    port = gEditorPort,
+    port = gEditorPort, oncopy = function() ShowStatus("curve_copied") end,
     Panel { name = "curvehelp", x = 16, y = 12, w = 768, h = 40,
       Text { name = "curvehelptext", x = 12, y = 0, w = 744, h = 40, label = "curve_help",
         padding = kHAlignCenter + kVAlignCenter, font = gSmallFont },
@@ -41,9 +62,10 @@ MakeDialog {
       Labelled("curve_zoom", 14, "scaleslider"),
       Labelled("curve_far", 146, "farslider"),
       Labelled("curve_near", 278, "nearslider"),
+      Text { name = "curvestatus", x = 14, y = 62, w = 386, h = 40, padding = kVAlignCenter, font = gSmallFont },
       NumberField("time", "curve_time", 412),
       KitButton { name = "timeapply", x = 412, y = 64, size = "s", text = "curve_apply",
-        command = function() Apply(UpdateAnimTime) end },
+        command = function() Apply(ApplyTime) end },
       NumberField("layer", "curve_layer", 524),
       KitButton { name = "layerapply", x = 524, y = 64, size = "s", text = "curve_apply",
         command = function() Apply(UpdateAnimLayer) end },
@@ -54,7 +76,7 @@ MakeDialog {
     },
   },
 }
-SetLabel("time", "5000")
+SetLabel("time", tostring(runTime))
 SetLabel("layer", "4")
 UpdateAnimTime()
 UpdateAnimLayer()

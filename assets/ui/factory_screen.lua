@@ -5,11 +5,14 @@ local kClockFont = { "fonts/title.mvec", 17, kCocoa }
 local kTimeFont = { "fonts/title.mvec", 30, kCream }
 local kCountdownFont = { "fonts/title.mvec", 140, kGold }
 
--- The factory centres the clock's face on this text; the score sits in the face's lower half,
--- clear of the hand's hub.
+-- The factory centres the clock's face on the score's window, at (695, 46); the figures, at the
+-- window's foot, stand on a plate hung under the face, where no tick mark or the hand runs
+-- through them.
 function FactoryScoreText()
-  return Text { name = "score", x = 659, y = 19, w = 72, h = 50, padding = kHAlignCenter + kVAlignBottom,
-    font = kClockFont }
+  return Group {
+    Bitmap { name = "scoreplate", x = 664, y = 68, image = "image/score_plate.png" },
+    Text { name = "score", x = 659, y = 0, w = 72, h = 92, padding = kHAlignCenter + kVAlignBottom, font = kClockFont },
+  }
 end
 
 function FactoryTimeText(x, w)

@@ -109,41 +109,45 @@ local function Fits(have, value)
   return type(have) == type(value) and not (type(have) == "number" and have - have ~= 0)
 end
 
--- What of a new game's values a save lacks or holds in another kind, by their paths, added to
--- `faults': a value of the top level must be there (but for an empty table, which a save does not
--- write); below it an entry may be missing (a port the save did not know is locked, a factory once
--- run has no stall), but not be of another kind.
-local function Faults(saved, newGame, prefix, faults)
+-- What of a new game's values a save lacks, by the game's rules, each given to found(t, key,
+-- value, path, missing): at the top level every missing value; at any depth a value of another
+-- kind; below the top level an entry missing only where the save's end may have been lost with it
+-- (its line would sort after every line of the save, `lostAfter' the greatest; nil for a save
+-- whose end is there). Otherwise an entry missing below the top level is as the save meant it: a
+-- port it did not know is locked, a factory that has run has no stall.
+local function Lacks(saved, newGame, prefix, lostAfter, found)
   for key, value in pairs(newGame) do
-    local have = saved[key]
+    local have, path = saved[key], prefix .. key
     if have == nil then
-      if prefix == "" and not (type(value) == "table" and next(value) == nil) then table.insert(faults, key) end
+      if prefix == "" or (lostAfter and lostAfter < path .. "=") then found(saved, key, value, path, true) end
     elseif not Fits(have, value) then
-      table.insert(faults, prefix .. key)
+      found(saved, key, value, path, false)
     elseif type(value) == "table" then
-      Faults(have, value, prefix .. key .. ".", faults)
+      Lacks(have, value, path .. ".", lostAfter, found)
     end
   end
+end
+
+-- What a save lacks, by its paths: a missing empty table is none (a save does not write one).
+local function Faults(saved, newGame, lostAfter)
+  local faults = {}
+  Lacks(saved, newGame, "", lostAfter, function(_, _, value, path, missing)
+    if not (missing and type(value) == "table" and next(value) == nil) then table.insert(faults, path) end
+  end)
   return faults
 end
 
--- Every value of the new game that the save lacks or holds in another kind, at any depth.
-local function FillFrom(saved, newGame)
-  for key, value in pairs(newGame) do
-    local have = saved[key]
-    if not Fits(have, value) then
-      saved[key] = value
-    elseif type(value) == "table" then
-      FillFrom(have, value)
-    end
-  end
+-- The new game's values where the save lacks them, by the same rules.
+local function FillFrom(saved, newGame, lostAfter)
+  Lacks(saved, newGame, "", lostAfter, function(t, key, value) t[key] = value end)
 end
 
 -- The game the save `name' holds, or nil for a new game. Nothing of a save is lost unsaid: one
 -- that cannot be read is kept aside as NAME.damaged and a new game starts; one that reads but
--- lacks values the game needs, holds values of another kind, a home port that is no port or lines
--- that cannot be read is kept aside the same way, and the game goes on with what it holds and a
--- new game's values for the rest, so its home port always opens.
+-- lacks its end (cut short: its last line may be cut too, and is not trusted), lacks values the
+-- game needs, holds values of another kind, a home port that is no port or lines that cannot be
+-- read is kept aside the same way, and the game goes on with what it holds and a new game's
+-- values for the rest, so its home port always opens.
 local function ReadSave(name)
   local file, aside = name .. ".quill3", name .. ".damaged"
   local text = ReadFromFile(file)
@@ -153,25 +157,27 @@ local function ReadSave(name)
     _ALERT("The save " .. file .. " is empty or cannot be read; kept as " .. aside .. ", a new game starts")
     return nil
   end
-  local saved, unread = ParseSave(text)
+  local saved, unread, ended, lostAfter = ParseSave(text)
   if not saved then
     WriteToFile(aside, text)
     _ALERT("The save " .. file .. " cannot be read; kept as " .. aside .. ", a new game starts")
     return nil
   end
   local newGame = NewPlayer()
-  local faults = Faults(saved, newGame, "", {})
+  local faults = Faults(saved, newGame, lostAfter)
   if type(saved.portName) == "string" and not PortByName(saved.portName) and PortByName(newGame.portName) then
     table.insert(faults, "portName")
     saved.portName = nil
   end
   table.sort(faults)
   if unread > 0 then table.insert(faults, unread .. " unreadable line(s)") end
-  if table.getn(faults) > 0 then
+  if table.getn(faults) > 0 or not ended then
     WriteToFile(aside, text)
-    FillFrom(saved, newGame)
-    _ALERT("The save " .. file .. " is incomplete; kept as " .. aside .. ", a new game's values stand in for " ..
-      table.concat(faults, ", "))
+    FillFrom(saved, newGame, lostAfter)
+    local what = ""
+    if table.getn(faults) > 0 then what = ", a new game's values stand in for " .. table.concat(faults, ", ") end
+    _ALERT("The save " .. file .. " is incomplete" .. (ended and "" or " (its end is missing)") .. "; kept as " ..
+      aside .. what)
   end
   return saved
 end
@@ -193,6 +199,10 @@ function Player:LoadGame()
   elseif taken[string.lower(readName)] then
     saveName = OwnSaveName(readName, taken, onDisk)
   end
+  if readName ~= "" and not onDisk[string.lower(readName)] then
+    _ALERT("The save " .. readName .. ".quill3 of " .. ShownName(GetCurrentUserName()) ..
+      " is missing; a new game starts under that name")
+  end
   local saved = readName ~= "" and onDisk[string.lower(readName)] and ReadSave(readName)
   -- Nothing of the game held before stays: every value comes from the save or a new game.
   for k, v in pairs(self) do
@@ -203,24 +213,74 @@ function Player:LoadGame()
   gameOwner = GetCurrentUser()
 end
 
+-- Writes the game held to its save (atomically: the previous save stays whole until the new one
+-- replaces it), and the save's name to the profile when it is new there. False when a file could
+-- not be written; the failure is noted for the player (TellSaveFailure).
 function Player:SaveGame()
-  if not self.saveName then return end
+  if not self.saveName then return true end
   if GetCurrentUser() ~= gameOwner then
     _ALERT("The game of profile " .. tostring(gameOwner) .. " is not saved under profile " .. GetCurrentUser())
-    return
+    return true
   end
-  if WriteToFile(self.saveName .. ".quill3", SaveText(self)) then
-    SaveGameString(self.saveName)
+  if not WriteToFile(self.saveName .. ".quill3", SaveText(self)) then return false end
+  if LoadGameString() ~= self.saveName then return SaveGameString(self.saveName) end
+  return true
+end
+
+-- A notice over the screen, without the game's date (it is about the files, not the business).
+-- What the screen below was to return stays its own.
+local function ShowFilesNotice(title, text)
+  InFlow(function()
+    local returned = gReturnValue
+    gNoticeTitle, gNoticeText, gNoticeTone, gNoticeUndated = title, "#" .. text, nil, true
+    DoModal("ui/notice.lua")
+    gNoticeUndated, gReturnValue = nil, returned
+  end)
+end
+
+-- Why the player's files could not be written, in the player's words.
+local function SaveFailureReason(reason)
+  return GetString("save_reason_" .. reason)
+end
+
+-- Tells the player, in a notice over the screen, that their game (or the preferences) could not
+-- be written and why: once for a run of failures, not at every later week; a save that works
+-- again lets the next failure be told.
+function TellSaveFailure()
+  local reason = TakeSaveFailure(false)
+  if reason ~= "" then
+    ShowFilesNotice("save_failed_title", GetString("save_failed", SaveFailureReason(reason)))
   end
+end
+
+-- Progress counted (a week, money, a port opened, the world left) is written at once, so that a
+-- crash or a kill loses at most the round or journey under way.
+function SaveProgress()
+  Player:SaveGame()
+  TellSaveFailure()
+end
+
+-- A change of the players that could not be written: nothing changed, and the player hears why,
+-- each time (it answers what they asked for).
+local function TellProfilesUnchanged()
+  local reason = TakeSaveFailure(true)
+  if reason == "" then reason = "other" end
+  ShowFilesNotice("save_failed_title", GetString("profiles_failed", SaveFailureReason(reason)))
 end
 
 -- Every change of the current profile goes through here: the game held is saved under its own
 -- profile first, then the change is made and the game of the profile then current is loaded (a
--- new game when it has none).
+-- new game when it has none). A game held that cannot be saved would be lost with the change:
+-- then nothing changes (false).
 local function ChangeProfile(change, argument)
-  Player:SaveGame()
+  if not Player:SaveGame() then
+    TellProfilesUnchanged()
+    return false
+  end
   change(argument)
   Player:LoadGame()
+  TellSaveFailure()
+  return true
 end
 
 -- Makes player n current; choosing the one playing keeps the game and applies the profile's
@@ -228,6 +288,7 @@ end
 function SwitchProfile(n)
   if n == GetCurrentUser() then
     SetCurrentUser(n)
+    TellSaveFailure()
   else
     ChangeProfile(SetCurrentUser, n)
   end
@@ -244,17 +305,28 @@ end
 local function SetAsideSave(name)
   local key = string.lower(name)
   if name == "" or ProfilesSaves(-1)[key] or not SavesOnDisk()[key] then return end
-  RenameFile(name .. ".quill3", name .. ".quill3.deleted")
+  if not RenameFile(name .. ".quill3", name .. ".quill3.deleted") then
+    _ALERT("The save " .. name .. ".quill3 of a deleted player stays under its name; no player keeps it")
+  end
 end
 
--- Removes player n and its save (the game played saved first, so the copy kept beside is the
--- latest); the one made current (the one before, or the last left) plays.
+-- Removes player n and its save, both or neither: the game played is saved first (so the copy
+-- kept beside is the latest), the profile goes from the preferences in one write, and only once
+-- that write is done is the save set aside. When the preferences cannot be written nothing
+-- changes and the player hears why. The one made current (the one before, or the last left)
+-- plays.
 function RemoveProfile(n)
-  ChangeProfile(function(index)
-    local saveName, count = LoadUserGameString(index), GetNumUsers()
-    DeleteUser(index)
-    if GetNumUsers() < count then SetAsideSave(saveName) end
-  end, n)
+  Player:SaveGame()
+  -- Read after the save, which names a save made for the first time.
+  local saveName = LoadUserGameString(n)
+  if not DeleteUser(n) then
+    TellProfilesUnchanged()
+    return false
+  end
+  SetAsideSave(saveName)
+  Player:LoadGame()
+  TellSaveFailure()
+  return true
 end
 
 -- The window's close button and the menu's Quit.
@@ -298,6 +370,11 @@ return function()
   if sample ~= "" then
     ShowSampleDialogs(sample)
   end
+  -- Preferences that are there but cannot be read are not taken for none: the player is told.
+  gUnreadablePrefs = GetUnreadablePrefs()
+  if gUnreadablePrefs ~= "" then
+    DoModal("ui/prefs_unreadable.lua")
+  end
   if GetNumUsers() == 0 then
     gNameMode = "first"
     local name = DoModal("ui/profile_name.lua")
@@ -305,6 +382,9 @@ return function()
   end
   LoadGameData()
   Player:LoadGame()
+  -- A profile the preferences could not take (the first player's, written just now) is told over
+  -- the menu.
+  TellSaveFailure()
   if SoundEvent then
     SoundEvent("menu_music")
   end

@@ -1,6 +1,7 @@
 -- The main menu: the game's title, a greeting for the current player and the way to the
 -- profiles, the options and out of the game; beside it, the way into the world, the world tour,
--- the high scores, the credits, the editors and the reward games.
+-- the high scores, the credits, the editors and the reward games. What the factories and the
+-- reward games added to the player's game is saved as they are left.
 function UpdateMenuGreeting()
   SetLabel("welcome", PlainText(GetString("menu_welcome", ShownName(GetCurrentUserName()))))
 end
@@ -18,13 +19,13 @@ MakeDialog {
     font = { "fonts/title.mvec", 28, kCocoa } },
   Panel { name = "menupanel", x = 280, y = 276, w = 240, h = 284,
     KitButton { name = "factory", x = 10, y = 14, size = "l", gold = true, text = "menu_factory",
-      command = function() DoModal("ui/chocolate_factory.lua") SoundEvent("menu_music") end },
+      command = function() DoModal("ui/chocolate_factory.lua") SaveProgress() SoundEvent("menu_music") end },
     KitButton { name = "coffee", x = 10, y = 66, size = "l", gold = true, text = "menu_coffee",
-      command = function() DoModal("ui/coffee_factory.lua") SoundEvent("menu_music") end },
+      command = function() DoModal("ui/coffee_factory.lua") SaveProgress() SoundEvent("menu_music") end },
     KitButton { name = "profiles", x = 10, y = 118, size = "l", text = "menu_profiles",
       command = function() DoModal("ui/profiles.lua") UpdateMenuGreeting() UpdatePlayCaption() end },
     KitButton { name = "options", x = 10, y = 170, size = "l", text = "menu_options",
-      command = function() DoModal("ui/options.lua") end },
+      command = function() DoModal("ui/options.lua") TellSaveFailure() end },
     KitButton { name = "quit", x = 10, y = 222, size = "l", text = "menu_quit",
       command = function() AskQuit() end },
   },
@@ -44,7 +45,7 @@ MakeDialog {
   },
   Panel { name = "rewardspanel", x = 570, y = 262, w = 184, h = 60,
     KitButton { name = "rewards", x = 12, y = 10, size = "m", text = "menu_rewards",
-      command = function() DoModal("ui/rewards.lua") SoundEvent("menu_music") end },
+      command = function() DoModal("ui/rewards.lua") SaveProgress() SoundEvent("menu_music") end },
   },
   Text { name = "version", x = 560, y = 566, w = 220, h = 24, padding = kHAlignRight,
     font = { "__DEFAULT", 14, kCream } },

@@ -1,12 +1,13 @@
 -- A short notice over the screen below: gNoticeTitle and gNoticeText are string-table labels;
 -- below them the game's date, as notices in the world are dated, with the day of the business's
--- year it is (the day it opened, June 20, 1946, is its first). The rule under the title
+-- year it is (the day it opened, June 20, 1946, is its first), unless gNoticeUndated (a notice
+-- about the game's files rather than the business). The rule under the title
 -- says the notice's tone (gNoticeTone "good": gold). The click that opened it,
 -- doubled, does not close it at once.
 local kDoubleClickMs = 150
 local opened = CurrentTime()
 local weeks = Player.time or 0
-local date = GetString("notice_date", Date(weeks), tostring(DayOfYear(weeks) + 1))
+local date = gNoticeUndated and "" or GetString("notice_date", Date(weeks), tostring(DayOfYear(weeks) + 1))
 MakeDialog {
   SetStyle { font = gBodyFont },
   Bitmap { name = "shade", x = 0, y = 0, image = "ui/kit/overlay_modal.png" },

@@ -1,5 +1,6 @@
 -- A port (gPort): its scene with the buildings' names, and in the corner the way to the map and
--- to the ledger. Closes with "map" for the map, nil for the menu.
+-- to the ledger, and under it the rewards the business has won while any wait to be played.
+-- Closes with "map" for the map, nil for the menu.
 local function BuildingLabel(name)
   return QRNWindow { name = name, x = 0, y = 0, w = 140, h = 26, frame = "ui/kit/panel", color = kCream,
     Text { name = name .. "_name", x = 0, y = 0, w = 140, h = 26, label = "building_" .. name,
@@ -26,4 +27,14 @@ MakeDialog {
       command = function() CloseWindow("map") end },
     LedgerButton(180, 6, "portview"),
   },
+  Panel { name = "portrewardspanel", x = 608, y = 80, w = 176, h = 52,
+    KitButton { name = "portrewards", x = 8, y = 6, size = "m", gold = true, text = "port_rewards",
+      command = function() OpenPortRewards() end },
+  },
 }
+
+-- The Rewards button shows while plays won wait.
+function UpdatePortRewards()
+  EnableWindow("portrewardspanel", AnyAwards())
+end
+UpdatePortRewards()

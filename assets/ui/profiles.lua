@@ -23,7 +23,10 @@ local function NewProfile()
 end
 
 local function RenameProfile()
-  AskName("rename", ChangeCurrentUserName)
+  AskName("rename", function(name)
+    ChangeCurrentUserName(name)
+    TellSaveFailure()
+  end)
 end
 
 local function DeleteProfile()

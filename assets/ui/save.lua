@@ -1,7 +1,12 @@
 -- The player's save as plain lines, one value each: "money=n:1200", "supply.cocoa=n:8",
--- "portName=s:harbour". Reading a save never runs it: a damaged or hostile file gives nil (or
--- loses its bad lines, which it counts) and the game goes on with a new player.
-kSaveHeader = "quill3 save 1"
+-- "portName=s:harbour", between a first line that names the format and, from its second version
+-- on, a last line that closes it, so that a save whose end was lost is known for one. Reading a
+-- save never runs it: a damaged or hostile file gives nil (or loses its bad lines, which it
+-- counts) and the game goes on with a new player.
+kSaveHeader = "quill3 save 2"
+kSaveEnd = "quill3 end"
+-- The first version, without the closing line: read as it always was.
+local kFirstHeader = "quill3 save 1"
 local kMaxDepth = 4
 
 local function Escape(s)
@@ -38,7 +43,9 @@ function SaveText(t)
   local lines = {}
   AddLines(lines, "", t, 1)
   table.sort(lines)
-  return kSaveHeader .. "\n" .. table.concat(lines, "\n") .. "\n"
+  table.insert(lines, 1, kSaveHeader)
+  table.insert(lines, kSaveEnd)
+  return table.concat(lines, "\n") .. "\n"
 end
 
 -- Keys written as whole numbers come back as numbers; every other key stays a string.
@@ -62,14 +69,37 @@ local function Value(text)
   return nil
 end
 
--- The table a save's text holds and the number of its lines that could not be read (each lost
--- with what it held), or nil when the text is no save.
+local function StartsWith(text, start)
+  return string.sub(text, 1, string.len(start)) == start
+end
+
+-- The table a save's text holds, the number of its lines that could not be read (each lost with
+-- what it held), whether it has its end (a save of the first version is taken to: it had no
+-- closing line), and, where lines may have been lost at its end, its greatest whole line ("" for
+-- none): its lines are written sorted, so what sorts after that one may have gone with the end
+-- (nil when the end is there). Nil when the text is no save. A save without its end may have lost its last
+-- line in part: a last line without its line end is left out, as a cut value is no value.
 function ParseSave(text)
-  if type(text) ~= "string" or string.sub(text, 1, string.len(kSaveHeader) + 1) ~= kSaveHeader .. "\n" then
+  if type(text) ~= "string" then return nil end
+  local body, ended
+  if StartsWith(text, kFirstHeader .. "\n") then
+    body, ended = string.sub(text, string.len(kFirstHeader) + 2), true
+  elseif StartsWith(text, kSaveHeader .. "\n") then
+    body = string.sub(text, string.len(kSaveHeader) + 2)
+    local close = "\n" .. kSaveEnd .. "\n"
+    ended = string.sub("\n" .. body, -string.len(close)) == close
+    if ended then
+      body = string.sub(body, 1, -string.len(kSaveEnd) - 2)
+    else
+      local _, _, whole = string.find(body, "^(.*\n)")
+      body = whole or ""
+    end
+  else
     return nil
   end
-  local result, unread = {}, 0
-  for line in string.gfind(string.sub(text, string.len(kSaveHeader) + 2), "[^\n]+") do
+  local result, unread, greatest = {}, 0, ""
+  for line in string.gfind(body, "[^\n]+") do
+    if line > greatest then greatest = line end
     local _, _, path, rest = string.find(line, "^([%w_%.]+)=(.*)$")
     local value = path and Value(rest)
     local parts = {}
@@ -89,5 +119,7 @@ function ParseSave(text)
       unread = unread + 1
     end
   end
-  return result, unread
+  local lostAfter = greatest
+  if ended and StartsWith(text, kSaveHeader .. "\n") then lostAfter = nil end
+  return result, unread, ended, lostAfter
 end

@@ -27,7 +27,8 @@ local function Step(part)
   kSetters[part](design[part])
 end
 
--- The field takes this many characters; the count over its end says how many it holds.
+-- The field takes this many characters; the count over its end says how many it holds, and
+-- Full once it takes no more: at that many, or sooner when wide letters fill its width.
 local kSignLength = 24
 
 -- Characters, not bytes: a UTF-8 sequence is one, as the field counts it.
@@ -42,8 +43,8 @@ end
 
 local function ShowCharCount(text)
   local n = CharCount(text)
-  SetLabel("signtextcount", GetString(n >= kSignLength and "sign_text_full" or "sign_text_count",
-    tostring(n), tostring(kSignLength)))
+  local full = n >= kSignLength or IsTextFieldFull("signtext")
+  SetLabel("signtextcount", GetString(full and "sign_text_full" or "sign_text_count", tostring(n), tostring(kSignLength)))
 end
 
 -- The sign shows what was typed as it stands.

@@ -1,14 +1,25 @@
--- The slot machine: each spin costs a stake; the script draws where the four wheels stop and
--- what the turn pays (as many stakes as the payout: a pair 1, two pairs 2, three alike 4, four
--- alike 10), the machine rolls them there and plays the coins, and the winnings go to the
--- player. The lever, clicked or pulled down, spins as Spin does, and stays down while the wheels
--- roll. Stop hurries the wheels along, one at a time from the left.
+-- The slot machine: the script draws where the four wheels stop and what the turn pays (in
+-- stakes: a pair 1, two pairs 2, three alike 4, four alike 10), the machine rolls them there and
+-- plays the coins. Played as an award (gRewardsAward), each spin is one of the free spins the
+-- business has won and its winnings go to the business's money as the spin starts (the money
+-- shown catches up when the coins have fallen), so leaving or quitting mid-spin loses nothing
+-- and pays nothing twice; as practice (from the menu) the spins are free and pay nothing. The
+-- lever, clicked or pulled down, spins as Spin does, and stays down while the wheels roll. Stop
+-- hurries the wheels along, one at a time from the left.
 local kStake = 20
 local kSymbols = { "slot_cherry", "slot_bell", "slot_star", "slot_bean", "slot_heart", "slot_seven" }
+local award = gRewardsAward
 local turnPayout = 0
+-- Winnings already the business's that the money shown does not take in yet.
+local unshown = 0
 
 local function ShowMoney()
-  SetLabel("slotsmoney", GetString("rewards_money", Dollars(Player.money or 0)))
+  if award then
+    SetLabel("slotsmoney", GetString("slots_award_money", Dollars((Player.money or 0) - unshown),
+      tostring(AwardsLeft("slots"))))
+  else
+    SetLabel("slotsmoney", GetString("slots_practice_money"))
+  end
 end
 
 local function ShowStatus(label, ...)
@@ -16,7 +27,7 @@ local function ShowStatus(label, ...)
 end
 
 local function SetSpinning(spinning)
-  EnableWindow("slotsspin", not spinning)
+  EnableWindow("slotsspin", not spinning and (not award or AwardsLeft("slots") > 0))
   EnableWindow("slotslever", not spinning)
   EnableWindow("slotsleverpulled", spinning)
   EnableWindow("slotsstop", spinning)
@@ -37,15 +48,18 @@ function SlotsPayout(results)
 end
 
 function SpinSlots()
-  if (Player.money or 0) < kStake then
-    ShowStatus("slots_poor")
+  if award and not UseAward("slots") then
+    ShowStatus("slots_no_spins")
     return
   end
-  Player.money = Player.money - kStake
-  ShowMoney()
   local results = {}
   for i = 1, 4 do results[i] = RandRange(1, table.getn(kSymbols)) end
   turnPayout = SlotsPayout(results)
+  if award then
+    unshown = turnPayout * kStake
+    Player.money = (Player.money or 0) + unshown
+  end
+  ShowMoney()
   SetSpinning(true)
   ShowStatus("slots_spinning")
   SoundEvent("machine_spin")
@@ -56,15 +70,15 @@ function SlotsStopped()
   EnableWindow("slotsstop", false)
   if turnPayout > 0 then
     SoundEvent("win_money")
-    ShowStatus("slots_win", Dollars(turnPayout * kStake))
+    ShowStatus(award and "slots_win" or "slots_practice_win", Dollars(turnPayout * kStake))
   else
     ShowStatus("slots_lose")
   end
 end
 
 function SlotsPaid()
-  Player.money = (Player.money or 0) + turnPayout * kStake
   turnPayout = 0
+  unshown = 0
   ShowMoney()
   SetSpinning(false)
 end
@@ -72,8 +86,8 @@ end
 MakeDialog {
   SetStyle { font = gBodyFont },
   Backdrop("image/backdrop_rewards.png"),
-  Text { name = "slotstitle", x = 0, y = 20, w = 800, h = 56, label = "slots_title", padding = kHAlignCenter,
-    font = { "fonts/title.mvec", 42, kGold } },
+  Text { name = "slotstitle", x = 0, y = 20, w = 800, h = 56, label = award and "slots_title" or "slots_title_practice",
+    padding = kHAlignCenter, font = { "fonts/title.mvec", 42, kGold } },
   Text { name = "slotsmoney", x = 0, y = 70, w = 800, h = 24, padding = kHAlignCenter,
     font = { "__DEFAULT", 18, kCream } },
   Bitmap { name = "slotscabinet", x = 120, y = 90, image = "image/slot_machine.png" },
@@ -98,5 +112,9 @@ MakeDialog {
     close = true, cancel = true },
 }
 ShowMoney()
-ShowStatus("slots_help", Dollars(kStake))
+if award then
+  ShowStatus("slots_help")
+else
+  ShowStatus("slots_practice_help")
+end
 SetSpinning(false)

@@ -1,4 +1,5 @@
--- Sending a score: under a name (kept for the next time) or with an account and its password.
+-- Sending a score: under a name (kept for the next time; the first time, the player's own) or
+-- with an account and its password.
 -- The native window sends it, shows "Sending..." meanwhile (SwitchModes) and an error with OK
 -- when it fails, and on success closes the dialog with gReturnValue "qualified" or "success",
 -- which DoModal hands back.
@@ -64,12 +65,21 @@ MakeDialog {
   },
 }
 SetLabel("submitscore", PlainText(GetString("submit_score", Dollars(gEligibleScore or 0))))
-SetLabel("nameedit", gNameEdit or "")
+-- The name the last score went under, else the player's own, unless it has letters beyond the
+-- single bytes the service takes.
+local function StartingName()
+  if (gNameEdit or "") ~= "" then return gNameEdit end
+  local own = ShownName(GetCurrentUserName())
+  if string.find(own, "[\192-\255]") then return "" end
+  return string.sub(own, 1, 32)
+end
+local startName = StartingName()
+SetLabel("nameedit", startName)
 SetLabel("accountedit", gAccountEdit or "")
 SetLabel("passedit", gPassEdit or "")
 SetButtonToggleState("remember", gRemember or false)
 for _, name in ipairs({ "submitconnect", "submiterror", "submiterrorok" }) do
   EnableWindow(name, false)
 end
-EnableWindow("submittoserver", (gNameEdit or "") ~= "" or (gAccountEdit or "") ~= "")
+EnableWindow("submittoserver", startName ~= "" or (gAccountEdit or "") ~= "")
 RealSetFocus("nameedit")

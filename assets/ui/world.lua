@@ -1,6 +1,7 @@
 -- The world: the map, the ports and the ledger, and the ways between them. The map and the port
 -- screens close with where to go next ("map", "port", or nil for the menu); the flow below
 -- follows them. What the ports and their buildings do when clicked is here too.
+ReadFile("ui/awards.lua")
 
 -- A port's table by its name, or nil.
 function PortByName(name)
@@ -25,9 +26,12 @@ function PlayWorld()
       SoundEvent("port_music1")
       where = DoModal("ui/port.lua")
     end
+    TellSaveFailure()
   end
   gPort = nil
-  -- However the world was left, the table of high scores has the standing it was left with.
+  -- However the world was left, the save and then the table of high scores have the standing it
+  -- was left with.
+  SaveProgress()
   LogStanding()
   SoundEvent("menu_music")
 end
@@ -35,8 +39,9 @@ end
 -- The player's standing on the list of high scores: money a week, as the ledger shows it; its
 -- information reads rank-weeks-money. The world is the game's one mode, whose list it is; the
 -- list keeps one line a player, replaced only by a better standing, so logging the same one
--- again adds nothing. Logged whenever a week passes, the quest pays or the world is left; not
--- before the first week, nor in games played with the developer's cheats.
+-- again adds nothing. Logged whenever a week passes, the quest pays or the world is left, each
+-- time just after the game is saved (SaveProgress), so the scores never hold a week the save
+-- lacks; not before the first week, nor in games played with the developer's cheats.
 function LogStanding()
   local weeks, money = Player.time or 0, Player.money or 0
   if weeks > 0 and not CheckConfig("dev") then
@@ -94,6 +99,9 @@ function ArriveAt(port)
     Player.portsAvailable[port.name] = "open"
   end
   Player.time = (Player.time or 0) + 1
+  -- Saved now; a failure is told over the port once it opens (PlayWorld), not over the map that
+  -- is closing.
+  Player:SaveGame()
   LogStanding()
   SoundEvent("port_arrive")
   CloseWindow("port")
@@ -139,11 +147,35 @@ function OpenFactory(kind)
     end
     PausePortAnimations(false)
     SoundEvent("port_music1")
+    UpdatePortRewards()
   end)
 end
 
+-- A workshop's editor over the port (the sign shop's signs, the recipe lab's designer); the port
+-- holds still under it, as under a factory.
+function OpenWorkshop(screen)
+  InFlow(function()
+    PausePortAnimations(true)
+    DoModal(screen)
+    if PausePortAnimations then PausePortAnimations(false) end
+  end)
+end
+
+-- The rewards the business has won, played from the port's Rewards: they pay.
+function OpenPortRewards()
+  PausePortAnimations(true)
+  gRewardsAward = true
+  DoModal("ui/rewards.lua")
+  gRewardsAward = nil
+  -- What the plays paid, and the plays they took, saved together.
+  SaveProgress()
+  PausePortAnimations(false)
+  SoundEvent("port_music1")
+  UpdatePortRewards()
+end
+
 -- A game of a port's factory is over: what it made sells at the house price, a week passes and
--- it is the factory's production that week.
+-- it is the factory's production that week. Returns the reward game a good week won, or nil.
 function CountFactoryRound(kind, made)
   Player.money = (Player.money or 0) + made * 12
   Player.time = (Player.time or 0) + 1
@@ -155,7 +187,11 @@ function CountFactoryRound(kind, made)
   -- What the factory has made in all, by product: what a quest asks of it counts from here.
   factory.made = factory.made or {}
   factory.made[factory.current] = (tonumber(factory.made[factory.current]) or 0) + made
+  -- The reward won goes into the same save as the week that won it.
+  local won = AwardForRound(made)
+  SaveProgress()
   LogStanding()
+  return won
 end
 
 -- A short notice over the port: a title and a text (labels of the string table).
@@ -163,6 +199,8 @@ function ShowNotice(title, text, tone)
   InFlow(function()
     gNoticeTitle, gNoticeText, gNoticeTone = title, text, tone
     DoModal("ui/notice.lua")
+    -- What the notice told of may have won a reward.
+    if PausePortAnimations then UpdatePortRewards() end
   end)
 end
 
@@ -204,10 +242,13 @@ function DeliverQuest()
   elseif QuestMet() then
     Player.questDone = true
     Player.money = (Player.money or 0) + quest.amount * 20
+    GrantAward("crates", kQuestPicks)
     if (Player.rank or 1) < 2 then
       Player.rank = 2
     end
-    -- Logged at once, as a week is: the window closed in the port leaves no time for it later.
+    -- Saved and logged at once, as a week is: the window closed in the port leaves no time for it
+    -- later.
+    SaveProgress()
     LogStanding()
     ShowNotice("notice_market_title", "notice_market_delivered", "good")
   else

@@ -22,6 +22,6 @@ table.insert(_AllPorts, sugar_quay)
 market_hall = {}
 function market_hall:OnClick() DeliverQuest() end
 sign_shop = {}
-function sign_shop:OnClick() ShowNotice("notice_signs_title", "notice_signs") end
+function sign_shop:OnClick() OpenWorkshop("ui/sign_editor.lua") end
 bank = {}
 function bank:OnClick() OpenLedgerFromPort() end

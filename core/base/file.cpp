@@ -184,6 +184,15 @@ TStr ResolvePath(TStr path, bool mustExist) {
 
 void ForgetPath(TStr path) { GetFileMap().erase(TStr(KeyForm(path.c_str()).c_str())); }
 
+TStr DiskPathOf(TStr path) {
+  TStr key(KeyForm(path.c_str()).c_str());
+  bool mapped = GetFileMap().count(key) != 0;
+  TStr resolved = ResolvePath(path, false);
+  if (!mapped) GetFileMap().erase(key);  // resolving a data-folder path maps it
+  if (resolved.Length() == 0 || resolved[0] == '@' || resolved[0] == '&') return TStr();
+  return resolved;
+}
+
 bool TFile::Open(TStr path, int mode) {
   Close();
   TStr resolved = ResolvePath(path, mode < 2);

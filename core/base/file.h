@@ -49,6 +49,9 @@ TStr GetDesktopFolderPath();
 TStr ResolvePath(TStr path, bool mustExist);
 // Drops the virtual path from the file map: its file was moved away, and it names none now.
 void ForgetPath(TStr path);
+// The disk path a virtual path names, whether a file is there or not; empty for a pack member, a
+// memory block or a path that names nothing. Leaves the file map as it was.
+TStr DiskPathOf(TStr path);
 
 // Finds the real path of a path relative to a real folder, matching each component without
 // regard to case when the exact name is missing. Components that match nothing are kept as

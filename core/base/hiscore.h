@@ -46,6 +46,9 @@ struct TKsCategory {
 
 // Deciphers a "hiscore.dat" image into its XML text (checked against the stored checksum).
 enum { kHiscoreFileEmpty = 0, kHiscoreFileBadChecksum = 1, kHiscoreFileOk = 2 };
+// The largest "hiscore.dat" read or written: 500 entries a mode stay far below it. A larger file
+// is not read, and kept aside as damaged.
+constexpr size_t kHiscoreMaxFileSize = 8u << 20;
 int DecodeHiscoreFile(TCipher& cipher, const char* data, size_t size, TStr* text);
 
 // True when every byte is non-zero and below 0xC0.
@@ -83,6 +86,8 @@ class TKsHiscores {
   void AddMedal(const TStr& player, const TKsMedal& medal);
   const std::vector<TKsMedal>* GetMedals(const TStr& player) const;
 
+  // Saving never writes over a file that was there and could not be read whole: a damaged one
+  // is first moved aside as "hiscore.dat.damaged"; one that could not be read at all is left.
   void SaveLocalFile();
   void LoadLocalFile();
 
@@ -145,4 +150,9 @@ class TKsHiscores {
   bool mRefused = false;
   void* mLibrary = nullptr;
   void* mServer = nullptr;
+  // What the last load found of "hiscore.dat": there but not readable (never saved over, the
+  // skipped save logged once), or damaged (moved aside before the next save).
+  bool mFileUnreadable = false;
+  bool mSkipLogged = false;
+  bool mFileDamaged = false;
 };

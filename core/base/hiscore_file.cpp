@@ -1,8 +1,11 @@
 // "user:hiscore.dat": the local lists, logins and medals as enciphered XML text followed by an
-// enciphered checksum of the enciphered text.
+// enciphered checksum of the enciphered text. A file that could not be read whole is never
+// replaced without a copy: a damaged one is moved aside before the next save, an unreadable one
+// is left alone.
 #include <cstring>
 
 #include "core/base/cipher.h"
+#include "core/base/file.h"
 #include "core/base/hiscore.h"
 #include "core/base/log.h"
 #include "core/base/whole_file.h"
@@ -11,6 +14,7 @@
 namespace {
 
 const char kHiscoreFile[] = "user:hiscore.dat";
+const char kHiscoreDamaged[] = "user:hiscore.dat.damaged";
 
 // XOR-fold of the bytes into four, read as a little-endian value.
 uint32_t FoldChecksum(const uint8_t* data, size_t size) {
@@ -126,6 +130,11 @@ void TKsHiscores::ReadLocalText(const char* text, int length) {
 }
 
 void TKsHiscores::SaveLocalFile() {
+  if (mFileUnreadable) {
+    if (!mSkipLogged) LogError("HiScores: scores not saved: %s is left as it is, since it could not be read", kHiscoreFile);
+    mSkipLogged = true;
+    return;
+  }
   TStr text = BuildLocalText();
   std::vector<char> body = Run(*mCipher, true, text.c_str(), (size_t)text.Length() + 1);
   uint32_t sum = FoldChecksum((const uint8_t*)body.data(), body.size());
@@ -134,6 +143,20 @@ void TKsHiscores::SaveLocalFile() {
   if (body.empty() || block.size() != 8) {
     LogError("HiScores: could not encipher the saved scores; %s is kept as it was", kHiscoreFile);
     return;
+  }
+  // The loader would take a larger file for a damaged one.
+  if (body.size() + block.size() > kHiscoreMaxFileSize) {
+    LogError("HiScores: the scores take more than %zu bytes; %s is kept as it was", kHiscoreMaxFileSize, kHiscoreFile);
+    return;
+  }
+  if (mFileDamaged) {
+    // Moved rather than copied: it may be far larger than anything read.
+    if (FileExists(kHiscoreFile) && !RenameFileReplacing(kHiscoreFile, kHiscoreDamaged)) {
+      LogError("HiScores: scores not saved: the damaged %s could not be kept aside", kHiscoreFile);
+      return;
+    }
+    LogError("HiScores: the damaged file is kept as %s", kHiscoreDamaged);
+    mFileDamaged = false;
   }
   body.insert(body.end(), block.begin(), block.end());
   WriteFileReplacing(kHiscoreFile, body.data(), body.size());
@@ -157,11 +180,30 @@ void TKsHiscores::LoadLocalFile() {
   mLocal.clear();
   mLogins.clear();
   mMedals.clear();
+  mFileUnreadable = mFileDamaged = false;
   std::vector<char> file;
-  if (!ReadWholeFile(kHiscoreFile, &file)) return;
+  switch (ReadWholeFileChecked(kHiscoreFile, &file, kHiscoreMaxFileSize + 1)) {
+    case TFileRead::kMissing:
+      return;
+    case TFileRead::kUnreadable:
+      mFileUnreadable = true;
+      LogError("HiScores: %s is there but cannot be read; no scores are saved over it while the game runs", kHiscoreFile);
+      return;
+    case TFileRead::kRead:
+      break;
+  }
+  if (file.size() > kHiscoreMaxFileSize) {
+    LogError("HiScores: %s is larger than %zu bytes; it is not read, and kept aside before scores are saved",
+             kHiscoreFile, kHiscoreMaxFileSize);
+    mFileDamaged = true;
+    return;
+  }
   TStr text;
   int check = DecodeHiscoreFile(*mCipher, file.data(), file.size(), &text);
-  if (check == kHiscoreFileBadChecksum)
+  if (check == kHiscoreFileBadChecksum) {
     LogError("HiScores: Checksum did not match! Ignoring saved score data.\n");
+    LogError("HiScores: %s is kept aside before scores are saved", kHiscoreFile);
+    mFileDamaged = true;
+  }
   if (check == kHiscoreFileOk) ReadLocalText(text.c_str(), text.Length());
 }

@@ -1,5 +1,7 @@
 // The preferences store: chunked, enciphered "prefs.dat", the older XML layout's import, and
-// saving through a temporary file so that a failed write never costs the previous file.
+// saving through a temporary file so that a failed write never costs the previous file. A file
+// that could not be read whole is kept aside before the first save, and one that could not be read
+// at all is never saved over.
 #include "core/base/prefs.h"
 
 #include <algorithm>
@@ -59,7 +61,7 @@ TStr ReadInstallText(bool* present) {
 
 // --- TPrefs ---
 
-TPrefs::TPrefs(bool saveEnabled) : mSaveEnabled(saveEnabled) {
+TPrefs::TPrefs(bool saveEnabled, TPrefsCheck check) : mSaveEnabled(saveEnabled), mCheck(check) {
   mKeyText = GetSetting("encryptionkey");
   if (mKeyText.IsEmpty()) LogError("ERROR: No encryption key set before TPrefs construction!");
   mCipher = std::make_unique<TCipher>(mKeyText);
@@ -75,7 +77,16 @@ TPrefs::TPrefs(bool saveEnabled) : mSaveEnabled(saveEnabled) {
   mCurrent = &SectionsFor(mInstallKey);
 
   std::vector<char> file;
-  if (!ReadWholeFile(mFileName, &file, (size_t)kPrefsMaxFileSize + 1)) {
+  TFileRead read = ReadWholeFileChecked(mFileName, &file, (size_t)kPrefsMaxFileSize + 1);
+  if (read != TFileRead::kRead) {
+    // Taken as absent, but a file that is there and cannot be read holds the players: saving in
+    // its place would lose them all.
+    if (read == TFileRead::kUnreadable) {
+      mFileUnreadable = true;
+      LogError("Prefs: %s (%s) is there but cannot be read; the players start empty and nothing is written over it "
+               "while the game runs",
+               mFileName.c_str(), GetFileDiskPath().c_str());
+    }
     text = ReadInstallText(&present);
     if (!text.IsEmpty()) mInstallKey = text;
     mCurrent = &SectionsFor(mInstallKey);
@@ -83,9 +94,30 @@ TPrefs::TPrefs(bool saveEnabled) : mSaveEnabled(saveEnabled) {
   }
   if (file.size() > kPrefsMaxFileSize) {
     LogError("Prefs: %s is larger than %u bytes; the rest is ignored", mFileName.c_str(), kPrefsMaxFileSize);
+    mFileTooLarge = true;
     file.resize(kPrefsMaxFileSize);
+    KeepDamaged(nullptr, 0);
   }
   if (LoadImage((const uint8_t*)file.data(), file.size(), installTextEmpty)) Save();
+}
+
+TStr TPrefs::GetFileDiskPath() const { return DiskPathOf(mFileName); }
+
+void TPrefs::KeepDamaged(const uint8_t* data, size_t size) {
+  if (!mSaveEnabled || mKeptDamaged) return;
+  TStr kept = mFileName;
+  kept += ".damaged";
+  // What was read of a file larger than the bound is not all of it: the file itself is moved.
+  bool done = mFileTooLarge ? RenameFileReplacing(mFileName, kept) : WriteFileReplacing(kept, data, size);
+  if (!done) {
+    // Saving over it now would lose what could not be read.
+    LogError("Prefs: the damaged %s could not be kept aside; nothing is written over it while the game runs",
+             mFileName.c_str());
+    mFileUnreadable = true;
+    return;
+  }
+  mKeptDamaged = true;
+  LogError("Prefs: the damaged file is kept as %s", kept.c_str());
 }
 
 const TPrefs::TSection* TPrefs::TSectionList::Find(int index) const {
@@ -101,20 +133,28 @@ int TPrefs::CountItems() const {
 }
 
 bool TPrefs::LoadImage(const uint8_t* data, size_t size, bool installTextEmpty) {
-  if (size >= 2 && data[0] == '<' && data[1] == '>') {
+  bool older = size >= 2 && data[0] == '<' && data[1] == '>';
+  if (older) {
     ImportOlderFormat(std::vector<char>((const char*)data, (const char*)data + size));
-    return true;
+  } else {
+    TPrefsReadEnd end = LoadChunks(data, size, installTextEmpty);
+    if (!end.complete) {
+      // The next save writes back only what was read, so the damaged file is first kept beside it.
+      LogError("Prefs: %s is damaged at byte %zu (%s); the %d chunks before it are read, the rest is ignored",
+               mFileName.c_str(), end.offset, end.why, end.chunks);
+      KeepDamaged(data, size);
+      return false;
+    }
   }
-  TPrefsReadEnd end = LoadChunks(data, size, installTextEmpty);
-  if (!end.complete) {
-    // The next save writes back only what was read, so the damaged file is first kept beside it.
-    TStr kept = mFileName;
-    kept += ".damaged";
-    LogError("Prefs: %s is damaged at byte %zu (%s); the %d chunks before it are read, the rest is ignored",
-             mFileName.c_str(), end.offset, end.why, end.chunks);
-    if (mSaveEnabled && WriteFileReplacing(kept, data, size)) LogError("Prefs: the damaged file is kept as %s", kept.c_str());
+  // An empty file holds nothing to keep.
+  if (mCheck && size > 0) {
+    TStr missing = mCheck(*this);
+    if (!missing.IsEmpty()) {
+      LogError("Prefs: %s is incomplete (%s); what it holds is read", mFileName.c_str(), missing.c_str());
+      KeepDamaged(data, size);
+    }
   }
-  return false;
+  return older;
 }
 
 TPrefs::~TPrefs() { Save(); }
@@ -283,6 +323,12 @@ TStr TPrefs::GetString(TStr key, TStr def, int user) {
   return TStr(it->second.data());  // stored values always end in a NUL
 }
 
+bool TPrefs::HasValue(TStr key, int user) {
+  if (!mCurrent || user < -1 || user + 1 >= mCurrent->count) return false;
+  const TSection* section = mCurrent->Find(user + 1);
+  return section && section->count(key) != 0;
+}
+
 int TPrefs::GetInt(TStr key, int def, int user) {
   return GetString(key, TStr::Format("%d", def), user).ToInt();
 }
@@ -328,8 +374,14 @@ void TPrefs::AppendChunk(std::vector<char>& image, const char* tag, const std::v
   image.insert(image.end(), data.begin(), data.end());
 }
 
-void TPrefs::Save() {
-  if (!mSaveEnabled) return;
+bool TPrefs::Save() {
+  if (!mSaveEnabled) return true;
+  // Left alone on purpose, and the player was told so at start: not a failure to report again.
+  if (mFileUnreadable) {
+    if (!mSkipLogged) LogError("Prefs: not saved: %s is left as it is, since it could not be read", mFileName.c_str());
+    mSkipLogged = true;
+    return true;
+  }
   std::vector<char> image;
   // A chunk the cipher could not make would end the next load there: save nothing instead.
   bool complete = true;
@@ -369,9 +421,9 @@ void TPrefs::Save() {
   }
   if (!complete) {
     LogError("Prefs: could not encipher the preferences; %s is kept as it was", mFileName.c_str());
-    return;
+    return false;
   }
-  WriteFileReplacing(mFileName, image.data(), image.size());
+  return WriteFileReplacing(mFileName, image.data(), image.size());
 }
 
 std::vector<TStr> TPrefs::GetInstallKeys() const {

@@ -28,9 +28,15 @@ constexpr int kPrefsMaxUserIndex = 1024;
 constexpr uint32_t kPrefsMaxFileSize = 8u << 20;
 constexpr int kPrefsMaxItems = 65536;
 
+class TPrefs;
+// What the owner of a store knows a whole file always holds: asked once a file was read without
+// damage to its chunks, it names what is missing (a file cut at a chunk boundary reads as whole),
+// or gives an empty text.
+typedef TStr (*TPrefsCheck)(TPrefs& prefs);
+
 class TPrefs {
  public:
-  explicit TPrefs(bool saveEnabled);
+  explicit TPrefs(bool saveEnabled, TPrefsCheck check = nullptr);
   ~TPrefs();
   TPrefs(const TPrefs&) = delete;
   TPrefs& operator=(const TPrefs&) = delete;
@@ -41,9 +47,18 @@ class TPrefs {
   void SetString(TStr key, TStr value, int user, bool saveNow);
   void SetInt(TStr key, int value, int user, bool saveNow);
   void DeleteUser(int user);
-  void Save();
+  // Writes the whole store (when saving is enabled). False when the file was not replaced:
+  // the previous one is kept and GetLastError tells why. A file that could not be read is left
+  // as it is, which counts as done.
+  bool Save();
+  // The key is stored for the user (GetString would not give its default).
+  bool HasValue(TStr key, int user);
 
   TStr GetInstallKey() const { return mInstallKey; }
+  // The file was there but could not be read: it is never written over while this store lives.
+  bool IsFileUnreadable() const { return mFileUnreadable; }
+  // Where the file is on the disk (for telling the player).
+  TStr GetFileDiskPath() const;
 
   // Reads a file image as the constructor does (for tools and the fuzzer): the older XML layout
   // (true: the caller should save, which converts it) or chunks. installTextEmpty:
@@ -75,6 +90,9 @@ class TPrefs {
   void AppendChunk(std::vector<char>& image, const char* tag, const std::vector<char>& data);
   // Entries and install keys held, against kPrefsMaxItems.
   int CountItems() const;
+  // Keeps the file as it is on the disk beside it as "prefs.dat.damaged", once, before anything
+  // is saved over it: the image read, or the file itself moved when it was read only in part.
+  void KeepDamaged(const uint8_t* data, size_t size);
 
   std::unique_ptr<TCipher> mCipher;
   std::map<TStr, TSectionList> mStore;
@@ -83,6 +101,11 @@ class TPrefs {
   TStr mFileName;
   TStr mInstallKey;
   bool mSaveEnabled;
+  TPrefsCheck mCheck;
+  bool mFileUnreadable = false;
+  bool mFileTooLarge = false;   // read only up to kPrefsMaxFileSize
+  bool mKeptDamaged = false;
+  bool mSkipLogged = false;     // a save skipped for an unreadable file was logged
 };
 
 // The text of "install.txt" with line ends trimmed; present tells whether it opened.

@@ -20,6 +20,33 @@ bool ReadWholeFile(TStr path, std::vector<char>* out, size_t maxBytes) {
   return true;
 }
 
+TFileRead ReadWholeFileChecked(TStr path, std::vector<char>* out, size_t maxBytes) {
+  out->clear();
+  TFile file;
+  if (!file.Open(path, kFileReadBinary)) {
+    // Only a disk file can be there and still refuse to open; a search that fails for any other
+    // reason than a missing file or folder (no permission on the folder) says it may be there.
+    TStr disk = DiskPathOf(path);
+    if (disk.IsEmpty()) return TFileRead::kMissing;
+    if (GetFileAttributesA(disk.c_str()) != INVALID_FILE_ATTRIBUTES) return TFileRead::kUnreadable;
+    DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? TFileRead::kMissing
+                                                                          : TFileRead::kUnreadable;
+  }
+  // Read to the end rather than trusting the size: a size past 2 GB does not fit the layer's int.
+  int size = file.GetSize();
+  if (size > 0) out->reserve(std::min((size_t)size, maxBytes));
+  const size_t kPiece = 1u << 16;
+  while (out->size() < maxBytes) {
+    size_t at = out->size(), want = std::min(kPiece, maxBytes - at);
+    out->resize(at + want);
+    int got = file.Read(out->data() + at, (int)want);
+    out->resize(at + (size_t)std::max(0, got));
+    if (got <= 0) return file.IsEOF() ? TFileRead::kRead : TFileRead::kUnreadable;
+  }
+  return TFileRead::kRead;
+}
+
 namespace {
 
 // Writes everything or fails; WriteFile takes at most a DWORD a call.
@@ -44,6 +71,7 @@ bool WriteFileReplacing(TStr path, const void* data, size_t size) {
   TStr real = ResolvePath(path, false);
   if (!IsDiskFile(real)) {
     LogError("Could not save %s: not a disk file", path.c_str());
+    SetLastError(ERROR_ACCESS_DENIED);
     return false;
   }
   std::error_code ec;
@@ -57,7 +85,9 @@ bool WriteFileReplacing(TStr path, const void* data, size_t size) {
   DeleteFileA(temp.c_str());
   HANDLE file = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
-    LogError("Could not save %s: cannot create %s (error %u)", path.c_str(), temp.c_str(), (unsigned)GetLastError());
+    DWORD error = GetLastError();
+    LogError("Could not save %s: cannot create %s (error %u)", path.c_str(), temp.c_str(), (unsigned)error);
+    SetLastError(error);
     return false;
   }
   const char* step = "write";
@@ -88,6 +118,7 @@ bool WriteFileReplacing(TStr path, const void* data, size_t size) {
     DeleteFileA(temp.c_str());
     LogError("Could not save %s (%s failed, error %u); the previous file is kept", path.c_str(), step,
              (unsigned)error);
+    SetLastError(error);
   }
   return ok;
 }

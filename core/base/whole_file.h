@@ -11,11 +11,19 @@
 // (the rest is left unread), so a hostile file cannot make its reader allocate without limit.
 bool ReadWholeFile(TStr path, std::vector<char>* out, size_t maxBytes = 0x7FFFFFFF);
 
+// How a checked read ended. A file that is there but cannot be read (no permission, a folder of
+// that name, a read error) is not an absent one: whoever would save in its place must not.
+enum class TFileRead { kRead, kMissing, kUnreadable };
+// The same read, up to maxBytes (a caller that asks for one byte more than it accepts learns that
+// the file is larger), telling those three apart; out holds what was read.
+TFileRead ReadWholeFileChecked(TStr path, std::vector<char>* out, size_t maxBytes = 0x7FFFFFFF);
+
 // Writes the bytes to a temporary file beside the target (removing a stale one first), flushes
 // it to the disk, renames it over the target and flushes the folder. Any failure before the
 // rename (a full disk or quota found at write, flush or close time, a failed rename) leaves the
 // previous file as it was, removes the temporary file and logs why. A failed folder flush after
-// the rename is logged as such: the new file is in place. False when nothing was replaced.
+// the rename is logged as such: the new file is in place. False when nothing was replaced;
+// GetLastError then tells why (ERROR_DISK_FULL for a full disk).
 bool WriteFileReplacing(TStr path, const void* data, size_t size);
 
 // Renames the disk file at one virtual path to another, replacing a file there, and flushes the

@@ -54,11 +54,13 @@ bool TCustomTextEdit::OnMouseUp(TPoint point) {
 bool TCustomTextEdit::OnEditEvent(int kind, uint8_t character) {
   ClearInitial();
   if (kind != kInsert) return TTextEdit::OnEditEvent(kind, character);
-  if (mWidthLimited && GetWidth() - GetTextBounds().Width() < kMinFreeWidth) return false;
+  if (!HasRoom()) return false;
   if (!TTextEdit::OnEditEvent(kind, character)) return false;
   PlayTypingSound();
   return true;
 }
+
+bool TCustomTextEdit::HasRoom() { return !mWidthLimited || GetWidth() - GetTextBounds().Width() >= kMinFreeWidth; }
 
 void TCustomTextEdit::PlayTypingSound() {
   int n = (int)(mRandom.genrand_res53() * 4) + 1;

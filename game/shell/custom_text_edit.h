@@ -37,6 +37,8 @@ class TCustomTextEdit : public TTextEdit {
 
   // The named window is enabled while the text holds a visible character (see TrimBlanks).
   void UpdateEnableWindow();
+  // False once a width-limited field's text fills it: the next character would be refused.
+  bool HasRoom();
 
  private:
   // The initial text goes at the first click or edit.

@@ -13,6 +13,7 @@
 #include "core/windows/layered_window.h"
 #include "core/windows/text.h"
 #include "core/windows/window_manager.h"
+#include "game/shell/custom_text_edit.h"
 #include "game/shell/qrn_string_file.h"
 #include "game/shell/window_fader.h"
 
@@ -83,6 +84,12 @@ void SetAlpha(TStr name, double alpha) {
 }
 
 void FillWindow(TStr name, TStr script) { FillWindowFromScript(FindWindow(name), script); }
+
+bool IsTextFieldFull(TStr name) {
+  TWindow* window = FindWindow(name);
+  if (!window || !window->IsKindOf(&TCustomTextEdit::Create)) return false;
+  return !static_cast<TCustomTextEdit*>(window)->HasRoom();
+}
 
 void SetLayeredLabel(TStr name, TStr text) {
   TWindowManager* manager = TWindowManager::Get();

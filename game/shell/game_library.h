@@ -14,7 +14,7 @@ class TLuaTable;
 class TText;
 class TWindow;
 
-// Binds the 21 library functions (CountedLabel of qrn_string_file.h too) into the window manager's
+// Binds the library functions (CountedLabel of qrn_string_file.h too) into the window manager's
 // script state.
 void RegisterGameLibrary();
 
@@ -45,6 +45,9 @@ void FillWindow(TStr name, TStr script);
 // Relabels a layered button below the top modal window in all four of its state layers
 // ("label0".."label3").
 void SetLayeredLabel(TStr name, TStr text);
+// True when the game's text field of that name is width-limited and its text fills it, so it
+// takes no more characters however few it holds (a counter of characters says Full then too).
+bool IsTextFieldFull(TStr name);
 
 // Helpers.
 // Squared distance from c to the segment a-b (its nearest point, a or b beyond the ends).

@@ -3,6 +3,7 @@
 #include "core/windows/window_manager.h"
 #include "game/shell/game_library.h"
 #include "game/shell/qrn_string_file.h"
+#include "game/shell/save_failures.h"
 #include "game/shell/save_files.h"
 
 void RegisterGameLibrary() {
@@ -19,6 +20,7 @@ void RegisterGameLibrary() {
   RegisterLuaFunction(L, "Floor", &Floor);
   RegisterLuaFunction(L, "Pow", &Pow);
   RegisterLuaFunction(L, "FillWindow", &FillWindow);
+  RegisterLuaFunction(L, "IsTextFieldFull", &IsTextFieldFull);
   RegisterLuaFunction(L, "SetWindowPos", &SetWindowPosition);
   RegisterLuaFunction(L, "LoadGameString", &LoadGameString);
   RegisterLuaFunction(L, "SaveGameString", &SaveGameString);
@@ -32,4 +34,5 @@ void RegisterGameLibrary() {
   RegisterLuaFunction(L, "CountedLabel", &CountedLabel);
   RegisterLuaFunction(L, "RenameFile", &RenameFile);
   RegisterLuaFunction(L, "TrimBlanks", &TrimBlanks);
+  RegisterLuaFunction(L, "TakeSaveFailure", &TakeSaveFailure);
 }

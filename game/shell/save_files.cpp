@@ -10,6 +10,7 @@
 #include "core/base/prefs.h"
 #include "core/base/settings.h"
 #include "core/base/whole_file.h"
+#include "game/shell/save_failures.h"
 #include "game/shell/user_manager.h"
 
 namespace {
@@ -43,9 +44,14 @@ TStr LoadUserGameString(int user) {
   return prefs->GetString(kSaveKey, TStr(), user);
 }
 
-void SaveGameString(TStr text) {
+bool SaveGameString(TStr text) {
   int user;
-  if (TPrefs* prefs = CurrentUserPrefs(&user)) prefs->SetString(kSaveKey, text, user, true);
+  TPrefs* prefs = CurrentUserPrefs(&user);
+  if (!prefs) return true;
+  prefs->SetString(kSaveKey, text, user, false);
+  bool saved = prefs->Save();
+  NoteSaveWrite(saved);
+  return saved;
 }
 
 TStr NextSaveFileName() {
@@ -63,11 +69,10 @@ TStr NextSaveFileName() {
 
 bool WriteToFile(TStr name, const std::string& text) {
   TStr path = TStr(kUserPrefix) + name;
-  if (!WriteFileReplacing(path, text.data(), text.size())) {
-    LogError("WriteToFile: %s was not written; the previous file is kept", path.c_str());
-    return false;
-  }
-  return true;
+  bool written = WriteFileReplacing(path, text.data(), text.size());
+  NoteSaveWrite(written);
+  if (!written) LogError("WriteToFile: %s was not written; the previous file is kept", path.c_str());
+  return written;
 }
 
 std::string ReadFromFile(TStr name) {

@@ -13,14 +13,15 @@ TStr LoadGameString();
 // User n's "savegame" preference (another profile's save, so that no two share one); empty for
 // a user that does not exist.
 TStr LoadUserGameString(int user);
-// Stored for the current user and saved at once; nothing with no current user.
-void SaveGameString(TStr text);
+// Stored for the current user and saved at once; nothing with no current user. False when the
+// preferences could not be written (noted for the player, NoteSaveWrite).
+bool SaveGameString(TStr text);
 // The next save file's bare name (without "user:" and ".quill3"), one per call in the file
 // map's order; empty after the last, and the call after that starts again.
 TStr NextSaveFileName();
 // Replaces "user:" + name with the whole text (bytes after a NUL too) through a temporary
 // file renamed over it, so a crash or a full disk leaves the previous file whole. False (and a
-// log line) when nothing was written.
+// log line) when nothing was written; either way noted for the player (NoteSaveWrite).
 bool WriteToFile(TStr name, const std::string& text);
 // The whole file "user:" + name; empty when it cannot be read or is larger than a save can be.
 std::string ReadFromFile(TStr name);

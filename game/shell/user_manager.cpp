@@ -3,6 +3,8 @@
 #include "game/shell/user_manager.h"
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "core/base/game_state.h"
 #include "core/base/hiscore.h"
@@ -10,6 +12,7 @@
 #include "core/base/platform.h"
 #include "core/base/prefs.h"
 #include "core/windows/window_manager.h"
+#include "game/shell/save_failures.h"
 #include "game/shell/sound_bridge.h"
 
 namespace {
@@ -21,6 +24,9 @@ const char* const kCurrentUser = "curuser";
 const char* const kFullScreen = "fullscreen";
 const char* const kName = "name";
 const char* const kSoundOff = "soundoff";
+// The number of players, kept so that a file that lost its last players at a cut is told from a
+// whole one: the global section comes first in the file.
+const char* const kUserCount = "usercount";
 struct Level {
   const char* key;
   int def;
@@ -30,6 +36,41 @@ const Level kMusicLevel = {"musiclevel", 650};
 const Level kAmbientLevel = {"ambientlevel", 500};
 
 TPlatform* Platform() { return TPlatform::GetInstance(); }
+
+// What a file the game saved always holds, so that one cut at a chunk boundary, which reads as
+// whole, is kept aside before it is saved over: the current user (every save stores it) and the
+// players it counts, each with a name; and, in a file that counts its players (the keys of a user
+// are stored in key order, "soundoff" last), every level of each player.
+TStr MissingFromPrefs(TPrefs& prefs) {
+  int users = prefs.GetUserCount();
+  if (!prefs.HasValue(kCurrentUser, -1)) return "no current user is stored";
+  int current = prefs.GetInt(kCurrentUser, -1, -1);
+  if (current < -1 || current >= users)
+    return TStr::Format("the current user %d is not among its %d players", current, users);
+  int counted = prefs.GetInt(kUserCount, -1, -1);
+  if (counted > users) return TStr::Format("%d of its %d players are missing", counted - users, counted);
+  for (int u = 0; u < users; u++) {
+    if (!prefs.HasValue(kName, u)) return TStr::Format("player %d has no name", u);
+    if (counted < 0) continue;
+    for (const char* key : {kSfxLevel.key, kMusicLevel.key, kAmbientLevel.key, kSoundOff})
+      if (!prefs.HasValue(key, u)) return TStr::Format("player %d has no \"%s\"", u, key);
+  }
+  return TStr();
+}
+
+// Makes what was read pass that check from now on (a file of an older version, or what was left
+// of a damaged one, kept aside already): the players counted, a player's missing values stored as
+// the defaults they read as anyway. Saved with the next save.
+void CompletePrefs(TPrefs& prefs) {
+  int users = prefs.GetUserCount();
+  for (int u = 0; u < users; u++) {
+    if (!prefs.HasValue(kName, u)) prefs.SetString(kName, TStr(), u, false);
+    for (const Level& level : {kSfxLevel, kMusicLevel, kAmbientLevel})
+      if (!prefs.HasValue(level.key, u)) prefs.SetInt(level.key, level.def, u, false);
+    if (!prefs.HasValue(kSoundOff, u)) prefs.SetInt(kSoundOff, 0, u, false);
+  }
+  prefs.SetInt(kUserCount, users, -1, false);
+}
 
 }  // namespace
 
@@ -47,7 +88,8 @@ void UserManager::Create() {
   Destroy();
   sInstance = new UserManager;
   sInstance->RegisterScriptFunctions();
-  sInstance->mPrefs = std::make_unique<TPrefs>(true);
+  sInstance->mPrefs = std::make_unique<TPrefs>(true, MissingFromPrefs);
+  CompletePrefs(*sInstance->mPrefs);
   sInstance->mHiscores = std::make_unique<TKsHiscores>();
   sInstance->mHiscores->SetParameter(TKsHiscores::kParamGameMode, kGameModes[0]);
   int stored = sInstance->mPrefs->GetInt(kCurrentUser, -1, -1);
@@ -66,7 +108,16 @@ void UserManager::Destroy() {
 
 int UserManager::GetUserInt(const char* key, int def, int user) { return mPrefs->GetInt(key, def, user); }
 
-void UserManager::SetUserInt(const char* key, int value, int user) { mPrefs->SetInt(key, value, user, true); }
+void UserManager::SetUserInt(const char* key, int value, int user) {
+  mPrefs->SetInt(key, value, user, false);
+  SavePrefs();
+}
+
+bool UserManager::SavePrefs() {
+  bool saved = mPrefs->Save();
+  NoteSaveWrite(saved);
+  return saved;
+}
 
 int UserManager::GetCurrentUserIndex() { return mPrefs->GetInt(kCurrentUser, -1, -1); }
 
@@ -130,32 +181,62 @@ int UserManager::GetNumUsers() { return mPrefs->GetUserCount(); }
 void UserManager::CreateNewUser(TStr name) {
   int u = GetCurrentUserIndex();
   int n = GetNumUsers();
-  mPrefs->SetString(kName, name, n, true);
+  // The new user and its levels reach the file in the one write that makes it current.
+  mPrefs->SetString(kName, name, n, false);
   for (const Level& level : {kSfxLevel, kMusicLevel, kAmbientLevel})
-    SetUserInt(level.key, GetUserInt(level.key, level.def, u), n);
-  SetUserInt(kSoundOff, GetUserInt(kSoundOff, 0, u), n);
+    mPrefs->SetInt(level.key, GetUserInt(level.key, level.def, u), n, false);
+  mPrefs->SetInt(kSoundOff, GetUserInt(kSoundOff, 0, u), n, false);
+  // Counted once whole: a count above the players read means players were lost.
+  mPrefs->SetInt(kUserCount, n + 1, -1, false);
   SetCurrentUser(n);
 }
 
 void UserManager::SetCurrentUser(int user) {
   if (user < -1 || user >= GetNumUsers()) return;
   SetUserInt(kCurrentUser, user, -1);
+  ApplyCurrentUser(user);
+}
+
+void UserManager::ApplyCurrentUser(int user) {
   if (user < 0) return;
   mHiscores->SetParameter(TKsHiscores::kParamPlayer, GetCurrentUserName().c_str());
   ApplyVolumes();
 }
 
 void UserManager::ChangeCurrentUserName(TStr name) {
-  mPrefs->SetString(kName, name, mPrefs->GetInt(kCurrentUser, 0, -1), true);
+  mPrefs->SetString(kName, name, mPrefs->GetInt(kCurrentUser, 0, -1), false);
+  SavePrefs();
 }
 
-void UserManager::DeleteUser(int user) {
+bool UserManager::DeleteUser(int user) {
   int count = GetNumUsers();
-  if (user < 0 || user >= count) return;
+  if (user < 0 || user >= count) return false;
+  // What the deletion changes: the sections of the user and those after it (they move down), and
+  // the current user. Kept, so that a deletion the file did not take is undone in memory too.
+  TStr installKey = mPrefs->GetInstallKey();
+  std::vector<std::vector<std::pair<TStr, TStr>>> moved;
+  for (int i = user; i < count; i++) moved.push_back(mPrefs->GetSectionEntries(installKey, i + 1));
+  TStr current = mPrefs->GetString(kCurrentUser, TStr(), -1);
+
   mPrefs->DeleteUser(user);
+  mPrefs->SetInt(kUserCount, count - 1, -1, false);  // saved with the current user below
   int next = user - 1;
   if (next < 0) next = count - 2;  // the last one left, or none
-  SetCurrentUser(next);
+  mPrefs->SetInt(kCurrentUser, next, -1, false);
+  if (!SavePrefs()) {
+    while (GetNumUsers() > user) mPrefs->DeleteUser(GetNumUsers() - 1);
+    for (size_t i = 0; i < moved.size(); i++) {
+      int u = user + (int)i;
+      for (const auto& [key, value] : moved[i]) mPrefs->SetString(key, value, u, false);
+      if (GetNumUsers() <= u) mPrefs->SetString(kName, TStr(), u, false);  // a user without entries
+    }
+    if (!current.IsEmpty()) mPrefs->SetString(kCurrentUser, current, -1, false);
+    mPrefs->SetInt(kUserCount, count, -1, false);
+    LogError("The player %d was not deleted: the preferences could not be written", user);
+    return false;
+  }
+  ApplyCurrentUser(next);
+  return true;
 }
 
 bool UserManager::IsNameInUse(TStr name) {
@@ -178,4 +259,6 @@ int UserManager::GetCurrentUser() { return GetCurrentUserIndex(); }
 TStr UserManager::GetCurrentUserName() { return GetUserName(mPrefs->GetInt(kCurrentUser, 0, -1)); }
 
 // A name stored by a byte-mode version may be Latin-1: it is read as such, so it still shows.
+TStr UserManager::GetUnreadablePrefs() { return mPrefs->IsFileUnreadable() ? mPrefs->GetFileDiskPath() : TStr(); }
+
 TStr UserManager::GetUserName(int user) { return Utf8OrLatin1(mPrefs->GetString(kName, TStr(), user)); }

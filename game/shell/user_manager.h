@@ -1,7 +1,7 @@
 // UserManager: the player profiles. It owns the enciphered preferences store, in which the
 // profiles (name and sound settings each), the current user and the machine-wide full-screen
 // choice live, and the high-score client, which it keeps told of the player's name and the game
-// mode. Scripts manage profiles through its thirteen script functions (user_manager_script.cpp).
+// mode. Scripts manage profiles through its script functions (user_manager_script.cpp).
 // Every write saves the preferences at once.
 #pragma once
 
@@ -38,6 +38,7 @@ class UserManager {
   // One of the user's integer settings ("soundlevel", ...), the default when unset; the global
   // section's for user -1.
   int GetUserInt(const char* key, int def, int user);
+  // Stores and saves at once; a failed write is noted for the player (NoteSaveWrite).
   void SetUserInt(const char* key, int value, int user);
 
   // Script functions.
@@ -49,19 +50,28 @@ class UserManager {
   // Accepts -1 (no user) and the index of an existing user; anything else changes nothing.
   void SetCurrentUser(int user);
   void ChangeCurrentUserName(TStr name);
-  // Removes an existing user; the one before it (or the last left) becomes current.
-  void DeleteUser(int user);
+  // Removes an existing user; the one before it (or the last left) becomes current. Whole or
+  // not at all: false, and nothing changed, when there is no such user or the preferences could
+  // not be written.
+  bool DeleteUser(int user);
   bool IsNameInUse(TStr name);
   void QuitToMainMenu();
   int GetCurrentUser();
   // Names in UTF-8: one that is not (stored by a byte-mode version) is read as Latin-1.
   TStr GetCurrentUserName();
   TStr GetUserName(int user);
+  // Where the preferences file is when it is there but could not be read (the players could not be
+  // loaded, and nothing is written over it during this run); empty otherwise.
+  TStr GetUnreadablePrefs();
 
  private:
   UserManager();
   ~UserManager();
   void RegisterScriptFunctions();
+  // Writes the preferences, noting a failure for the player; false when the file was not written.
+  bool SavePrefs();
+  // The high-score client and the volumes follow the user made current (none for -1).
+  void ApplyCurrentUser(int user);
 
   static UserManager* sInstance;
   TScriptGlobals mGlobals;

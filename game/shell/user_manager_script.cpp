@@ -15,4 +15,5 @@ void UserManager::RegisterScriptFunctions() {
   mGlobals.Bind("GetCurrentUser", this, &UserManager::GetCurrentUser);
   mGlobals.Bind("GetCurrentUserName", this, &UserManager::GetCurrentUserName);
   mGlobals.Bind("GetUserName", this, &UserManager::GetUserName);
+  mGlobals.Bind("GetUnreadablePrefs", this, &UserManager::GetUnreadablePrefs);
 }

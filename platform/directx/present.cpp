@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -20,6 +21,7 @@
 
 #if __has_include("platform/win32/sdl_window.h")
 #include "platform/win32/sdl_window.h"
+#include "platform/win32/x11_picture.h"
 #define ORVELLA_DX_HAVE_WIN32_SDL 1
 #endif
 
@@ -91,16 +93,19 @@ void BlitRow(const dx::TBlitSource& blit, LONG y, LONG x0, LONG x1, uint32_t* ou
 }
 
 // Where the window shows the frame: 1:1 at its top-left corner, or, for the window of an
-// emulated display mode, as the mode's picture scaled into the window.
+// emulated display mode, as the mode's picture scaled into the window. The surface is SDL's own
+// for the window, or, where SDL has none for the window's X visual, ours, which X takes the
+// changed parts of (`own`).
 struct TTarget {
   SDL_Window* window = nullptr;
   SDL_Surface* surface = nullptr;
+  bool own = false;
   int surfaceWidth = 0, surfaceHeight = 0;
   int frameWidth = 0, frameHeight = 0;
   bool scaled = false;
   SDL_Rect picture{0, 0, 0, 0};
   bool operator==(const TTarget& o) const {
-    return window == o.window && surface == o.surface && surfaceWidth == o.surfaceWidth &&
+    return window == o.window && surface == o.surface && own == o.own && surfaceWidth == o.surfaceWidth &&
            surfaceHeight == o.surfaceHeight && frameWidth == o.frameWidth && frameHeight == o.frameHeight &&
            scaled == o.scaled && SDL_RectEquals(&picture, &o.picture);
   }
@@ -119,6 +124,10 @@ struct TShown {
   std::atomic<bool> stale{true};  // the window lost what it showed (exposed, resized)
   dx::TPictureScaler scaler;
   std::vector<uint32_t> scratch;
+  // The window SDL has no surface for, and ours in its place (the window's size).
+  SDL_Window* refused = nullptr;
+  SDL_Surface* own = nullptr;
+  SDL_Window* unshown = nullptr;  // the window said to show nothing (once)
 };
 
 TShown& Shown() {
@@ -180,6 +189,28 @@ SDL_Window* WindowFor(HWND window, int frameWidth, int frameHeight) {
   return c.window;
 }
 
+// The surface of ours in place of SDL's for `window`, of the window's size, where X takes our
+// pictures (main thread). Null, said once, where it cannot show them either: then the window
+// stays as X left it.
+SDL_Surface* OwnSurface(SDL_Window* window) {
+  auto& shown = Shown();
+#ifdef ORVELLA_DX_HAVE_WIN32_SDL
+  if (win32::X11CanShowPictures(window)) {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    if (shown.own && shown.own->w == w && shown.own->h == h) return shown.own;
+    SDL_FreeSurface(shown.own);
+    shown.own = w > 0 && h > 0 ? SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGB888) : nullptr;
+    return shown.own;
+  }
+#endif
+  if (shown.unshown != window) {
+    shown.unshown = window;
+    std::fprintf(stderr, "display stand-in: the window cannot show the picture on this screen (%s)\n", SDL_GetError());
+  }
+  return nullptr;
+}
+
 // Main thread, without the capture state's mutex.
 TTarget TargetFor(HWND window, int frameWidth, int frameHeight) {
   TTarget t;
@@ -187,7 +218,16 @@ TTarget TargetFor(HWND window, int frameWidth, int frameHeight) {
   t.frameHeight = frameHeight;
   t.window = WindowFor(window, frameWidth, frameHeight);
   if (!t.window) return t;
-  t.surface = SDL_GetWindowSurface(t.window);
+  auto& shown = Shown();
+  // SDL asked once: it has no surface for a visual whose format it does not know.
+  if (shown.refused != t.window) {
+    t.surface = SDL_GetWindowSurface(t.window);
+    if (!t.surface) shown.refused = t.window;
+  }
+  if (!t.surface) {
+    t.surface = OwnSurface(t.window);
+    t.own = t.surface != nullptr;
+  }
   if (!t.surface) return t;
   t.surfaceWidth = t.surface->w;
   t.surfaceHeight = t.surface->h;
@@ -304,7 +344,12 @@ void ShowChanges(bool present) {
   if (!target.surface) return;
   shown.target = target;
   std::vector<SDL_Rect> changed = Draw(target, upload);
-  if (!changed.empty()) SDL_UpdateWindowSurfaceRects(target.window, changed.data(), (int)changed.size());
+  if (!changed.empty() && !target.own) SDL_UpdateWindowSurfaceRects(target.window, changed.data(), (int)changed.size());
+#ifdef ORVELLA_DX_HAVE_WIN32_SDL
+  if (!changed.empty() && target.own)
+    win32::X11PutPicture(target.window, static_cast<const uint32_t*>(target.surface->pixels), target.surface->pitch,
+                         changed.data(), (int)changed.size());
+#endif
   if (target.window == c.window) SDL_PumpEvents();
 }
 

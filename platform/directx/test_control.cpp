@@ -10,6 +10,11 @@
 #include "platform/directx/rasterizer.h"
 #include "platform/test_control.h"
 
+#if __has_include("platform/win32/sdl_window.h")
+#include "platform/win32/sdl_window.h"
+#define ORVELLA_DX_HAVE_WIN32_SDL 1
+#endif
+
 namespace {
 
 using TestControl::Display::LossTrigger;
@@ -52,6 +57,10 @@ FaultState& State() {
 namespace dx {
 
 TestControl::Display::Profile CurrentProfile() {
+  int screenBits = 32, screenColours = -1;
+#ifdef ORVELLA_DX_HAVE_WIN32_SDL
+  Win32ScreenColours(&screenBits, &screenColours);  // asked before the lock: it may ask X
+#endif
   std::lock_guard<std::mutex> lock(State().mutex);
   Profile p = State().profile;
   SDL_DisplayMode mode;
@@ -59,6 +68,19 @@ TestControl::Display::Profile CurrentProfile() {
       mode.h > 0) {
     p.desktopWidth = (DWORD)mode.w;
     p.desktopHeight = (DWORD)mode.h;
+  }
+  // A real screen of a palette: the desktop has it, and no mode has another depth (the picture of
+  // a mode is shown on that screen, which keeps its own).
+  if (!State().profileSet && screenColours != -1) {
+    p.desktopBitsPerPixel = (DWORD)screenBits;
+    p.desktopColors = screenColours;
+    std::vector<TestControl::Display::Mode> modes;
+    for (auto m : p.modes) {
+      m.bitsPerPixel = (DWORD)screenBits;
+      if (std::none_of(modes.begin(), modes.end(), [&](const auto& k) { return k.width == m.width && k.height == m.height; }))
+        modes.push_back(m);
+    }
+    p.modes = modes;
   }
   if (p.textureFormats.empty()) p.textureFormats = TestControl::Display::DefaultTextureFormats();
   if (p.directDrawDevices.empty()) p.directDrawDevices.push_back({});

@@ -68,7 +68,7 @@ void SendDisplayChange(int width, int height) {
 }
 
 void DesktopChanged(bool screen, bool windowManager, int width, int height) {
-  if (!IsSdlThread() || (!screen && !windowManager)) return;
+  if (!SdlVideoUsable() || (!screen && !windowManager)) return;
   SDL_Window* first = Win32GetSdlWindow(FirstSdlWindow());
   if (screen) AskScreenSize(first);
   if (windowManager) X11WatchDesktop(first);  // a window manager that started is watched for its end

@@ -29,6 +29,7 @@ using namespace win32;
 namespace {
 
 std::atomic<bool> gFailFolderFlush{false};
+std::atomic<DWORD> gFileWriteError{ERROR_SUCCESS};  // a test's full disk: file writes fail with it
 
 struct FileObject : KObject {
   int fd = -1;
@@ -71,6 +72,7 @@ DWORD ErrnoToError(int e, bool folderPart = false) {
     case EDQUOT: return ERROR_DISK_FULL;
     case EFBIG: return ERROR_FILE_TOO_LARGE;
     case EIO: return ERROR_WRITE_FAULT;
+    case EROFS: return ERROR_WRITE_PROTECT;
     default: return ERROR_INVALID_PARAMETER;
   }
 }
@@ -192,6 +194,10 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytes, LPDWORD bytesWritten, v
   if (bytesWritten) *bytesWritten = 0;
   if (!f) {
     SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (DWORD error = gFileWriteError; error != ERROR_SUCCESS && bytes > 0) {
+    SetLastError(error);
     return FALSE;
   }
   size_t done = 0;
@@ -581,4 +587,5 @@ DWORD GetTempPathA(DWORD size, LPSTR buffer) {
 
 namespace TestControl {
 void FailFolderFlush(bool fail) { gFailFolderFlush = fail; }
+void FailFileWrites(DWORD error) { gFileWriteError = error; }
 }  // namespace TestControl

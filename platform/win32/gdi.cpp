@@ -69,8 +69,8 @@ bool MaskBit(const Bitmap& mask, int x, int y) { return (Row(mask, y)[x / 8] >> 
 
 void FreeSdlCursor(Icon& icon) {
   if (!icon.cursor) return;
-  if (IsSdlThread()) SDL_FreeCursor(icon.cursor);
-  icon.cursor = nullptr;  // off the SDL thread the cursor is left to SDL's own clean-up
+  if (SdlVideoUsable()) SDL_FreeCursor(icon.cursor);
+  icon.cursor = nullptr;  // off the SDL thread, or past its display, the cursor is left to SDL
 }
 
 }  // namespace
@@ -87,7 +87,7 @@ bool TestScreenMetrics(int* width, int* height, int* colours, int* bitsPerPixel)
 }
 
 void SdlShowCursorImage(HCURSOR cursor) {
-  if (!IsSdlThread()) return;
+  if (!SdlVideoUsable()) return;
   auto& g = G();
   std::lock_guard<std::mutex> lock(g.mutex);
   g.shown = cursor;
@@ -243,7 +243,7 @@ BOOL DestroyIcon(HICON icon) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  if (g.shown == icon && IsSdlThread()) {
+  if (g.shown == icon && SdlVideoUsable()) {
     if (SDL_Cursor* standard = SDL_GetDefaultCursor()) SDL_SetCursor(standard);
     g.shown = nullptr;
   }

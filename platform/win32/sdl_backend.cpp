@@ -19,7 +19,9 @@
 #include "platform/win32/sdl_window.h"
 #include "platform/win32/user_internal.h"
 #include "platform/win32/window_marks.h"
+#include "platform/win32/x11_connection.h"
 #include "platform/win32/x11_desktop.h"
+#include "platform/win32/x11_picture.h"
 
 namespace win32 {
 
@@ -366,6 +368,7 @@ int WatchX(void*, SDL_Event* e) {
     case X11DesktopChange::kWindowManager: gManagerChanged = true; break;
     case X11DesktopChange::kNone: break;
   }
+  X11NoteDestroyNotify(e->syswm.msg);
   X11Pointer p;
   if (!X11PointerEventOf(e->syswm.msg, &p)) return 0;
   SDL_Event ours{};
@@ -393,6 +396,53 @@ HWND WindowFromXId(uint32_t id) {
   for (auto& w : TopLevelWindowsLocked())
     if (w->sdl && w->xId == id) return w->handle;
   return nullptr;
+}
+
+// Lets go of the SDL window of `h`, whose X window X destroyed, without destroying it: SDL would
+// hide it first and wait for X to say it is hidden, which X never says of a window that is gone.
+// SDL keeps its record of it; what it still asks of X about it fails quietly.
+void DropSdlWindowOfDestroyed(HWND h) {
+  SDL_Window* sdl = nullptr;
+  {
+    Lock lock(KernelLock());
+    auto w = FindWindowLocked(h);
+    if (!w) return;
+    sdl = w->sdl;
+    w->sdl = nullptr;
+  }
+  if (!sdl) return;
+  ForgetSdlWindow(sdl);
+  gJustRestored.Forget(sdl);
+  X11ForgetPicture(sdl);
+}
+
+// What X took away since the last pump. A window X destroyed is destroyed here too, as the
+// system destroys a window (WM_DESTROY reaches its procedure). A lost connection ends the session
+// of every window shown through it (WM_ENDSESSION); their SDL windows are dropped untouched: SDL
+// would make X calls to let them go.
+void TakeXLosses() {
+  static bool sessionEnded = false;  // SDL thread
+  if (X11ConnectionLost()) {
+    if (sessionEnded) return;
+    sessionEnded = true;
+    std::vector<HWND> shown;
+    {
+      Lock lock(KernelLock());
+      for (auto& w : TopLevelWindowsLocked()) {
+        if (!w->sdl) continue;
+        shown.push_back(w->handle);
+        w->sdl = nullptr;
+      }
+    }
+    for (HWND h : shown) Send(h, WM_ENDSESSION, TRUE, ENDSESSION_CRITICAL);
+    return;
+  }
+  for (uint32_t id : X11TakeDestroyedWindows()) {
+    HWND h = WindowFromXId(id);
+    if (!h) continue;
+    DropSdlWindowOfDestroyed(h);
+    DestroyWindow(h);
+  }
 }
 
 // The pointer's last place on the screen that X told of (SDL thread).
@@ -500,7 +550,7 @@ bool InitSdl() {
     if (!(ready && shown()))
       std::fprintf(stderr, "No window on the display %s (%s): the program runs without one\n", display, why.c_str());
   }
-  // No display: run headless rather than fail, as the original would run on any desktop.
+  // No display: run headless rather than fail.
   const char* drivers[] = {"offscreen", "dummy"};
   for (const char* d : drivers) {
     if (ready) break;
@@ -545,6 +595,8 @@ bool EnsureSdl() {
 
 bool IsSdlThread() { return gSdlReady && gSdlThread == ThreadId(); }
 
+bool SdlVideoUsable() { return IsSdlThread() && !X11ConnectionLost(); }
+
 void PumpSdl() {
   if (!IsSdlThread()) return;
   // Asking the display server and the channel costs system calls, and an idle loop pumps
@@ -553,10 +605,11 @@ void PumpSdl() {
   static std::chrono::steady_clock::time_point lastAsked;  // SDL thread only
   auto now = std::chrono::steady_clock::now();
   bool ask = now - lastAsked >= std::chrono::milliseconds(4);
-  if (ask) {
+  if (ask && !X11ConnectionLost()) {
     lastAsked = now;
     SDL_PumpEvents();
   }
+  TakeXLosses();
   SyncModeWindows();
   SDL_Event e;
   while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) HandleEvent(e);
@@ -566,7 +619,7 @@ void PumpSdl() {
 }
 
 bool CreateSdlWindow(Window& w) {
-  if (!EnsureSdl() || !IsSdlThread()) return false;  // windows of other threads stay SDL-less
+  if (!EnsureSdl() || !SdlVideoUsable()) return false;  // windows of other threads stay SDL-less
   RECT ins = FrameInsets(w.style, w.exStyle);
   int cw = std::max(1, (int)(w.rect.right - w.rect.left - ins.right + ins.left));
   int ch = std::max(1, (int)(w.rect.bottom - w.rect.top - ins.bottom + ins.top));
@@ -576,6 +629,7 @@ bool CreateSdlWindow(Window& w) {
   if ((w.style & WS_CAPTION) != WS_CAPTION) flags |= SDL_WINDOW_BORDERLESS;
   SDL_Window* sdl = SDL_CreateWindow(w.title.c_str(), w.rect.left - ins.left, w.rect.top - ins.top, cw, ch, flags);
   if (!sdl) return false;
+  X11WatchWindow(sdl);
   X11OfferNoMaximise(sdl);
   uint32_t xId = X11WindowId(sdl);
   {
@@ -589,16 +643,18 @@ bool CreateSdlWindow(Window& w) {
 }
 
 void DestroySdlWindow(Window& w) {
-  if (w.sdl && IsSdlThread()) {
+  if (w.sdl && SdlVideoUsable()) {
     ForgetSdlWindow(w.sdl);
     gJustRestored.Forget(w.sdl);
+    X11UnwatchWindow(w.sdl);
+    X11ForgetPicture(w.sdl);
     SDL_DestroyWindow(w.sdl);
   }
   w.sdl = nullptr;
 }
 
 void SyncSdlWindow(const Window& w) {
-  if (!w.sdl || !IsSdlThread()) return;
+  if (!w.sdl || !SdlVideoUsable()) return;
   if (strcmp(SDL_GetWindowTitle(w.sdl), w.title.c_str()) != 0) SDL_SetWindowTitle(w.sdl, w.title.c_str());
   if (SyncModePlacement(w)) return;
   SDL_SetWindowBordered(w.sdl, (w.style & WS_CAPTION) == WS_CAPTION ? SDL_TRUE : SDL_FALSE);
@@ -622,7 +678,7 @@ void SyncSdlWindow(const Window& w) {
 }
 
 void SdlMinimize(SDL_Window* w, bool minimize) {
-  if (!IsSdlThread()) return;
+  if (!SdlVideoUsable()) return;
   if (minimize)
     SDL_MinimizeWindow(w);
   else
@@ -630,22 +686,22 @@ void SdlMinimize(SDL_Window* w, bool minimize) {
 }
 
 void SdlSetCursorVisible(bool visible) {
-  if (IsSdlThread()) SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+  if (SdlVideoUsable()) SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
 }
 
 void SdlWarpCursor(HWND top, int x, int y) {
   SDL_Window* w = Win32GetSdlWindow(top);
   POINT p = ClientPointToSdl(top, x, y);
-  if (w && IsSdlThread()) SDL_WarpMouseInWindow(w, p.x, p.y);
+  if (w && SdlVideoUsable()) SDL_WarpMouseInWindow(w, p.x, p.y);
 }
 
 void SdlCaptureMouse(bool capture) {
-  if (IsSdlThread()) SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE);
+  if (SdlVideoUsable()) SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE);
 }
 
 void AskScreenSize(SDL_Window* sdl) {
   int w, h;
-  if (IsSdlThread() && X11ScreenSize(sdl, &w, &h)) gXScreenSize = (uint64_t)(uint32_t)w << 32 | (uint32_t)h;
+  if (SdlVideoUsable() && X11ScreenSize(sdl, &w, &h)) gXScreenSize = (uint64_t)(uint32_t)w << 32 | (uint32_t)h;
 }
 
 bool SdlScreenSize(int* width, int* height) {
@@ -664,12 +720,31 @@ bool SdlScreenSize(int* width, int* height) {
   return true;
 }
 
+bool SdlScreenColours(int* bitsPerPixel, int* colours) {
+  int w, h;
+  if (TestScreenMetrics(&w, &h, colours, bitsPerPixel)) return true;
+  // The screen's colours stay what they are while the program runs: asked once, of X, through
+  // a window (SDL offers its display no other way).
+  static std::atomic<int> knownBits{0}, knownColours{0};
+  if (!knownBits && SdlVideoUsable()) {
+    int b, c;
+    if (HWND first = FirstSdlWindow(); first && X11ScreenColours(Win32GetSdlWindow(first), &b, &c)) {
+      knownColours = c;
+      knownBits = b;
+    }
+  }
+  if (!knownBits) return false;
+  *bitsPerPixel = knownBits;
+  *colours = knownColours;
+  return true;
+}
+
 void SdlPushClipboard(const std::string& utf8) {
-  if (IsSdlThread()) SDL_SetClipboardText(utf8.c_str());
+  if (SdlVideoUsable()) SDL_SetClipboardText(utf8.c_str());
 }
 
 bool SdlPullClipboard(std::string* utf8) {
-  if (!IsSdlThread() || !SDL_HasClipboardText()) return false;
+  if (!SdlVideoUsable() || !SDL_HasClipboardText()) return false;
   char* text = SDL_GetClipboardText();
   if (!text) return false;
   *utf8 = text;
@@ -682,6 +757,8 @@ bool SdlPullClipboard(std::string* utf8) {
 using namespace win32;
 
 bool Win32EnsureSdl() { return EnsureSdl(); }
+
+bool Win32ScreenColours(int* bitsPerPixel, int* colours) { return SdlScreenColours(bitsPerPixel, colours); }
 
 namespace {
 

@@ -18,6 +18,10 @@ HWND Win32WindowFromDC(HDC dc);
 // audio thread as it starts.
 bool Win32EnsureSdl();
 
+// The real screen's bits a pixel and palette colours as GetDeviceCaps answers them (-1 colours:
+// true colour, no palette); false while they are not known (before the first SDL window).
+bool Win32ScreenColours(int* bitsPerPixel, int* colours);
+
 // The exclusive display mode the display stand-in emulates for its full-screen window. While a
 // mode is set, the Win32 stand-in answers in the mode's space (screen metrics, work area, device
 // caps, cursor and window positions: a real screen of that size) and converts only where it

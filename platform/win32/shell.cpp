@@ -367,6 +367,7 @@ void ResetFaults() {
   }
   FailOpenClipboard(false);
   FailFolderFlush(false);
+  FailFileWrites(ERROR_SUCCESS);
   ClearLoadLibraryFailures();
   ClearScreenMetrics();
   ClearMonitors();

@@ -183,6 +183,7 @@ HWND FirstSdlWindow();  // the oldest top-level window with an SDL window
 // The SDL backend (sdl_backend.cpp).
 bool EnsureSdl();  // initialises SDL video once; false when no driver works
 bool IsSdlThread();
+bool SdlVideoUsable();  // on the SDL thread while its display is there (not after the X connection is lost)
 void PumpSdl();    // SDL events to messages; on the SDL thread only
 bool CreateSdlWindow(Window& w);
 void DestroySdlWindow(Window& w);
@@ -200,6 +201,9 @@ bool SdlScreenSize(int* width, int* height);
 // Asks X for the screen's size (at the first window, and when X tells of a change): SdlScreenSize
 // answers it from then on.
 void AskScreenSize(SDL_Window* sdl);
+// The screen's bits a pixel and palette colours as GetDeviceCaps answers them (-1 colours: no
+// palette); false while they are not known.
+bool SdlScreenColours(int* bitsPerPixel, int* colours);
 void SdlPushClipboard(const std::string& utf8);
 bool SdlPullClipboard(std::string* utf8);
 void CallIdleHook();

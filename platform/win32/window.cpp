@@ -7,6 +7,7 @@
 
 #include "platform/win32/sdl_window.h"
 #include "platform/win32/user_internal.h"
+#include "platform/win32/x11_connection.h"
 
 namespace win32 {
 
@@ -513,7 +514,7 @@ using namespace win32;
 
 SDL_Window* Win32GetSdlWindow(HWND window) {
   auto w = FindWin(window);
-  return w ? w->sdl : nullptr;
+  return w && !X11ConnectionLost() ? w->sdl : nullptr;  // past a lost display, SDL is not to be called
 }
 
 HWND Win32WindowFromDC(HDC dc) {
@@ -1251,7 +1252,10 @@ HICON LoadIconW(HINSTANCE instance, LPCWSTR name) { return LoadIconA(instance, I
 
 int GetDeviceCaps(HDC dc, int index) {
   int w = 1024, h = 768, colours = -1, bits = 32;
-  if (!TestScreenMetrics(&w, &h, &colours, &bits)) SdlScreenSize(&w, &h);
+  if (!TestScreenMetrics(&w, &h, &colours, &bits)) {
+    SdlScreenSize(&w, &h);
+    SdlScreenColours(&bits, &colours);
+  }
   ModeScreenSize(&w, &h);
   switch (index) {
     case HORZRES: return w;

@@ -14,10 +14,18 @@
 
 namespace {
 
-constexpr int kReturn = 13, kEscape = 27, kKeyA = 65, kKeyC = 67, kKeyD = 68;
+constexpr int kBackspace = 8, kReturn = 13, kEscape = 27, kKeyA = 65, kKeyC = 67, kKeyD = 68;
 constexpr int kMenuEditors[] = {662, 445};
 constexpr int kCurve[] = {400, 231}, kPort[] = {400, 287}, kSign[] = {400, 343}, kRecipe[] = {400, 399};
 constexpr int kRecipeMirror[] = {504, 354}, kRecipeDrink[] = {680, 436};
+// The curve editor's time field (its end), its Apply, and the line under the sliders that says
+// what the last of them did.
+constexpr int kCurveTime[] = {516, 521}, kCurveTimeApply[] = {478, 556};
+constexpr int kCurveStatus[] = {30, 538, 416, 578};
+// The sign's text field (its end), the count over it, and the part of the count that says "Full: "
+// (the count is right-aligned and its figures all as wide).
+constexpr int kSignText[] = {410, 328};
+constexpr int kSignCount[] = {236, 290, 420, 312}, kSignFullWord[] = {236, 382};
 
 // A press and release where the pointer is sent, without parking it.
 Steps& Press(Steps& s, int x, int y) {
@@ -44,6 +52,11 @@ TEST(EditorsTest, TheCurveEditorAloneAndInAPortWritesTheSceneLine) {
   Hold(s, kKeyD, true);
   Drag(s, 460, 440, 470, 300);  // ignored, on a point or not
   Hold(s, kKeyD, false);
+  // A run time that is no number: refused, said under the sliders, the field back at 5000.
+  s.Park().Wait(10).Capture(world.File("curve_before.png"));
+  s.Click(kCurveTime[0], kCurveTime[1]);
+  for (int i = 0; i < 4; i++) s.Key(kBackspace);
+  s.Type("abc").Click(kCurveTimeApply[0], kCurveTimeApply[1]).Wait(5).Capture(world.File("curve_refused.png"));
   s.Key(kKeyC).Add("clipboard " + world.File("alone.txt")).Park().Wait(30).Capture(world.File("curve.png"));
   s.Key(kEscape).Wait(5);
   // In the port: a click on the walker hands its path over; its third point, (520, 580) where
@@ -70,7 +83,15 @@ TEST(EditorsTest, TheCurveEditorAloneAndInAPortWritesTheSceneLine) {
             "CreateSprite(, { image='ports/animations/walker', time=5000, motion='loop', layer=0, scaleFar=1.000, "
             "scaleNear=1.000, path={{40,540},{260,500},{520,560},{760,530},}, })");
   ExpectGolden(Frame(world.File("editors.png")), 800, 600, "tests/e2e/golden/editors_menu.png");
-  ExpectGolden(Frame(world.File("curve.png")), 800, 600, "tests/e2e/golden/editors_curve.png");
+  // The refusal and the copy each said where the player looks, each in its own words.
+  std::vector<uint32_t> before = Frame(world.File("curve_before.png")), refused = Frame(world.File("curve_refused.png")),
+                        copied = Frame(world.File("curve.png"));
+  const int* st = kCurveStatus;
+  EXPECT_TRUE(Differs(before, refused, st[0], st[1], st[2], st[3]));
+  EXPECT_TRUE(Differs(refused, copied, st[0], st[1], st[2], st[3]));
+  EXPECT_FALSE(Differs(before, refused, 434, 510, 522, 532));  // the field shows 5000 again
+  ExpectGolden(refused, 800, 600, "tests/e2e/golden/editors_curve_refused.png");
+  ExpectGolden(copied, 800, 600, "tests/e2e/golden/editors_curve.png");
   std::vector<uint32_t> port = Frame(world.File("port.png")), path = Frame(world.File("port_path.png"));
   EXPECT_TRUE(Differs(port, path, 0, 480, 800, 600));
   ExpectGolden(path, 800, 600, "tests/e2e/golden/editors_port_path.png");
@@ -86,6 +107,11 @@ TEST(EditorsTest, TheSignAndTheRecipeDesignerAnswerTheirControls) {
   s.Click(410, 328).Type("!");
   s.Drag(89, 139, 397).Wait(2);
   s.Click(620, 326).Wait(10).Capture(world.File("sign_changed.png"));
+  // The field filled to its 24 characters; then, emptied, filled with wide letters, which fill
+  // its width sooner: the count says Full both times.
+  s.Click(kSignText[0], kSignText[1]).Type(" and Cocoa").Wait(5).Capture(world.File("sign_full.png"));
+  for (int i = 0; i < 24; i++) s.Key(kBackspace);
+  s.Type(std::string(24, 'W')).Wait(5).Capture(world.File("sign_wide.png"));
   s.Key(kEscape).Wait(5);
   // The recipe: the next shape, the topping before, then a random design that settles in 2 s;
   // the sweet mirrored on its plate, and back.
@@ -106,6 +132,13 @@ TEST(EditorsTest, TheSignAndTheRecipeDesignerAnswerTheirControls) {
   EXPECT_TRUE(Differs(sign, changed, 248, 108, 552, 232));
   ExpectGolden(sign, 800, 600, "tests/e2e/golden/editors_sign.png");
   ExpectGolden(changed, 800, 600, "tests/e2e/golden/editors_sign_changed.png");
+  std::vector<uint32_t> full = Frame(world.File("sign_full.png")), wide = Frame(world.File("sign_wide.png"));
+  const int* count = kSignCount;
+  EXPECT_TRUE(Differs(changed, full, count[0], count[1], count[2], count[3]));
+  EXPECT_TRUE(Differs(full, wide, count[0], count[1], count[2], count[3]));  // fewer wide letters
+  EXPECT_FALSE(Differs(full, wide, kSignFullWord[0], count[1], kSignFullWord[1], count[3]));  // "Full: " in both
+  ExpectGolden(full, 800, 600, "tests/e2e/golden/editors_sign_full.png");
+  ExpectGolden(wide, 800, 600, "tests/e2e/golden/editors_sign_wide.png");
   std::vector<uint32_t> recipe = Frame(world.File("recipe.png")), arrows = Frame(world.File("recipe_arrows.png")),
                         random = Frame(world.File("recipe_random.png"));
   std::vector<uint32_t> mirrored = Frame(world.File("recipe_mirrored.png")),

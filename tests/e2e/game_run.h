@@ -1,7 +1,7 @@
 // Runs of the game in a world of their own: a working folder whose assets are the program's (the
 // build tree's, with the music project the build made; linked, so nothing is copied) with the files a test adds or replaces, data folders that start
 // empty and last across the runs of one test, or of several processes in a lasting folder (a
-// restart finds what the last run saved), and
+// restart finds what the last run saved), runs as another user (RunAs), and
 // readers for what a run leaves: the log, the preferences as prefsdump prints them, the
 // game-state changes a recording module saw. Also the steps of a hand for the harness's scripts
 // (Steps by frames, Hand by the clock), the sound events and game-state values a run left, and
@@ -76,6 +76,21 @@ class GameWorld {
     return run;
   }
 
+  // A run left going beside the test, for a test that acts while it plays (kills it, say): the
+  // harness's report comes on its output, where RunningTool::WaitForOutput finds a step played.
+  // `wrap' goes before the program on its command line (a command that runs it, such as unshare).
+  std::unique_ptr<RunningTool> Start(const std::string& steps, const std::string& args = "",
+                                     const std::string& clock = "5000:20", const std::string& wrap = "") {
+    std::string script = mData.File("started_script.txt");
+    std::ofstream(script) << steps;
+    std::string env = "env ORVELLA_APPDATA_DIR=" + mData.File("appdata") + " ORVELLA_COMMON_APPDATA_DIR=" +
+                      mData.File("common") + " ORVELLA_DESKTOP_DIR=" + mData.File("desktop") +
+                      " ORVELLA_HARNESS_SCRIPT=" + script + " ORVELLA_HARNESS_REPORT=/dev/stdout" +
+                      " ORVELLA_HARNESS_MANUAL_CLOCK=" + clock + " ";
+    return std::make_unique<RunningTool>(RunningTool::Command{env + wrap + " " + ToolPath("quillomer-lorvane") +
+                                                              " --multiple -wd=" + mWork.Path() + " " + args});
+  }
+
   // The same in a real window on a virtual X display (1024 x 768, so that the game's window fits
   // beside full screen); the report is the harness's. Needs xvfb-run.
   HarnessRun RunInRealWindow(const std::string& steps) {
@@ -92,6 +107,31 @@ class GameWorld {
     run.report = ReadHostFile(report);
     return run;
   }
+
+  // One run under the harness as another user: `runner' is a command that runs what follows it as
+  // that user (setpriv's), who must own the world's folders (Folders) to read the script and
+  // write the report, both kept in the world.
+  HarnessRun RunAs(const std::string& runner, const std::string& steps, const std::string& clock = "5000:20") {
+    DataFolders folders(*this);
+    std::string script = mData.File("runas_script.txt"), report = mData.File("runas_report.txt");
+    std::ofstream(script) << steps;
+    std::filesystem::remove(report);
+    setenv("ORVELLA_HARNESS_SCRIPT", script.c_str(), 1);
+    setenv("ORVELLA_HARNESS_REPORT", report.c_str(), 1);
+    setenv("ORVELLA_HARNESS_MANUAL_CLOCK", clock.c_str(), 1);
+    HarnessRun run;
+    RunningTool program(RunningTool::Command{runner + " " + ToolPath("quillomer-lorvane") + " --multiple -wd=" +
+                                             mWork.Path() + " 2>&1"});
+    run.result.status = program.Finish(300000);
+    run.result.out = program.Out();
+    unsetenv("ORVELLA_HARNESS_SCRIPT");
+    unsetenv("ORVELLA_HARNESS_REPORT");
+    unsetenv("ORVELLA_HARNESS_MANUAL_CLOCK");
+    run.report = ReadHostFile(report);
+    return run;
+  }
+  // The world's own folders: its working folder and its data.
+  std::vector<std::string> Folders() const { return {mWork.Path(), mData.Path()}; }
 
   std::string GameFolder() const { return mData.File("appdata/Kestrune/quillomer-lorvane-design"); }
   std::string Log() const { return ReadHostFile(GameFolder() + "/logfile.txt"); }

@@ -138,7 +138,7 @@ TEST(GameStartTest, AFirstStartThroughTheMenuProfilesAndOptionsIsKeptForTheNextS
   // final save wrote Ada's game to her save file, whose name the preferences keep (the file
   // layer maps per-user names in lower case).
   std::string save = ReadHostFile(world.GameFolder() + "/ada.quill3");
-  EXPECT_EQ(save.rfind("quill3 save 1\n", 0), 0u) << save;
+  EXPECT_EQ(save.rfind("quill3 save 2\n", 0), 0u) << save;
   for (const char* line : {"money=n:500", "supply.cocoa=n:8", "supply.beans=n:4", "supply.chocolate=n:0",
                            "portsAvailable.cocoa_cove=s:factory", "portsAvailable.bean_harbour=s:new",
                            "portsAvailable.sugar_quay=s:open", "factories.chocolate.current=s:truffle",

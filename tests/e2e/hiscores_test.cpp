@@ -23,7 +23,7 @@
 namespace {
 
 const char kName[] = "a'..os.exit(3)..'\\";  // typed into the dialog as it stands
-constexpr int kReturn = 13;
+constexpr int kReturn = 13, kBackspace = 8;
 
 // Spots on the screens (drawn for 800 x 600).
 constexpr int kMenuScores[] = {138, 445};
@@ -123,8 +123,10 @@ TEST(HiscoresTest, HighScoresLocallyAndOnlineWithANameThatReadsLikeScript) {
   // After each awaited reply, 200 frames let the window's 20 ms poll take it in.
   s.Park().Wait(10).Type("Ada").Key(kReturn).Wait(10);
   ClickAt(s, kMenuScores).Wait(10).Capture(world.File("local.png"));
-  // The name is sent; the server fails it; OK, the dialog is left and opened again.
-  ClickAt(s, kSend).Wait(5).Type(kName).Wait(5).Capture(world.File("typed.png"));
+  // The name is sent, typed over the player's own; the server fails it; OK, the dialog is left
+  // and opened again.
+  ClickAt(s, kSend).Wait(5).Key(kBackspace).Key(kBackspace).Key(kBackspace).Type(kName).Wait(5);
+  s.Capture(world.File("typed.png"));
   ClickAt(s, kDialogSend).Add("await requests 1").Wait(200).Capture(world.File("failed.png"));
   ClickAt(s, kErrorOk);
   ClickAt(s, kDialogCancel);
@@ -189,7 +191,7 @@ TEST(HiscoresTest, ASlowServerNoServerAndAStoredLogin) {
   Steps s;
   s.Park().Wait(10).Type("Ada").Key(kReturn).Wait(10);
   ClickAt(s, kMenuScores).Wait(10);
-  ClickAt(s, kOnline).Capture(world.File("waiting.png"));
+  ClickAt(s, kOnline).Capture(world.File("waiting.png")).Locate("global");
   s.Add("await started 1").Add("netclock 60000").Add("await requests 1").Wait(200).Capture(world.File("timedout.png"));
   ClickAt(s, kMyScores).Capture(world.File("local.png"));
   ClickAt(s, kSend).Wait(5);
@@ -200,6 +202,8 @@ TEST(HiscoresTest, ASlowServerNoServerAndAStoredLogin) {
   ClickAt(s, kBack).Add("close").Wait(30);
   HarnessRun run = world.Run(s.text);
   ASSERT_EQ(run.result.status, 0) << run.result.out << world.Log() << run.report;
+  // The online view has its heading while it waits, as when the tables are shown.
+  EXPECT_EQ(Located(run.report), std::vector<std::string>{"global"}) << run.report;
   EXPECT_NE(world.Log().find("HTTP request took longer than 60 s; it fails"), std::string::npos) << world.Log();
   EXPECT_EQ(server.SubmittedNames(), std::vector<std::string>{"ada42/cocoa"});
   std::vector<uint32_t> waiting = Frame(world.File("waiting.png")), timedout = Frame(world.File("timedout.png"));
@@ -214,13 +218,15 @@ TEST(HiscoresTest, ASlowServerNoServerAndAStoredLogin) {
   again.Park().Wait(10);
   ClickAt(again, kMenuScores).Wait(10);
   ClickAt(again, kOnline).Add("await requests 1").Wait(200).Capture(world.File("nothing.png"));
-  again.Locate("categoryleft", "categoryright", "tablecaption", "error");
+  again.Locate("categoryleft", "categoryright", "tablecaption", "error", "global");
   ClickAt(again, kBack).Add("close").Wait(30);
   run = world.Run(again.text);
   ASSERT_EQ(run.result.status, 0) << run.result.out << world.Log() << run.report;
   EXPECT_NE(run.report.find("await requests 1: 1 ended"), std::string::npos) << run.report;
-  // No table was fetched: no arrows and no caption over an empty place, only the error.
-  EXPECT_EQ(Located(run.report), (std::vector<std::string>{"-categoryleft", "-categoryright", "-tablecaption", "error"}))
+  // No table was fetched: no arrows and no caption over an empty place, only the error under
+  // the view's heading.
+  EXPECT_EQ(Located(run.report),
+            (std::vector<std::string>{"-categoryleft", "-categoryright", "-tablecaption", "error", "global"}))
       << run.report;
   EXPECT_FALSE(Differs(timedout, Frame(world.File("nothing.png")), 30, 240, 500, 330));
 
@@ -239,5 +245,43 @@ TEST(HiscoresTest, ASlowServerNoServerAndAStoredLogin) {
   ExpectGolden(Frame(world.File("login.png")), 800, 600, "tests/e2e/golden/hiscores_stored_login.png");
   EXPECT_TRUE(Differs(Frame(world.File("success.png")), Frame(world.File("qualified.png")), 560, 90, 780, 160));
 }
+
+// The dialog starts with the player's own name when no score has gone under a name before, so
+// Send sends it at once; a name with letters beyond the single bytes the service takes is left
+// for the player to type (the field empty, Send off until then).
+struct OwnNameCase {
+  const char* name;
+  const char* player;
+  bool filled;
+};
+const OwnNameCase kOwnNames[] = {{"Latin", "Ada", true}, {"Greek", "\xce\x96\xcf\x89\xce\xae", false}};
+
+void PrintTo(const OwnNameCase& c, std::ostream* out) { *out << c.name; }
+
+class SubmitNameTest : public testing::TestWithParam<OwnNameCase> {};
+
+TEST_P(SubmitNameTest, StartsWithThePlayersOwnName) {
+  const OwnNameCase& c = GetParam();
+  GameWorld world;
+  ScoreServer server;
+  world.SetAsset("hiscoreserver.txt", server.Url() + "\n");
+  LocalScores(world, c.player).Client().AddLocalScore(2400, false, "1-5-3000", "");
+  server.Set({{200, "text/xml", Tables()}}, {{200, "text/xml", Scores()}}, {{200, "text/xml", "<hiscore><score/></hiscore>"}});
+  Steps s;
+  s.Park().Wait(10).Type(c.player).Key(kReturn).Wait(10);
+  ClickAt(s, kMenuScores).Wait(10);
+  ClickAt(s, kSend).Wait(5).Locate("submittoserver");
+  // Sent, the dialog closes and the table it qualified for shows (a dialog that sent nothing
+  // ends the wait at once).
+  if (c.filled) ClickAt(s, kDialogSend).Add("await window category submitcancel").Wait(20);
+  s.Add("close").Wait(30).Add("quit 3");
+  HarnessRun run = world.Run(s.text);
+  ASSERT_EQ(run.result.status, 0) << run.result.out << world.Log() << run.report;
+  EXPECT_EQ(Located(run.report), std::vector<std::string>{c.filled ? "submittoserver" : "-submittoserver"}) << run.report;
+  EXPECT_EQ(server.SubmittedNames(), c.filled ? std::vector<std::string>{c.player} : std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Hiscores, SubmitNameTest, testing::ValuesIn(kOwnNames),
+                         [](const testing::TestParamInfo<OwnNameCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

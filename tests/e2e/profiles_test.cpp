@@ -6,8 +6,10 @@
 // profile, a switch, a game as another: both saves and both profiles' save names read back; old
 // preferences (a name stored in Latin-1 by a byte-mode version, a save two profiles shared, names
 // of blanks) still load and show. Names of blanks are refused. A deleted player's save goes aside
-// and a new player never starts on a save it did not write. A save cut at any line, or holding a
-// bad value or line, is kept aside, said in the log and played on.
+// and a new player never starts on a save it did not write; a deletion the preferences cannot
+// take (a full disk) changes nothing. A save cut at any line or inside its last one, or holding a
+// bad value or line, is kept aside, said in the log and played on, filled in only where it lacks
+// what the game needs; a missing save is said in the log.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -167,7 +169,8 @@ TEST(ProfilesTest, NamesInLatinGreekAndCyrillicAreKeptSavedApartAndDrawn) {
     EXPECT_EQ(PrefsValue(prefs, user, "name"), names[i]) << prefs;
     EXPECT_EQ(PrefsValue(prefs, user, "savegame"), saveNames[i]) << prefs;
     std::string save = SaveOf(world, saveNames[i]);
-    EXPECT_EQ(save.rfind("quill3 save 1\n", 0), 0u) << saveNames[i];
+    EXPECT_EQ(save.rfind("quill3 save 2\n", 0), 0u) << saveNames[i];
+    EXPECT_EQ(save.substr(save.size() - 11), "quill3 end\n") << saveNames[i];
     EXPECT_EQ(SaveValue(save, "saveName"), "s:" + saveNames[i]) << save;
   }
   EXPECT_EQ(Saves(world).size(), 4u);
@@ -474,7 +477,8 @@ TEST(ProfilesTest, OldPreferencesWithBlankNamesStillLoadAndShow) {
   EXPECT_EQ(SaveValue(SaveOf(world, "Zoe"), "saveName"), "s:Zoe");
 }
 
-// Ada's save as the game writes it, a line each (sorted): at Bean Harbour after a journey, with
+// Ada's save as the game wrote it before saves had a closing line (the format's first version,
+// which loads as it always did), a line each (sorted): at Bean Harbour after a journey, with
 // money and chocolates of her own.
 const char* const kAdasSave[] = {
     "quill3 save 1",
@@ -575,7 +579,7 @@ TEST(ProfilesTest, ASaveCutAtAnyLineLoadsIntoAWorldWhoseHomePortOpens) {
           << played.log;
       EXPECT_EQ(ReadHostFile(damaged), cut);
     }
-    for (size_t i = 0; i < lines; i++) {
+    for (size_t i = 1; i < lines; i++) {  // its values (the game writes its own first line)
       std::string line = kAdasSave[i];
       if (i < kept) {
         EXPECT_NE(played.saved.find(line + "\n"), std::string::npos) << line << "\n" << played.saved;
@@ -605,9 +609,9 @@ TEST(ProfilesTest, ASaveWithABadValueOrLineIsKeptAsideAndPlaysOn) {
       {"portsAvailable.bean_harbour=s:open", "portsAvailable.bean_harbour=n:3", "portsAvailable.bean_harbour",
        "portsAvailable.bean_harbour=s:new"},
       {"portName=s:bean_harbour", "portName=s:atlantis", "portName", "portName=s:cocoa_cove"},
-      // What the works made, by product, as a single number: an empty count, the week's stays.
-      {"factories.chocolate.production=n:0", "factories.chocolate.made=n:8", "factories.chocolate.made",
-       "factories.chocolate.production=n:0"},
+      // What the works made, by product, as a single number: an empty count; the week's count,
+      // which this line took the place of, stays lacking as the save had it.
+      {"factories.chocolate.production=n:0", "factories.chocolate.made=n:8", "factories.chocolate.made", ""},
       {"made.chocolate=n:7", "made.chocolate=x:7", "1 unreadable line(s)", ""},
   };
   GameWorld world;
@@ -631,6 +635,144 @@ TEST(ProfilesTest, ASaveWithABadValueOrLineIsKeptAsideAndPlaysOn) {
     else
       EXPECT_EQ(played.saved.find("\n" + key), std::string::npos) << played.saved;
   }
+}
+
+// Ada's save as the game writes it now, closed by its last line: her save above, twelve weeks on.
+std::string AdasClosedSave() {
+  std::string text = "quill3 save 2\n";
+  for (size_t i = 1; i < std::size(kAdasSave); i++)
+    text += std::string(kAdasSave[i]) == "time=n:1" ? "time=n:12\n" : std::string(kAdasSave[i]) + "\n";
+  return text + "quill3 end\n";
+}
+
+// Ada's closed save cut short near its end, as a copy by hand or a sync tool leaves it: inside
+// its last value (time=n:12 cut to time=n:1, no longer taken for a value), after it, inside the
+// closing line. Each is said to be incomplete, kept as Ada.damaged and played on; what the cut
+// kept whole stays. The whole save loads without a word.
+TEST(ProfilesTest, ASaveWhoseEndIsLostIsKnownForOne) {
+  const std::string whole = AdasClosedSave();
+  const size_t end = whole.size() - std::string("quill3 end\n").size();
+  struct Case {
+    const char* name;
+    size_t keep;         // bytes of the whole save
+    const char* log;     // "" for none
+    const char* time;    // in the save the game left
+  } cases[] = {
+      {"inside its last value", end - 2, "incomplete (its end is missing); kept as Ada.damaged, a new game's values "
+                                         "stand in for time\n", "time=n:0"},
+      {"after its last value", end, "incomplete (its end is missing); kept as Ada.damaged\n", "time=n:12"},
+      {"inside its closing line", end + 6, "incomplete (its end is missing); kept as Ada.damaged\n", "time=n:12"},
+      {"nowhere", whole.size(), "", "time=n:12"},
+  };
+  GameWorld world;
+  AdasWorld(world);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text = whole.substr(0, c.keep);
+    Played played = PlayOnSave(world, text, kBeanHarbour);
+    EXPECT_TRUE(played.portOpened);
+    if (*c.log) {
+      EXPECT_NE(played.log.find("The save Ada.quill3 is " + std::string(c.log)), std::string::npos) << played.log;
+      EXPECT_EQ(ReadHostFile(world.GameFolder() + "/ada.damaged"), text);
+    } else {
+      EXPECT_EQ(played.log.find("The save"), std::string::npos) << played.log;
+      EXPECT_FALSE(fs::exists(world.GameFolder() + "/ada.damaged"));
+    }
+    EXPECT_NE(played.saved.find("\n" + std::string(c.time) + "\n"), std::string::npos) << played.saved;
+    EXPECT_NE(played.saved.find("\nmoney=n:1234\n"), std::string::npos) << played.saved;
+    EXPECT_EQ(played.saved.substr(played.saved.size() - 11), "quill3 end\n") << played.saved;
+  }
+}
+
+// A save whose coffee factory has run (fourteen cappuccinos: no stall, as a factory that ran has
+// none) and which lacks its rank: the rank alone is said and filled in; the coffee factory stays
+// one that ran.
+TEST(ProfilesTest, ASaveFilledInKeepsWhatItLackedOnPurpose) {
+  std::string text;
+  for (const char* line : kAdasSave) {
+    std::string l = line;
+    if (l == "factories.coffee.stall=b:true" || l == "rank=n:1") continue;
+    text += (l == "factories.coffee.production=n:0" ? "factories.coffee.production=n:14" : l) + "\n";
+  }
+  GameWorld world;
+  AdasWorld(world);
+  Played played = PlayOnSave(world, text, kBeanHarbour);
+  EXPECT_TRUE(played.portOpened);
+  EXPECT_NE(played.log.find("The save Ada.quill3 is incomplete; kept as Ada.damaged, a new game's values stand in "
+                            "for rank\n"),
+            std::string::npos)
+      << played.log;
+  EXPECT_NE(played.saved.find("\nrank=n:1\n"), std::string::npos) << played.saved;
+  EXPECT_NE(played.saved.find("\nfactories.coffee.production=n:14\n"), std::string::npos) << played.saved;
+  EXPECT_EQ(played.saved.find("factories.coffee.stall"), std::string::npos) << played.saved;
+}
+
+// A profile whose save is gone (deleted by hand) or is a folder (no save file either): the game
+// says so in the log and starts a new game.
+TEST(ProfilesTest, AProfileWhoseSaveIsMissingSaysSo) {
+  for (bool folder : {false, true}) {
+    SCOPED_TRACE(folder ? "a folder" : "gone");
+    GameWorld world;
+    AdasWorld(world);
+    const std::string save = world.GameFolder() + "/ada.quill3";
+    fs::remove(save);
+    if (folder) fs::create_directory(save);
+    Steps steps;
+    steps.Park().Wait(10);
+    Quit(steps);
+    HarnessRun run = world.Run(steps.text);
+    ASSERT_EQ(run.result.status, 0) << run.result.out << world.Log();
+    std::string log = world.Log();
+    EXPECT_NE(log.find("The save Ada.quill3 of Ada is missing; a new game starts"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Lua Error"), std::string::npos) << log;
+  }
+}
+
+// Deleting a player whose game has a week in it, on a full disk: the preferences cannot be
+// written, so nothing changes (the profile and its save stay, no copy set aside), the player is
+// told, and a switch to another player is refused and told too (the game held could not be
+// saved). Started again, the profile and its week are there; deleted with room, both go.
+TEST(ProfilesTest, ADeletionOnAFullDiskChangesNothingAndWithRoomTakesBoth) {
+  GameWorld world;
+  Steps steps = FirstStart("a\\b");
+  ClickOn(steps, "profiles");
+  NewProfile(steps, "Bob");
+  ClickOn(steps, "profile0");
+  ClickOn(steps, "back");
+  Journey(steps, kBeanHarbour, 200);
+  ClickOn(steps, "profiles");
+  steps.Add("diskfull on");
+  DeleteCurrent(steps).Locate("noticeok");
+  ClickOn(steps, "noticeok");
+  ClickOn(steps, "profile1").Locate("noticeok");
+  ClickOn(steps, "noticeok");
+  steps.Add("diskfull off");
+  ClickOn(steps, "back");
+  Quit(steps);
+  HarnessRun first = world.Run(steps.text);
+  ASSERT_EQ(first.result.status, 0) << first.result.out << world.Log();
+  EXPECT_EQ(Located(first.report), (std::vector<std::string>{"noticeok", "noticeok"})) << first.report;
+  std::string prefs = world.Prefs();
+  EXPECT_EQ(PrefsValue(prefs, "global", "curuser"), "0") << prefs;
+  EXPECT_EQ(PrefsValue(prefs, "user 0", "name"), "a\\b") << prefs;
+  EXPECT_EQ(PrefsValue(prefs, "user 0", "savegame"), "a_b") << prefs;
+  EXPECT_EQ(PrefsValue(prefs, "user 1", "name"), "Bob") << prefs;
+  EXPECT_EQ(SaveValue(SaveOf(world, "a_b"), "time"), "n:1");
+  EXPECT_FALSE(fs::exists(world.GameFolder() + "/a_b.quill3.deleted"));
+
+  Steps again;
+  again.Park().Wait(10);
+  ClickOn(again, "profiles");
+  DeleteCurrent(again);
+  ClickOn(again, "back");
+  Quit(again);
+  HarnessRun second = world.Run(again.text);
+  ASSERT_EQ(second.result.status, 0) << second.result.out << world.Log();
+  prefs = world.Prefs();
+  EXPECT_EQ(PrefsValue(prefs, "user 0", "name"), "Bob") << prefs;
+  EXPECT_EQ(PrefsValue(prefs, "user 1", "name"), "") << prefs;
+  EXPECT_EQ(SaveOf(world, "a_b"), "");
+  EXPECT_EQ(SaveValue(ReadHostFile(world.GameFolder() + "/a_b.quill3.deleted"), "time"), "n:1");
 }
 
 }  // namespace

@@ -85,8 +85,20 @@ inline int Shift(uint32_t mask) {
   return s;
 }
 
-// An xwd dump of a true-colour screen of 24 or 32 bits a pixel (the header is big-endian; the
-// pixels are in the server's byte order).
+// A channel of `bits` bits widened or narrowed to 8.
+inline uint32_t To8Bits(uint32_t v, int bits) {
+  if (bits == 8 || bits == 0) return v;
+  return bits > 8 ? v >> (bits - 8) : v * 255 / ((1u << bits) - 1);
+}
+
+inline int Bits(uint32_t mask) {
+  int n = 0;
+  for (; mask; mask >>= 1) n += (int)(mask & 1);
+  return n;
+}
+
+// An xwd dump of a true-colour screen of 24 or 32 bits a pixel, 8 or 10 bits a channel (the
+// header is big-endian; the pixels are in the server's byte order).
 inline bool ReadXwd(const std::string& bytes, Shot& shot) {
   if (bytes.size() < 100) return false;
   uint32_t headerSize = Be32(bytes, 0), width = Be32(bytes, 16), height = Be32(bytes, 20);
@@ -104,7 +116,8 @@ inline bool ReadXwd(const std::string& bytes, Shot& shot) {
       uint32_t v = 0;
       for (int i = 0; i < bytesPerPixel; ++i)
         v |= (uint32_t)p[byteOrder == 0 ? i : bytesPerPixel - 1 - i] << (8 * i);
-      uint32_t r = (v & red) >> Shift(red), g = (v & green) >> Shift(green), b = (v & blue) >> Shift(blue);
+      uint32_t r = To8Bits((v & red) >> Shift(red), Bits(red)), g = To8Bits((v & green) >> Shift(green), Bits(green)),
+               b = To8Bits((v & blue) >> Shift(blue), Bits(blue));
       shot.pixels[(size_t)y * width + x] = 0xFF000000u | r << 16 | g << 8 | b;
     }
   return true;
@@ -119,14 +132,14 @@ struct Monitor {
 // An X screen of its own (Xvfb picks a free display and says which once it is ready), with the
 // openbox window manager (ready when it has run its start-up command) or none; with monitors of
 // its own, as a desktop of several monitors on one X screen looks to X (without -noreset the
-// server would start anew, without them, when xrandr leaves), or the whole screen as one. With
-// room for larger sizes than its own, it is made that large and given its size as a mode, as a
-// person's screen is set to a lower resolution than it can show (SetMode changes it); with room
-// of its own size, it only lasts through xrandr's changes.
+// server would start anew, without them, when xrandr leaves), or the whole screen as one; of 24
+// bits a pixel, or the depth given. With room for larger sizes than its own, it is made that
+// large and given its size as a mode, as a person's screen is set to a lower resolution than it
+// can show (SetMode changes it); with room of its own size, it only lasts through xrandr's changes.
 class XScreen {
  public:
-  XScreen(int width, int height, bool windowManager, const std::vector<Monitor>& monitors = {}, int roomWidth = 0,
-          int roomHeight = 0)
+  XScreen(int width, int height, bool windowManager, const std::vector<Monitor>& monitors = {}, int depth = 24,
+          int roomWidth = 0, int roomHeight = 0)
       : mWidth(width), mHeight(height) {
     // xrandr's changes last only on a server that does not start anew as xrandr leaves.
     bool keep = !monitors.empty() || roomWidth > 0 || roomHeight > 0;
@@ -134,7 +147,7 @@ class XScreen {
     int serverWidth = std::max(width, roomWidth), serverHeight = std::max(height, roomHeight);
     mServer = std::make_unique<RunningTool>(RunningTool::Command{
         "Xvfb -displayfd 3 " + std::string(keep ? "-noreset " : "") + "-screen 0 " + std::to_string(serverWidth) +
-        "x" + std::to_string(serverHeight) + "x24 -nolisten tcp 3>&1 >/dev/null 2>&1"});
+        "x" + std::to_string(serverHeight) + "x" + std::to_string(depth) + " -nolisten tcp 3>&1 >/dev/null 2>&1"});
     if (!mServer->WaitForOutput("\n", 30000)) return;
     std::string number = mServer->Out();
     number.erase(number.find_last_not_of("\r\n ") + 1);
@@ -205,10 +218,12 @@ class XScreen {
   }
 
   bool Ready() const { return !mDisplay.empty(); }
+  // Ends the X server at once, as a crash would: every client loses its connection.
+  void KillServer() { mServer.reset(); }
   const std::string& Display() const { return mDisplay; }
   int Width() const { return mWidth; }
   int Height() const { return mHeight; }
-  std::string Log() const { return mServer->Out() + (mManager ? mManager->Out() : ""); }
+  std::string Log() const { return (mServer ? mServer->Out() : "") + (mManager ? mManager->Out() : ""); }
 
   // An X tool run on this screen; what it printed.
   std::string Run(const std::string& command) const {
@@ -364,6 +379,9 @@ class GameOnScreen {
     return mGame->Finish(kGuardMs);
   }
 
+  // Waits for the game to end by itself (the script not let on); the exit status.
+  int Ends() { return mGame->Finish(kGuardMs); }
+
  private:
   TempFolder mData;
   std::unique_ptr<RunningTool> mGame;
@@ -484,6 +502,7 @@ struct ScreenCase {
   bool windowManager;
   Rect picture;  // where the game's 800x600 picture must lie at the first start
   std::vector<Monitor> monitors = {};  // none: the screen is one
+  int depth = 24;                      // bits a pixel of the X screen
   int roomWidth = 0, roomHeight = 0;   // the largest size the screen may be given (see XScreen)
   const char* before = nullptr;        // a command run on the screen before the game starts
 };
@@ -513,7 +532,8 @@ struct FirstStart {
 
 // False when the start did not get there (the test failed).
 inline bool ToTheMenu(const ScreenCase& c, FirstStart& start, const std::string& steps = kFirstStartSteps) {
-  start.screen = std::make_unique<XScreen>(c.width, c.height, c.windowManager, c.monitors, c.roomWidth, c.roomHeight);
+  start.screen =
+      std::make_unique<XScreen>(c.width, c.height, c.windowManager, c.monitors, c.depth, c.roomWidth, c.roomHeight);
   XScreen& screen = *start.screen;
   EXPECT_TRUE(screen.Ready()) << screen.Log();
   if (!screen.Ready()) return false;

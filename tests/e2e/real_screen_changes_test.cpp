@@ -75,8 +75,8 @@ TEST_P(ResolutionChangeTest, FullScreenFitsTheNewScreenAndAWindowTooLargeForItGo
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, ResolutionChangeTest,
-                         ::testing::Values(ScreenCase{1366, 768, true, {171, 0, 1024, 768}, {}, 1920, 1080},
-                                           ScreenCase{1366, 768, false, {171, 0, 1024, 768}, {}, 1920, 1080}),
+                         ::testing::Values(ScreenCase{1366, 768, true, {171, 0, 1024, 768}, {}, 24, 1920, 1080},
+                                           ScreenCase{1366, 768, false, {171, 0, 1024, 768}, {}, 24, 1920, 1080}),
                          ManagerName);
 
 // openbox ends under the first start's full screen, starts again, is killed outright; then

@@ -39,7 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The first start on an X screen with no active RandR output (the screen's size refused by the
 // output, which xrandr left switched off), as above: the game takes the screen's own size.
 INSTANTIATE_TEST_SUITE_P(NoActiveOutput, FirstStartTest,
-                         ::testing::Values(ScreenCase{3200, 1080, false, {880, 0, 1440, 1080}, {}, 3200, 1080,
+                         ::testing::Values(ScreenCase{3200, 1080, false, {880, 0, 1440, 1080}, {}, 24, 3200, 1080,
                                                       "sh -c 'xrandr --fb 1280x720; xrandr --fb 3200x1080'"}),
                          ManagerName);
 

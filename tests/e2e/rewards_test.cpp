@@ -1,13 +1,16 @@
-// The reward games as a player reaches them from the menu and plays them with the mouse, on the
-// manual clock with the run's random draws seeded (options=randseed=7: the crates' deal and the
-// particles of the fireworks and the coins): three crates picked and the rest shown, the money
-// collected; the fireworks running, held still and going on; a spin of the slot machine hurried
-// with Stop, its payout and the winnings; then back to the menu. Checked on the frames (goldens of
-// the rewards screen, the opened crates, the fireworks, the coins of the payout and the paid-out
-// machine), the sound events in order and the money in the final save.
+// The reward games as a player reaches them, on the manual clock with the run's random draws
+// seeded (options=randseed=7: the crates' deal and the particles of the fireworks and the coins).
+// From the menu they are practice: three crates picked and the rest shown; the fireworks
+// running, held still and going on; a spin of the slot machine hurried with Stop to its payout;
+// then back to the menu, the business's money as it was. Checked on the frames (goldens of the
+// rewards screen, the opened crates, the fireworks, the coins of the payout and the paid-out
+// machine, each saying practice where it pays nothing), the sound events in order and the money
+// in the final save. Played from a port as the business's award, the crates' picks and the free
+// spin pay once, and a restart finds them spent.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <sstream>
 
 #include "core/base/crt_rand.h"
@@ -36,10 +39,10 @@ TEST(RewardsTest, APlayerPlaysTheRewardGamesFromTheMenu) {
   auto shot = [&](const char* name) { return world.File(std::string(name) + ".png"); };
   s.Add("move 799 599").Wait(10).Type("Ada").Key(13);
   s.Click(662, 292).Wait(20).Capture(shot("rewards"));
-  // The crates: three picks (crates 1, 11 and 16), then the rest shown; the money collected.
+  // The crates: three picks (crates 1, 11 and 16), then the rest shown; Back, nothing to collect.
   s.Click(400, 250).Wait(20).Capture(shot("crates_closed"));
   s.Click(130, 200).Click(400, 296).Click(220, 392).Wait(150).Capture(shot("crates"));
-  s.Click(290, 552).Wait(20).Capture(shot("rewards_after_crates"));
+  s.Click(400, 552).Wait(20).Capture(shot("rewards_after_crates"));
   // The fireworks, held and let go on.
   s.Click(400, 310).Wait(100).Capture(shot("fireworks_running"));
   s.Click(330, 546).Wait(5).Capture(shot("fireworks_held"));
@@ -51,7 +54,7 @@ TEST(RewardsTest, APlayerPlaysTheRewardGamesFromTheMenu) {
   s.Click(240, 550).Wait(10).Capture(shot("slots_rolling"));
   for (int i = 0; i < 4; ++i) s.Click(420, 550).Wait(30);
   s.Wait(23).Capture(shot("slots_paying")).Wait(576).Capture(shot("slots_paid"));
-  s.Click(600, 550).Wait(20).Click(400, 440).Wait(20).Capture(shot("menu"));
+  s.Click(600, 550).Wait(20).Click(400, 486).Wait(20).Capture(shot("menu"));
   s.Add("quit");
   HarnessRun run = world.Run(s.text, "'options=verbosedebug=1&randseed=7'");
   ASSERT_EQ(run.result.status, 0) << run.result.out << run.report;
@@ -63,10 +66,8 @@ TEST(RewardsTest, APlayerPlaysTheRewardGamesFromTheMenu) {
   ExpectGolden(rewards, 800, 600, "tests/e2e/golden/rewards.png");
   ExpectGolden(Frame(shot("crates")), 800, 600, "tests/e2e/golden/rewards_crates.png");
   EXPECT_TRUE(Differs(Frame(shot("crates_closed")), Frame(shot("crates")), 85, 150, 715, 450));
-  // Back on the rewards screen only the money has changed.
-  std::vector<uint32_t> after = Frame(shot("rewards_after_crates"));
-  EXPECT_TRUE(Differs(rewards, after, 240, 180, 560, 215));
-  EXPECT_FALSE(Differs(rewards, after, 0, 215, 800, 600));
+  // Back on the rewards screen nothing has changed: practice pays nothing.
+  EXPECT_FALSE(Differs(rewards, Frame(shot("rewards_after_crates")), 0, 0, 800, 600));
   // The seeded particles replay: the fireworks and the coins are the same every run.
   ExpectGolden(Frame(shot("fireworks_running")), 800, 600, "tests/e2e/golden/rewards_fireworks.png");
   ExpectGolden(Frame(shot("slots_paying")), 800, 600, "tests/e2e/golden/rewards_slots_paying.png");
@@ -92,7 +93,7 @@ TEST(RewardsTest, APlayerPlaysTheRewardGamesFromTheMenu) {
   ASSERT_NE(stop, events.end());
   EXPECT_EQ(*(stop - 1), "spin_stop");
   EXPECT_EQ(events.back(), "menu_music");
-  bool won = Count(events, "win_money") == 1;
+  EXPECT_LE(Count(events, "win_money"), 1);
   EXPECT_EQ(*(events.end() - 2), "Stop_win_money");
   // The music project answers every one of them.
   std::string symbols = ReadHostFile(ToolPath("assets/vexa/Game.VEX.symboltable.xml"));
@@ -100,15 +101,74 @@ TEST(RewardsTest, APlayerPlaysTheRewardGamesFromTheMenu) {
   for (const std::string& event : events)
     EXPECT_NE(symbols.find("<Key>" + event + "</Key>"), std::string::npos) << event;
 
-  // The money: the crates' find, less the stake, and the winnings (stakes of 20 for a pair, two
-  // pairs, three and four alike: 1, 2, 4 or 10), saved at the end.
+  // Practice: the money the business had, $500, saved at the end; no award was won or spent.
   std::string save = ReadHostFile(world.GameFolder() + "/ada.quill3");
-  size_t at = save.find("money=n:");
-  ASSERT_NE(at, std::string::npos) << save;
-  int money = std::stoi(save.substr(at + 8));
-  int winnings = money - (500 + (int)(picked[0] + picked[1] + picked[2]) - 20);
-  EXPECT_TRUE(winnings == 0 || winnings == 20 || winnings == 40 || winnings == 80 || winnings == 200) << money;
-  EXPECT_EQ(winnings > 0, won);
+  EXPECT_NE(save.find("\nmoney=n:500\n"), std::string::npos) << save;
+  EXPECT_EQ(save.find("awards."), std::string::npos) << save;
+}
+
+// The money a save holds.
+int SavedMoney(const std::string& save) {
+  size_t at = save.find("\nmoney=n:");
+  return at == std::string::npos ? -1 : std::stoi(save.substr(at + 9));
+}
+
+// Awards the business has won (three picks of the crates, a free spin) wait in its save. From the
+// home port's Rewards, played once with the crates' deal seeded: the picks' finds and the spin's
+// winnings go to the business's money, and the awards leave the save. On the next start the port
+// offers no Rewards, and the menu's games, practice, pay nothing.
+TEST(RewardsTest, AnAwardPaysOnceAndNotAgainAfterARestart) {
+  GameWorld world;
+  Steps first;
+  first.Park().Wait(10).Type("Ada").Key(13).Wait(10).Add("close").Wait(30).Add("quit 3");
+  ASSERT_EQ(world.Run(first.text).result.status, 0);
+  const std::string saveFile = world.GameFolder() + "/ada.quill3";
+  std::string save = ReadHostFile(saveFile);
+  ASSERT_EQ(SavedMoney(save), 500) << save;
+  std::ofstream(saveFile, std::ios::binary | std::ios::app) << "awards.crates=n:3\nawards.slots=n:1\n";
+
+  // Play, the home port, its Rewards: the crates (1, 11 and 16), then the spin to its payout. By
+  // name, so that nothing lands on another screen when one is missing.
+  auto toPort = [](Steps& s) { s.Park().Wait(10).Click(138, 331).Wait(20).Click(170, 420).Wait(100); };
+  Steps play;
+  toPort(play);
+  play.Locate("portrewards").Add("click portrewards").Wait(20);
+  play.Add("click crates").Wait(20).Add("click select_1").Add("click select_11").Add("click select_16").Wait(100);
+  play.Add("click cratescollect").Wait(20).Locate("crates");
+  // The lever is up again when the spin has paid (the screens before it end the wait at once
+  // when the spin never started).
+  play.Add("click slots").Wait(20).Add("click slotsspin").Wait(10);
+  play.Add("await window slotslever rewardsback portmap").Wait(10);
+  play.Locate("slotsspin").Add("click slotsback").Wait(20).Locate("crates", "slots");
+  play.Add("click rewardsback").Wait(20).Locate("portrewards").Add("close").Wait(30).Add("quit 3");
+  HarnessRun run = world.Run(play.text, "'options=verbosedebug=1&randseed=7'");
+  ASSERT_EQ(run.result.status, 0) << run.result.out << run.report;
+  EXPECT_EQ(run.report.find("quit 3"), std::string::npos) << "the game did not end\n" << run.report;
+  // Each award was there to play, then spent: the Rewards button gone from the port.
+  EXPECT_EQ(Located(run.report),
+            (std::vector<std::string>{"portrewards", "-crates", "-slotsspin", "-crates", "-slots", "-portrewards"}))
+      << run.report;
+  std::vector<std::string> events = SoundEvents(world.Log());
+  EXPECT_EQ(Count(events, "machine_spin"), 1);
+  save = ReadHostFile(saveFile);
+  std::vector<uint32_t> picked = Picked(7);
+  int winnings = SavedMoney(save) - (500 + (int)(picked[0] + picked[1] + picked[2]));
+  EXPECT_TRUE(winnings == 0 || winnings == 20 || winnings == 40 || winnings == 80 || winnings == 200) << save;
+  EXPECT_EQ(winnings > 0, Count(events, "win_money") == 1) << save;
+  EXPECT_EQ(save.find("awards."), std::string::npos) << save;
+
+  // The next start: no Rewards in the port; the menu's crates, played again, are practice.
+  const int paid = SavedMoney(save);
+  Steps again;
+  toPort(again);
+  again.Locate("portrewards").Add("click portmap").Wait(20).Add("click mapmenu").Wait(20);
+  again.Add("click rewards").Wait(20).Add("click crates").Wait(20);
+  again.Add("click select_1").Add("click select_11").Add("click select_16").Wait(100).Locate("cratescollect");
+  again.Add("close").Wait(30).Add("quit 3");
+  run = world.Run(again.text, "'options=randseed=7'");
+  ASSERT_EQ(run.result.status, 0) << run.result.out << run.report;
+  EXPECT_EQ(Located(run.report), (std::vector<std::string>{"-portrewards", "-cratescollect"})) << run.report;
+  EXPECT_EQ(SavedMoney(ReadHostFile(saveFile)), paid);
 }
 
 // The slot machine's lever: a click on it spins as Spin does, and so does a pull down from its

@@ -203,23 +203,23 @@ Span MainMenuFromAFactory(Walk& w, Tour& tour) {
   return menuAgain;
 }
 
-// The reward games: three crates picked and the rest shown; the fireworks held and let go; a
-// spin of the slot machine stopped wheel by wheel, to its payout; back to the menu.
+// The menu's reward games, practice: three crates picked and the rest shown; the fireworks held
+// and let go; a spin of the slot machine stopped wheel by wheel, to its payout; back to the menu.
 void Rewards(Walk& w) {
   w.Click("rewards").Wait(200);
-  w.ClickAt(400, 250).ClickAt(130, 200).ClickAt(400, 296).ClickAt(220, 392).Wait(1500).ClickAt(290, 552);
+  w.ClickAt(400, 250).ClickAt(130, 200).ClickAt(400, 296).ClickAt(220, 392).Wait(1500).ClickAt(400, 552);
   w.ClickAt(400, 310).Wait(1000).ClickAt(330, 546).Wait(300).ClickAt(330, 546).Wait(300).ClickAt(470, 546);
   w.ClickAt(400, 370).ClickAt(240, 550);
   for (int i = 0; i < 4; ++i) w.ClickAt(420, 550).Wait(100);
-  w.Wait(6000).ClickAt(600, 550).ClickAt(400, 440).Wait(300);
+  w.Wait(6000).ClickAt(600, 550).ClickAt(400, 486).Wait(300);
 }
 
 // The high scores: the player's own list (the best standing of the world's weeks, the first's:
-// $500 in 1 week); the score sent under the player's name to the score server, which qualifies
-// it; the online table; back.
+// $500 in 1 week); the score sent under the player's name, which the dialog starts with, to the
+// score server, which qualifies it; the online table; back.
 void HighScores(Walk& w, Tour& tour) {
   w.Click("hiscores").Wait(300).Capture(tour.world.File("hiscores_local.png"));
-  w.ClickAt(668, 276).Wait(100).Type("Ada").Wait(100);
+  w.ClickAt(668, 276).Wait(310);
   w.ClickAt(330, 440).Step("await requests 3").Wait(300).Capture(tour.world.File("hiscores_online.png"));
   w.Click("hiscoreback").Wait(300);
 }
@@ -413,10 +413,14 @@ TEST(TourTest, World) {
 // chocolate works have made the first quest's eight truffles: the ledger's badge flashes.
 TEST(TourTest, LockedPort) {
   Tour& tour = TheTour();
-  std::string kept = ReadHostFile(tour.world.GameFolder() + "/ada.quill3"), older;
+  // Written by the version of then: its first line names the first format, which had no
+  // closing line.
+  std::string kept = ReadHostFile(tour.world.GameFolder() + "/ada.quill3"), older = "quill3 save 1\n";
   std::istringstream lines(kept);
+  std::string header;
+  std::getline(lines, header);
   for (std::string line; std::getline(lines, line);)
-    if (line.rfind("portsAvailable.sugar_quay=", 0) != 0) older += line + "\n";
+    if (line.rfind("portsAvailable.sugar_quay=", 0) != 0 && line != "quill3 end") older += line + "\n";
   ASSERT_NE(older.size(), kept.size()) << kept;
   older += "factories.chocolate.made.truffle=n:8\n";
   std::ofstream(tour.world.GameFolder() + "/ada.quill3", std::ios::binary) << older;

@@ -78,7 +78,7 @@ Steps Journey(const GameWorld& world) {
   // airship never arrives. The map opened again finds the player where they were.
   s.Click(kPortMap[0], kPortMap[1]).Wait(10);
   s.Press(kSugarQuay).Park().Wait(40).Click(kMapMenu[0], kMapMenu[1]).Wait(20).Capture(world.File("menu.png"));
-  s.Wait(200).Click(kMenuPlay[0], kMenuPlay[1]).Wait(10).Capture(world.File("map_after.png"));
+  s.Wait(200).Click(kMenuPlay[0], kMenuPlay[1]).Wait(10).Capture(world.File("map_after.png")).Locate("maplegend");
   s.Click(kMapMenu[0], kMapMenu[1]).Wait(10);
   s.Add("close").Wait(30).Add("quit 3");
   return s;
@@ -94,6 +94,8 @@ TEST(WorldTest, TheMapAPortAndTheLedgerAnswerThePlayer) {
   EXPECT_EQ(log.find("Lua Error"), std::string::npos) << log;
   EXPECT_EQ(log.find("lua_resume ERROR"), std::string::npos) << log;
 
+  // The map has a key to its pins.
+  EXPECT_EQ(Located(run.report), std::vector<std::string>{"maplegend"}) << run.report;
   // The map and Sugar Quay's popup beside its pin.
   std::vector<uint32_t> map = Frame(world.File("map.png")), popup = Frame(world.File("popup.png"));
   EXPECT_TRUE(Differs(map, popup, 390, 372, 610, 458));
@@ -277,6 +279,8 @@ TEST_P(FinishedFactoryGameTest, CountsOnceHoweverThePlayerGoesOn) {
   EXPECT_EQ(MissingLines(save, {way.weeks, "money=n:596", "made.chocolate=n:8", way.production}),
             std::vector<std::string>{})
       << save;
+  // Eight truffles are no week good enough for a reward.
+  EXPECT_EQ(save.find("awards."), std::string::npos) << save;
   // The first week's standing, $596 a week; the second, $298 a week, is not better.
   EXPECT_EQ(LocalScores(world).Entries(), std::vector<std::string>{"Ada 596 1-1-596"});
 }
@@ -286,8 +290,9 @@ INSTANTIATE_TEST_SUITE_P(World, FinishedFactoryGameTest, testing::ValuesIn(kWays
 
 // The same in Bean Harbour's coffee factory, a week's journey away: the coffee factory's planned
 // games, the first played to its time-up, Again, the second shut down by misses, then Done. Both
-// games count, each once; the journey's week is on the high scores at once. On a clock started at
-// 1000 ms, so that the coffee factory is reached before the plan pins the clock.
+// games count, each once; the journey's week is on the high scores at once. The first game's
+// fourteen cappuccinos are a good week: a free spin of the slot machine is the business's. On a
+// clock started at 1000 ms, so that the coffee factory is reached before the plan pins the clock.
 TEST(WorldTest, BothCoffeeGamesCountAfterAgainAndDone) {
   GameWorld world;
   Hand hand = FirstStartToPort(kBeanHarbour, 4000);
@@ -295,7 +300,8 @@ TEST(WorldTest, BothCoffeeGamesCountAfterAgainAndDone) {
   hand.At(74000, "click done").At(75000, "close").At(77000, "quit 3");
   std::string save = EndedRunsSave(world.Run(hand.text, "", "1000:10"), world);
   // The journey's week and the two games' (fourteen cappuccinos, then none); the coffee factory works.
-  EXPECT_EQ(MissingLines(save, {"time=n:3", "money=n:668", "made.coffee=n:14", "factories.coffee.production=n:0"}),
+  EXPECT_EQ(MissingLines(save, {"time=n:3", "money=n:668", "made.coffee=n:14", "factories.coffee.production=n:0",
+                                "awards.slots=n:1"}),
             std::vector<std::string>{})
       << save;
   EXPECT_EQ(save.find("factories.coffee.stall"), std::string::npos) << save;
@@ -307,7 +313,8 @@ TEST(WorldTest, BothCoffeeGamesCountAfterAgainAndDone) {
 // the eight of the chocolate factory's planned opening count when they are made in Cocoa Cove's
 // works, not when they are made in the menu's factory, which is practice. Either way the game
 // ends by misses, Done, then a week's journey to Sugar Quay, its market hall, and the port's
-// ledger. Delivered, the quest leaves the ledger: no quest, no badge.
+// ledger. Delivered, the quest leaves the ledger (no quest, no badge) and wins the business three
+// picks of the bonus crates.
 struct QuestCase {
   const char* name;
   bool inTheWorks;
@@ -320,7 +327,7 @@ const QuestCase kQuestCases[] = {
      "tests/e2e/golden/world_market_wanted.png", nullptr},
     {"MadeInTheChocolateWorks", true,
      {"made.chocolate=n:8", "factories.chocolate.made.truffle=n:8", "money=n:756", "time=n:2", "rank=n:2",
-      "questDone=b:true"},
+      "questDone=b:true", "awards.crates=n:3"},
      nullptr, "tests/e2e/golden/world_ledger_quest_done.png"},
 };
 
@@ -353,6 +360,7 @@ TEST_P(QuestTest, CountsWhatTheMarketAsksFor) {
   EXPECT_EQ(MissingLines(save, c.lines), std::vector<std::string>{}) << save;
   if (!c.inTheWorks) {
     EXPECT_EQ(save.find("questDone"), std::string::npos) << save;
+    EXPECT_EQ(save.find("awards."), std::string::npos) << save;
   }
   std::vector<uint32_t> notice = Frame(world.File("notice.png")), ledger = Frame(world.File("ledger.png"));
   if (c.noticeGolden) ExpectGolden(notice, 800, 600, c.noticeGolden);
@@ -361,6 +369,26 @@ TEST_P(QuestTest, CountsWhatTheMarketAsksFor) {
 
 INSTANTIATE_TEST_SUITE_P(World, QuestTest, testing::ValuesIn(kQuestCases),
                          [](const testing::TestParamInfo<QuestCase>& info) { return std::string(info.param.name); });
+
+// The workshops lead to what they offer: Sugar Quay's sign shop opens the sign editor and Bean
+// Harbour's recipe lab the recipe designer, each back to its port (its title and way to the map)
+// when left; a journey to each from the one before.
+TEST(WorldTest, TheWorkshopsOpenTheirEditors) {
+  constexpr int kSignShop[] = {420, 305}, kRecipeLab[] = {420, 295};
+  GameWorld world;
+  Steps s = ToMap();
+  s.Press(kSugarQuay).Park().Wait(300);
+  s.Click(kSignShop[0], kSignShop[1]).Wait(20).Locate("signeditor").Add("click signback").Wait(20).Locate("portmap");
+  s.Add("click portmap").Wait(20).Press(kBeanHarbour).Park().Wait(300);
+  s.Click(kRecipeLab[0], kRecipeLab[1]).Wait(20).Locate("recipedesigner").Add("click recipeback").Wait(20);
+  s.Locate("portmap").Add("close").Wait(30).Add("quit 3");
+  HarnessRun run = world.Run(s.text);
+  ASSERT_EQ(run.result.status, 0) << run.result.out << world.Log();
+  EXPECT_EQ(run.report.find("quit 3"), std::string::npos) << "the game did not end\n" << run.report;
+  EXPECT_EQ(Located(run.report), (std::vector<std::string>{"signeditor", "portmap", "recipedesigner", "portmap"}))
+      << run.report;
+  EXPECT_EQ(world.Log().find("Lua Error"), std::string::npos) << world.Log();
+}
 
 // In a real window on a virtual display: the journey and the glow as the goldens have them.
 TEST(WorldTest, TheWorldAnswersTheMouseInARealWindow) {

@@ -159,6 +159,20 @@ Canvas TimerHand(int size) {
   return c;
 }
 
+// The plate the score stands on, hung under the clock's face: a cream window in a chocolate
+// frame, as the face in its rim, so no tick mark or hand ever runs behind the figures.
+Canvas ScorePlate() {
+  Canvas c(64, 30);
+  Path frame;
+  frame.RoundRect(2, 1, 58, 25, 7);
+  c.Shadow(frame, 2, 2, 3, WithAlpha(kCocoa, 0.4f));
+  Piece(c, frame, kChocolate, 2.0);
+  Path window;
+  window.RoundRect(5.5, 4.5, 51, 18, 5);
+  Piece(c, window, kCream, 1.2);
+  return c;
+}
+
 // The rings under an ingredient: white (the game tints it with the ingredient's colour) and the
 // rainbow one of a colourless ingredient.
 Canvas Ring(bool rainbow) {
@@ -257,6 +271,7 @@ ART_AREA(factory) {
   out.Png("image/box_closed.png", BoxClosed());
   out.Png("image/timer_face.png", TimerFace(72));
   out.Png("image/timer_hand.png", TimerHand(72));
+  out.Png("image/score_plate.png", ScorePlate());
   out.Png("image/timer_face_small.png", TimerFace(40));
   out.Png("image/timer_hand_small.png", TimerHand(40));
   out.Png("image/item_ring.png", Ring(false));

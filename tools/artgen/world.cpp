@@ -97,12 +97,6 @@ Canvas WorldMap() {
       c.Fill(tree.Stroke(1.2), WithAlpha(kCocoa, 0.5f));
     }
   }
-  // Roads between the ports that share land.
-  Path road;
-  road.MoveTo(420, 300).QuadTo(370, 220, 330, 150);
-  for (const auto& o : road.Outlines())
-    for (size_t i = 0; i + 1 < o.size(); i += 2)
-      c.Fill(CapsuleShape(o[i].x, o[i].y, o[i + 1].x, o[i + 1].y, 2.5), WithAlpha(kChocolate, 0.55f));
   c.PopClip();
   // A compass rose out at sea.
   Path rose;

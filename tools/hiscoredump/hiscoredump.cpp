@@ -1,12 +1,11 @@
 // hiscoredump KEY FILE: deciphers a "hiscore.dat", checks its checksum and prints its XML text
 // (local score lists, logins, medals), for people who must look inside one.
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "core/base/cipher.h"
 #include "core/base/hiscore.h"
+#include "tools/input_file.h"
 #include "tools/usage.h"
 
 namespace {
@@ -20,12 +19,13 @@ const char kUsage[] =
 int main(int argc, char** argv) {
   if (ToolArgs::WantsHelp(argc, argv)) return ToolArgs::Help(kUsage);
   if (argc != 3) return ToolArgs::Usage(kUsage);
-  std::ifstream in(argv[2], std::ios::binary);
-  if (!in) {
-    fprintf(stderr, "hiscoredump: cannot open %s\n", argv[2]);
+  std::vector<char> bytes;
+  if (!ToolArgs::ReadInputFile("hiscoredump", argv[2], &bytes)) return 1;
+  if (bytes.size() > kHiscoreMaxFileSize) {
+    fprintf(stderr, "hiscoredump: %s is larger than %zu bytes; the game does not read it, and keeps it aside\n",
+            argv[2], kHiscoreMaxFileSize);
     return 1;
   }
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   TCipher cipher(argv[1]);
   TStr text;
   switch (DecodeHiscoreFile(cipher, bytes.data(), bytes.size(), &text)) {

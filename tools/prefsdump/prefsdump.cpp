@@ -3,12 +3,11 @@
 // and says where and why it stopped: what the game ignores there is lost to the player.
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "core/base/prefs.h"
 #include "core/base/settings.h"
+#include "tools/input_file.h"
 #include "tools/usage.h"
 
 namespace {
@@ -39,12 +38,8 @@ void PrintStore(const TPrefs& prefs) {
 int main(int argc, char** argv) {
   if (ToolArgs::WantsHelp(argc, argv)) return ToolArgs::Help(kUsage);
   if (argc != 3) return ToolArgs::Usage(kUsage);
-  std::ifstream in(argv[2], std::ios::binary);
-  if (!in) {
-    fprintf(stderr, "prefsdump: cannot open %s\n", argv[2]);
-    return 1;
-  }
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<char> bytes;
+  if (!ToolArgs::ReadInputFile("prefsdump", argv[2], &bytes)) return 1;
   if (bytes.size() >= 2 && bytes[0] == '<' && bytes[1] == '>') {
     fprintf(stderr, "prefsdump: %s is in the older XML layout; the game converts it on load\n", argv[2]);
     return 1;

@@ -22,6 +22,6 @@ table.insert(_AllPorts, bean_harbour)
 coffee_roastery = {}
 function coffee_roastery:OnClick() OpenFactory("coffee") end
 recipe_lab = {}
-function recipe_lab:OnClick() ShowNotice("notice_lab_title", "notice_lab") end
+function recipe_lab:OnClick() OpenWorkshop("ui/recipe_designer.lua") end
 harbour_office = {}
 function harbour_office:OnClick() OpenLedgerFromPort() end

@@ -767,7 +767,20 @@ LRESULT CALLBACK TPlatformImpl::WindowProc(HWND window, UINT message, WPARAM wPa
 
 LRESULT TPlatformImpl::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_DESTROY: PostQuitMessage(0); return 0;
+    case WM_DESTROY:
+      // The program destroys its window only at its end, with the window data cleared first: here
+      // something outside took it away. The loop's end saves what is to be saved.
+      LogError("The window was destroyed from outside the program: the game ends");
+      PostQuitMessage(0);
+      return 0;
+    case WM_ENDSESSION:
+      // The system ends the session (on X: the connection to the display is lost); the window
+      // will show nothing more, so the game ends in order, saving on its way out.
+      if (wParam) {
+        LogError("The session is ending (the display is gone): the game ends");
+        PostQuitMessage(0);
+      }
+      return 0;
     case WM_SIZE:
       if (wParam == SIZE_MINIMIZED) SetActiveState(false);
       if (wParam == SIZE_RESTORED || wParam == SIZE_MAXIMIZED || wParam == SIZE_MAXSHOW) SetActiveState(true);

@@ -84,6 +84,26 @@ bool IsAtMonitorCorner(HWND window) {
   return WindowAndMonitor(window, rect, info) && rect.left == info.rcMonitor.left && rect.top == info.rcMonitor.top;
 }
 
+// Whether the display offers a mode of the size with 15 bits a pixel or more: what a full screen
+// on a palette desktop switches to. Unknown counts as offered.
+bool OffersTrueColourMode(uint32_t width, uint32_t height) {
+  LPDIRECTDRAW7 draw = nullptr;
+  if (FAILED(DirectDrawCreateEx(nullptr, reinterpret_cast<LPVOID*>(&draw), IID_IDirectDraw7, nullptr)) || !draw)
+    return true;
+  struct TSearch {
+    uint32_t width, height;
+    bool found;
+  } search{width, height, false};
+  auto onMode = [](LPDDSURFACEDESC2 mode, LPVOID context) -> HRESULT {
+    auto* s = static_cast<TSearch*>(context);
+    s->found = mode->ddpfPixelFormat.dwRGBBitCount >= 15 && mode->dwWidth == s->width && mode->dwHeight == s->height;
+    return s->found ? DDENUMRET_CANCEL : DDENUMRET_OK;
+  };
+  HRESULT hr = draw->EnumDisplayModes(0, nullptr, &search, onMode);
+  draw->Release();
+  return FAILED(hr) || search.found;
+}
+
 void ReleaseAllAssets() {
   if (TAssetManager* assets = TAssetManager::GetInstance()) assets->ReleaseAll();
 }
@@ -344,6 +364,15 @@ void TPlatformData::SetDisplayFailed(uint32_t width, uint32_t height, bool fullS
   if (fullScreen && mFullScreenHasWorked) {
     FlagBroken();
     host.Sleep(150);
+    return;
+  }
+  // A palette desktop that no full screen can leave (the display offers no mode of more colours):
+  // a window is refused there too, so every fallback would fail. The program says why and ends.
+  if (fullScreen && mContext->GetDesktopColourCount() != -1 && !OffersTrueColourMode(width, height)) {
+    LogError("SetDisplay: %s", kTextPalette);
+    if (!silent) MessageBoxA(nullptr, kTextPalette, "Error", MB_ICONEXCLAMATION);
+    mFatal = true;
+    host.ExitProgram(1);
     return;
   }
   bool active = IsProgramActive();

@@ -8,22 +8,26 @@
 #include <cstdlib>
 
 #include "core/base/color.h"
-#include "core/base/platform.h"
+#include "core/base/log.h"
 #include "core/base/saturate.h"
 #include "core/graphics/renderer.h"
 #include "core/graphics/sprites/animated_sprite.h"
 #include "core/graphics/sprites/animated_texture.h"
 #include "core/graphics/texture.h"
+#include "core/script/lua_function.h"
 #include "core/script/lua_table.h"
 #include "core/windows/message.h"
 #include "core/windows/modal_window.h"
 #include "core/windows/widgets/image.h"
 #include "core/windows/widgets/slider.h"
 #include "core/windows/widgets/text_edit.h"
+#include "core/windows/window_host.h"
+#include "core/windows/window_manager.h"
 #include "core/windows/window_style.h"
 #include "game/shell/editors/curve.h"
 #include "game/shell/editors/editor_drawing.h"
 #include "game/shell/editors/path_sprite.h"
+#include "game/shell/world/world_script.h"
 
 namespace {
 
@@ -38,14 +42,18 @@ T* Kind(TWindow* window, TWindowFactory kind) {
   return window && window->IsKindOf(kind) ? static_cast<T*>(window) : nullptr;
 }
 
-// The integer a text field starts with (0 when it starts with none), within the bounds.
-long long FieldNumber(TWindow* parent, const char* name, long long lo, long long hi) {
-  TTextEdit* field = Kind<TTextEdit>(parent ? parent->FindChild(name, -1) : nullptr, &TTextEdit::GetFactory);
-  if (!field) return -1;
-  TStr text;
-  field->GetText(text);
-  long long value = strtoll(text.c_str(), nullptr, 10);  // saturates
-  return std::clamp(value, lo, hi);
+TTextEdit* Field(TWindow* parent, const char* name) {
+  return Kind<TTextEdit>(parent ? parent->FindChild(name, -1) : nullptr, &TTextEdit::GetFactory);
+}
+
+// The integer the text starts with, within the bounds; false when it starts with none.
+bool LeadingNumber(const TStr& text, long long lo, long long hi, long long& value) {
+  const char* start = text.c_str();
+  char* end = nullptr;
+  long long read = strtoll(start, &end, 10);  // saturates
+  if (end == start) return false;
+  value = std::clamp(read, lo, hi);
+  return true;
 }
 
 std::shared_ptr<TSprite> PlacedSprite(int32_t layer, const TStr& picture, TLuaTable* entry) {
@@ -77,6 +85,7 @@ void TCurveEditor::Init(TWindowStyle& style) {
   mGlobals.Bind("UpdateAnimTime", this, &TCurveEditor::UpdateAnimTime);
   mGlobals.Bind("UpdateAnimLayer", this, &TCurveEditor::UpdateAnimLayer);
   mGlobals.Bind("SetAnimSprite", this, &TCurveEditor::SetAnimSprite);
+  mOnCopy.reset(style.GetFunction("oncopy"));
   TStr background = style.GetString("background", "");
   if (!background.IsEmpty()) {
     mBackground = TSprite::Create(0, TTexture::Get(background, 0));
@@ -151,15 +160,30 @@ void TCurveEditor::SetAnimScale(double zoom) {
   RequestRedraw();
 }
 
-void TCurveEditor::UpdateAnimTime() {
-  long long time = FieldNumber(GetParent(), "time", 1, UINT32_MAX);
-  if (time >= 1) mTime = (uint32_t)time;
+uint32_t TCurveEditor::UpdateAnimTime() {
+  TTextEdit* field = Field(GetParent(), "time");
+  if (!field) return 0;
+  TStr text;
+  field->GetText(text);
+  long long time = 0;
+  if (!LeadingNumber(text, 1, UINT32_MAX, time)) {
+    // A run of 1 ms for a slip of the keys would make the figure flicker all over its path.
+    LogPrintf("TCurveEditor::UpdateAnimTime: \"%s\" is no number of milliseconds; the run stays %lu ms\n",
+              text.c_str(), (unsigned long)mTime);
+    return 0;
+  }
+  mTime = (uint32_t)time;
+  return mTime;
 }
 
 void TCurveEditor::UpdateAnimLayer() {
-  TTextEdit* field = Kind<TTextEdit>(GetParent() ? GetParent()->FindChild("layer", -1) : nullptr, &TTextEdit::GetFactory);
+  TTextEdit* field = Field(GetParent(), "layer");
   if (!field) return;
-  mPreview->SetLayer((int32_t)FieldNumber(GetParent(), "layer", INT32_MIN, INT32_MAX));
+  TStr text;
+  field->GetText(text);
+  long long layer = 0;
+  LeadingNumber(text, INT32_MIN, INT32_MAX, layer);
+  mPreview->SetLayer((int32_t)layer);
   RequestRedraw();
 }
 
@@ -231,7 +255,9 @@ bool TCurveEditor::OnKeyDown(uint8_t key, uint32_t) {
   } else if (key == kKeyIgnore) {
     mMode = kIgnoring;
   } else if (key == kKeyCopy) {
-    if (TPlatform* platform = TPlatform::GetInstance()) platform->SetClipboardText(GetScriptLine());
+    // Through the window manager's host, which hands it to the platform.
+    TWindowManager* manager = TWindowManager::Get();
+    if (manager && manager->GetHost().SetClipboardText(GetScriptLine()) && mOnCopy) RunScriptFunction(*mOnCopy);
   }
   return false;
 }

@@ -2,9 +2,10 @@
 // picture with its buildings and still sprites, lets the author place (A held) and drag the
 // control points of a curve, plays an animated figure along it as the port would, and on C puts
 // a line of scene script (a CreateSprite call with the figure's image, time, layer, scales and
-// path) on the clipboard. While D is held clicks are ignored. Presses that hit no point or
-// handle, and ignored ones, are declined, so a port hosting the editor can pick the path sprite
-// under them and hand its curve over (SetCurve). Script type "CurveEditor".
+// path) on the clipboard, then runs the script's "oncopy" function so the author sees it done.
+// While D is held clicks are ignored. Presses that hit no point or handle, and ignored ones, are
+// declined, so a port hosting the editor can pick the path sprite under them and hand its curve
+// over (SetCurve). Script type "CurveEditor".
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,7 @@
 
 class TAnimatedSprite;
 class TCurve;
+class TLuaFunction;
 class TLuaTable;
 class TSprite;
 
@@ -39,8 +41,9 @@ class TCurveEditor : public TWindow {
     return classId == &TCurveEditor::Create || TWindow::IsKindOf(classId);
   }
 
-  // Key "background" (the scene's picture); binds SetAnimScale, UpdateAnimTime, UpdateAnimLayer
-  // and SetAnimSprite, handed back when the editor goes.
+  // Keys "background" (the scene's picture) and "oncopy" (a function run once C has put the line
+  // on the clipboard); binds SetAnimScale, UpdateAnimTime, UpdateAnimLayer and SetAnimSprite,
+  // handed back when the editor goes.
   void Init(TWindowStyle& style) override;
   // Key "port" (its buildings and still sprites join the scene); the sliders "scaleslider",
   // "farslider", "nearslider" take the present values; the preview starts.
@@ -56,7 +59,10 @@ class TCurveEditor : public TWindow {
 
   // Script functions.
   void SetAnimScale(double zoom);
-  void UpdateAnimTime();
+  // The run time from the "time" field (raised to 1 ms): the time taken, or 0 when the field
+  // holds no number, which leaves the run time as it was.
+  uint32_t UpdateAnimTime();
+  // The layer from the "layer" field (0 when it holds no number).
   void UpdateAnimLayer();
   void SetAnimSprite(TStr name);
 
@@ -100,5 +106,6 @@ class TCurveEditor : public TWindow {
   std::shared_ptr<TAnimatedSprite> mPreview;
   uint32_t mClock = 0;
   uint32_t mTime = 5000;
+  std::unique_ptr<TLuaFunction> mOnCopy;
   TScriptGlobals mGlobals;
 };

@@ -152,8 +152,9 @@ TRectF Sign::GetLetteringArea(const TSignDesign& d) const {
       if (area.right - area.left < kLeastWidth || area.bottom - area.top <= 0) area = inner;
     }
   }
-  // Beside the logo, on the wider side of it, when that side is wide enough to letter.
-  if (mLogo && mLogo->GetTexture() && d.logoA > 0) {
+  // Beside the logo, on the wider side of it, when that side is wide enough to letter. Its fade
+  // does not count: a logo faded out and back in would find the text laid out under it.
+  if (mLogo && mLogo->GetTexture()) {
     TRect logo = mLogo->GetRect(TDrawSpec());
     if (!logo.IsEmpty() && logo.right > area.left && logo.left < area.right) {
       float leftSide = (float)logo.left - kLogoGap - area.left, rightSide = area.right - ((float)logo.right + kLogoGap);

@@ -50,7 +50,7 @@ class Sign : public TSprite {
   const std::shared_ptr<TSprite>& GetLogo() const { return mLogo; }
   const std::shared_ptr<TTextSprite>& GetText() const { return mText; }
   // Where the lettering may go, in the sign's units: the design's text box kept inside the
-  // board's frame, beside the logo when a side of it is wide enough.
+  // board's frame, beside the logo (however faded) when a side of it is wide enough.
   TRectF GetLetteringArea(const TSignDesign& design) const;
   // Lays the text out in that area, wrapped, at the design's letter size or smaller where that
   // size would run off the board or split a word; the text's opacity is the design's.

@@ -209,7 +209,6 @@ void THiscore::FillRows() {
     EnableWindowSafe(FindChild(localOnly ? "topplayers" : "local"));
     mScroll = 0;
   } else {
-    if (!localOnly) EnableWindowSafe(FindChild("global"));
     mScroll = std::max(std::min(mScroll, count - 5), 0);
     if (mScroll > 0) EnableWindowSafe(FindChild("scrollup"));
     if (mScroll + kRows < count) EnableWindowSafe(FindChild("scrolldown"));
@@ -260,6 +259,8 @@ void THiscore::UpdateText() {
   if (localOnly || mState == kLocal) DisableWindowSafe(small);
   else EnableWindowSafe(small);
 
+  // The online view keeps its heading while it waits for the server and when the server fails.
+  if (mState != kLocal && !localOnly) EnableWindowSafe(FindChild("global"));
   if (mState == kLocal || mState == kOnline) FillRows();
   if (mState == kLocal) {
     if (ScoreAvailable()) {

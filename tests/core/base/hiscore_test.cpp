@@ -1,5 +1,6 @@
 // TKsHiscores against a loopback server: every request as sent (query strings, deciphered
-// documents), every reply path, the local lists and "hiscore.dat".
+// documents), every reply path, the local lists and "hiscore.dat": a file that could not be read
+// whole kept aside before scores are saved, one that could not be read at all never saved over.
 #include "core/base/hiscore.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -17,6 +19,7 @@
 #include "core/base/simple_http.h"
 #include "tests/core/base/support/loopback_server.h"
 #include "tests/support/host_file.h"
+#include "tests/support/other_user.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -412,6 +415,129 @@ TEST_F(HiscoreTest, SavedFile) {
   TKsHiscores h;
   EXPECT_TRUE(h.GetLocalLists().empty());
   EXPECT_EQ(Log().find("Checksum"), std::string::npos);
+}
+
+// A score table that could not be read whole (a byte changed, cut short, far too large) is left
+// where it is until scores are saved, then moved aside as it was, said in the log; the new table
+// holds the new score.
+TEST_F(HiscoreTest, ADamagedTableIsKeptAsideBeforeScoresAreSaved) {
+  {
+    TKsHiscores h;
+    h.SetParameter(TKsHiscores::kParamGameMode, "story");
+    for (int i = 0; i < 20; i++) {
+      h.SetParameter(TKsHiscores::kParamPlayer, ("P" + std::to_string(i)).c_str());
+      h.AddLocalScore(100 + i, true, "12-4-900", "");
+    }
+  }
+  std::string good = ReadHostFile(HiscorePath());
+  ASSERT_GT(good.size(), 400u);
+  std::string flipped = good;
+  flipped[good.size() / 3] ^= 1;
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"one byte changed", [&] { WriteFile(HiscorePath(), flipped); }, "Checksum did not match!"},
+      {"cut at 200 bytes", [&] { WriteFile(HiscorePath(), good.substr(0, 200)); }, "Checksum did not match!"},
+      {"100 MB", [&] {
+         WriteFile(HiscorePath(), good);
+         fs::resize_file(HiscorePath(), 100u << 20);  // sparse: quick to make
+       }, "is larger than 8388608 bytes; it is not read"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(HiscorePath() + ".damaged");
+    c.make();
+    // The file as it was: its size, and its bytes up to the sparse tail of the large one.
+    auto size = fs::file_size(HiscorePath());
+    auto head = [&](const std::string& path) {
+      std::string bytes(good.size(), '\0');
+      std::ifstream(path, std::ios::binary).read(bytes.data(), (std::streamsize)bytes.size());
+      return bytes;
+    };
+    std::string before = head(HiscorePath());
+    SetLogPath(nullptr);
+    SetLogPath(logs.Path().c_str());
+    TKsHiscores h;
+    EXPECT_TRUE(h.GetLocalLists().empty());
+    EXPECT_NE(Log().find(c.line), std::string::npos) << Log();
+    EXPECT_FALSE(fs::exists(HiscorePath() + ".damaged"));  // nothing moved while nothing is saved
+    h.SetParameter(TKsHiscores::kParamGameMode, "story");
+    h.SetParameter(TKsHiscores::kParamPlayer, "Ann");
+    h.AddLocalScore(5, true, "", "");
+    ASSERT_TRUE(fs::exists(HiscorePath() + ".damaged"));
+    EXPECT_EQ(fs::file_size(HiscorePath() + ".damaged"), size);
+    EXPECT_EQ(head(HiscorePath() + ".damaged"), before);
+    EXPECT_NE(Log().find("HiScores: the damaged file is kept as user:hiscore.dat.damaged"), std::string::npos) << Log();
+    TKsHiscores back;
+    ASSERT_EQ(back.GetLocalLists().count("story"), 1u);
+    EXPECT_EQ(back.GetLocalLists().at("story").size(), 1u);
+  }
+}
+
+// A table is never written larger than the loader reads: the previous one stays.
+TEST_F(HiscoreTest, ATableTooLargeToReadBackIsNotSaved) {
+  TKsHiscores h;
+  h.SetParameter(TKsHiscores::kParamGameMode, "story");
+  h.SetParameter(TKsHiscores::kParamPlayer, "Ann");
+  h.AddLocalScore(5, true, "", "");
+  std::string small = ReadHostFile(HiscorePath());
+  std::string huge(kHiscoreMaxFileSize, 'd');
+  h.SetParameter(TKsHiscores::kParamPlayer, "Bo");
+  h.AddLocalScore(6, true, huge.c_str(), "");
+  EXPECT_EQ(ReadHostFile(HiscorePath()), small);
+  EXPECT_NE(Log().find("HiScores: the scores take more than 8388608 bytes; user:hiscore.dat is kept as it was"),
+            std::string::npos) << Log();
+}
+
+// A table that is there but may not be read is not replaced by the scores of this run.
+TEST_F(HiscoreTest, AnUnreadableTableIsNeverSavedOver) {
+  {
+    TKsHiscores h;
+    h.SetParameter(TKsHiscores::kParamGameMode, "story");
+    h.SetParameter(TKsHiscores::kParamPlayer, "Ann");
+    h.AddLocalScore(77, true, "", "");
+  }
+  std::string table = ReadHostFile(HiscorePath());
+  OtherUserRun run = WithUnreadableFiles({folder.Path(), logs.Path()}, {HiscorePath()}, [] {
+    TKsHiscores h;
+    h.SetParameter(TKsHiscores::kParamGameMode, "story");
+    h.SetParameter(TKsHiscores::kParamPlayer, "Bo");
+    h.AddLocalScore(5, true, "", "");
+    h.AddLocalScore(6, true, "", "");
+    return h.GetScoreCount(true) == 1;  // this run's score, shown for the run
+  });
+  if (run == OtherUserRun::kSkipped) GTEST_SKIP() << "the user nobody cannot reach " << folder.Path();
+  EXPECT_EQ(run, OtherUserRun::kPassed);
+  EXPECT_EQ(ReadHostFile(HiscorePath()), table);
+  EXPECT_FALSE(fs::exists(HiscorePath() + ".damaged"));
+  EXPECT_NE(Log().find("HiScores: user:hiscore.dat is there but cannot be read"), std::string::npos) << Log();
+  EXPECT_NE(Log().find("HiScores: scores not saved: user:hiscore.dat is left as it is"), std::string::npos) << Log();
+}
+
+// A table the game wrote before tables were bounded and kept aside (fixtures/older_hiscore.dat:
+// Bea's standing after her first journey) loads, without a word, and saves back byte for byte.
+TEST_F(HiscoreTest, AnOlderTableStillLoads) {
+  std::string older = ReadHostFile(std::string(getenv("ORVELLA_SOURCE_DIR")) + "/tests/core/base/fixtures/older_hiscore.dat");
+  ASSERT_FALSE(older.empty());
+  fs::create_directories(folder.Path() + "/user");
+  WriteFile(HiscorePath(), older);
+  {
+    TKsHiscores h;
+    ASSERT_EQ(h.GetLocalLists().count("quillomer-lorvane-design_storymode"), 1u);
+    const std::vector<TKsScoreEntry>& list = h.GetLocalLists().at("quillomer-lorvane-design_storymode");
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_STREQ(list[0].name.c_str(), "Bea");
+    EXPECT_EQ(list[0].score, 500);
+    EXPECT_STREQ(list[0].gameData.c_str(), "1-1-500");
+    EXPECT_STREQ(list[0].version.c_str(), "3.0.0.1");
+    h.SaveLocalFile();
+  }
+  EXPECT_EQ(ReadHostFile(HiscorePath()), older);
+  EXPECT_FALSE(fs::exists(HiscorePath() + ".damaged"));
+  EXPECT_EQ(Log().find("HiScores"), std::string::npos) << Log();
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // TPrefs: values per user and install key, the chunk file as written and as read back (also by
-// another process), damaged files, the older XML layout and saving over a previous file.
+// another process), damaged files, the older XML layout and saving over a previous file; files
+// that could not be read whole (damaged, larger than the bound, found incomplete by their owner's
+// check) kept aside before a save, and one that could not be read at all never saved over.
 #include "core/base/prefs.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +17,7 @@
 #include "core/base/log.h"
 #include "core/base/settings.h"
 #include "tests/support/host_file.h"
+#include "tests/support/other_user.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -263,6 +266,120 @@ TEST_F(PrefsTest, ADamagedFileIsLoggedAndKeptBeforeItIsSavedOver) {
   SetLogPath(nullptr);
   EXPECT_FALSE(std::filesystem::exists(PrefsPath() + ".damaged"));
   EXPECT_EQ(ReadHostFile(quiet.Path() + "/logfile.txt").find("damaged"), std::string::npos);
+}
+
+// A file that is there but may not be read holds the players: it is not taken for none and
+// replaced, however often the store saves; the log says so.
+TEST_F(PrefsTest, AnUnreadableFileIsNeverSavedOver) {
+  TempFolder logs;
+  SetLogPath(logs.Path().c_str());
+  std::string file = ChunkImage().Ikey("unknown").Ikey("unknown").User(0).Kvpr("curuser", "0").User(1)
+                         .Kvpr("name", "Ada").Bytes();
+  WriteFile(PrefsPath(), file);
+  OtherUserRun run = WithUnreadableFiles({folder.Path(), logs.Path()}, {PrefsPath()}, [] {
+    TPrefs prefs(true);
+    bool seen = prefs.IsFileUnreadable() && prefs.GetUserCount() == 0;
+    prefs.SetString("name", "Bea", 0, true);
+    prefs.SetInt("curuser", 0, -1, true);
+    return seen;
+  });  // and the destructor saves
+  SetLogPath(nullptr);
+  if (run == OtherUserRun::kSkipped) GTEST_SKIP() << "the user nobody cannot reach " << folder.Path();
+  EXPECT_EQ(run, OtherUserRun::kPassed);
+  EXPECT_EQ(ReadHostFile(PrefsPath()), file);
+  EXPECT_FALSE(std::filesystem::exists(PrefsPath() + ".tmp"));
+  EXPECT_FALSE(std::filesystem::exists(PrefsPath() + ".damaged"));
+  std::string log = ReadHostFile(logs.Path() + "/logfile.txt");
+  EXPECT_NE(log.find("Prefs: user:prefs.dat (" + PrefsPath() + ") is there but cannot be read"), std::string::npos) << log;
+  EXPECT_NE(log.find("Prefs: not saved: user:prefs.dat is left as it is"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Could not save"), std::string::npos) << log;
+
+  // A missing file is no such thing: the store saves.
+  std::filesystem::remove(PrefsPath());
+  {
+    TPrefs prefs(true);
+    EXPECT_FALSE(prefs.IsFileUnreadable());
+    prefs.SetString("name", "Bea", 0, true);
+  }
+  TPrefs back(false);
+  EXPECT_STREQ(back.GetString("name", "", 0).c_str(), "Bea");
+}
+
+// A file larger than the bound is none the game wrote: what lies within the bound is read, and the
+// whole file, not what was read of it, is kept aside.
+TEST_F(PrefsTest, AFileLargerThanTheBoundIsKeptWhole) {
+  TempFolder logs;
+  SetLogPath(logs.Path().c_str());
+  ChunkImage image;
+  std::string big(3u << 20, 'v');
+  image.Ikey("unknown").Ikey("unknown").User(0).Kvpr("a", "1").Kvpr("b", big).Kvpr("c", big).Kvpr("d", big);
+  ASSERT_GT(image.Bytes().size(), kPrefsMaxFileSize);
+  WriteFile(PrefsPath(), image.Bytes());
+  {
+    TPrefs prefs(true);
+    EXPECT_STREQ(prefs.GetString("a", "", -1).c_str(), "1");
+    EXPECT_EQ(prefs.GetString("c", "", -1).Length(), (int)big.size());
+    EXPECT_STREQ(prefs.GetString("d", "cut", -1).c_str(), "cut");
+  }
+  SetLogPath(nullptr);
+  EXPECT_EQ(ReadHostFile(PrefsPath() + ".damaged"), image.Bytes());
+  EXPECT_LT(ReadHostFile(PrefsPath()).size(), kPrefsMaxFileSize);  // what was read, saved
+  std::string log = ReadHostFile(logs.Path() + "/logfile.txt");
+  EXPECT_NE(log.find("Prefs: the damaged file is kept as user:prefs.dat.damaged"), std::string::npos) << log;
+}
+
+// The owner's check of what a whole file holds: asked only of a file read whole, chunks or the
+// older layout; a file it finds incomplete is kept as it was before the first save, with a log
+// line; one it passes is not.
+TEST_F(PrefsTest, AFileItsOwnerFindsIncompleteIsKeptBeforeItIsSavedOver) {
+  static int asked;
+  TPrefsCheck needsB = [](TPrefs& prefs) -> TStr {
+    ++asked;
+    return prefs.HasValue("b", -1) ? TStr() : TStr("no b");
+  };
+  std::string whole = ChunkImage().Ikey("unknown").Ikey("unknown").User(0).Kvpr("a", "1").Kvpr("b", "2").Bytes();
+  std::string cut = ChunkImage().Ikey("unknown").Ikey("unknown").User(0).Kvpr("a", "1").Bytes();
+  std::string damaged = cut + ChunkImage().Raw("KVPR", std::string(8, '\x7f')).Bytes();
+  struct Case {
+    const char* name;
+    std::string file;
+    int asked;
+    bool kept;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"whole", whole, 1, false, nullptr},
+      {"cut at a chunk boundary", cut, 1, true, "Prefs: user:prefs.dat is incomplete (no b); what it holds is read"},
+      {"damaged chunk", damaged, 0, true, "is damaged at byte"},
+      {"no file", "", 0, false, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(PrefsPath());
+    std::filesystem::remove(PrefsPath() + ".damaged");
+    if (!c.file.empty()) WriteFile(PrefsPath(), c.file);
+    TempFolder logs;
+    SetLogPath(logs.Path().c_str());
+    asked = 0;
+    {
+      TPrefs prefs(true, needsB);
+      EXPECT_STREQ(prefs.GetString("a", "", -1).c_str(), c.file.empty() ? "" : "1");
+      prefs.SetString("c", "3", -1, true);
+    }
+    SetLogPath(nullptr);
+    EXPECT_EQ(asked, c.asked);
+    EXPECT_EQ(std::filesystem::exists(PrefsPath() + ".damaged"), c.kept);
+    if (c.kept) {
+      EXPECT_EQ(ReadHostFile(PrefsPath() + ".damaged"), c.file);
+    }
+    std::string log = ReadHostFile(logs.Path() + "/logfile.txt");
+    if (c.line) {
+      EXPECT_NE(log.find(c.line), std::string::npos) << log;
+      EXPECT_NE(log.find("Prefs: the damaged file is kept as user:prefs.dat.damaged"), std::string::npos) << log;
+    } else {
+      EXPECT_EQ(log.find("damaged"), std::string::npos) << log;
+    }
+  }
 }
 
 TEST_F(PrefsTest, OlderLayoutIsImportedAndRewritten) {

@@ -1,6 +1,6 @@
 // Safe replacing writes: on a disk that fills up (a file-size limit in a child process), every
 // saver keeps the previous file whole, leaves no temporary file and says why in the log. Renames
-// that the file map follows.
+// that the file map follows. Checked reads that tell a missing file from one that cannot be read.
 #include "core/base/whole_file.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +18,7 @@
 #include "platform/test_control.h"
 #include "tests/support/full_disk.h"
 #include "tests/support/host_file.h"
+#include "tests/support/other_user.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -186,6 +187,48 @@ TEST_F(WholeFileTest, ARenameMovesTheFileAndTheMapFollows) {
   EXPECT_FALSE(RenameFileReplacing("user:save.bin.old", "user:blocked"));
   EXPECT_EQ(ReadHostFile(to), "game");
   EXPECT_NE(Log().find("Could not rename user:save.bin.old to user:blocked"), std::string::npos) << Log();
+}
+
+// A checked read tells a file that is not there from one that is there and cannot be read, and
+// leaves no map entry for a path that names no file.
+TEST_F(WholeFileTest, ACheckedReadTellsMissingFromUnreadable) {
+  std::ofstream(folder.Path() + "/data.bin", std::ios::binary) << "0123456789";
+  fs::create_directories(folder.Path() + "/folder.bin");
+  std::string big(200000, 'b');  // more than one piece of the read
+  std::ofstream(folder.Path() + "/big.bin", std::ios::binary) << big;
+  struct Case {
+    const char* path;
+    size_t maxBytes;
+    TFileRead result;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"user:data.bin", 100, TFileRead::kRead, "0123456789"},
+      {"user:data.bin", 4, TFileRead::kRead, "0123"},
+      {"user:big.bin", 1u << 20, TFileRead::kRead, big},
+      {"user:absent.bin", 100, TFileRead::kMissing, ""},
+      {"user:absent/deeper.bin", 100, TFileRead::kMissing, ""},
+      {"user:folder.bin", 100, TFileRead::kUnreadable, ""},
+      {"nowhere.bin", 100, TFileRead::kMissing, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::vector<char> out;
+    EXPECT_EQ(ReadWholeFileChecked(c.path, &out, c.maxBytes), c.result);
+    EXPECT_TRUE(std::string(out.begin(), out.end()) == c.bytes);
+  }
+  EXPECT_EQ(GetFileMap().count("user:absent.bin"), 0u);
+
+  std::string locked = folder.Path() + "/locked.bin";
+  std::ofstream(locked, std::ios::binary) << "secret";
+  OtherUserRun run = WithUnreadableFiles({folder.Path(), logs.Path()}, {locked}, [] {
+    std::vector<char> out;
+    return ReadWholeFileChecked("user:locked.bin", &out) == TFileRead::kUnreadable && out.empty() &&
+           ReadWholeFileChecked("user:data.bin", &out) == TFileRead::kRead &&
+           ReadWholeFileChecked("user:absent.bin", &out) == TFileRead::kMissing;
+  });
+  if (run == OtherUserRun::kSkipped) GTEST_SKIP() << "the user nobody cannot reach " << folder.Path();
+  EXPECT_EQ(run, OtherUserRun::kPassed);
 }
 
 }  // namespace

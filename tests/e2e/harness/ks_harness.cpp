@@ -113,6 +113,9 @@ void Run(const Step& s, HWND main) {
     TestControl::InjectClose(main);
   } else if (a == "clock") {
     if (TestControl::IsManualClock()) TestControl::AdvanceClock((uint32_t)Arg(s, 0));
+  } else if (a == "diskfull") {
+    // From here on every file the program writes fails as on a full disk ("off": room again).
+    TestControl::FailFileWrites(!s.args.empty() && s.args[0] == "off" ? ERROR_SUCCESS : ERROR_DISK_FULL);
   } else if (a == "netclock") {
     // The transfer clock, which the HTTP time limit runs on, stands still under the manual clock
     // unless a step moves it.

@@ -19,6 +19,7 @@
 #include "core/script/lua_table.h"
 #include "core/windows/window_style.h"
 #include "game/minigames/factory_parts.h"
+#include "platform/directx/directx_test_control.h"
 #include "platform/test_control.h"
 #include "tests/support/host_file.h"
 #include "tests/support/run_tool.h"
@@ -70,10 +71,13 @@ TYPED_TEST(FactoryWindowTest, SetUpPausedInTheCountdown) {
   });
 }
 
-// The score on the clock's face as the screens place it: the widest score a game makes lies in
-// the face's lower half, clear of the hand's hub at the centre, and within the rim's width.
-TYPED_TEST(FactoryWindowTest, TheScoreOnTheClockKeepsClearOfTheHub) {
-  for (const char* key : {"ui/style.lua", "ui/factory_screen.lua", "fonts/title.mvec"}) {
+// The score on the clock as the screens build it, looked at in the frame drawn: whatever its
+// figures (one to four, narrow and wide), the ground right round them is plain, with no tick
+// mark, rim or hand running through or beside them. The figures are what changes between the
+// frame drawn without them and the frame with them.
+TYPED_TEST(FactoryWindowTest, TheScoreOnTheClockStandsOnPlainGround) {
+  for (const char* key : {"ui/style.lua", "ui/factory_screen.lua", "fonts/title.mvec", "image/timer_face.png",
+                          "image/timer_hand.png", "image/score_plate.png"}) {
     std::filesystem::create_directories(std::filesystem::path(this->work.File("assets/" + std::string(key))).parent_path());
     this->Write(key, ReadHostFile(ToolPath("assets/") + key));
   }
@@ -83,16 +87,45 @@ TYPED_TEST(FactoryWindowTest, TheScoreOnTheClockKeepsClearOfTheHub) {
     ASSERT_NE(f, nullptr);
     auto* score = static_cast<TText*>(f->FindChild("score"));
     ASSERT_NE(score, nullptr);
-    // The face's picture is 72 across: its hub reaches 6 from the centre, its rim's inside 25.
-    const float hub = 6.5f, rim = 25.0f;
-    const TRect r = score->GetRect();
-    const TVec2 centre((float)(r.right - r.left) / 2, (float)(r.bottom - r.top) / 2);
-    for (const char* text : {"8", "88", "888"}) {
-      SCOPED_TRACE(text);
+    auto drawn = [&](const char* text) {
       score->SetText(TStr(text));
-      TRect b = score->GetTextBounds();
-      EXPECT_GT((float)b.top - centre.y, hub) << b.top;
-      EXPECT_LT(std::max(centre.x - (float)b.left, (float)b.right - centre.x), rim) << b.left << ".." << b.right;
+      TestControl::AdvanceClock(20);  // a frame is drawn at most every 12 ms
+      TWindowManager::Get()->Invalidate();
+      TPlatformEvent idle;
+      idle.type = kEventIdle;
+      TWindowManager::Get()->HandleEvent(idle);
+      std::vector<uint32_t> frame;
+      int w = 0, h = 0;
+      EXPECT_TRUE(TestControl::Display::GetLastPresentedFrame(frame, w, h));
+      EXPECT_EQ(w, 800);
+      for (uint32_t& p : frame) p &= 0xFFFFFFu;
+      return frame;
+    };
+    for (const char* text : {"0", "8", "93", "217", "1111", "9999"}) {
+      SCOPED_TRACE(text);
+      std::vector<uint32_t> ground = drawn(""), shown = drawn(text);
+      ASSERT_EQ(ground.size(), 800u * 600u);
+      // The figures' ink, and a pixel round it.
+      int left = 800, top = 600, right = -1, bottom = -1;
+      for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 800; ++x)
+          if (ground[(size_t)y * 800 + x] != shown[(size_t)y * 800 + x]) {
+            left = std::min(left, x - 1), top = std::min(top, y - 1);
+            right = std::max(right, x + 1), bottom = std::max(bottom, y + 1);
+          }
+      ASSERT_GE(right, left) << "the score was not drawn";
+      // Within the clock's corner of the screen, and legible: as tall as a figure of the font.
+      EXPECT_TRUE(left >= 640 && right < 760 && top >= 0 && bottom < 120)
+          << left << "," << top << " " << right << "," << bottom;
+      EXPECT_GE(bottom - top, 12);
+      const uint32_t plain = ground[(size_t)top * 800 + left];
+      int marks = 0;
+      for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x)
+          if (ground[(size_t)y * 800 + x] != plain && marks++ < 3)
+            ADD_FAILURE() << "behind the figures at (" << x << ", " << y << "): " << std::hex
+                          << ground[(size_t)y * 800 + x] << ", the ground " << plain;
+      EXPECT_EQ(marks, 0);
     }
   });
 }

@@ -7,6 +7,7 @@
 
 #include "core/base/memory_file.h"
 #include "core/base/whole_file.h"
+#include "game/shell/game_library.h"
 #include "tests/game/shell/shell_fixture.h"
 
 namespace {
@@ -107,20 +108,35 @@ TEST_F(CustomTextEditTest, TheTypedLineSitsInTheFieldsMiddle) {
   });
 }
 
+// Scripts see the field full (IsTextFieldFull) exactly when it refuses the next character, so a
+// counter of characters can say so before the length limit is reached.
 TEST_F(CustomTextEditTest, AWidthLimitedFieldRefusesCharactersOnceItIsNearlyFull) {
   RunPlatform("", [&](TPlatform* p) {
     p->SetDisplayMode(800, 600, false);
+    RegisterGameLibrary();
     TCustomTextEdit* edit = Open("w = 80, widthlimited = true");
     ASSERT_NE(edit, nullptr);
+    Run("gFull = IsTextFieldFull('entry')");
+    EXPECT_EQ(Global("gFull"), "false");
     Type(std::string(29, 'W'));
     std::string typed = Text(edit);
     EXPECT_LT(typed.size(), 29u);  // the length limit would take 29
     EXPECT_GT(typed.size(), 0u);
     EXPECT_LT(edit->GetWidth() - edit->GetTextBounds().Width(), 20 + edit->GetTextBounds().Width() / (int)typed.size());
+    Run("gFull = IsTextFieldFull('entry')");
+    EXPECT_EQ(Global("gFull"), "true");
+    // One character less: there is room again, and the field says so.
+    Type("\b");
+    Run("gFull = IsTextFieldFull('entry')");
+    EXPECT_EQ(Global("gFull"), "false");
+    Type("W");
+    EXPECT_EQ(Text(edit), typed);
     Close();
     edit = Open("w = 80");
     Type(std::string(29, 'W'));
     EXPECT_EQ(Text(edit).size(), 29u);
+    Run("gFull = IsTextFieldFull('entry') or IsTextFieldFull('ok') or IsTextFieldFull('nothing')");
+    EXPECT_EQ(Global("gFull"), "false");
     Close();
   });
 }

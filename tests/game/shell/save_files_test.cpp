@@ -13,7 +13,9 @@
 #include "core/base/hiscore.h"
 #include "core/base/settings.h"
 #include "game/shell/game_library.h"
+#include "game/shell/save_failures.h"
 #include "game/shell/user_manager.h"
+#include "platform/test_control.h"
 #include "tests/game/shell/game_script_fixture.h"
 #include "tests/support/full_disk.h"
 #include "tests/support/killed_child.h"
@@ -136,6 +138,41 @@ TEST_F(SaveFilesTest, AFailedSaveKeepsThePreviousFileAndSaysSo) {
   }
   ASSERT_TRUE(WriteToFile("slot.quill3", newText));
   EXPECT_EQ(HostFile("slot.quill3").size(), newText.size());
+}
+
+// What the player is told of files that could not be written: once for a run of failures (not
+// at every later save), again after a write that worked; the worst reason of the run (a full disk
+// before a folder that may not be written, before anything else); a run already told, for the
+// answer to a change the player asked for. The preferences' writes count as the saves' do.
+TEST_F(SaveFilesTest, AFailedWriteIsToldOnceForARunOfFailures) {
+  ForgetSaveFailures();
+  Run("CreateNewUser('Ann')");
+  auto take = [&](bool evenTold) { return Eval(std::string("TakeSaveFailure(") + (evenTold ? "true" : "false") + ")"); };
+  auto write = [&](DWORD error) {
+    TestControl::FailFileWrites(error);
+    std::string written = Eval("WriteToFile('ann.quill3', 'week')");
+    TestControl::FailFileWrites(ERROR_SUCCESS);
+    return written;
+  };
+  EXPECT_EQ(take(false), "");
+  EXPECT_EQ(write(ERROR_ACCESS_DENIED), "false");
+  EXPECT_EQ(write(ERROR_DISK_FULL), "false");
+  EXPECT_EQ(write(ERROR_WRITE_FAULT), "false");
+  EXPECT_EQ(take(false), "full");
+  write(ERROR_DISK_FULL);
+  EXPECT_EQ(take(false), "");         // told already
+  EXPECT_EQ(take(true), "full");      // but still failing
+  EXPECT_EQ(write(ERROR_SUCCESS), "true");  // a save that worked ends the run
+  EXPECT_EQ(take(true), "");
+  write(ERROR_ACCESS_DENIED);
+  EXPECT_EQ(take(false), "denied");
+  EXPECT_EQ(Eval("SaveGameString('ann')"), "true");
+  EXPECT_EQ(take(true), "");
+  TestControl::FailFileWrites(ERROR_WRITE_FAULT);
+  EXPECT_EQ(Eval("SaveGameString('ann')"), "false");
+  TestControl::FailFileWrites(ERROR_SUCCESS);
+  EXPECT_EQ(take(false), "other");
+  ForgetSaveFailures();
 }
 
 TEST_F(SaveFilesTest, SaveFilesAreListedOneByOneThenAgain) {

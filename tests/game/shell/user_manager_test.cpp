@@ -1,17 +1,23 @@
 // The player profiles inside the real platform: the current user's rules, new and deleted
 // players, the sound-off switch and what it does to the framework's master volume, a damaged
-// stored user, the full-screen choice and the way back to the main menu. Script functions are
+// stored user, the full-screen choice and the way back to the main menu; preferences cut at a
+// chunk boundary (which read as whole) kept aside before they are saved over, and preferences of
+// an older version read without being taken for damaged. Script functions are
 // called from the window script, as the game's scripts call them.
 #include "game/shell/user_manager.h"
 
 #include <filesystem>
+#include <fstream>
 
 #include "core/base/game_state.h"
 #include "core/base/prefs.h"
 #include "core/graphics/sound/sound_manager.h"
 #include "core/script/lua_function.h"
 #include "core/windows/message.h"
+#include "game/shell/save_failures.h"
+#include "platform/test_control.h"
 #include "tests/game/shell/shell_fixture.h"
+#include "tests/support/host_file.h"
 
 namespace {
 
@@ -120,6 +126,47 @@ TEST_F(UserManagerTest, DeletingAUserLeavesAnExistingCurrentUserOrNone) {
       EXPECT_EQ(reread.GetUserCount(), c.count);
       EXPECT_EQ(reread.GetInt("curuser", 99, -1), c.nowCurrent);
     }
+  });
+}
+
+// A deletion the preferences file cannot take (a full disk) changes nothing, in the file or in
+// memory: every user's entries (users with keys of their own among them) and the current user
+// are as before, and the failure waits to be told. With room, the same deletion is made.
+TEST_F(UserManagerTest, ADeletionTheFileCannotTakeChangesNothing) {
+  RunPlatform("", [&](TPlatform*) {
+    for (int deleted = 0; deleted < 3; deleted++) {
+      SCOPED_TRACE(deleted);
+      UserManager* users = Fresh();
+      AddUsers({"U0", "U1", "U2"});
+      TPrefs* prefs = users->GetPrefs();
+      prefs->SetString("savegame", "u1", 1, true);
+      prefs->SetString("_anonusername", "anon", 2, true);
+      users->SetCurrentUser(1);
+      auto sections = [&] {
+        std::vector<std::vector<std::pair<TStr, TStr>>> all;
+        for (int i = 0; i <= prefs->GetUserCount(); i++) all.push_back(prefs->GetSectionEntries(prefs->GetInstallKey(), i));
+        return all;
+      };
+      const auto before = sections();
+      const std::string file = std::string(GetUserFolder().c_str()) + "/prefs.dat", stored = ReadHostFile(file);
+      ForgetSaveFailures();
+
+      TestControl::FailFileWrites(ERROR_DISK_FULL);
+      Run("gDeleted = DeleteUser(" + std::to_string(deleted) + ")");
+      TestControl::FailFileWrites(ERROR_SUCCESS);
+      EXPECT_EQ(Global("gDeleted"), "false");
+      EXPECT_EQ(sections(), before);
+      EXPECT_EQ(Number("GetCurrentUser()"), 1);
+      EXPECT_EQ(ReadHostFile(file), stored);
+      EXPECT_EQ(TakeSaveFailure(false), TStr("full"));
+
+      Run("gDeleted = DeleteUser(" + std::to_string(deleted) + ")");
+      EXPECT_EQ(Global("gDeleted"), "true");
+      EXPECT_EQ(Number("GetNumUsers()"), 2);
+      EXPECT_NE(ReadHostFile(file), stored);
+      EXPECT_EQ(TakeSaveFailure(false), TStr(""));
+    }
+    UserManager::Destroy();
   });
 }
 
@@ -275,6 +322,120 @@ TEST_F(UserManagerTest, ItsScriptFunctionsGoWithIt) {
     EXPECT_EQ(Global("CreateNewUser"), "function");
     UserManager::Destroy();
     EXPECT_EQ(Global("CreateNewUser"), "nil");
+  });
+}
+
+// The chunks' ends of a preferences file (tag, 32-bit length, data).
+std::vector<size_t> ChunkEnds(const std::string& file) {
+  std::vector<size_t> ends;
+  for (size_t at = 0; at + 8 <= file.size();) {
+    uint32_t length = 0;
+    for (int i = 0; i < 4; i++) length |= (uint32_t)(uint8_t)file[at + 4 + i] << (8 * i);
+    at += 8 + length;
+    ends.push_back(at);
+  }
+  return ends;
+}
+
+// Eight players, the second current: the file cut at each chunk's end reads as whole, and loses
+// something each time but the last (a later player, a player's name or levels, the current user).
+// Each is kept aside as it was, said in the log, before the game saves over it.
+TEST_F(UserManagerTest, PreferencesCutAtAChunkBoundaryAreKeptBeforeTheyAreSavedOver) {
+  RunPlatform("", [&](TPlatform*) {
+    Fresh();
+    AddUsers({"Ada", "Bea", "Cid", "Dee", "Eve", "Fay", "Gus", "Hal"});
+    Run("SetCurrentUser(1)");
+    UserManager::Destroy();
+    const std::string path = std::string(GetUserFolder().c_str()) + "/prefs.dat", kept = path + ".damaged";
+    const std::string whole = ReadHostFile(path);
+    std::vector<size_t> ends = ChunkEnds(whole);
+    ASSERT_EQ(ends.back(), whole.size());
+    ASSERT_GT(ends.size(), 50u);
+    for (size_t end : ends) {
+      SCOPED_TRACE("cut at " + std::to_string(end) + " of " + std::to_string(whole.size()));
+      std::filesystem::remove(kept);
+      std::string cut = whole.substr(0, end);
+      std::ofstream(path, std::ios::binary) << cut;
+      SetLogPath(nullptr);
+      SetLogPath(std::string(GetUserFolder().c_str()).c_str());
+      UserManager::Create();
+      int users = UserManager::Get()->GetNumUsers();
+      UserManager::Destroy();  // saves
+      if (end == whole.size()) {
+        EXPECT_EQ(users, 8);
+        EXPECT_FALSE(std::filesystem::exists(kept));
+        EXPECT_EQ(LogText().find("prefs.dat is incomplete"), std::string::npos) << LogText();
+      } else {
+        EXPECT_TRUE(ReadHostFile(kept) == cut);
+        EXPECT_NE(LogText().find("Prefs: user:prefs.dat is incomplete ("), std::string::npos) << LogText();
+        EXPECT_NE(LogText().find("Prefs: the damaged file is kept as user:prefs.dat.damaged"), std::string::npos);
+      }
+    }
+    // What was left of the cut is whole from then on: the next start finds nothing missing.
+    std::ofstream(path, std::ios::binary) << whole.substr(0, ends[ends.size() / 2]);
+    UserManager::Create();
+    UserManager::Destroy();
+    std::filesystem::remove(kept);
+    SetLogPath(nullptr);
+    SetLogPath(std::string(GetUserFolder().c_str()).c_str());
+    UserManager::Create();
+    UserManager::Destroy();
+    EXPECT_FALSE(std::filesystem::exists(kept));
+    EXPECT_EQ(LogText().find("incomplete"), std::string::npos) << LogText();
+  });
+}
+
+// Preferences an older version wrote are whole: read with no copy and no line, at this start and
+// the next. The game of before this store kept a player count wrote fixtures/older_prefs.dat
+// (three players, Bea current with her effects at 296 and the sound off; filed under the install
+// key of the program that wrote it); a version before that stored names alone.
+TEST_F(UserManagerTest, OlderPreferencesAreNotTakenForDamaged) {
+  RunPlatform("", [&](TPlatform*) {
+    const std::string folder = GetUserFolder().c_str(), prefs = folder + "/prefs.dat", kept = prefs + ".damaged";
+    struct Case {
+      const char* name;
+      void (*write)(const std::string& prefs);
+      const char* current;
+      int effects;  // Bea's
+      int soundOff;
+    };
+    const Case cases[] = {
+        {"written by the game",
+         [](const std::string& prefs) {
+           SetSetting("installkey", "/work/main/build/bin/quillomer-lorvane");
+           std::filesystem::copy_file(std::string(getenv("ORVELLA_SOURCE_DIR")) +
+                                          "/tests/game/shell/fixtures/older_prefs.dat",
+                                      prefs, std::filesystem::copy_options::overwrite_existing);
+         },
+         "Bea", 296, 1},
+        {"names alone",
+         [](const std::string& prefs) {
+           std::filesystem::remove(prefs);
+           TPrefs store(true);
+           for (const char* name : {"Ada", "Bea", "Cid"}) store.SetString("name", name, store.GetUserCount(), false);
+           store.SetInt("curuser", 0, -1, false);
+         },
+         "Ada", 750, 0},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      c.write(prefs);
+      for (int start = 0; start < 2; start++) {
+        SetLogPath(nullptr);
+        SetLogPath(folder.c_str());
+        UserManager::Create();
+        UserManager* users = UserManager::Get();
+        EXPECT_EQ(users->GetNumUsers(), 3);
+        EXPECT_STREQ(users->GetCurrentUserName().c_str(), c.current);
+        EXPECT_STREQ(users->GetUserName(2).c_str(), "Cid");
+        EXPECT_EQ(users->GetUserInt("soundlevel", -7, 1), c.effects);
+        EXPECT_EQ(users->GetUserInt("soundoff", -7, 1), c.soundOff);
+        EXPECT_EQ(users->GetUserInt("musiclevel", -7, 2), 650);
+        UserManager::Destroy();
+        EXPECT_FALSE(std::filesystem::exists(kept)) << start;
+        EXPECT_EQ(LogText().find("Prefs:"), std::string::npos) << LogText();
+      }
+    }
   });
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -107,4 +108,23 @@ TEST(Artgen, TheCloudBandJoinsItsNextCopyUnseen) {
     EXPECT_LE(near - join, 8) << "row " << y << ": the band thins out at the join";
   }
   EXPECT_GT(crossing, 0) << "no cloud crosses the join: the test shows nothing";
+}
+
+// The world map's roads end at ports. Its big island holds one, Bean Harbour (420, 300); a road
+// from there across the land to the northern cape (330, 150), where no port stands, would end in
+// the middle of the island. Along that way the land is plain: each point as the land beside it.
+TEST(Artgen, TheWorldMapHasNoRoadThatEndsAwayFromAPort) {
+  std::vector<uint32_t> map;
+  int w = 0, h = 0;
+  std::string committed = std::string(std::getenv("ORVELLA_SOURCE_DIR")) + "/assets/image/worldmap.png";
+  ASSERT_TRUE(TestControl::Display::ReadPng(committed, map, w, h));
+  ASSERT_EQ(w, 800);
+  auto at = [&](int x, int y) { return map[(size_t)y * w + x]; };
+  for (double t : {0.2, 0.35, 0.5, 0.65, 0.8}) {
+    // The way a road would take: a gentle curve through (370, 220).
+    int x = (int)std::lround((1 - t) * (1 - t) * 420 + 2 * t * (1 - t) * 370 + t * t * 330);
+    int y = (int)std::lround((1 - t) * (1 - t) * 300 + 2 * t * (1 - t) * 220 + t * t * 150);
+    EXPECT_EQ(at(x, y), at(x - 6, y)) << x << ", " << y;
+    EXPECT_EQ(at(x, y), at(x + 6, y)) << x << ", " << y;
+  }
 }

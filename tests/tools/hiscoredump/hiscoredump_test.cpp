@@ -47,4 +47,22 @@ TEST(Hiscoredump, PrintsTheTextAndRefusesDamage) {
   EXPECT_EQ(Hiscoredump("onlyone").status, 2);
 }
 
+// What the game would not read is refused in words, exit status 1: a folder, a missing file, a
+// file larger than the game reads (sparse: quick to make).
+TEST(Hiscoredump, RefusesWhatTheGameWouldNotRead) {
+  TempFolder folder;
+  ToolResult r = Hiscoredump("Rk47vbnwJAAA " + folder.Path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "hiscoredump: " + folder.Path() + " is a folder, not a file\n");
+  r = Hiscoredump("Rk47vbnwJAAA " + folder.Path() + "/missing.dat");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "hiscoredump: cannot open " + folder.Path() + "/missing.dat: No such file or directory\n");
+  std::string big = folder.Path() + "/big.dat";
+  std::ofstream(big, std::ios::binary) << "x";
+  std::filesystem::resize_file(big, kHiscoreMaxFileSize + 1);
+  r = Hiscoredump("Rk47vbnwJAAA " + big);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "hiscoredump: " + big + " is larger than 8388608 bytes; the game does not read it, and keeps it aside\n");
+}
+
 }  // namespace

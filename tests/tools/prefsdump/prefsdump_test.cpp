@@ -36,7 +36,17 @@ TEST(Prefsdump, PrintsEverySection) {
             "install key \"retail\": 3 sections\n"
             "  [global]\n    music = on\n  [user 0]\n  [user 1]\n    level = 4\n");
   EXPECT_EQ(Prefsdump("").status, 2);
-  EXPECT_EQ(Prefsdump("Rk47vbnwJAAA " + folder.Path() + "/missing.dat").status, 1);
+}
+
+// What is not a file to read is said in words, exit status 1: a missing file, a folder.
+TEST(Prefsdump, RefusesWhatIsNotAFile) {
+  TempFolder folder;
+  ToolResult r = Prefsdump("Rk47vbnwJAAA " + folder.Path() + "/missing.dat");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "prefsdump: cannot open " + folder.Path() + "/missing.dat: No such file or directory\n");
+  r = Prefsdump("Rk47vbnwJAAA " + folder.Path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "prefsdump: " + folder.Path() + " is a folder, not a file\n");
 }
 
 // What the tool cannot read whole is a failure, said in words: the game silently drops it.

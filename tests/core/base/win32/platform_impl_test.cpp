@@ -10,6 +10,7 @@
 #include "core/base/game_state.h"
 #include "core/base/platform_services.h"
 #include "tests/core/base/win32/platform_fixture.h"
+#include "tests/support/host_file.h"
 
 namespace {
 
@@ -180,6 +181,39 @@ TEST_F(PumpTest, CloseRequestKeepsTheWindowAndComesOnTheNextCall) {
     EXPECT_TRUE(IsWindow(main));
     EXPECT_EQ(Next(p).type, kEventIdle);
   });
+}
+
+// The window taken away from outside (destroyed; the session ending, as when the display is
+// lost) ends the loop with a log line saying why; a session that does not end changes nothing.
+TEST_F(PumpTest, TheWindowTakenAwayEndsTheLoopSayingWhy) {
+  struct Case {
+    const char* name;
+    std::function<void(HWND)> takeAway;
+    const char* line;  // null: the loop goes on
+  } cases[] = {
+      {"destroyed", [](HWND main) { DestroyWindow(main); },
+       "The window was destroyed from outside the program: the game ends"},
+      {"session ends", [](HWND main) { SendMessageA(main, WM_ENDSESSION, TRUE, ENDSESSION_CRITICAL); },
+       "The session is ending (the display is gone): the game ends"},
+      {"session goes on", [](HWND main) { SendMessageA(main, WM_ENDSESSION, FALSE, 0); }, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunPlatform("", [&](TPlatform* p) {
+      std::string log = std::string(TGameState::GetInstance()->GetState("userdatadir").c_str()) + "/logfile.txt";
+      Drain(p);
+      c.takeAway(p->GetMainWindow());
+      TPlatformEvent e{};
+      for (int i = 0; i < 10; ++i) {
+        p->GetEvent(&e);
+        if (e.type == kEventQuit || e.type == kEventIdle) break;
+      }
+      EXPECT_EQ(e.type, c.line ? kEventQuit : kEventIdle);
+      if (c.line) {
+        EXPECT_NE(ReadHostFile(log).find(c.line), std::string::npos) << ReadHostFile(log);
+      }
+    });
+  }
 }
 
 TEST_F(PumpTest, DeactivationAndReactivationBeforeThePumpGiveOneActivationEvent) {

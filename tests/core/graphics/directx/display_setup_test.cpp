@@ -1,5 +1,7 @@
 // Display set-up: the failure paths with their message boxes, fallbacks and program ends, driven
 // by the stand-in's desktops and faults; the re-entry and readiness rules; antialiasing retries.
+#include <algorithm>
+
 #include "tests/core/graphics/directx/display_fixture.h"
 
 using namespace displaytest;
@@ -180,6 +182,42 @@ TEST_F(SetupTest, SixteenColoursEndTheProgram) {
   EXPECT_EQ(host.exits, std::vector<int>{-1});
   EXPECT_TRUE(display->IsFatal());
   EXPECT_TRUE(display->GetContext()->HasTooFewColours());
+}
+
+// A palette desktop whose display offers no mode of more colours (a screen that keeps its
+// depth): the window is refused for the palette, full screen finds no mode, so the program says
+// why and ends with 1, from a window request or a full-screen one. Where a mode of more colours
+// is offered but refused, the fallbacks stay as they were.
+TEST_F(SetupTest, APaletteNoFullScreenCanLeaveEndsTheProgramWithItsReason) {
+  struct Case {
+    bool fullScreen;
+    bool paletteModesOnly;
+  };
+  for (Case c : {Case{false, true}, Case{true, true}, Case{true, false}}) {
+    SCOPED_TRACE(::testing::Message() << (c.fullScreen ? "full screen" : "window")
+                                      << (c.paletteModesOnly ? ", palette modes only" : ", modes refused"));
+    TRenderer::Destroy();
+    TD::Reset();
+    host.exits.clear();
+    TD::Profile profile = Desktop(1280, 1024, 256, 8);
+    if (c.paletteModesOnly)
+      for (auto& m : profile.modes) m.bitsPerPixel = 8;
+    MakeDisplay(profile);
+    if (!c.paletteModesOnly) TD::RefuseDisplayMode(800, 600, 0);
+    boxesBefore = TestControl::MessageBoxes().size();
+    display->SetDisplay(800, 600, c.fullScreen, false, false, false);
+    auto boxes = NewBoxes();
+    ASSERT_FALSE(boxes.empty());
+    if (c.paletteModesOnly) {
+      EXPECT_EQ(boxes.back().text, kEmbeddedPalette);
+      EXPECT_EQ(host.exits, std::vector<int>{1});
+      EXPECT_TRUE(display->IsFatal());
+      EXPECT_TRUE(Logged(std::string("SetDisplay: ") + kEmbeddedPalette)) << Log();
+    } else {
+      EXPECT_NE(boxes.back().text, kEmbeddedPalette);
+      EXPECT_EQ(std::count(host.exits.begin(), host.exits.end(), 1), 0);
+    }
+  }
 }
 
 TEST_F(SetupTest, FailuresInTheBackgroundOnlyMarkTheDisplayBroken) {

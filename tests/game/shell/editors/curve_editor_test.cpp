@@ -175,22 +175,28 @@ TEST_F(CurveEditorTest, TheSlidersSetTheZoomAndTheDepthScalesAndAZoomOfNothingSt
   }
 }
 
+// The run time is a number of milliseconds (at least 1); a field that holds none is refused, the
+// run time kept, and UpdateAnimTime answers 0 so the screen can say so.
 TEST_F(CurveEditorTest, TheFieldsSetTheRunTimeAndTheFiguresLayer) {
   TCurveEditor* editor = Open();
   ASSERT_NE(editor, nullptr);
   EXPECT_EQ(editor->GetTime(), 5000u);
   struct Case {
     const char* text;
+    uint32_t taken;  // what UpdateAnimTime answers
     uint32_t time;
     int32_t layer;
   };
   const Case cases[] = {
-      {"2500", 2500, 2500}, {"0", 1, 0}, {"-40", 1, -40}, {"abc", 1, 0}, {"12ms", 12, 12}, {"99999999999", UINT32_MAX, INT32_MAX},
+      {"2500", 2500, 2500, 2500}, {"abc", 0, 2500, 0},    {"", 0, 2500, 0},     {" -", 0, 2500, 0},
+      {"0", 1, 1, 0},             {"-40", 1, 1, -40},     {"12ms", 12, 12, 12}, {"x7", 0, 12, 0},
+      {" 300", 300, 300, 300},    {"99999999999", UINT32_MAX, UINT32_MAX, INT32_MAX},
   };
   for (const Case& c : cases) {
     Type("time", c.text);
     Type("layer", c.text);
-    Run("UpdateAnimTime() UpdateAnimLayer()");
+    Run("gTaken = UpdateAnimTime() UpdateAnimLayer()");
+    EXPECT_EQ(Global("gTaken"), std::to_string(c.taken)) << c.text;
     EXPECT_EQ(editor->GetTime(), c.time) << c.text;
     EXPECT_EQ(editor->GetPreview()->GetLayer(), c.layer) << c.text;
   }
@@ -257,6 +263,20 @@ TEST_F(CurveEditorTest, TheCopyKeyPutsTheSceneLineInItsExactForm) {
                "CreateSprite(, { image='ports/animations/cart', time=7250, motion='loop', layer=-2, scaleFar=0.010, "
                "scaleNear=5.000, path={{-5,3},{2147483647,-2147483648},}, })");
   EXPECT_FALSE(editor->OnKeyDown(TCurveEditor::kKeyCopy, 0));
+}
+
+// C through the keyboard: the line goes on the clipboard, then the screen's "oncopy" function runs
+// (once a press), so the author sees that it was copied.
+TEST_F(CurveEditorTest, TheCopyKeyTellsTheScreen) {
+  TCurveEditor* editor = Open("oncopy = function() gCopies = (gCopies or 0) + 1 end,");
+  ASSERT_NE(editor, nullptr);
+  editor->SetCurve(Line({{0, 0}, {10, 0}, {20, 0}, {30, 0}}));
+  Key(kEventKeyDown, 'C');
+  Key(kEventKeyUp, 'C');
+  EXPECT_EQ(Global("gCopies"), "1");
+  EXPECT_EQ(host.clipboard, editor->GetScriptLine().c_str());
+  Key(kEventKeyDown, 'C');
+  EXPECT_EQ(Global("gCopies"), "2");
 }
 
 TEST_F(CurveEditorTest, ThePortsBuildingsAndStillSpritesJoinTheScene) {

@@ -161,9 +161,11 @@ TEST_F(SignEditorTest, TheDesignAndTheSlidersPlaceColourAndSizeTheLogoAndTheText
   EXPECT_STREQ(sign.GetText()->GetLayout()->GetText().c_str(), "Bean <b>Bros</b>");
 }
 
-// The lettering stays on the board at every letter size, logo size and turn, whatever the text:
-// it wraps between words and shrinks where it must, every line inside the board's frame and
-// clear of the logo, every word drawn whole. At a size where the text fits, it keeps that size.
+// The lettering stays on the board at every letter size, logo size, turn and fade, whatever the
+// text: it wraps between words and shrinks where it must, every line inside the board's frame and
+// clear of the logo's outline, every word drawn whole. The logo is faded out before the other
+// sliders move and brought back after them, as a player trying the sign without it would. At a
+// size where the text fits, it keeps that size.
 TEST_F(SignEditorTest, TheLetteringStaysOnTheBoardAtEverySliderPosition) {
   for (const char* name : {"logo/bg2", "logo/logo1"}) TTexture::Get(name);
   PutImage("logo/bg3", 320, 140);
@@ -178,6 +180,7 @@ TEST_F(SignEditorTest, TheLetteringStaysOnTheBoardAtEverySliderPosition) {
   const float sizes[] = {0, 0.11f, 0.3f, 0.5f, 0.75f, 1};
   const float logoScales[] = {0, 0.5f, 0.8f, 1};
   const float logoTurns[] = {0, 0.45f, 1};
+  const float logoFades[] = {0, 0.4f, 1};
   SignEditor* editor = Open(
       "sign = { background = 'bg3', logo = 'logo3', textSize = 26, textX = -129, textY = -100,"
       "  logoScale = 80, logoX = -104, logoY = 0 }, signx = 200, signy = 150,");
@@ -195,44 +198,51 @@ TEST_F(SignEditorTest, TheLetteringStaysOnTheBoardAtEverySliderPosition) {
     }
     for (float size : sizes)
       for (float logoScale : logoScales)
-        for (float logoTurn : logoTurns) {
-          Slide("textSize", size);
-          Slide("logoScale", logoScale);
-          Slide("logoR", logoTurn);
-          std::string where = std::string(text) + " size " + std::to_string(size) + " logo " +
-                              std::to_string(logoScale) + " turn " + std::to_string(logoTurn);
-          const TTextSprite& lettering = *sign.GetText();
-          TTextLayout& layout = *lettering.GetLayout();
-          TVec2 at = lettering.GetDrawSpec().GetPosition();
-          TRect bounds;
-          layout.GetBounds(bounds, 1.0f);
-          // Every line inside the board's frame.
-          EXPECT_GE(at.x + bounds.left, board.left + 16) << where;
-          EXPECT_LE(at.x + bounds.right, board.right - 16) << where;
-          EXPECT_GE(at.y + bounds.top, board.top + 16) << where;
-          EXPECT_LE(at.y + bounds.bottom, board.bottom - 16) << where;
-          EXPECT_LE(layout.GetTotalHeight(), (int)lettering.GetBoxHeight()) << where;
-          // Clear of the logo, which stands at the left.
-          TRect logo = sign.GetLogo()->GetRect(TDrawSpec());
-          if (!logo.IsEmpty()) EXPECT_GE(at.x + bounds.left, logo.right) << where;
-          // Every word on a line of its own text, whole: the lines read the words in order.
-          std::vector<std::string> drawn;
-          for (const auto& line : layout.GetLines()) {
-            std::string s;
-            for (const TTextRun& run : line->runs)
-              if (run.endIndex >= run.startIndex) s += std::string(text + run.startIndex, text + run.endIndex + 1);
-            for (size_t p = 0; p < s.size();) {
-              size_t end = s.find(' ', p);
-              if (end == std::string::npos) end = s.size();
-              if (end > p) drawn.push_back(s.substr(p, end - p));
-              p = end + 1;
+        for (float logoTurn : logoTurns)
+          for (float logoFade : logoFades) {
+            Slide("logoA", 0);
+            Slide("textSize", size);
+            Slide("logoScale", logoScale);
+            Slide("logoR", logoTurn);
+            Slide("logoA", logoFade);
+            std::string where = std::string(text) + " size " + std::to_string(size) + " logo " +
+                                std::to_string(logoScale) + " turn " + std::to_string(logoTurn) + " fade " +
+                                std::to_string(logoFade);
+            const TTextSprite& lettering = *sign.GetText();
+            TTextLayout& layout = *lettering.GetLayout();
+            TVec2 at = lettering.GetDrawSpec().GetPosition();
+            TRect bounds;
+            layout.GetBounds(bounds, 1.0f);
+            // Every line inside the board's frame.
+            EXPECT_GE(at.x + bounds.left, board.left + 16) << where;
+            EXPECT_LE(at.x + bounds.right, board.right - 16) << where;
+            EXPECT_GE(at.y + bounds.top, board.top + 16) << where;
+            EXPECT_LE(at.y + bounds.bottom, board.bottom - 16) << where;
+            EXPECT_LE(layout.GetTotalHeight(), (int)lettering.GetBoxHeight()) << where;
+            // Clear of the logo's outline (its turned box), which stands at the left, however faded.
+            TRect logo = sign.GetLogo()->GetRect(TDrawSpec());
+            if (!logo.IsEmpty()) {
+              EXPECT_GE(at.x + bounds.left, logo.right) << where;
+            }
+            // Every word on a line of its own text, whole: the lines read the words in order.
+            std::vector<std::string> drawn;
+            for (const auto& line : layout.GetLines()) {
+              std::string s;
+              for (const TTextRun& run : line->runs)
+                if (run.endIndex >= run.startIndex) s += std::string(text + run.startIndex, text + run.endIndex + 1);
+              for (size_t p = 0; p < s.size();) {
+                size_t end = s.find(' ', p);
+                if (end == std::string::npos) end = s.size();
+                if (end > p) drawn.push_back(s.substr(p, end - p));
+                p = end + 1;
+              }
+            }
+            EXPECT_EQ(drawn, words) << where << " lines " << layout.GetLineCount() << " text [" << layout.GetText().c_str() << "] size " << layout.GetFontSize() << " box " << lettering.GetBoxWidth() << "x" << lettering.GetBoxHeight();
+            // The size asked for is kept whenever the text fits it.
+            if (std::string(text) == "Mara's Sweets" && size <= 0.11f) {
+              EXPECT_EQ(layout.GetFontSize(), (int)std::trunc(size * 100 + 15)) << where;
             }
           }
-          EXPECT_EQ(drawn, words) << where << " lines " << layout.GetLineCount() << " text [" << layout.GetText().c_str() << "] size " << layout.GetFontSize() << " box " << lettering.GetBoxWidth() << "x" << lettering.GetBoxHeight();
-          // The size asked for is kept whenever the text fits it.
-          if (std::string(text) == "Mara's Sweets" && size <= 0.11f)
-            EXPECT_EQ(layout.GetFontSize(), (int)std::trunc(size * 100 + 15)) << where;
-        }
   }
 }
 

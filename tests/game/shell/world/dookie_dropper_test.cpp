@@ -130,21 +130,22 @@ TEST_F(DookieDropperTest, ItDrawsItsBarsIconsAndHintWhereThePanelIsOnTheScreen) 
   EXPECT_EQ(host.pictures[1].spec.GetPosition().x, left + 60.0f);
   EXPECT_EQ(host.pictures[1].spec.GetPosition().y, top + 58.0f);
 
-  // Stalled, with every supply full: the hint (60 x 20) lies above the bars, touching none.
+  // Stalled, with every supply full: the hint (60 x 20) sits over the middle of the panel (120
+  // wide), right above the bars, touching none.
   Run("Player.factories.chocolate.stall = true  Player.supply = { cocoa = 8, milk = 8, sugar = 8 }");
   panel->Refresh();
   Frame();
   ASSERT_EQ(host.pictures.size(), 4u);
   EXPECT_EQ(host.pictures[3].texture, TTexture::Get("image/factory_idle_help", 0));
   EXPECT_FLOAT_EQ(host.pictures[3].spec.mAlpha, 0.75f);
-  EXPECT_EQ(host.pictures[3].spec.GetPosition().x, left + 60.0f);
-  EXPECT_EQ(host.pictures[3].spec.GetPosition().y, top + 58 - 42 - 3 - 10.0f);
   const TVec2 hint = host.pictures[3].spec.GetPosition();
+  EXPECT_EQ(hint.x, left + 120 / 2.0f);
   const TRect hintRect((int32_t)hint.x - 30, (int32_t)hint.y - 10, (int32_t)hint.x + 30, (int32_t)hint.y + 10);
   ASSERT_EQ(host.filled.size(), 3u);
   for (const auto& bar : host.filled) {
     EXPECT_EQ(bar.rect.top, top + 13);  // full height
     EXPECT_LE(hintRect.bottom, bar.rect.top);
+    EXPECT_GE(hintRect.bottom, bar.rect.top - 4);  // on them, not floating off
   }
 }
 

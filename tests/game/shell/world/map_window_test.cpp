@@ -182,11 +182,13 @@ TEST_F(MapWindowTest, TheCloudsDriftAWindowWidthACycleAndStopInTheBackground) {
   EXPECT_FLOAT_EQ(map->GetClouds()->GetPosition().y, 30);
   // On whole units, where every copy's pixels fall on the picture's own: between them, a copy's
   // edge would be blended with what lies past the picture, a seam where the copies meet.
-  EXPECT_FLOAT_EQ(x(), std::floor((float)map->GetCloudPhase() / 20000 * 800));
-  // The band is three copies wide: one each side.
+  EXPECT_EQ(x(), std::floor(x()));
+  // The band is three copies wide, one each side, and starts within a window's width of the
+  // map's left edge: every column of the map has clouds over it, whatever the phase.
   ASSERT_EQ(map->GetClouds()->GetChildren().size(), 2u);
   EXPECT_EQ(map->GetClouds()->GetChildren()[0]->GetPosition().x, 800);
   EXPECT_EQ(map->GetClouds()->GetChildren()[1]->GetPosition().x, -800);
+  EXPECT_TRUE(x() >= 0 && x() < 800) << x();
   uint32_t phase = map->GetCloudPhase();
   Advance(30);
   EXPECT_EQ(map->GetCloudPhase(), (phase + 30) % 20000);

@@ -1,0 +1,47 @@
+-- The reward games the business has won. An award is plays of one named reward game: "crates",
+-- picks of the bonus crates, or "slots", free spins of the slot machine. They are kept in the
+-- save (Player.awards) and taken one at a time as each is played and paid, so a restart loses
+-- none and none is paid twice. Won in the world only: a good week's work in a port's factory
+-- gives a free spin, the quest delivered three picks of the crates. They are played from a
+-- port's Rewards (gRewardsAward set); the menu's reward games are practice and pay nothing.
+
+-- What one week's work in a port's factory must make to win a free spin.
+kGoodRound = 12
+kQuestPicks = 3
+
+-- A save is a file a player can edit: no count beyond this is taken from it.
+local kMostPlays = 99
+
+-- The plays of a game left to play (a whole number, 0 when none or when the save's is no count).
+function AwardsLeft(game)
+  local n = type(Player.awards) == "table" and tonumber(Player.awards[game])
+  if not n or n ~= n or n < 1 then return 0 end
+  if n > kMostPlays then n = kMostPlays end
+  return Floor(n)
+end
+
+function AnyAwards()
+  return AwardsLeft("crates") + AwardsLeft("slots") > 0
+end
+
+function GrantAward(game, plays)
+  if type(Player.awards) ~= "table" then Player.awards = {} end
+  Player.awards[game] = AwardsLeft(game) + plays
+end
+
+-- Takes one play of the game; false when none is left. A count that reaches 0 leaves the save.
+function UseAward(game)
+  local left = AwardsLeft(game)
+  if left < 1 then return false end
+  Player.awards[game] = left > 1 and left - 1 or nil
+  return true
+end
+
+-- A week's work in a port's factory is done: a good one wins a free spin. Returns the game won,
+-- or nil.
+function AwardForRound(made)
+  if (tonumber(made) or 0) >= kGoodRound then
+    GrantAward("slots", 1)
+    return "slots"
+  end
+end

@@ -1,0 +1,158 @@
+// What becomes of the X connection under SDL. SDL sets an X error handler when its video starts
+// that hands every error on to Xlib's own, which prints it and ends the process: a window
+// destroyed from outside ends the program at its next request on it, without a word to it. And
+// a lost connection ends the process in Xlib itself. Our handlers take their place: an error
+// that names a watched window (BadWindow, BadDrawable) says X destroyed it, as does its
+// DestroyNotify; other errors are said on standard error and the program goes on; a lost
+// connection is noted and Xlib's exit is declined (libX11 1.7 and later let the exit handler
+// return), after which Xlib answers every call on that display with nothing at once.
+#include "platform/win32/x11_connection.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+#include <set>
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/Xlib.h>
+#endif
+
+namespace win32 {
+
+namespace {
+
+struct Watch {
+  std::mutex mutex;                   // guards the three sets below
+  std::set<unsigned long> watched;    // our X windows that X has not destroyed
+  std::set<unsigned long> gone;       // destroyed, by X or by SDL: errors about them are no news
+  std::vector<uint32_t> destroyed;    // destroyed by X, not yet taken
+  std::atomic<bool> lost{false};
+  char lostName[128] = "";  // written once before `lost` is set
+  std::atomic<int> otherErrors{0};
+};
+
+Watch& W() {
+  static Watch watch;
+  return watch;
+}
+
+// X destroyed watched window `id` (true when it was watched).
+bool NoteDestroyed(unsigned long id) {
+  auto& w = W();
+  std::lock_guard<std::mutex> lock(w.mutex);
+  if (!w.watched.erase(id)) return false;
+  w.gone.insert(id);
+  w.destroyed.push_back((uint32_t)id);
+  return true;
+}
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+
+// Errors that are no one's fault but a bug: said, a few of them, and the program goes on.
+constexpr int kOtherErrorsSaid = 20;
+
+int OnXError(Display* display, XErrorEvent* e) {
+  bool aboutWindow = e->error_code == BadWindow || e->error_code == BadDrawable;
+  if (aboutWindow && NoteDestroyed(e->resourceid)) return 0;
+  {
+    auto& w = W();
+    std::lock_guard<std::mutex> lock(w.mutex);
+    if (w.gone.count(e->resourceid)) return 0;  // SDL still speaks to it until it is told
+  }
+  int n = ++W().otherErrors;
+  if (n > kOtherErrorsSaid) return 0;
+  char text[160] = "";
+  XGetErrorText(display, e->error_code, text, sizeof text);  // local: no request
+  std::fprintf(stderr, "X error: %s (request %d.%d, resource 0x%lx); the program goes on%s\n", text,
+               (int)e->request_code, (int)e->minor_code, e->resourceid,
+               n == kOtherErrorsSaid ? " (further X errors not shown)" : "");
+  return 0;
+}
+
+int OnIoError(Display* display) {
+  auto& w = W();
+  if (!w.lost.load()) {
+    const char* name = DisplayString(display);  // the record's own field: no request
+    std::snprintf(w.lostName, sizeof w.lostName, "%s", name ? name : "");
+    w.lost = true;
+  }
+  std::fprintf(stderr, "X connection to %s lost: the program ends\n", w.lostName);
+  return 0;
+}
+
+// Returning lets the program go on to its own end instead of Xlib's exit.
+void OnIoExit(Display*, void*) {}
+
+Display* DisplayOf(SDL_Window* window, ::Window* own) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
+  *own = info.info.x11.window;
+  return info.info.x11.display;
+}
+
+#endif
+
+}  // namespace
+
+bool X11WatchWindow(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  ::Window own = 0;
+  Display* display = DisplayOf(window, &own);
+  if (!display) return false;
+  static Display* handled = nullptr;  // SDL thread
+  if (display != handled) {
+    handled = display;
+    XSetErrorHandler(OnXError);
+    XSetIOErrorHandler(OnIoError);
+    XSetIOErrorExitHandler(display, OnIoExit, nullptr);
+  }
+  auto& w = W();
+  std::lock_guard<std::mutex> lock(w.mutex);
+  w.watched.insert(own);
+  return true;
+#else
+  (void)window;
+  return false;
+#endif
+}
+
+void X11UnwatchWindow(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  if (X11ConnectionLost()) return;
+  ::Window own = 0;
+  if (!DisplayOf(window, &own)) return;
+  auto& w = W();
+  std::lock_guard<std::mutex> lock(w.mutex);
+  w.watched.erase(own);
+  w.gone.insert(own);
+#else
+  (void)window;
+#endif
+}
+
+void X11NoteDestroyNotify(const SDL_SysWMmsg* message) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+  if (message && message->subsystem == SDL_SYSWM_X11 && message->msg.x11.event.type == DestroyNotify)
+    NoteDestroyed(message->msg.x11.event.xdestroywindow.window);
+#else
+  (void)message;
+#endif
+}
+
+std::vector<uint32_t> X11TakeDestroyedWindows() {
+  auto& w = W();
+  std::lock_guard<std::mutex> lock(w.mutex);
+  std::vector<uint32_t> taken;
+  taken.swap(w.destroyed);
+  return taken;
+}
+
+bool X11ConnectionLost() { return W().lost.load(); }
+
+const char* X11LostDisplayName() { return X11ConnectionLost() ? W().lostName : ""; }
+
+}  // namespace win32

@@ -1,0 +1,37 @@
+// The X connection under SDL, when what it shows is taken away: a window destroyed from outside
+// (xdotool windowclose, a client killed by its id) or the connection lost (the X server ended).
+// SDL's X error handler, and Xlib's for a lost connection, end the process there and then; ours
+// note what happened so that the program can end in order (x11_connection.cpp keeps the X
+// headers away from the Win32 names).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct SDL_Window;
+struct SDL_SysWMmsg;
+
+namespace win32 {
+
+// Watches `window`'s X window from now on; the first call for a display puts our handlers in
+// place of SDL's (made after SDL has set its own, so ours are the ones Xlib calls). False on
+// other video drivers.
+bool X11WatchWindow(SDL_Window* window);
+// A window SDL destroys itself: errors about its X id are then no news.
+void X11UnwatchWindow(SDL_Window* window);
+
+// Notes a DestroyNotify of a watched window that SDL passed on (SDL_SYSWMEVENT; SDL 2.26 does
+// nothing with it itself). Only inside an event filter or watch.
+void X11NoteDestroyNotify(const SDL_SysWMmsg* message);
+
+// The X ids of watched windows that X destroyed since the last call (told by a DestroyNotify, or
+// by an X error that names the window).
+std::vector<uint32_t> X11TakeDestroyedWindows();
+
+// True once the X connection is lost: from then on no X or SDL video call may be made (Xlib
+// answers them with nothing; SDL would act on those answers).
+bool X11ConnectionLost();
+// The display whose connection was lost, for the line that says so ("" while none was).
+const char* X11LostDisplayName();
+
+}  // namespace win32

@@ -1,0 +1,227 @@
+// End to end: the player's game survives accidents, through the harness on the manual clock. A
+// week counted (a journey, a factory game in a port) is in the save at once: the program killed
+// with SIGKILL right after, wherever the player is, starts again with that week. A save that
+// cannot be written (a full disk: the harness's "diskfull", and once a real one, a small tmpfs
+// filled up in a mount namespace of the run's own) is told to the player in a notice, once for a
+// run of failures, again after a save that worked; the preferences too.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/factory_plays.h"
+#include "tests/e2e/game_run.h"
+#include "tests/e2e/local_scores.h"
+#include "tests/support/golden.h"
+#include "tests/support/host_file.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kReturn = 13;
+constexpr int kGuardMs = 120000;  // real time; only a run that hangs meets it
+// Spots on the world's screens (drawn for 800 x 600).
+constexpr int kMenuPlay[] = {138, 331};
+constexpr int kCocoaCove[] = {170, 420}, kBeanHarbour[] = {420, 300}, kSugarQuay[] = {630, 420};
+constexpr int kChocolateWorks[] = {160, 300};
+
+// A click on a window of the current screen by its name, the pointer parked after it.
+Steps& ClickOn(Steps& s, const std::string& name) { return s.Add("click " + name).Park().Wait(10); }
+
+// The first start as Ada, the menu up; Play, and a journey to Bean Harbour, whose port opens.
+Steps ToBeanHarbour() {
+  Steps s;
+  s.Park().Wait(10).Type("Ada").Key(kReturn).Wait(10);
+  ClickOn(s, "play");
+  s.Press(kBeanHarbour).Park().Wait(200);
+  return s;
+}
+
+std::vector<std::string> MissingLines(const std::string& save, const std::vector<std::string>& lines) {
+  std::vector<std::string> missing;
+  for (const std::string& line : lines)
+    if (save.find("\n" + line + "\n") == std::string::npos) missing.push_back(line);
+  return missing;
+}
+
+// Where the program is killed: the steps that take it there (ending where it is to stop), the
+// clock they are timed on, and the lines its save must hold after a start again.
+struct KilledCase {
+  const char* name;
+  std::string (*steps)(const std::string& stall);
+  const char* clock;
+  std::vector<std::string> lines;
+};
+
+const KilledCase kKilledCases[] = {
+    // A journey's week, then back to the menu, where the game sits idle.
+    {"IdleOnTheMenuAfterAJourney",
+     [](const std::string& stall) {
+       Steps s = ToBeanHarbour();
+       ClickOn(s, "portmap");
+       ClickOn(s, "mapmenu").Wait(20);
+       return s.Add("stall file " + stall).text;
+     },
+     "5000:20", {"time=n:1", "portName=s:bean_harbour", "portsAvailable.bean_harbour=s:open"}},
+    // A journey's week, then half-way through the next journey (to Sugar Quay).
+    {"DuringTheNextJourney",
+     [](const std::string& stall) {
+       Steps s = ToBeanHarbour();
+       ClickOn(s, "portmap");
+       s.Press(kSugarQuay).Park().Wait(40);
+       return s.Add("stall file " + stall).text;
+     },
+     "5000:20", {"time=n:1", "portName=s:bean_harbour", "portsAvailable.bean_harbour=s:open"}},
+    // A game of Cocoa Cove's chocolate works played to its end (the planned opening's eight
+    // truffles, then misses), killed on its game-over panel.
+    {"AtAFactoryGameOverInAPort",
+     [](const std::string& stall) {
+       Hand hand;
+       hand.shift = 1000;
+       hand.FirstStart().ClickAtFrame(50, kMenuPlay[0], kMenuPlay[1]).ClickAtFrame(70, kCocoaCove[0], kCocoaCove[1]);
+       PlayChocolateOpening(hand, {120, kChocolateWorks[0], kChocolateWorks[1]});
+       hand.Click(15000, 790, 540).Click(15300, 790, 540).Click(15600, 790, 540);
+       return hand.At(18000, "stall file " + stall).text;
+     },
+     "4000:10", {"time=n:1", "money=n:596", "made.chocolate=n:8", "factories.chocolate.production=n:8"}},
+};
+
+void PrintTo(const KilledCase& c, std::ostream* out) { *out << c.name; }
+
+class KilledAfterAWeekTest : public testing::TestWithParam<KilledCase> {};
+
+// The program killed (SIGKILL, as a crash, a power cut or a logout leaves it) where it stands,
+// after a week was counted: started again, the week is there, the same week the high scores have.
+TEST_P(KilledAfterAWeekTest, StartsAgainWithTheWeek) {
+  const KilledCase& c = GetParam();
+  GameWorld world;
+  const std::string stall = world.File("never");
+  {
+    std::unique_ptr<RunningTool> game = world.Start(c.steps(stall), "", c.clock);
+    ASSERT_TRUE(game->WaitForOutput("stall " + stall, kGuardMs)) << game->Out();
+  }  // killed as it stands
+
+  std::string killed = ReadHostFile(world.GameFolder() + "/ada.quill3");
+  EXPECT_EQ(MissingLines(killed, c.lines), std::vector<std::string>{}) << killed;
+  // Started again: Ada's game is loaded (a new game would save a week 0 at the quit).
+  Steps again;
+  again.Park().Wait(10);
+  ClickOn(again, "quit").Wait(20).Add("quit 3");
+  HarnessRun run = world.Run(again.text);
+  ASSERT_EQ(run.result.status, 0) << run.result.out << world.Log();
+  EXPECT_EQ(world.Log().find("The save"), std::string::npos) << world.Log();
+  std::string save = ReadHostFile(world.GameFolder() + "/ada.quill3");
+  EXPECT_EQ(MissingLines(save, c.lines), std::vector<std::string>{}) << save;
+  std::vector<std::string> scores = LocalScores(world).Entries();
+  ASSERT_EQ(scores.size(), 1u);
+  EXPECT_NE(scores[0].find(" 1-1-"), std::string::npos) << scores[0];  // rank 1, the one week
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, KilledAfterAWeekTest, testing::ValuesIn(kKilledCases),
+                         [](const testing::TestParamInfo<KilledCase>& info) { return std::string(info.param.name); });
+
+// Journeys on a full disk: the first week that cannot be saved is told in a notice over the port
+// ("Your game could not be saved: the disk is full"); the next is not told again; with room
+// the week is saved without a word; the disk full again, the notice comes again. The save holds
+// the last week that could be written until the world is left with room.
+TEST(SavesTest, AFullDiskIsToldOnceAndAgainAfterASaveThatWorked) {
+  GameWorld world;
+  Steps s;
+  s.Park().Wait(10).Type("Ada").Key(kReturn).Wait(10);
+  ClickOn(s, "play");
+  s.Add("diskfull on");
+  s.Press(kBeanHarbour).Park().Wait(200).Locate("noticeok").Capture(world.File("not_saved.png"));
+  ClickOn(s, "noticeok");
+  ClickOn(s, "portmap");
+  s.Press(kCocoaCove).Park().Wait(230).Locate("noticeok");
+  s.Add("diskfull off");
+  ClickOn(s, "portmap");
+  s.Press(kBeanHarbour).Park().Wait(200).Locate("noticeok");
+  s.Add("diskfull on");
+  ClickOn(s, "portmap");
+  s.Press(kCocoaCove).Park().Wait(230).Locate("noticeok");
+  ClickOn(s, "noticeok");
+  s.Add("diskfull off");
+  ClickOn(s, "portmap");
+  ClickOn(s, "mapmenu");
+  ClickOn(s, "quit").Wait(20).Add("quit 3");
+  HarnessRun run = world.Run(s.text);
+  ASSERT_EQ(run.result.status, 0) << run.result.out << world.Log();
+  EXPECT_EQ(Located(run.report), (std::vector<std::string>{"noticeok", "-noticeok", "-noticeok", "noticeok"}))
+      << run.report;
+  std::string log = world.Log();
+  EXPECT_NE(log.find("Could not save user:Ada.quill3 (write failed, error 112)"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Lua Error"), std::string::npos) << log;
+  ExpectGolden(Frame(world.File("not_saved.png")), 800, 600, "tests/e2e/golden/saves_not_saved.png");
+  // The four journeys' weeks, saved as the world was left with room again.
+  std::string save = ReadHostFile(world.GameFolder() + "/ada.quill3");
+  EXPECT_EQ(MissingLines(save, {"time=n:4", "portName=s:cocoa_cove"}), std::vector<std::string>{}) << save;
+}
+
+// The options' levels kept with OK on a full disk: the preferences cannot be written, and the
+// player is told so over the menu.
+TEST(SavesTest, PreferencesThatCannotBeWrittenAreTold) {
+  GameWorld world;
+  Steps s;
+  s.Park().Wait(10).Type("Ada").Key(kReturn).Wait(10).Locate("noticeok");
+  s.Add("diskfull on");
+  ClickOn(s, "options");
+  ClickOn(s, "optionsok").Wait(10).Locate("noticeok");
+  ClickOn(s, "noticeok");
+  s.Add("diskfull off");
+  ClickOn(s, "quit").Wait(20).Add("quit 3");
+  HarnessRun run = world.Run(s.text);
+  ASSERT_EQ(run.result.status, 0) << run.result.out << world.Log();
+  EXPECT_EQ(Located(run.report), (std::vector<std::string>{"-noticeok", "noticeok"})) << run.report;
+  EXPECT_NE(world.Log().find("Could not save user:prefs.dat (write failed, error 112)"), std::string::npos)
+      << world.Log();
+}
+
+// A real full disk: the game's folder a 64 KB tmpfs (in a mount namespace of the run's own),
+// holding the game's files and filled up. The preferences cannot be written as the game starts:
+// the player is told over the menu, once; the week of a journey is not saved, and not told again.
+// Skipped where no mount namespace can be had.
+TEST(SavesTest, ARealFullDiskIsTold) {
+  GameWorld world;
+  Steps first;
+  first.Park().Wait(10).Type("Ada").Key(kReturn).Wait(10);
+  ClickOn(first, "quit").Wait(20).Add("quit 3");
+  ASSERT_EQ(world.Run(first.text).result.status, 0) << world.Log();
+  const std::string folder = world.GameFolder(), stage = world.File("stage");
+  fs::copy(folder, stage, fs::copy_options::recursive);
+  const std::string before = ReadHostFile(folder + "/ada.quill3");
+  const std::string probe = "unshare -m sh -c 'mount -t tmpfs -o size=64k tmpfs " + stage + " && umount " + stage +
+                            "' > /dev/null 2>&1";
+  if (std::system(probe.c_str()) != 0) GTEST_SKIP() << "no mount namespace with a tmpfs here";
+
+  // In the namespace: the folder a tmpfs, the game's files copied in, the rest filled up.
+  const std::string wrap = "unshare -m sh -c 'mount -t tmpfs -o size=64k tmpfs \"$0\" && cp -a " + stage +
+                           "/. \"$0\" && { dd if=/dev/zero of=\"$0\"/filler bs=1k count=64 2> /dev/null; true; } && "
+                           "exec \"$@\"' " + folder;
+  Steps s;
+  s.Park().Wait(10).Locate("noticeok").Capture(world.File("real_not_saved.png"));
+  ClickOn(s, "noticeok");
+  ClickOn(s, "play");
+  s.Press(kBeanHarbour).Park().Wait(200).Locate("noticeok");
+  ClickOn(s, "portmap");
+  ClickOn(s, "mapmenu");
+  ClickOn(s, "quit").Wait(20).Add("quit 3");
+  std::unique_ptr<RunningTool> game = world.Start(s.text, "", "5000:20", wrap);
+  ASSERT_EQ(game->Finish(kGuardMs), 0) << game->Out();
+  EXPECT_EQ(Located(game->Out()), (std::vector<std::string>{"noticeok", "-noticeok"})) << game->Out();
+  for (const char* file : {"prefs.dat", "Ada.quill3"})
+    EXPECT_NE(game->Out().find("Could not save user:" + std::string(file) + " (write failed, error 112)"),
+              std::string::npos)
+        << file << "\n" << game->Out();
+  // The notice the seam's full disk shows (over the port there, over the menu here).
+  std::vector<uint32_t> real = Frame(world.File("real_not_saved.png"));
+  EXPECT_FALSE(Differs(real, GoldenFrame("saves_not_saved.png"), 200, 190, 600, 410));
+  // Outside the namespace the folder is as it was.
+  EXPECT_EQ(ReadHostFile(folder + "/ada.quill3"), before);
+}
+
+}  // namespace

@@ -1,0 +1,24 @@
+// Files the process may not read, for code that must tell one from a missing file. Tests run as
+// root, who reads everything: the body runs in a child process that gave up root for the user
+// nobody (65534), on folders handed to that user, where the named files stay root's with mode 600.
+// Run without root, the files are made mode 000 for the body's time instead.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+enum class OtherUserRun { kPassed, kFailed, kSkipped };
+
+// Skipped when the other user cannot reach the folders (a temporary folder inside one that only
+// root may enter). Ownership and modes are given back after the body, so the caller reads and
+// removes everything as before.
+OtherUserRun WithUnreadableFiles(const std::vector<std::string>& folders, const std::vector<std::string>& files,
+                                 const std::function<bool()>& body);
+
+// The user id the body runs as (65534 under root, else the caller's own).
+constexpr unsigned kOtherUserId = 65534;
+
+// Hands the folders and everything in them (links themselves, never what they point to) to a
+// user and a group of the same id; for programs run as another user (setpriv's).
+void GiveFolders(const std::vector<std::string>& folders, unsigned user);
