@@ -42,6 +42,9 @@ void InjectRestore(HWND window);
 void InjectResize(HWND window, int clientWidth, int clientHeight);  // a drag of the frame
 void InjectClose(HWND window);  // the caption's close button
 void InjectExpose(HWND window);
+// The desktop changed to a screen of that size (its monitors those the test set, or the whole
+// screen): as after a change X tells of, a mode's window covers its monitor again, other windows
+// stay on a monitor, and every top-level window hears of it (WM_DISPLAYCHANGE).
 void InjectDisplayChange(int width, int height);
 
 // For a test harness inside the program: a hook called on the program's thread each time its

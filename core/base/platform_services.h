@@ -28,6 +28,11 @@ class TPlatformDisplay {
   virtual bool IsFrameDone() { return true; }
   virtual void OnOutOfVideoMemory() {}
   virtual void UpdateDesktopMode() {}
+  // The desktop's new size as a change of it names it, where the screen reports the display
+  // mode's instead (in full screen).
+  virtual void SetDesktopSize(int width, int height) {}
+  // The desktop changed under a window: one that no longer fits on it goes to full screen.
+  virtual void FitDesktop() {}
   // The "vsync" setting: wait for the vertical blank before each windowed present.
   virtual void SetVSync(bool on) {}
   virtual void GetViewport(int& left, int& top, int& right, int& bottom) { left = top = right = bottom = 0; }

@@ -84,6 +84,10 @@ SDL_Rect PictureOnScreen(const SDL_Rect& monitor, int modeWidth, int modeHeight)
   return p;
 }
 
+bool Same(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
 // The nearest point of a rectangle.
 SDL_Point Nearest(const SDL_Rect& r, int x, int y) {
   return SDL_Point{std::clamp(x, r.x, r.x + r.w - 1), std::clamp(y, r.y, r.y + r.h - 1)};
@@ -109,6 +113,42 @@ void Confine(HWND window, SDL_Window* sdl) {
 void LetPointerGo(SDL_Window* sdl) {
   X11ConfinePointer(sdl, nullptr);
   SDL_SetWindowMouseRect(sdl, nullptr);
+}
+
+// While the window has the focus the real pointer is on the picture: put at the nearest point of
+// it when it was on a bar or another monitor, where it would roam unseen.
+void PointerOntoPicture(HWND window, SDL_Window* sdl) {
+  int mw, mh, x, y;
+  SDL_Rect monitor;
+  if (!ModeOf(window, &mw, &mh, &monitor) || !(SDL_GetWindowFlags(sdl) & SDL_WINDOW_INPUT_FOCUS) ||
+      !X11PointerPosition(sdl, &x, &y))
+    return;
+  SDL_Point to = Nearest(PictureOnScreen(monitor, mw, mh), x, y);
+  if (to.x != x || to.y != y) SDL_WarpMouseGlobal(to.x, to.y);
+}
+
+// The window shows what it had no more: the display draws it anew (it watches for this event).
+void Redraw(SDL_Window* sdl) {
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.windowID = SDL_GetWindowID(sdl);
+  e.window.event = SDL_WINDOWEVENT_EXPOSED;
+  SDL_PushEvent(&e);
+}
+
+// Covers `monitor` with the window of a mode, borderless, as where no window manager runs.
+void PlaceOver(SDL_Window* sdl, const RECT& monitor) {
+  SDL_SetWindowBordered(sdl, SDL_FALSE);
+  SDL_SetWindowSize(sdl, monitor.right - monitor.left, monitor.bottom - monitor.top);
+  SDL_SetWindowPosition(sdl, monitor.left, monitor.top);
+}
+
+// The monitor that stands for `old` on the desktop now: the same one while it is there, else the
+// one with the largest share of it, else the nearest.
+RECT MonitorInstead(const std::vector<RECT>& monitors, const RECT& old) {
+  for (const RECT& r : monitors)
+    if (Same(r, old)) return r;
+  return monitors[(size_t)NearestMonitor(monitors, old)];
 }
 
 }  // namespace
@@ -161,9 +201,7 @@ bool SyncModePlacement(const Window& w) {
       if (X11HasWindowManager(w.sdl) && SDL_SetWindowFullscreen(w.sdl, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) {
         placed = Placement::kWindowManager;
       } else {
-        SDL_SetWindowBordered(w.sdl, SDL_FALSE);
-        SDL_SetWindowSize(w.sdl, monitor.w, monitor.h);
-        SDL_SetWindowPosition(w.sdl, monitor.x, monitor.y);
+        PlaceOver(w.sdl, RECT{monitor.x, monitor.y, monitor.x + monitor.w, monitor.y + monitor.h});
         placed = Placement::kOwn;
       }
       gPlacement[w.sdl] = placed;
@@ -197,6 +235,9 @@ bool SyncModePlacement(const Window& w) {
       bool known = X11PointerPosition(w.sdl, &x, &y);
       SDL_SetWindowFullscreen(w.sdl, 0);
       if (known) SDL_WarpMouseGlobal(x, y);
+      // A window manager that has ended since cannot take the state off: one that starts later
+      // would find it.
+      if (!X11HasWindowManager(w.sdl)) X11DropFullScreenState(w.sdl);
       gSettling.Mark(w.sdl);
     }
     LetPointerGo(w.sdl);
@@ -210,16 +251,95 @@ void ModeWindowChanged(HWND window) {
   SDL_Window* sdl = Win32GetSdlWindow(window);
   if (!sdl || !IsSdlThread()) return;
   // X knows the window's real size; SDL's count of it can be stale (see Win32ModeWindowSize).
-  int w, h;
-  if (X11WindowSize(sdl, &w, &h)) {
-    auto& m = Mode();
+  int w, h, x, y;
+  bool sized = X11WindowSize(sdl, &w, &h);
+  // A window manager keeps a full-screen window on a monitor of its own choosing: when the
+  // desktop changes under it, the one it moved it to.
+  auto placed = gPlacement.find(sdl);
+  std::vector<RECT> monitors;
+  RECT at{};
+  if (sized && placed != gPlacement.end() && placed->second == Placement::kWindowManager &&
+      X11WindowOrigin(sdl, &x, &y)) {
+    monitors = RealMonitors();
+    at = RECT{x, y, x + w, y + h};
+  }
+  auto& m = Mode();
+  bool changed = false;
+  {
     std::lock_guard<std::mutex> lock(m.mutex);
-    if (m.window == window) {
+    if (m.window != window) return;
+    if (sized) {
+      changed = m.realWidth != w || m.realHeight != h;
       m.realWidth = w;
       m.realHeight = h;
     }
+    for (const RECT& r : monitors)
+      if (Same(r, at) && !Same(r, m.monitor)) {
+        m.monitor = r;
+        changed = true;
+      }
   }
   Confine(window, sdl);
+  if (!changed) return;
+  // The picture lies elsewhere now: drawn there anew, and the pointer kept on it.
+  PointerOntoPicture(window, sdl);
+  Redraw(sdl);
+}
+
+void ModeFocusGained(HWND window) {
+  if (SDL_Window* sdl = IsSdlThread() ? Win32GetSdlWindow(window) : nullptr) PointerOntoPicture(window, sdl);
+}
+
+void ModeDesktopChanged(HWND window, bool windowManager) {
+  SDL_Window* sdl = Win32GetSdlWindow(window);
+  if (!sdl || !IsSdlThread()) return;
+  auto& m = Mode();
+  RECT now;
+  bool changed;  // the picture lies elsewhere now
+  {
+    std::vector<RECT> monitors = RealMonitors();
+    std::lock_guard<std::mutex> lock(m.mutex);
+    if (m.window != window) return;
+    now = MonitorInstead(monitors, m.monitor);
+    changed = !Same(now, m.monitor);
+    m.monitor = now;
+  }
+  auto found = gPlacement.find(sdl);
+  // Not placed yet: it will be, on that monitor.
+  if (found == gPlacement.end() || found->second == Placement::kWindow) return;
+  Placement& placed = found->second;
+  bool taken = false;  // the window passed from a window manager's hands to ours
+  if (windowManager) {
+    bool managerRuns = X11HasWindowManager(sdl);
+    if (placed == Placement::kWindowManager && !managerRuns) {
+      // Nobody keeps it full screen any more: it is placed as on a bare display. (SDL puts the
+      // pointer back at its old place in the window: it stays where the person left it.)
+      int x = 0, y = 0;
+      bool known = X11PointerPosition(sdl, &x, &y);
+      SDL_SetWindowFullscreen(sdl, 0);
+      if (known) SDL_WarpMouseGlobal(x, y);
+      X11DropFullScreenState(sdl);
+      gSettling.Forget(sdl);
+      placed = Placement::kOwn;
+      taken = true;
+    } else if (placed == Placement::kOwn && managerRuns && X11Managed(sdl) &&
+               SDL_SetWindowFullscreen(sdl, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) {
+      // A window manager took the window in: it keeps it full screen from now on.
+      placed = Placement::kWindowManager;
+      changed = true;
+    }
+  }
+  if (placed == Placement::kOwn && (changed || taken)) {
+    PlaceOver(sdl, now);
+    // Nobody else gives a window on a bare display the keyboard.
+    if (taken) {
+      SDL_RaiseWindow(sdl);
+      SDL_SetWindowInputFocus(sdl);
+    }
+  }
+  ModeWindowChanged(window);
+  PointerOntoPicture(window, sdl);
+  if (changed || taken) Redraw(sdl);
 }
 
 void SyncModeWindows() {

@@ -9,9 +9,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 #include "platform/test_control.h"
 #include "platform/win32/sdl_window.h"
@@ -26,6 +28,9 @@ namespace win32 {
 namespace {
 
 std::once_flag gSdlOnce;
+// The X screen's size as X last told it (width << 32 | height; 0: not asked): SDL keeps the size
+// it first saw.
+std::atomic<uint64_t> gXScreenSize{0};
 std::atomic<bool> gSdlReady{false};
 std::atomic<DWORD> gSdlThread{0};
 Uint32 gDisplayEvent = 0;  // our own event type for an injected display change
@@ -221,12 +226,13 @@ void MouseButton(HWND top, int button, bool down, const MousePlace& at) {
   if (down && !GetCapture() && GetForegroundWindow() != top) {
     Send(target, WM_MOUSEACTIVATE, (WPARAM)top, MAKELPARAM(HTCLIENT, message));
     ActivateWindow(top);
-    // A click gives the keyboard to the window; on a bare X display nobody else does.
-    SDL_Window* sdl = Win32GetSdlWindow(top);
-    if (sdl && SDL_GetKeyboardFocus() != sdl && !X11HasWindowManager(sdl)) {
-      SDL_RaiseWindow(sdl);
-      SDL_SetWindowInputFocus(sdl);
-    }
+  }
+  // A click gives the keyboard to the window; on a bare X display nobody else does (also where
+  // a window manager that ended took it along).
+  SDL_Window* sdl = down && !GetCapture() ? Win32GetSdlWindow(top) : nullptr;
+  if (sdl && SDL_GetKeyboardFocus() != sdl && !X11HasWindowManager(sdl)) {
+    SDL_RaiseWindow(sdl);
+    SDL_SetWindowInputFocus(sdl);
   }
   WPARAM keys;
   {
@@ -248,15 +254,6 @@ void MouseWheel(HWND top, int notches) {
     cursor = gCursor;
   }
   PostToQueue(KeyTarget(top), WM_MOUSEWHEEL, MAKEWPARAM(keys, notches * WHEEL_DELTA), MAKELPARAM(cursor.x, cursor.y));
-}
-
-void DisplayChange(int width, int height) {
-  std::vector<HWND> tops;
-  {
-    Lock lock(KernelLock());
-    for (auto& w : TopLevelWindowsLocked()) tops.push_back(w->handle);
-  }
-  for (HWND t : tops) Send(t, WM_DISPLAYCHANGE, 32, MAKELPARAM(width, height));
 }
 
 void WindowEvent(HWND h, const SDL_WindowEvent& e) {
@@ -281,7 +278,11 @@ void WindowEvent(HWND h, const SDL_WindowEvent& e) {
       SDL_Window* sdl = Win32GetSdlWindow(h);
       if (!gJustRestored.Marked(sdl)) X11WindowOrigin(sdl, &x, &y);
       RECT c = ClientOnScreen(h);
-      if (IsIconic(h) || Win32GetDisplayMode(h, nullptr, nullptr) || (c.left == x && c.top == y)) break;
+      if (Win32GetDisplayMode(h, nullptr, nullptr)) {
+        ModeWindowChanged(h);
+        break;
+      }
+      if (IsIconic(h) || (c.left == x && c.top == y)) break;
       // Just out of full screen the window manager may put the frame back where the window was to
       // be, pushing the window by the frame: it goes back. Any other place is the person's move.
       int left, top;
@@ -314,7 +315,9 @@ void WindowEvent(HWND h, const SDL_WindowEvent& e) {
       break;
     }
     case SDL_WINDOWEVENT_FOCUS_GAINED:
+      // Back by keyboard or taskbar, the pointer may be anywhere: it is put on the picture.
       ModeWindowChanged(h);
+      ModeFocusGained(h);
       ActivateWindow(h);
       break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
@@ -345,6 +348,8 @@ MousePlace AtXPointer(HWND top, const X11Pointer& p) {
 // SDL's own mouse events are then only the injected ones.
 bool gXPointer = false;  // SDL thread
 Uint32 gXPointerEvent = 0;
+// What X told of the desktop in the last pump, for the pump to act on once SDL's is over.
+std::atomic<bool> gScreenChanged{false}, gManagerChanged{false};
 
 // Packs two coordinates into a user event's pointer.
 static_assert(sizeof(void*) >= 8, "two 32-bit coordinates in a pointer");
@@ -357,9 +362,14 @@ void Unpack(void* v, int* x, int* y) {
 // SDL's event watch, inside SDL's pump: an X pointer event becomes an event of ours in the same
 // queue, in its order among the window events.
 int WatchX(void*, SDL_Event* e) {
-  X11Pointer p;
   if (e->type != SDL_SYSWMEVENT) return 0;
+  switch (X11DesktopChangeOf(e->syswm.msg)) {
+    case X11DesktopChange::kScreen: gScreenChanged = true; break;
+    case X11DesktopChange::kWindowManager: gManagerChanged = true; break;
+    case X11DesktopChange::kNone: break;
+  }
   X11NoteDestroyNotify(e->syswm.msg);
+  X11Pointer p;
   if (!X11PointerEventOf(e->syswm.msg, &p)) return 0;
   SDL_Event ours{};
   ours.type = gXPointerEvent;
@@ -492,14 +502,10 @@ void HandleEvent(const SDL_Event& e) {
     case SDL_WINDOWEVENT:
       if (HWND h = WindowFromSdlId(e.window.windowID)) WindowEvent(h, e.window);
       break;
-    case SDL_DISPLAYEVENT: {
-      int w = 1024, h = 768;
-      SdlScreenSize(&w, &h);
-      DisplayChange(w, h);
-      break;
-    }
+    case SDL_DISPLAYEVENT: DesktopChanged(true, false); break;
     default:
-      if (gDisplayEvent && e.type == gDisplayEvent) DisplayChange((int)(intptr_t)e.user.data1, (int)(intptr_t)e.user.data2);
+      if (gDisplayEvent && e.type == gDisplayEvent)
+        DesktopChanged(true, false, (int)(intptr_t)e.user.data1, (int)(intptr_t)e.user.data2);
       if (gXPointerEvent && e.type == gXPointerEvent) XPointerEvent(FromOurEvent(e.user));
       break;
   }
@@ -526,19 +532,32 @@ bool InitSdl() {
   const char* software = std::getenv("LIBGL_ALWAYS_SOFTWARE");
   if (!HaveRenderNode() || (software && *software && *software != '0'))
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    // No display: run headless rather than fail, as the original would run on any desktop.
-    const char* drivers[] = {"offscreen", "dummy"};
-    bool ok = false;
-    for (const char* d : drivers) {
-      SDL_SetHint(SDL_HINT_VIDEODRIVER, d);
-      if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
-        ok = true;
-        break;
-      }
-    }
-    if (!ok) return false;
+  bool ready = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  // Asked for a display, SDL may still end without one: it goes on with its off-screen driver
+  // where the display cannot be opened, and fails where it finds no active RandR output (every
+  // output switched off), though the X screen is there at its own size.
+  const char* display = std::getenv("DISPLAY");
+  const char* forced = std::getenv("SDL_VIDEODRIVER");
+  auto shown = [] {
+    const char* d = SDL_GetCurrentVideoDriver();
+    return d && strcmp(d, "offscreen") != 0 && strcmp(d, "dummy") != 0;
+  };
+  if (display && *display && (!forced || !*forced || strcmp(forced, "x11") == 0) && !(ready && shown())) {
+    std::string why = ready ? "it cannot be opened" : SDL_GetError();
+    if (ready) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_SetHint(SDL_HINT_VIDEO_X11_XRANDR, "0");
+    ready = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (!(ready && shown()))
+      std::fprintf(stderr, "No window on the display %s (%s): the program runs without one\n", display, why.c_str());
   }
+  // No display: run headless rather than fail.
+  const char* drivers[] = {"offscreen", "dummy"};
+  for (const char* d : drivers) {
+    if (ready) break;
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, d);
+    ready = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  }
+  if (!ready) return false;
   Uint32 ours = SDL_RegisterEvents(2);
   if (ours == (Uint32)-1) return true;
   gDisplayEvent = ours;
@@ -594,6 +613,8 @@ void PumpSdl() {
   SyncModeWindows();
   SDL_Event e;
   while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) HandleEvent(e);
+  bool screen = gScreenChanged.exchange(false), manager = gManagerChanged.exchange(false);
+  if (screen || manager) DesktopChanged(screen, manager);
   if (ask) ChannelPoll();
 }
 
@@ -611,10 +632,13 @@ bool CreateSdlWindow(Window& w) {
   X11WatchWindow(sdl);
   X11OfferNoMaximise(sdl);
   uint32_t xId = X11WindowId(sdl);
-  Lock lock(KernelLock());
-  w.sdl = sdl;
-  w.sdlId = SDL_GetWindowID(sdl);
-  w.xId = xId;
+  {
+    Lock lock(KernelLock());
+    w.sdl = sdl;
+    w.sdlId = SDL_GetWindowID(sdl);
+    w.xId = xId;
+  }
+  WatchDesktop(sdl);
   return true;
 }
 
@@ -675,10 +699,20 @@ void SdlCaptureMouse(bool capture) {
   if (SdlVideoUsable()) SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE);
 }
 
+void AskScreenSize(SDL_Window* sdl) {
+  int w, h;
+  if (SdlVideoUsable() && X11ScreenSize(sdl, &w, &h)) gXScreenSize = (uint64_t)(uint32_t)w << 32 | (uint32_t)h;
+}
+
 bool SdlScreenSize(int* width, int* height) {
   int colours, bits;
   if (TestScreenMetrics(width, height, &colours, &bits)) return true;
   if (!EnsureSdl()) return false;
+  if (uint64_t known = gXScreenSize.load()) {
+    *width = (int)(known >> 32);
+    *height = (int)(uint32_t)known;
+    return true;
+  }
   SDL_DisplayMode mode;
   if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return false;
   *width = mode.w;

@@ -137,7 +137,14 @@ POINT ClientPointToSdl(HWND top, int x, int y);
 // Puts the SDL window of a window in a mode over the real screen (true), or takes it back out of
 // that state (false: the window's own geometry is then synced as usual).
 bool SyncModePlacement(const Window& w);
-void ModeWindowChanged(HWND window);  // its SDL window's real size changed, or its keyboard focus
+// Its SDL window's real size or place changed, or its keyboard focus: the picture follows the
+// window (a window manager may have moved it to another monitor), and the bars the picture.
+void ModeWindowChanged(HWND window);
+void ModeFocusGained(HWND window);  // the pointer is put on the picture
+// The screen or its monitors changed (and the window manager may have started or ended): the
+// mode's window covers its monitor, or the one in its place, again (placed by the window manager
+// where one runs, by us where none does).
+void ModeDesktopChanged(HWND window, bool windowManager);
 void SyncModeWindows();               // applies mode changes not synced yet (PumpSdl)
 bool ModeHidesCursor();               // a mode's window is on the screen
 // A window just out of a mode whose frame the window manager is still putting back: a move by
@@ -154,6 +161,15 @@ std::vector<RECT> RealMonitors();
 int LargestShare(const std::vector<RECT>& monitors, const RECT& r);
 int NearestMonitor(const std::vector<RECT>& monitors, const RECT& r);
 int MonitorCount();
+
+// The desktop changing under the windows (desktop_change.cpp; SDL thread): the screen's size or
+// its monitors (`screen`), the window manager starting or ending (`windowManager`). A mode's
+// window covers its monitor again, other windows stay on a monitor, and every top-level window
+// hears of the screen's new size (WM_DISPLAYCHANGE).
+void WatchDesktop(SDL_Window* sdl);  // from its first window on
+// `width` and `height`: the screen's new size when known (0: asked of the screen).
+void DesktopChanged(bool screen, bool windowManager, int width = 0, int height = 0);
+void SendDisplayChange(int width, int height);
 
 // The cross-process window channel (window_channel.cpp).
 void ChannelPublish(HWND h, const std::string& className);
@@ -182,6 +198,9 @@ bool TestScreenMetrics(int* width, int* height, int* colours, int* bitsPerPixel)
 void SdlWarpCursor(HWND top, int clientX, int clientY);
 void SdlCaptureMouse(bool capture);
 bool SdlScreenSize(int* width, int* height);
+// Asks X for the screen's size (at the first window, and when X tells of a change): SdlScreenSize
+// answers it from then on.
+void AskScreenSize(SDL_Window* sdl);
 // The screen's bits a pixel and palette colours as GetDeviceCaps answers them (-1 colours: no
 // palette); false while they are not known.
 bool SdlScreenColours(int* bitsPerPixel, int* colours);

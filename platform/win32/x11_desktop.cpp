@@ -6,8 +6,9 @@
 // wrongly), the monitors of the screen (SDL 2.26 sees one display where RandR names several
 // monitors of one screen), each pointer event as X made it (SDL gives a button the place of
 // the last motion it saw, and that motion's place on the window as the window lay then), bars
-// that keep the pointer on a part of the screen, and a frame without a maximise button (SDL
-// says only that a window cannot be resized).
+// that keep the pointer on a part of the screen, a frame without a maximise button (SDL says only
+// that a window cannot be resized), and the desktop changing under the windows (SDL keeps the
+// screen's first size and tells of a window manager neither starting nor ending).
 #include <SDL.h>
 #include <SDL_syswm.h>
 #if defined(SDL_VIDEO_DRIVER_X11)
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <vector>
 #endif
 
 #include "platform/win32/x11_desktop.h"
@@ -43,6 +45,9 @@ namespace {
 }
 
 int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
+
+// The window a running window manager names itself by, which we watch for its end (SDL thread).
+::Window gManagerWindow = 0;
 
 // The major opcode of XInput on `display`, asked once (the SDL thread's display).
 int InputOpcode(Display* display) {
@@ -247,6 +252,126 @@ bool X11ConfinePointer(SDL_Window* window, const SDL_Rect* area) {
   XFlush(display);
   return true;
 }
+
+bool X11WatchDesktop(SDL_Window* window) {
+  Display* display = DisplayOf(window);
+  if (!display) return false;
+  ::Window root = DefaultRootWindow(display);
+  // SDL listens on the root window too: its events are kept.
+  XWindowAttributes attributes;
+  long mask = XGetWindowAttributes(display, root, &attributes) ? attributes.your_event_mask : 0;
+  long wanted = mask | StructureNotifyMask | PropertyChangeMask;
+  if (wanted != mask) XSelectInput(display, root, wanted);
+  // A window manager that is killed changes nothing on the root window, and SDL keeps to itself
+  // how our window went back to it: the window it names itself by goes with it.
+  Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+  auto previous = XSetErrorHandler(IgnoreErrors);
+  XSync(display, False);
+  ::Window wm = NamedWindow(display, root, check);
+  // (A window manager started anew may be given the ended one's id: it is asked again.)
+  if (wm && NamedWindow(display, wm, check) == wm) {
+    XSelectInput(display, wm, StructureNotifyMask);
+    gManagerWindow = wm;
+  }
+  XSync(display, False);
+  XSetErrorHandler(previous);
+  return true;
+}
+
+X11DesktopChange X11DesktopChangeOf(const SDL_SysWMmsg* message) {
+  if (!message || message->subsystem != SDL_SYSWM_X11) return X11DesktopChange::kNone;
+  const XEvent& e = message->msg.x11.event;
+  switch (e.type) {
+    case ConfigureNotify:
+      // RandR reconfigures the root window when the screen's size or its monitors change.
+      return e.xconfigure.window == DefaultRootWindow(e.xconfigure.display) ? X11DesktopChange::kScreen
+                                                                            : X11DesktopChange::kNone;
+    case ReparentNotify:
+      // Only our own windows tell of this (where SDL has not taken it off the queue): a window
+      // manager framed one, or ended and left it.
+      return X11DesktopChange::kWindowManager;
+    case DestroyNotify:
+      return gManagerWindow && e.xdestroywindow.window == gManagerWindow ? X11DesktopChange::kWindowManager
+                                                                          : X11DesktopChange::kNone;
+    case PropertyNotify: {
+      if (e.xproperty.window != DefaultRootWindow(e.xproperty.display)) return X11DesktopChange::kNone;
+      static Display* asked = nullptr;
+      static Atom check = 0, clients = 0;
+      if (asked != e.xproperty.display) {
+        asked = e.xproperty.display;
+        check = XInternAtom(asked, "_NET_SUPPORTING_WM_CHECK", False);
+        clients = XInternAtom(asked, "_NET_CLIENT_LIST", False);
+      }
+      return e.xproperty.atom == check || e.xproperty.atom == clients ? X11DesktopChange::kWindowManager
+                                                                      : X11DesktopChange::kNone;
+    }
+    default: return X11DesktopChange::kNone;
+  }
+}
+
+bool X11ScreenSize(SDL_Window* window, int* width, int* height) {
+  Display* display = DisplayOf(window);
+  ::Window root;
+  int x, y;
+  unsigned int w, h, border, depth;
+  if (!display || !XGetGeometry(display, DefaultRootWindow(display), &root, &x, &y, &w, &h, &border, &depth))
+    return false;
+  *width = (int)w;
+  *height = (int)h;
+  return true;
+}
+
+bool X11Managed(SDL_Window* window) {
+  ::Window own = 0;
+  Display* display = DisplayOf(window, &own);
+  if (!display) return false;
+  Atom clients = XInternAtom(display, "_NET_CLIENT_LIST", False), type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool listed = false;
+  if (XGetWindowProperty(display, DefaultRootWindow(display), clients, 0, 4096, False, XA_WINDOW, &type, &format,
+                         &count, &after, &data) == Success &&
+      type == XA_WINDOW && format == 32 && data) {
+    const auto* ids = reinterpret_cast<const ::Window*>(data);
+    listed = std::find(ids, ids + count, own) != ids + count;
+  }
+  if (data) XFree(data);
+  return listed;
+}
+
+bool X11DropFullScreenState(SDL_Window* window) {
+  ::Window own = 0;
+  Display* display = DisplayOf(window, &own);
+  if (!display) return false;
+  Atom state = XInternAtom(display, "_NET_WM_STATE", False);
+  Atom fullScreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False), type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::vector<Atom> kept;
+  bool found = false;
+  if (XGetWindowProperty(display, own, state, 0, 64, False, XA_ATOM, &type, &format, &count, &after, &data) ==
+          Success &&
+      type == XA_ATOM && format == 32 && data) {
+    const auto* atoms = reinterpret_cast<const Atom*>(data);
+    for (unsigned long i = 0; i < count; ++i) {
+      if (atoms[i] == fullScreen)
+        found = true;
+      else
+        kept.push_back(atoms[i]);
+    }
+  }
+  if (data) XFree(data);
+  if (!found) return true;
+  if (kept.empty())
+    XDeleteProperty(display, own, state);
+  else
+    XChangeProperty(display, own, state, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(kept.data()), (int)kept.size());
+  XFlush(display);
+  return true;
+}
 #else
 bool X11HasWindowManager(SDL_Window*) { return false; }
 bool X11PointerPosition(SDL_Window*, int*, int*) { return false; }
@@ -258,6 +383,11 @@ bool X11OfferNoMaximise(SDL_Window*) { return false; }
 bool X11Monitors(SDL_Window*, std::vector<X11Monitor>*) { return false; }
 bool X11PointerEventOf(const SDL_SysWMmsg*, X11Pointer*) { return false; }
 uint32_t X11WindowId(SDL_Window*) { return 0; }
+bool X11WatchDesktop(SDL_Window*) { return false; }
+X11DesktopChange X11DesktopChangeOf(const SDL_SysWMmsg*) { return X11DesktopChange::kNone; }
+bool X11ScreenSize(SDL_Window*, int*, int*) { return false; }
+bool X11Managed(SDL_Window*) { return false; }
+bool X11DropFullScreenState(SDL_Window*) { return false; }
 #endif
 
 }  // namespace win32

@@ -58,4 +58,23 @@ bool X11PointerEventOf(const SDL_SysWMmsg* message, X11Pointer* pointer);
 // The X window of an SDL window (0 on other video drivers).
 uint32_t X11WindowId(SDL_Window* window);
 
+// Asks X to tell of the desktop's changes on the display of `window`: the screen's size and its
+// monitors (X reconfigures the root window for each) and a window manager that starts or stops
+// (it names itself and its windows on the root window; the window it names itself by goes when
+// it ends). Asked again once a window manager started, to watch that one. False on other video
+// drivers.
+bool X11WatchDesktop(SDL_Window* window);
+// What an X event (SDL_SYSWMEVENT) tells of the desktop: nothing, a change of the screen or its
+// monitors, or one of the window manager (it may have started or stopped).
+enum class X11DesktopChange { kNone, kScreen, kWindowManager };
+X11DesktopChange X11DesktopChangeOf(const SDL_SysWMmsg* message);
+// The X screen's size now (SDL keeps the size it first saw). False on other video drivers.
+bool X11ScreenSize(SDL_Window* window, int* width, int* height);
+// Whether the window manager that runs has taken `window` in (it lists it among its windows).
+bool X11Managed(SDL_Window* window);
+// Takes the full-screen state out of `window`'s own list of states, where no window manager runs
+// to do it on request: a window manager that starts later would apply it. False on other video
+// drivers.
+bool X11DropFullScreenState(SDL_Window* window);
+
 }  // namespace win32

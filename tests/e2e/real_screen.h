@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -131,19 +134,29 @@ struct Monitor {
 // openbox window manager (ready when it has run its start-up command) or none; with monitors of
 // its own, as a desktop of several monitors on one X screen looks to X (without -noreset the
 // server would start anew, without them, when xrandr leaves), or the whole screen as one; of 24
-// bits a pixel, or the depth given.
+// bits a pixel, or the depth given. With room for larger sizes than its own, it is made that
+// large and given its size as a mode, as a person's screen is set to a lower resolution than it
+// can show (SetMode changes it); with room of its own size, it only lasts through xrandr's changes.
 class XScreen {
  public:
-  XScreen(int width, int height, bool windowManager, const std::vector<Monitor>& monitors = {}, int depth = 24)
+  XScreen(int width, int height, bool windowManager, const std::vector<Monitor>& monitors = {}, int depth = 24,
+          int roomWidth = 0, int roomHeight = 0)
       : mWidth(width), mHeight(height) {
+    // xrandr's changes last only on a server that does not start anew as xrandr leaves.
+    bool keep = !monitors.empty() || roomWidth > 0 || roomHeight > 0;
+    bool room = roomWidth > width || roomHeight > height;
+    int serverWidth = std::max(width, roomWidth), serverHeight = std::max(height, roomHeight);
     mServer = std::make_unique<RunningTool>(RunningTool::Command{
-        "Xvfb -displayfd 3 " + std::string(monitors.empty() ? "" : "-noreset ") + "-screen 0 " +
-        std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth) +
-        " -nolisten tcp 3>&1 >/dev/null 2>&1"});
+        "Xvfb -displayfd 3 " + std::string(keep ? "-noreset " : "") + "-screen 0 " + std::to_string(serverWidth) +
+        "x" + std::to_string(serverHeight) + "x" + std::to_string(depth) + " -nolisten tcp 3>&1 >/dev/null 2>&1"});
     if (!mServer->WaitForOutput("\n", 30000)) return;
     std::string number = mServer->Out();
     number.erase(number.find_last_not_of("\r\n ") + 1);
     mDisplay = ":" + number;
+    if (room && !SetMode(width, height)) {
+      mDisplay.clear();
+      return;
+    }
     // The first monitor keeps the screen's output; millimetres at about 96 dots an inch.
     for (size_t i = 0; i < monitors.size(); ++i) {
       const Rect& a = monitors[i].area;
@@ -156,11 +169,53 @@ class XScreen {
       mDisplay.clear();
       return;
     }
-    if (windowManager) {
-      mManager = std::make_unique<RunningTool>(
-          RunningTool::Command{"env DISPLAY=" + mDisplay + " openbox --startup 'echo window-manager-ready'"});
-      if (!mManager->WaitForOutput("window-manager-ready", 30000)) mDisplay.clear();
-    }
+    if (windowManager && !StartWindowManager()) mDisplay.clear();
+  }
+
+  // openbox started on the screen; false when it did not get ready. It says its process id first.
+  bool StartWindowManager() {
+    mManager = std::make_unique<RunningTool>(RunningTool::Command{
+        "env DISPLAY=" + mDisplay +
+        " sh -c 'echo window-manager-pid $$; exec openbox --startup \"echo window-manager-ready\"'"});
+    return mManager->WaitForOutput("window-manager-ready", 30000);
+  }
+
+  // The window manager ended as `kill` ends it, by its process id (SIGKILL: it cannot tidy up);
+  // false when it did not end.
+  bool StopWindowManager(int signal = SIGTERM) {
+    int pid = 0;
+    if (!mManager || std::sscanf(mManager->Out().c_str(), "window-manager-pid %d", &pid) != 1 || pid <= 0) return false;
+    ::kill(pid, signal);
+    mManager->Finish(kGuardMs);
+    mManager.reset();
+    return true;
+  }
+
+  // The screen's resolution changed to a mode of that size (added to the screen's output first,
+  // as `xrandr --newmode` and `--addmode` do); false when X did not take it.
+  bool SetMode(int width, int height) {
+    std::string name = std::to_string(width) + "x" + std::to_string(height);
+    auto line = [](int size, const int (&steps)[3]) {
+      std::string l = std::to_string(size);
+      for (int s : steps) l += " " + std::to_string(size + s);
+      return l;
+    };
+    Run("xrandr --newmode " + name + " 60 " + line(width, {20, 40, 60}) + " " + line(height, {10, 20, 30}));
+    Run("xrandr --addmode screen " + name);
+    Run("xrandr --output screen --mode " + name);
+    return TakeSize() && mWidth == width && mHeight == height;
+  }
+
+  // The screen's size as X has it now (after a change made with xrandr): screenshots are taken
+  // at it from now on.
+  bool TakeSize() {
+    int w = 0, h = 0;
+    std::string out = Run("xrandr");
+    size_t at = out.find("current ");
+    if (at == std::string::npos || std::sscanf(out.c_str() + at, "current %d x %d", &w, &h) != 2) return false;
+    mWidth = w;
+    mHeight = h;
+    return true;
   }
 
   bool Ready() const { return !mDisplay.empty(); }
@@ -460,6 +515,8 @@ struct ScreenCase {
   Rect picture;  // where the game's 800x600 picture must lie at the first start
   std::vector<Monitor> monitors = {};  // none: the screen is one
   int depth = 24;                      // bits a pixel of the X screen
+  int roomWidth = 0, roomHeight = 0;   // the largest size the screen may be given (see XScreen)
+  const char* before = nullptr;        // a command run on the screen before the game starts
 };
 
 // Test names for the cases: the screen's size and whether a window manager runs, or only the
@@ -487,10 +544,12 @@ struct FirstStart {
 
 // False when the start did not get there (the test failed).
 inline bool ToTheMenu(const ScreenCase& c, FirstStart& start, const std::string& steps = kFirstStartSteps) {
-  start.screen = std::make_unique<XScreen>(c.width, c.height, c.windowManager, c.monitors, c.depth);
+  start.screen =
+      std::make_unique<XScreen>(c.width, c.height, c.windowManager, c.monitors, c.depth, c.roomWidth, c.roomHeight);
   XScreen& screen = *start.screen;
   EXPECT_TRUE(screen.Ready()) << screen.Log();
   if (!screen.Ready()) return false;
+  if (c.before) screen.Run(c.before);
   start.game = std::make_unique<GameOnScreen>(screen, steps);
   GameOnScreen& game = *start.game;
   int x, y;
@@ -523,6 +582,32 @@ inline void MoveBy(const XScreen& screen, int dx, int dy) {
 inline void Click(const XScreen& screen, int x, int y) {
   MoveTo(screen, x, y);
   screen.Run("xdotool click 1");
+}
+
+// The real pointer, moved as a mouse moves it from the middle of `picture` far past each of its
+// edges, stops at each edge: it reaches every point of the picture and none beside it.
+inline void HeldToThePicture(const XScreen& screen, const Rect& picture) {
+  const struct {
+    int dx, dy;
+    const char* edge;
+  } kMoves[] = {{-4000, 0, "left"}, {4000, 0, "right"}, {0, -4000, "top"}, {0, 4000, "bottom"}};
+  int midX = picture.x + picture.w / 2, midY = picture.y + picture.h / 2;
+  for (const auto& m : kMoves) {
+    SCOPED_TRACE(m.edge);
+    MoveTo(screen, midX, midY);
+    MoveBy(screen, m.dx, m.dy);
+    int x = -1, y = -1;
+    ASSERT_TRUE(screen.Pointer(x, y));
+    int wantX = m.dx < 0 ? picture.x : m.dx > 0 ? picture.x + picture.w - 1 : midX;
+    int wantY = m.dy < 0 ? picture.y : m.dy > 0 ? picture.y + picture.h - 1 : midY;
+    EXPECT_EQ(x, wantX);
+    EXPECT_EQ(y, wantY);
+  }
+}
+
+// A click of the real pointer where a point of the game's screen is drawn on `picture`.
+inline void ClickOn(const XScreen& screen, const Rect& picture, int x, int y) {
+  Click(screen, OnScreen(x, picture.x, picture.w, kModeWidth), OnScreen(y, picture.y, picture.h, kModeHeight));
 }
 
 // A click of the real pointer on the menu's options button, where the game's window has its

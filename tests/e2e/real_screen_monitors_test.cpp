@@ -1,8 +1,9 @@
 // The game on a desktop of two monitors side by side on one X screen (Xvfb with RandR monitors,
 // with openbox and without a window manager), as a person uses it: full screen fills the monitor
 // the game's window is on and nothing else, with the real pointer kept on its picture and hidden;
-// leaving it gives the window centred on that monitor, where it takes clicks as drawn. Each wait
-// is on something the screen or the program shows, polled within generous bounds.
+// leaving it gives the window centred on that monitor, where it takes clicks as drawn; when that
+// monitor goes away, full screen goes to the one left. Each wait is on something the screen or the
+// program shows, polled within generous bounds.
 #include "tests/e2e/real_screen.h"
 
 namespace {
@@ -59,6 +60,29 @@ TEST_P(TwoMonitorsTest, FullScreenFillsTheWindowsMonitorAndTheWindowComesBackOnI
   Rect window{};
   ASSERT_TRUE(AltEnterToAWindow(window, shot, kRight.area)) << Keep(shot, "window.png");
   EXPECT_TRUE(ClickOptions(screen, game, window.x, window.y)) << game.Report();
+  EXPECT_EQ(game.Finish(), 0) << game.Out();
+}
+
+// Full screen on the second monitor, which goes away as an unplugged one does (the monitor gone,
+// the screen shrunk to the first): the game fills the first alone, the pointer held to its
+// picture, and a click opens the options there.
+TEST_P(TwoMonitorsTest, FullScreenMovesToTheMonitorLeftWhenItsOwnGoesAway) {
+  XScreen& screen = Screen();
+  GameOnScreen& game = Game();
+  Shot shot;
+  ASSERT_FALSE(ToFullScreenOnTheSecond(shot).empty());
+  screen.Run("xrandr --delmonitor RIGHT");
+  screen.Run("xrandr --fb 1280x720");
+  ASSERT_TRUE(screen.TakeSize());
+  ASSERT_EQ(screen.Width(), kLeft.area.w);
+  ASSERT_TRUE(Poll([&] {
+    return screen.Take(shot, game.File("screen.xwd")) && MenuAt(shot, kOnLeft) && BlackAround(shot, kOnLeft);
+  }, kShotEveryMs)) << Keep(shot, "left.png");
+  HeldToThePicture(screen, kOnLeft);
+  int ox, oy, tx, ty;
+  ASSERT_TRUE(game.Locate("options", ox, oy)) << game.Report();
+  ClickOn(screen, kOnLeft, ox, oy);
+  EXPECT_TRUE(game.Locate("optionstitle", tx, ty)) << game.Report();
   EXPECT_EQ(game.Finish(), 0) << game.Out();
 }
 

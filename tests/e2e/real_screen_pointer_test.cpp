@@ -2,9 +2,10 @@
 // manager; xdotool; the X pointer's own place and image): a click followed at once by a move is
 // taken where it was made, in a window and in full screen, also when the game takes them both
 // in one late turn; going to full screen with the pointer where a black bar will be puts it on
-// the picture, where it moves the game's pointer from the first step; a move of the window just
-// after leaving full screen stays. Each wait is on something the screen or the program shows,
-// polled within generous bounds.
+// the picture, where it moves the game's pointer from the first step, and so does the full-screen
+// game brought back by keyboard or taskbar; a move of the window just after leaving full screen
+// stays. Each wait is on something the screen or the program shows, polled within generous
+// bounds.
 #include "tests/e2e/real_screen.h"
 
 namespace {
@@ -132,6 +133,46 @@ TEST_P(PointerOnThePictureTest, FromTheFirstMoment) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, PointerOnThePictureTest, kBothDesktops, ManagerName);
+
+// Full screen under openbox, another program active and the pointer pushed to the screen's left
+// edge, onto the bar: the game brought back by the keyboard (Alt+Tab) or as a taskbar does
+// (wmctrl -a) puts the pointer on the picture, where the first small move moves it.
+class FocusBackTest : public ScreenTest {
+  std::string Steps() const override { return kToTheMenuSteps + "frame 3 await file {done}\nframe 3 quit 0\n"; }
+};
+
+TEST_P(FocusBackTest, PutsThePointerOnThePicture) {
+  const ScreenCase& c = GetParam();
+  XScreen& screen = Screen();
+  if (!Have("xlogo") || !Have("wmctrl")) GTEST_SKIP() << "needs xlogo (x11-apps) and wmctrl";
+  RunningTool other(RunningTool::Command{"env DISPLAY=" + screen.Display() + " xlogo -geometry 200x200+20+20"});
+  std::string id;
+  ASSERT_TRUE(Poll([&] {
+    std::istringstream ids(screen.Run("xdotool search --onlyvisible --name '^xlogo$'"));
+    return static_cast<bool>(ids >> id);
+  })) << other.Out();
+  for (const char* back : {"wmctrl -a 'Quillomer Lorvane'", "xdotool key alt+Tab"}) {
+    SCOPED_TRACE(back);
+    screen.Run("xdotool windowactivate " + id);
+    ASSERT_TRUE(Poll([&] { return !screen.GameHasFocus(); }, 100));
+    int x = -1, y = -1;
+    // The bars hold the pointer only while the game has the focus.
+    ASSERT_TRUE(Poll([&] {
+      MoveBy(screen, -c.width, 0);
+      return screen.Pointer(x, y) && x == 0;
+    }, 100)) << x;
+    screen.Run(back);
+    ASSERT_TRUE(Poll([&] { return screen.GameHasFocus(); }, 100)) << screen.Run("xdotool getwindowfocus");
+    EXPECT_TRUE(Poll([&] { return screen.Pointer(x, y) && x == c.picture.x; }, 100)) << x;
+    MoveBy(screen, 12, 0);
+    ASSERT_TRUE(screen.Pointer(x, y));
+    EXPECT_EQ(x, c.picture.x + 12);
+  }
+  EXPECT_EQ(Game().Finish(), 0) << Game().Out();
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, FocusBackTest, ::testing::Values(ScreenCase{1280, 720, true, {160, 0, 960, 720}}),
+                         ManagerName);
 
 // Under a window manager, the player moves the window as soon as it is back from full screen:
 // it stays there (the game put it back at the centre for a second after leaving, where the

@@ -39,6 +39,13 @@ INSTANTIATE_TEST_SUITE_P(
                       ScreenCase{1280, 720, false, {160, 0, 960, 720}}, ScreenCase{1366, 768, false, {171, 0, 1024, 768}}),
     SizeAndManagerName);
 
+// The first start on an X screen with no active RandR output (the screen's size refused by the
+// output, which xrandr left switched off), as above: the game takes the screen's own size.
+INSTANTIATE_TEST_SUITE_P(NoActiveOutput, FirstStartTest,
+                         ::testing::Values(ScreenCase{3200, 1080, false, {880, 0, 1440, 1080}, {}, 24, 3200, 1080,
+                                                      "sh -c 'xrandr --fb 1280x720; xrandr --fb 3200x1080'"}),
+                         ManagerName);
+
 class AltEnterTest : public ScreenTest {};
 
 // Alt+Enter from the first start's full screen: a framed 800x600 window in the middle of the

@@ -454,6 +454,10 @@ void TPlatformImpl::GetEvent(TPlatformEvent* event) {
     StartDisplayRestore();
     return Fill(event, kEventOther);
   }
+  if (mDesktopChanged) {
+    mDesktopChanged = false;
+    if (display) display->FitDesktop();
+  }
   if (mDisplayResetPending) {
     mDisplayResetPending = false;
     return Fill(event, kEventDisplayReset);
@@ -807,8 +811,16 @@ LRESULT TPlatformImpl::HandleMessage(HWND window, UINT message, WPARAM wParam, L
     case WM_WINDOWPOSCHANGING: LockSize((WINDOWPOS*)lParam); break;
     case WM_WINDOWPOSCHANGED: TrackMinimise((const WINDOWPOS*)lParam); break;
     case WM_DISPLAYCHANGE:
-      if (!mActive)
-        if (TPlatformDisplay* display = GetDisplay()) display->UpdateDesktopMode();
+      // In full screen the screen reports the display mode's size, whether the program is active
+      // or not: the desktop's is the one the change names. A window's desktop is the screen; the
+      // pump then checks that the window still fits on it.
+      if (TPlatformDisplay* display = GetDisplay()) {
+        if (IsFullScreen())
+          display->SetDesktopSize(LOWORD(lParam), HIWORD(lParam));
+        else
+          display->UpdateDesktopMode();
+        mDesktopChanged = true;
+      }
       break;
     case WM_NCHITTEST: {
       LRESULT hit = DefWindowProcA(window, message, wParam, lParam);

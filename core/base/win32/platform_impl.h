@@ -152,6 +152,7 @@ class TPlatformImpl : public TPlatformSettingTarget {
   bool mSecondActivationValue = false;
   bool mAppActivationSeen = false;
   bool mDisplayResetPending = false;
+  bool mDesktopChanged = false;  // the screen's size changed (WM_DISPLAYCHANGE)
   bool mPaintPending = false;
   std::atomic<bool> mMinimised{false};
   bool mMouseLeavePending = false;

@@ -135,6 +135,10 @@ void TPlatformData::OnOutOfVideoMemory() {
 
 void TPlatformData::UpdateDesktopMode() { mContext->ReadDesktopMetrics(); }
 
+void TPlatformData::SetDesktopSize(int width, int height) {
+  mContext->SetDesktopMetrics(mContext->GetDesktopColourCount(), width, height);
+}
+
 void TPlatformData::FlipToGdiSurface() {
   if (mDirectDraw) DX_CHECK(mDirectDraw->FlipToGDISurface(), kUnitDisplayHandler);
 }

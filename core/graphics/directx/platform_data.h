@@ -102,6 +102,10 @@ class TPlatformData : public TRenderBackend, public TPlatformDisplay {
   void TestRenderTarget() override;
   // Re-reads the desktop's width, height and colour count.
   void UpdateDesktopMode() override;
+  void SetDesktopSize(int width, int height) override;
+  // A window the desktop has become too small for goes to full screen, as a start on that
+  // desktop would ("SetDisplay Forcing Fullscreen (SMALL)"); nothing else changes.
+  void FitDesktop() override;
   void FlipToGdiSurface();
 
   // --- Frames and render states (platform_data_draw.cpp) ---

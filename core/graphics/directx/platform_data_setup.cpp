@@ -134,6 +134,15 @@ void TPlatformData::CenterWindowOnMonitor(HWND window) {
                SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+void TPlatformData::FitDesktop() {
+  TDisplayHost& host = GetDisplayHost();
+  if (mFullScreen || !IsDisplayReady() || host.IsPqMode() || host.GetExternalParent()) return;
+  uint32_t width = (uint32_t)mScreenRect.Width(), height = (uint32_t)mScreenRect.Height();
+  float scale = host.GetDisplayScale();
+  if (!IsDesktopTooSmall((uint32_t)((float)width * scale), (uint32_t)((float)height * scale))) return;
+  SetDisplay((int)width, (int)height, false, 1, 0, false);
+}
+
 bool TPlatformData::ResetDisplay(bool fullScreen) {
   uint32_t width = (uint32_t)mScreenRect.Width(), height = (uint32_t)mScreenRect.Height();
   if (!fullScreen) {

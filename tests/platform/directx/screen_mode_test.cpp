@@ -2,7 +2,8 @@
 // screen's metrics and monitors set): the window answers as on a screen of the mode's size while
 // the SDL window covers the monitor it was on; input maps both ways; the picture is the frame
 // scaled to fit between bars, and the parts that follow partial changes show what one full
-// redraw shows; after the mode the window lies at its monitor's corner.
+// redraw shows; after the mode the window lies at its monitor's corner; the desktop changing
+// under the mode takes it to the monitor left in its place.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -35,13 +36,15 @@ LRESULT CALLBACK Proc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 // The real screen: its size, its monitors (none: the screen is the one), where the window lies
-// before the mode, and the monitor the mode fills.
+// before the mode, and the monitor the mode fills; then the one monitor left when the desktop
+// changes under the mode (another resolution, or the other monitor unplugged).
 struct RealScreen {
   const char* name;
   int width, height;
   std::vector<RECT> monitors;
   POINT window;
   RECT monitor;
+  RECT after;
 };
 
 void PrintTo(const RealScreen& c, std::ostream* out) { *out << c.name; }
@@ -232,18 +235,59 @@ TEST_P(ScreenModeTest, PartialUploadsShowWhatOneFullRedrawShows) {
   }
 }
 
+// The desktop changes under the mode: the window covers the monitor left in its place at once,
+// the picture drawn anew at the new size between its bars (not first at the next frame), and the
+// mode ends with the window at that monitor's corner.
+TEST_P(ScreenModeTest, TheModeFollowsItsMonitorWhenTheDesktopChanges) {
+  const RealScreen& c = GetParam();
+  MakeChain();
+  if (HasFatalFailure()) return;
+  std::mt19937 random(5);
+  Scribble(random, RECT{0, 0, 800, 600});
+  ASSERT_EQ(front->Flip(nullptr, DDFLIP_WAIT), DD_OK);
+  Pump();
+  int w = c.after.right - c.after.left, h = c.after.bottom - c.after.top;
+  TestControl::SetScreenMetrics(c.after.right, c.after.bottom, -1, 32);
+  TestControl::SetMonitors({c.after});
+  TestControl::InjectDisplayChange(c.after.right, c.after.bottom);
+  Pump();
+  int x = -1, y = -1, sw = 0, sh = 0;
+  SDL_GetWindowPosition(sdl, &x, &y);
+  SDL_GetWindowSize(sdl, &sw, &sh);
+  EXPECT_EQ(x, c.after.left);
+  EXPECT_EQ(y, c.after.top);
+  EXPECT_EQ(sw, w);
+  EXPECT_EQ(sh, h);
+  std::vector<uint32_t> shown = WindowPixels();
+  ASSERT_EQ(shown.size(), (size_t)w * h);
+  SDL_Rect p = Win32ModePicture(w, h, 800, 600);
+  std::vector<uint32_t> frame;
+  int fw, fh;
+  ASSERT_TRUE(TD::GetLastPresentedFrame(frame, fw, fh));
+  EXPECT_EQ(shown[(size_t)p.y * w + p.x], frame[0] & 0xFFFFFFu);
+  EXPECT_EQ(shown[(size_t)(p.y + p.h - 1) * w + p.x + p.w - 1], frame.back() & 0xFFFFFFu);
+  EXPECT_EQ(shown[0], p.x > 0 || p.y > 0 ? 0u : frame[0] & 0xFFFFFFu);
+
+  ASSERT_EQ(dd->RestoreDisplayMode(), DD_OK);
+  Pump();
+  RECT rect{};
+  ASSERT_TRUE(GetWindowRect(window, &rect));
+  EXPECT_EQ(rect.left, c.after.left);
+  EXPECT_EQ(rect.top, c.after.top);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Screens, ScreenModeTest,
     ::testing::Values(
         // No bars: a scale of exactly 1.28.
-        RealScreen{"OneMonitor1024x768", 1024, 768, {}, {0, 0}, {0, 0, 1024, 768}},
+        RealScreen{"OneMonitor1024x768", 1024, 768, {}, {0, 0}, {0, 0, 1024, 768}, {0, 0, 1280, 1024}},
         // Bars left and right, a scale of 1.2.
-        RealScreen{"OneMonitor1280x720", 1280, 720, {}, {0, 0}, {0, 0, 1280, 720}},
+        RealScreen{"OneMonitor1280x720", 1280, 720, {}, {0, 0}, {0, 0, 1280, 720}, {0, 0, 1280, 1024}},
         // A width the picture does not divide: 1024 x 768 from x = 171.
-        RealScreen{"OneMonitor1366x768", 1366, 768, {}, {0, 0}, {0, 0, 1366, 768}},
+        RealScreen{"OneMonitor1366x768", 1366, 768, {}, {0, 0}, {0, 0, 1366, 768}, {0, 0, 1280, 800}},
         // The window on the second of two monitors: the mode fills that one, at a scale of 1.8.
         RealScreen{"SecondOfTwoMonitors", 3200, 1080, {{0, 0, 1280, 720}, {1280, 0, 3200, 1080}}, {1500, 200},
-                   {1280, 0, 3200, 1080}}),
+                   {1280, 0, 3200, 1080}, {0, 0, 1280, 720}}),
     [](const ::testing::TestParamInfo<RealScreen>& info) { return std::string(info.param.name); });
 
 }  // namespace

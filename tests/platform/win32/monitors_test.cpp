@@ -1,5 +1,6 @@
 // The USER32 monitor functions of the Win32 stand-in over a desktop of two monitors side by side
-// (a test's, as X would report them), and over the whole screen when none are set.
+// (a test's, as X would report them), and over the whole screen when none are set; windows kept
+// on the monitors as the desktop changes.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -149,6 +150,49 @@ TEST_F(MonitorsTest, AWindowIsOnTheMonitorItMostlyLiesOn) {
   ShowWindow(window, SW_MINIMIZE);
   EXPECT_TRUE(Same(AreaOf(MonitorFromWindow(window, MONITOR_DEFAULTTONULL)), kRight));
   EXPECT_EQ(MonitorFromWindow(nullptr, MONITOR_DEFAULTTONULL), nullptr);
+}
+
+// The desktop changes under the windows, as when a monitor is unplugged or the screen is made
+// smaller: a window the change left off every monitor, or no longer whole on the one it was
+// whole on, goes onto the nearest (centred where it fits, else at its corner); one the person
+// left partly past an edge, or across both monitors, stays while some of it is on one.
+TEST_F(MonitorsTest, ADesktopChangeKeepsWindowsOnAMonitor) {
+  const RECT kSmall{0, 0, 800, 600};
+  struct Case {
+    const char* what;
+    RECT window;
+    std::vector<RECT> after;
+    POINT expected;
+  };
+  const Case cases[] = {
+      {"on the monitor unplugged", {2000, 300, 2800, 900}, {kLeft}, {240, 60}},
+      {"on it, larger than the monitor left", {1400, 100, 2400, 900}, {kLeft}, {140, 0}},
+      {"whole on a screen made smaller", {300, 50, 1100, 650}, {kSmall}, {0, 0}},
+      {"partly past the left edge", {-200, 50, 600, 650}, {kLeft}, {-200, 50}},
+      {"across both monitors", {1100, 50, 1900, 650}, {kLeft}, {1100, 50}},
+  };
+  ASSERT_NE(MakeWindow(0, 0, 100, 100), nullptr);
+  auto pump = [] {
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestControl::SetMonitors({kLeft, kRight});
+    TestControl::InjectDisplayChange(3200, 1080);
+    pump();
+    const RECT& r = c.window;
+    SetWindowPos(window, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER);
+    TestControl::SetMonitors(c.after);
+    TestControl::InjectDisplayChange(c.after[0].right, c.after[0].bottom);
+    pump();
+    RECT now{};
+    ASSERT_TRUE(GetWindowRect(window, &now));
+    EXPECT_EQ(now.left, c.expected.x);
+    EXPECT_EQ(now.top, c.expected.y);
+    EXPECT_EQ(now.right - now.left, r.right - r.left);
+    EXPECT_EQ(now.bottom - now.top, r.bottom - r.top);
+  }
 }
 
 // Without monitors of its own the desktop is the whole screen, one monitor.

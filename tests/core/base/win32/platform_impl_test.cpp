@@ -1,10 +1,12 @@
 // The event pump: message-sequence tables, activation, the press filter (after an activation and
 // after a display switch), close requests, and the key translation tables; the "vsync" setting's
-// way to the display handler; the wide window, title and clipboard of UTF-8 mode.
+// way to the display handler; a change of the desktop's way to it; the wide window, title and
+// clipboard of UTF-8 mode.
 #include "core/base/win32/platform_impl.h"
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "core/base/game_state.h"
 #include "core/base/platform_services.h"
@@ -376,6 +378,54 @@ TEST_F(PumpTest, IdleCallsRunTheMainTaskListAndAdvanceLittle) {
     // Each idle call waits at most about 1 ms for a message.
     EXPECT_LE(timeGetTime() - before, 12u);
   });
+}
+
+// A display handler that records what a change of the desktop asks of it.
+struct DesktopDisplay : TPlatformDisplay {
+  bool fullScreen = false;
+  std::vector<std::string> calls;
+  bool IsFullScreen() override { return fullScreen; }
+  void UpdateDesktopMode() override { calls.push_back("read"); }
+  void SetDesktopSize(int width, int height) override {
+    calls.push_back("size " + std::to_string(width) + "x" + std::to_string(height));
+  }
+  void FitDesktop() override { calls.push_back("fit"); }
+};
+struct DesktopRenderer : TPlatformRenderer {
+  DesktopDisplay display;
+  TPlatformDisplay* GetDisplay() override { return &display; }
+};
+
+// The screen's size changes (WM_DISPLAYCHANGE), the program active or not: a window's desktop is
+// read again from the screen, and the pump then has the display check that the window still fits;
+// in full screen the screen reports the display mode's size, so the change's own size is taken.
+TEST_F(PumpTest, ADisplayChangeReachesTheDisplayHandler) {
+  DesktopRenderer* renderer = nullptr;
+  SetRendererFactory([&] { return renderer = new DesktopRenderer; });
+  RunPlatform("", [&](TPlatform* p) {
+    ASSERT_NE(renderer, nullptr);
+    struct Case {
+      bool fullScreen, active;
+      std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {false, true, {"read", "fit"}},
+        {false, false, {"read", "fit"}},
+        {true, true, {"size 1024x768", "fit"}},
+        {true, false, {"size 1024x768", "fit"}},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << (c.fullScreen ? "full screen" : "window") << (c.active ? ", active" : ""));
+      TestControl::InjectActivateApp(p->GetMainWindow(), c.active);
+      Drain(p);
+      renderer->display.fullScreen = c.fullScreen;
+      renderer->display.calls.clear();
+      SendMessageA(p->GetMainWindow(), WM_DISPLAYCHANGE, 32, MAKELPARAM(1024, 768));
+      Drain(p);
+      EXPECT_EQ(renderer->display.calls, c.calls);
+    }
+  });
+  SetRendererFactory(nullptr);
 }
 
 // A renderer whose display handler records the vertical-sync flags it is given.

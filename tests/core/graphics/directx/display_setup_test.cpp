@@ -313,6 +313,37 @@ TEST_F(SetupTest, ResetDisplayRefusesAWindowTheDesktopCannotHold) {
   EXPECT_TRUE(display->IsFullScreen());
 }
 
+// The desktop changes under the display. In a window: one that still fits stays as it is; one
+// the desktop has become too small for goes to full screen as a start there would (the log says
+// why; no box, nobody clicked anything). In full screen the screen reports the mode's size, so
+// the size the change names is the desktop's: leaving full screen is weighed against it.
+TEST_F(SetupTest, TheDesktopChangingUnderTheDisplay) {
+  MakeDisplay(Desktop(1280, 1024));
+  Open(false);
+  ASSERT_TRUE(display->IsDisplayReady()) << Log();
+  int resets = host.resets;
+  TestControl::SetScreenMetrics(1024, 768, -1, 32);
+  display->UpdateDesktopMode();
+  display->FitDesktop();
+  EXPECT_EQ(host.resets, resets);
+  EXPECT_FALSE(display->IsFullScreen());
+  TestControl::SetScreenMetrics(800, 600, -1, 32);
+  display->UpdateDesktopMode();
+  display->FitDesktop();
+  EXPECT_TRUE(display->IsDisplayReady()) << Log();
+  EXPECT_TRUE(display->IsFullScreen());
+  EXPECT_TRUE(Logged("SetDisplay Forcing Fullscreen (SMALL)")) << Log();
+  EXPECT_TRUE(NewBoxes().empty());
+
+  TestControl::SetScreenMetrics(1280, 1024, -1, 32);
+  display->SetDesktopSize(800, 600);
+  EXPECT_FALSE(display->ResetDisplay(false));
+  display->SetDesktopSize(1280, 1024);
+  EXPECT_TRUE(display->ResetDisplay(false));
+  EXPECT_FALSE(display->IsFullScreen());
+  EXPECT_TRUE(NewBoxes().empty());
+}
+
 TEST_F(SetupTest, EmbeddedSetUpsRightAfterABreakAreHeldBackForASecond) {
   MakeDisplay();
   Embed();

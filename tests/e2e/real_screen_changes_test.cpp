@@ -1,0 +1,149 @@
+// The desktop changing under the running game on real X screens, as people change it: the
+// screen's resolution set anew (xrandr) and the window manager ended and started again, with
+// openbox and without. After each change the game fills its monitor, or sits whole on it, the real
+// pointer held to the picture's edges and no further, and clicks and keys land where they are
+// drawn. Each wait is on something the screen or the program shows, polled within generous
+// bounds.
+#include "tests/e2e/real_screen.h"
+
+namespace {
+
+using namespace realscreen;
+
+// Where the game's picture lies, full screen on a screen of that size: the largest size of its
+// shape, centred.
+Rect PictureOn(int width, int height) {
+  if ((int64_t)width * kModeHeight <= (int64_t)height * kModeWidth) {
+    int h = (kModeHeight * width * 2 + kModeWidth) / (2 * kModeWidth);
+    return Rect{0, (height - h) / 2, width, h};
+  }
+  int w = (kModeWidth * height * 2 + kModeHeight) / (2 * kModeHeight);
+  return Rect{(width - w) / 2, 0, w, height};
+}
+
+// Until the screen shows the menu on `picture`, black around it; the last screenshot.
+bool ShowsTheMenuOn(XScreen& screen, GameOnScreen& game, const Rect& picture, Shot& shot) {
+  return Poll([&] {
+    return screen.Take(shot, game.File("screen.xwd")) && MenuAt(shot, picture) && BlackAround(shot, picture);
+  }, kShotEveryMs);
+}
+
+// The menu, then Options and Credits as the test's clicks open them.
+const std::string kOptionsThenCreditsSteps = kToTheMenuSteps +
+                                             "frame 2 locate options\nframe 2 locate credits\n"
+                                             "frame 3 await window optionstitle\n"
+                                             "frame 4 await window creditstitle\nframe 4 locate creditstitle\n"
+                                             "frame 5 await file {done}\nframe 5 quit 0\n";
+
+// The first start in full screen at 1366x768 on a screen that can show more: the resolution set
+// to 1280x1024 (the picture then lies between bars above and below it) with the pointer where
+// the new top bar will be; then Alt+Enter to a window, and the resolution set to 800x600, which
+// cannot hold the window: full screen again. Each time the picture fills the new screen, the
+// pointer is on it and held to its edges; last, a click on the drawn "Options" opens them.
+class ResolutionChangeTest : public ScreenTest {
+  std::string Steps() const override { return kOptionsSteps; }
+};
+
+TEST_P(ResolutionChangeTest, FullScreenFitsTheNewScreenAndAWindowTooLargeForItGoesFullScreen) {
+  XScreen& screen = Screen();
+  GameOnScreen& game = Game();
+  Shot shot;
+  int x = -1, y = -1;
+  MoveTo(screen, 640, 10);
+  ASSERT_TRUE(screen.SetMode(1280, 1024)) << screen.Run("xrandr");
+  const Rect wide = PictureOn(1280, 1024);
+  ASSERT_EQ(wide.y, 32);
+  ASSERT_TRUE(ShowsTheMenuOn(screen, game, wide, shot)) << Keep(shot, "1280x1024.png");
+  // The pointer was where the bar is now: it is put on the picture.
+  EXPECT_TRUE(Poll([&] { return screen.Pointer(x, y) && y == wide.y; }, 100)) << x << ", " << y;
+  EXPECT_TRUE(screen.PointerHidden());
+  HeldToThePicture(screen, wide);
+
+  Rect window{};
+  ASSERT_TRUE(AltEnterToAWindow(window, shot, Rect{0, 0, 1280, 1024})) << Keep(shot, "window.png");
+  ASSERT_TRUE(screen.SetMode(800, 600)) << screen.Run("xrandr");
+  const Rect whole{0, 0, 800, 600};
+  ASSERT_TRUE(ShowsTheMenuOn(screen, game, whole, shot)) << Keep(shot, "800x600.png");
+  EXPECT_TRUE(Poll([&] { return game.Log().find("SetDisplay Forcing Fullscreen (SMALL)") != std::string::npos; }))
+      << game.Log();
+  HeldToThePicture(screen, whole);
+  int ox, oy, tx, ty;
+  ASSERT_TRUE(game.Locate("options", ox, oy)) << game.Report();
+  ClickOn(screen, whole, ox, oy);
+  EXPECT_TRUE(game.Locate("optionstitle", tx, ty)) << game.Report();
+  EXPECT_EQ(game.Finish(), 0) << game.Out();
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, ResolutionChangeTest,
+                         ::testing::Values(ScreenCase{1366, 768, true, {171, 0, 1024, 768}, {}, 24, 1920, 1080},
+                                           ScreenCase{1366, 768, false, {171, 0, 1024, 768}, {}, 24, 1920, 1080}),
+                         ManagerName);
+
+// openbox ends under the first start's full screen, starts again, is killed outright; then
+// Alt+Enter gives a window without it, and openbox starts once more. Without a window manager the game
+// places its window itself: full screen goes on filling the screen with the pointer held to the
+// picture, and a click opens Options, which Escape closes (else the window's menu would not show,
+// nor Credits open at the end). With the window manager back, full screen is its own again; and
+// a window from a bare display comes into its hands framed, whole on the screen, movable and not
+// full screen, where a click opens Credits.
+class WindowManagerEndsTest : public ScreenTest {
+  std::string Steps() const override { return kOptionsThenCreditsSteps; }
+};
+
+TEST_P(WindowManagerEndsTest, FullScreenStaysWholeAndTheWindowComesBackFramed) {
+  const ScreenCase& c = GetParam();
+  XScreen& screen = Screen();
+  GameOnScreen& game = Game();
+  Shot shot;
+  std::string id = screen.GameWindowId();
+  ASSERT_FALSE(id.empty());
+  auto fullScreenState = [&] { return screen.Run("xprop -id " + id + " _NET_WM_STATE"); };
+  auto fullScreenStated = [&] { return fullScreenState().find("_NET_WM_STATE_FULLSCREEN") != std::string::npos; };
+
+  // The keyboard stays the game's: nobody else gives it a window on a bare display.
+  auto focused = [&] { return Poll([&] { return screen.GameHasFocus(); }, 100); };
+  ASSERT_TRUE(screen.StopWindowManager());
+  ASSERT_TRUE(ShowsTheMenuOn(screen, game, c.picture, shot)) << Keep(shot, "ended.png");
+  EXPECT_TRUE(focused()) << screen.Run("xdotool getwindowfocus");
+  EXPECT_TRUE(Poll([&] { return !fullScreenStated(); }, 100)) << fullScreenState();
+  HeldToThePicture(screen, c.picture);
+  int ox, oy, cx, cy, tx, ty;
+  ASSERT_TRUE(game.Locate("options", ox, oy)) << game.Report();
+  ASSERT_TRUE(game.Locate("credits", cx, cy)) << game.Report();
+  ClickOn(screen, c.picture, ox, oy);
+  ASSERT_TRUE(Poll([&] { return game.Report().find("await window optionstitle") != std::string::npos; }))
+      << game.Report();
+  screen.Run("xdotool key Escape");
+
+  ASSERT_TRUE(screen.StartWindowManager());
+  ASSERT_TRUE(ShowsTheMenuOn(screen, game, c.picture, shot)) << Keep(shot, "again.png");
+  EXPECT_TRUE(Poll(fullScreenStated, 100)) << fullScreenState();
+  HeldToThePicture(screen, c.picture);
+
+  // Killed outright this time: it leaves its names on the root window behind.
+  ASSERT_TRUE(screen.StopWindowManager(SIGKILL));
+  ASSERT_TRUE(ShowsTheMenuOn(screen, game, c.picture, shot)) << Keep(shot, "killed.png");
+  ASSERT_TRUE(focused()) << screen.Run("xdotool getwindowfocus");
+  HeldToThePicture(screen, c.picture);
+  Rect window{};
+  ASSERT_TRUE(AltEnterToAWindow(window, shot)) << Keep(shot, "bare.png");
+  ASSERT_TRUE(screen.StartWindowManager());
+  // Framed: the caption above the client area.
+  ASSERT_TRUE(Poll([&] {
+    return screen.GameWindow(window) && window.w == kModeWidth && window.h == kModeHeight && window.x >= 0 &&
+           window.y >= 4 && window.x + window.w <= c.width && window.y + window.h <= c.height &&
+           screen.Take(shot, game.File("screen.xwd")) && shot.At(window.x + kModeWidth / 2, window.y - 4) != 0xFF000000u;
+  }, kShotEveryMs)) << Keep(shot, "framed.png") << window.x << ", " << window.y;
+  EXPECT_FALSE(fullScreenStated()) << fullScreenState();
+  screen.Run("xdotool windowmove " + id + " 100 50");
+  ASSERT_TRUE(Poll([&] { return screen.GameWindow(window) && window.x < 110 && window.y < 80; }, 100))
+      << window.x << ", " << window.y;
+  Click(screen, window.x + cx, window.y + cy);
+  EXPECT_TRUE(game.Locate("creditstitle", tx, ty)) << game.Report();
+  EXPECT_EQ(game.Finish(), 0) << game.Out();
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, WindowManagerEndsTest,
+                         ::testing::Values(ScreenCase{1280, 720, true, {160, 0, 960, 720}}), ManagerName);
+
+}  // namespace
