@@ -68,6 +68,17 @@ Steps& DeleteCurrent(Steps& s) {
   return ClickOn(s, "confirmyes");
 }
 
+// A run from the menu that deletes the current player and quits.
+HarnessRun RunDeletingCurrent(GameWorld& world) {
+  Steps s;
+  s.Park().Wait(10);
+  ClickOn(s, "profiles");
+  DeleteCurrent(s);
+  ClickOn(s, "back");
+  Quit(s);
+  return world.Run(s.text);
+}
+
 std::string AsciiLower(std::string s) {
   for (char& c : s)
     if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
@@ -353,13 +364,7 @@ TEST(ProfilesTest, ADeletedPlayersSaveGoesAndANewPlayerOfTheNameStartsANewGame) 
   EXPECT_EQ(SaveValue(deleted, "portName"), "s:bean_harbour") << deleted;
   EXPECT_FALSE(Differs(Frame(world.File("bob_first.png")), Frame(world.File("bob_second.png")), 60, 305, 220, 355));
 
-  Steps again;
-  again.Park().Wait(10);
-  ClickOn(again, "profiles");
-  DeleteCurrent(again);
-  ClickOn(again, "back");
-  Quit(again);
-  HarnessRun second = world.Run(again.text);
+  HarnessRun second = RunDeletingCurrent(world);
   ASSERT_EQ(second.result.status, 0) << second.result.out << world.Log();
   EXPECT_EQ(PrefsValue(world.Prefs(), "user 1", "name"), "") << world.Prefs();
   EXPECT_EQ(Saves(world).size(), 1u);
@@ -780,13 +785,7 @@ TEST(ProfilesTest, ADeletionOnAFullDiskChangesNothingAndWithRoomTakesBoth) {
   EXPECT_EQ(SaveValue(SaveOf(world, "a_b"), "time"), "n:1");
   EXPECT_FALSE(fs::exists(world.GameFolder() + "/a_b.quill3.deleted"));
 
-  Steps again;
-  again.Park().Wait(10);
-  ClickOn(again, "profiles");
-  DeleteCurrent(again);
-  ClickOn(again, "back");
-  Quit(again);
-  HarnessRun second = world.Run(again.text);
+  HarnessRun second = RunDeletingCurrent(world);
   ASSERT_EQ(second.result.status, 0) << second.result.out << world.Log();
   prefs = world.Prefs();
   EXPECT_EQ(PrefsValue(prefs, "user 0", "name"), "Bob") << prefs;
