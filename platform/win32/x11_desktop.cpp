@@ -104,15 +104,21 @@ bool X11WindowOrigin(SDL_Window* window, int* x, int* y) {
   return true;
 }
 
-bool X11WindowSize(SDL_Window* window, int* width, int* height) {
-  ::Window own = 0, root;
-  Display* display = DisplayOf(window, &own);
+// An X window's size, as the server has it now.
+static bool DrawableSize(Display* display, ::Window of, int* width, int* height) {
+  ::Window root;
   int x, y;
   unsigned int w, h, border, depth;
-  if (!display || !XGetGeometry(display, own, &root, &x, &y, &w, &h, &border, &depth)) return false;
+  if (!display || !XGetGeometry(display, of, &root, &x, &y, &w, &h, &border, &depth)) return false;
   *width = (int)w;
   *height = (int)h;
   return true;
+}
+
+bool X11WindowSize(SDL_Window* window, int* width, int* height) {
+  ::Window own = 0;
+  Display* display = DisplayOf(window, &own);
+  return DrawableSize(display, own, width, height);
 }
 
 bool X11FrameOffset(SDL_Window* window, int* left, int* top) {
@@ -311,14 +317,7 @@ X11DesktopChange X11DesktopChangeOf(const SDL_SysWMmsg* message) {
 
 bool X11ScreenSize(SDL_Window* window, int* width, int* height) {
   Display* display = DisplayOf(window);
-  ::Window root;
-  int x, y;
-  unsigned int w, h, border, depth;
-  if (!display || !XGetGeometry(display, DefaultRootWindow(display), &root, &x, &y, &w, &h, &border, &depth))
-    return false;
-  *width = (int)w;
-  *height = (int)h;
-  return true;
+  return display && DrawableSize(display, DefaultRootWindow(display), width, height);
 }
 
 bool X11Managed(SDL_Window* window) {

@@ -331,6 +331,19 @@ class XScreen {
   std::unique_ptr<RunningTool> mServer, mManager;  // the manager ends before the server
 };
 
+// Another program's window on the screen (xlogo at 20,20), there to take the focus from the game.
+struct OtherWindow {
+  explicit OtherWindow(const XScreen& screen)
+      : tool(RunningTool::Command{"env DISPLAY=" + screen.Display() + " xlogo -geometry 200x200+20+20"}) {
+    Poll([&] {
+      std::istringstream ids(screen.Run("xdotool search --onlyvisible --name '^xlogo$'"));
+      return static_cast<bool>(ids >> id);
+    });
+  }
+  RunningTool tool;
+  std::string id;  // empty when it never showed
+};
+
 // The game started on a screen under the harness, as a first start (empty data folders), on the
 // manual clock; its script's report is read as it plays. "{NAME}" in the steps names the file
 // NAME of the run's folder (for an "await file"): Finish makes "done", a test others (Let).

@@ -145,15 +145,11 @@ TEST_P(FocusBackTest, PutsThePointerOnThePicture) {
   const ScreenCase& c = GetParam();
   XScreen& screen = Screen();
   if (!Have("xlogo") || !Have("wmctrl")) GTEST_SKIP() << "needs xlogo (x11-apps) and wmctrl";
-  RunningTool other(RunningTool::Command{"env DISPLAY=" + screen.Display() + " xlogo -geometry 200x200+20+20"});
-  std::string id;
-  ASSERT_TRUE(Poll([&] {
-    std::istringstream ids(screen.Run("xdotool search --onlyvisible --name '^xlogo$'"));
-    return static_cast<bool>(ids >> id);
-  })) << other.Out();
+  OtherWindow other(screen);
+  ASSERT_FALSE(other.id.empty()) << other.tool.Out();
   for (const char* back : {"wmctrl -a 'Quillomer Lorvane'", "xdotool key alt+Tab"}) {
     SCOPED_TRACE(back);
-    screen.Run("xdotool windowactivate " + id);
+    screen.Run("xdotool windowactivate " + other.id);
     ASSERT_TRUE(Poll([&] { return !screen.GameHasFocus(); }, 100));
     int x = -1, y = -1;
     // The bars hold the pointer only while the game has the focus.

@@ -220,13 +220,9 @@ TEST_P(FocusTest, LostInFullScreenAndFoundAgainByAClick) {
   XScreen& screen = Screen();
   GameOnScreen& game = Game();
   if (!Have("xlogo")) GTEST_SKIP() << "needs xlogo (x11-apps)";
-  RunningTool other(RunningTool::Command{"env DISPLAY=" + screen.Display() + " xlogo -geometry 200x200+20+20"});
-  std::string id;
-  ASSERT_TRUE(Poll([&] {
-    std::istringstream ids(screen.Run("xdotool search --onlyvisible --name '^xlogo$'"));
-    return static_cast<bool>(ids >> id);
-  })) << other.Out();
-  screen.Run(std::string("xdotool ") + (c.windowManager ? "windowactivate " : "windowfocus ") + id);
+  OtherWindow other(screen);
+  ASSERT_FALSE(other.id.empty()) << other.tool.Out();
+  screen.Run(std::string("xdotool ") + (c.windowManager ? "windowactivate " : "windowfocus ") + other.id);
   ASSERT_TRUE(Poll([&] { return game.Report().find("await background") != std::string::npos; })) << game.Report();
   int bx = OnScreen(40, c.picture.x, c.picture.w, kModeWidth), by = OnScreen(580, c.picture.y, c.picture.h, kModeHeight);
   Click(screen, bx, by);
