@@ -29,19 +29,27 @@ namespace win32 {
 #if defined(SDL_VIDEO_DRIVER_X11)
 namespace {
 
-// The window that the property `atom` of `window` names (0: none).
-::Window NamedWindow(Display* display, ::Window window, Atom atom) {
-  Atom type = 0;
+// The items of a property of 32-bit items of `type` (at most `most`), as the server has it now;
+// none when it is absent or of another type. Xlib hands such items over as longs.
+std::vector<unsigned long> Items32(Display* display, ::Window of, Atom name, Atom type, long most) {
+  Atom got = 0;
   int format = 0;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
-  ::Window named = 0;
-  if (XGetWindowProperty(display, window, atom, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) ==
-          Success &&
-      type == XA_WINDOW && format == 32 && count == 1 && data)
-    named = *reinterpret_cast<::Window*>(data);
+  std::vector<unsigned long> items;
+  if (XGetWindowProperty(display, of, name, 0, most, False, type, &got, &format, &count, &after, &data) == Success &&
+      got == type && format == 32 && data) {
+    const auto* v = reinterpret_cast<const unsigned long*>(data);
+    items.assign(v, v + count);
+  }
   if (data) XFree(data);
-  return named;
+  return items;
+}
+
+// The window that the property `atom` of `window` names (0: none).
+::Window NamedWindow(Display* display, ::Window window, Atom atom) {
+  std::vector<unsigned long> named = Items32(display, window, atom, XA_WINDOW, 1);
+  return named.size() == 1 ? named[0] : 0;
 }
 
 int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
@@ -125,20 +133,12 @@ bool X11FrameOffset(SDL_Window* window, int* left, int* top) {
   ::Window own = 0;
   Display* display = DisplayOf(window, &own);
   if (!display) return false;
-  Atom extents = XInternAtom(display, "_NET_FRAME_EXTENTS", False), type = 0;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  bool found = XGetWindowProperty(display, own, extents, 0, 4, False, XA_CARDINAL, &type, &format, &count, &after,
-                                  &data) == Success &&
-               type == XA_CARDINAL && format == 32 && count == 4 && data;
-  if (found) {
-    const long* v = reinterpret_cast<const long*>(data);  // left, right, top, bottom
-    *left = (int)v[0];
-    *top = (int)v[2];
-  }
-  if (data) XFree(data);
-  return found;
+  std::vector<unsigned long> v =
+      Items32(display, own, XInternAtom(display, "_NET_FRAME_EXTENTS", False), XA_CARDINAL, 4);
+  if (v.size() != 4) return false;
+  *left = (int)(long)v[0];  // left, right, top, bottom
+  *top = (int)(long)v[2];
+  return true;
 }
 
 bool X11Monitors(SDL_Window* window, std::vector<X11Monitor>* monitors) {
@@ -214,17 +214,11 @@ bool X11OfferNoMaximise(SDL_Window* window) {
   enum : long { kDecorBorder = 2, kDecorTitle = 8, kDecorMenu = 16, kDecorMinimise = 32 };
   const long wanted[5] = {kFunctions | kDecorations, kFuncMove | kFuncMinimise | kFuncClose,
                           kDecorBorder | kDecorTitle | kDecorMenu | kDecorMinimise, 0, 0};
-  Atom hints = XInternAtom(display, "_MOTIF_WM_HINTS", False), type = 0;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
+  Atom hints = XInternAtom(display, "_MOTIF_WM_HINTS", False);
   // Written only when it differs: every write makes the window manager lay out the frame anew.
-  bool same = XGetWindowProperty(display, own, hints, 0, 5, False, hints, &type, &format, &count, &after, &data) ==
-                  Success &&
-              type == hints && format == 32 && count == 5 && data &&
-              std::equal(wanted, wanted + 5, reinterpret_cast<const long*>(data));
-  if (data) XFree(data);
-  if (same) return true;
+  std::vector<unsigned long> now = Items32(display, own, hints, hints, 5);
+  if (now.size() == 5 && std::equal(wanted, wanted + 5, now.begin(), [](long a, unsigned long b) { return a == (long)b; }))
+    return true;
   XChangeProperty(display, own, hints, hints, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(wanted), 5);
   XFlush(display);
   return true;
@@ -324,19 +318,9 @@ bool X11Managed(SDL_Window* window) {
   ::Window own = 0;
   Display* display = DisplayOf(window, &own);
   if (!display) return false;
-  Atom clients = XInternAtom(display, "_NET_CLIENT_LIST", False), type = 0;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  bool listed = false;
-  if (XGetWindowProperty(display, DefaultRootWindow(display), clients, 0, 4096, False, XA_WINDOW, &type, &format,
-                         &count, &after, &data) == Success &&
-      type == XA_WINDOW && format == 32 && data) {
-    const auto* ids = reinterpret_cast<const ::Window*>(data);
-    listed = std::find(ids, ids + count, own) != ids + count;
-  }
-  if (data) XFree(data);
-  return listed;
+  std::vector<unsigned long> clients = Items32(display, DefaultRootWindow(display),
+                                              XInternAtom(display, "_NET_CLIENT_LIST", False), XA_WINDOW, 4096);
+  return std::find(clients.begin(), clients.end(), own) != clients.end();
 }
 
 bool X11DropFullScreenState(SDL_Window* window) {
@@ -344,25 +328,11 @@ bool X11DropFullScreenState(SDL_Window* window) {
   Display* display = DisplayOf(window, &own);
   if (!display) return false;
   Atom state = XInternAtom(display, "_NET_WM_STATE", False);
-  Atom fullScreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False), type = 0;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  std::vector<Atom> kept;
-  bool found = false;
-  if (XGetWindowProperty(display, own, state, 0, 64, False, XA_ATOM, &type, &format, &count, &after, &data) ==
-          Success &&
-      type == XA_ATOM && format == 32 && data) {
-    const auto* atoms = reinterpret_cast<const Atom*>(data);
-    for (unsigned long i = 0; i < count; ++i) {
-      if (atoms[i] == fullScreen)
-        found = true;
-      else
-        kept.push_back(atoms[i]);
-    }
-  }
-  if (data) XFree(data);
-  if (!found) return true;
+  Atom fullScreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+  std::vector<unsigned long> kept = Items32(display, own, state, XA_ATOM, 64);
+  auto gone = std::remove(kept.begin(), kept.end(), fullScreen);
+  if (gone == kept.end()) return true;
+  kept.erase(gone, kept.end());
   if (kept.empty())
     XDeleteProperty(display, own, state);
   else

@@ -326,6 +326,10 @@ class ClickAfterSwitchTest : public ScreenTest {
     }, kShotEveryMs)) << Keep(shot, "window.png") << game.Report();
     EXPECT_EQ(game.Finish(), 0) << game.Out();
   }
+  // The menu's Options and Quit, where the game drew them.
+  bool MenuButtons(int& ox, int& oy, int& qx, int& qy) {
+    return Game().Locate("options", ox, oy) && Game().Locate("quit", qx, qy);
+  }
   // Where the full screen's picture shows a point of the game.
   std::pair<int, int> OnFullScreen(int x, int y) const {
     const ScreenCase& c = GetParam();
@@ -335,9 +339,13 @@ class ClickAfterSwitchTest : public ScreenTest {
 
 // The options' "Full screen" box unticked and OK double-clicked: the first click leaves full
 // screen, and the second, where the window now shows the menu's Quit, does not end the game.
+const auto kAt1366 = ::testing::Values(ScreenCase{1366, 768, false, {171, 0, 1024, 768}},
+                                       ScreenCase{1366, 768, true, {171, 0, 1024, 768}});
+const std::string kMenuButtonsSteps = kToTheMenuSteps + "frame 2 locate options\nframe 2 locate quit\n";
+
 class OptionsDoubleClickTest : public ClickAfterSwitchTest {
   std::string Steps() const override {
-    return kToTheMenuSteps + "frame 2 locate options\nframe 2 locate quit\n"
+    return kMenuButtonsSteps +
            "frame 3 await window optionstitle\nframe 3 locate fullscreen\nframe 3 locate optionsok\n"
            "frame 4 await window play\nframe 4 stall file {clicked}\nframe 5 locate factory\n"
            "frame 6 await file {done}\nframe 6 quit 0\n";
@@ -348,8 +356,7 @@ TEST_P(OptionsDoubleClickTest, TheSecondClickOnOkDoesNotQuit) {
   XScreen& screen = Screen();
   GameOnScreen& game = Game();
   int ox, oy, qx, qy, bx, by, kx, ky;
-  ASSERT_TRUE(game.Locate("options", ox, oy)) << game.Report();
-  ASSERT_TRUE(game.Locate("quit", qx, qy)) << game.Report();
+  ASSERT_TRUE(MenuButtons(ox, oy, qx, qy)) << game.Report();
   auto [sx, sy] = OnFullScreen(ox, oy);
   Click(screen, sx, sy);
   ASSERT_TRUE(game.Locate("fullscreen", bx, by)) << game.Out() << game.Report();
@@ -371,15 +378,13 @@ TEST_P(OptionsDoubleClickTest, TheSecondClickOnOkDoesNotQuit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, OptionsDoubleClickTest,
-                         ::testing::Values(ScreenCase{1366, 768, false, {171, 0, 1024, 768}},
-                                           ScreenCase{1366, 768, true, {171, 0, 1024, 768}}),
-                         ManagerName);
+                         kAt1366, ManagerName);
 
 // Alt+Enter with the pointer on the menu's Options in full screen, and a click at once, where the
 // window now shows Quit: nothing is pressed.
 class AltEnterClickTest : public ClickAfterSwitchTest {
   std::string Steps() const override {
-    return kToTheMenuSteps + "frame 2 locate options\nframe 2 locate quit\n"
+    return kMenuButtonsSteps +
            "frame 3 await file {placed}\nframe 4 key 18 down\nframe 5 key 13 down\nframe 6 key 13 up\n"
            "frame 7 key 18 up\nframe 8 stall file {clicked}\nframe 9 locate factory\n"
            "frame 10 await file {done}\nframe 10 quit 0\n";
@@ -391,8 +396,7 @@ TEST_P(AltEnterClickTest, AClickAtOnceDoesNotPressWhatTheWindowShowsThere) {
   XScreen& screen = Screen();
   GameOnScreen& game = Game();
   int ox, oy, qx, qy;
-  ASSERT_TRUE(game.Locate("options", ox, oy)) << game.Report();
-  ASSERT_TRUE(game.Locate("quit", qx, qy)) << game.Report();
+  ASSERT_TRUE(MenuButtons(ox, oy, qx, qy)) << game.Report();
   auto [sx, sy] = OnFullScreen(ox, oy);
   MoveTo(screen, sx, sy);
   game.Let("placed");
@@ -409,9 +413,7 @@ TEST_P(AltEnterClickTest, AClickAtOnceDoesNotPressWhatTheWindowShowsThere) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, AltEnterClickTest,
-                         ::testing::Values(ScreenCase{1366, 768, false, {171, 0, 1024, 768}},
-                                           ScreenCase{1366, 768, true, {171, 0, 1024, 768}}),
-                         ManagerName);
+                         kAt1366, ManagerName);
 
 // The window cannot be maximised, as it cannot be resized: the window manager is told so (the
 // frame's functions and buttons), offers no maximise, and a request to maximise leaves the
