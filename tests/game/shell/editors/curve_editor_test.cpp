@@ -202,6 +202,25 @@ TEST_F(CurveEditorTest, TheFieldsSetTheRunTimeAndTheFiguresLayer) {
   }
 }
 
+// Ctrl+A in the time field selects its text, which the next number typed replaces.
+TEST_F(CurveEditorTest, CtrlAInTheTimeFieldSelectsItsTextForTheNextNumber) {
+  TCurveEditor* editor = Open();
+  ASSERT_NE(editor, nullptr);
+  Run("SetLabel('time', '5000')");
+  manager->SetFocus(Find("time"));
+  TPlatformEvent e;
+  e.type = kEventKeyDown;
+  e.param = 'A';
+  e.modifiers = kModCtrl;
+  manager->HandleEvent(e);
+  Key(kEventChar, 1);
+  Key(kEventKeyUp, 'A');
+  for (char c : std::string("2000")) Key(kEventChar, c);
+  Run("gTaken = UpdateAnimTime()");
+  EXPECT_EQ(Global("gTaken"), "2000");
+  EXPECT_EQ(editor->GetTime(), 2000u);
+}
+
 // The figure shows the frame of its heading and turns the rest of the way; it grows from the
 // far line to the near one; on an empty curve it waits, hidden.
 TEST_F(CurveEditorTest, TheFigureFollowsTheCurveWithItsHeadingsFrameAndDepth) {
