@@ -234,7 +234,8 @@ TColor TTextEdit::SelectionColour() const {
         break;
       }
   const float light = 0.2126f * letters.r + 0.7152f * letters.g + 0.0722f * letters.b;
-  return light < 0.5f ? TColor(0xA9 / 255.0f, 0xD3 / 255.0f, 0xF0 / 255.0f, 1) : TColor(0x3F / 255.0f, 0x7F / 255.0f, 0xBF / 255.0f, 1);
+  const TColor lightSea(0xA9 / 255.0f, 0xD3 / 255.0f, 0xF0 / 255.0f, 1), sea(0x3F / 255.0f, 0x7F / 255.0f, 0xBF / 255.0f, 1);
+  return light < 0.5f ? lightSea : sea;
 }
 
 bool TTextEdit::OnAnimate() {
