@@ -2,7 +2,8 @@
 -- drink's are cup, pattern, filling, extra), each chosen with its arrows from the pictures of the
 -- product type and tinted from the kitchen's colours, shown small beside its arrows and all
 -- together on the plate, where the shape casts its shadow and "Mirror" turns the whole sweet
--- round. "Surprise me" throws a random design, layer by layer.
+-- round. "Surprise me" throws a random design, layer by layer. The keys work the rows too: Up and
+-- Down move the mark of the current row, Left and Right are its arrows.
 local kTints = {
   { 0.42, 0.24, 0.15 }, { 0.79, 0.54, 0.29 }, { 0.96, 0.90, 0.78 }, { 0.88, 0.71, 0.23 }, { 0.78, 0.27, 0.24 },
   { 0.44, 0.75, 0.56 }, { 0.25, 0.50, 0.75 }, { 0.93, 0.62, 0.70 }, { 0.60, 0.40, 0.70 }, { 1.00, 0.98, 0.94 },
@@ -64,6 +65,8 @@ for each = 1, 4 do
   local y = 16 + (layer - 1) * 104
   local n = tostring(layer - 1)
   for _, w in ipairs({
+    -- Shown on the current row only (the designer moves it with the keys and the arrows).
+    Bitmap { name = "layerrow" .. n, x = 6, y = y - 8, image = "ui/kit/row_current.png" },
     Text { name = "layername" .. n, x = 16, y = y + 28, w = 100, h = 24, label = "recipe_layer" .. layer },
     ArrowButton("layerleft" .. n, 124, y + 24, "left", function() Choose(layer, -1) end),
     Rectangle { name = "layerslot" .. n, x = 166, y = y, w = 80, h = 80, color = { 1, 0.98, 0.94, 1 } },

@@ -87,10 +87,13 @@ void TCustomTextEdit::UpdateEnableWindow() {
 }
 
 // Asked after every change that the keys make, once the text is what it has become: Delete and
-// paste change it without an edit event that says how.
+// paste change it without an edit event that says how, and without a character, so the script
+// hears of the change here.
 bool TCustomTextEdit::OnKeyDown(uint8_t key, uint32_t modifiers) {
+  const TStr before = mText;
   bool handled = TTextEdit::OnKeyDown(key, modifiers);
   UpdateEnableWindow();
+  if (mText != before) RunOnKey();
   return handled;
 }
 

@@ -791,7 +791,8 @@ void PushWindowEvent(HWND window, Uint8 event, int d1 = 0, int d2 = 0) {
   SDL_PushEvent(&e);
 }
 
-bool gInjectedShift = false;  // the test's own Shift key, for the text a key press types
+bool gInjectedShift = false;    // the test's own Shift key, for the text a key press types
+bool gInjectedControl = false;  // and its Control key, with which a key types nothing
 
 }  // namespace
 
@@ -850,8 +851,10 @@ void InjectKey(HWND window, UINT virtualKey, bool down, bool extended) {
   e.key.keysym.sym = SDL_GetKeyFromScancode(k->scancode);
   SDL_PushEvent(&e);
   if (virtualKey == VK_SHIFT) gInjectedShift = down;
-  // A keyboard types as it is pressed: letters, digits and space bring their text (US layout).
-  if (down) {
+  if (virtualKey == VK_CONTROL) gInjectedControl = down;
+  // A keyboard types as it is pressed: letters, digits and space bring their text (US layout),
+  // unless Control is held (Ctrl+A is a command, not an "a").
+  if (down && !gInjectedControl) {
     char text = 0;
     if (virtualKey >= 'A' && virtualKey <= 'Z') text = (char)(gInjectedShift ? virtualKey : virtualKey + 32);
     if ((virtualKey >= '0' && virtualKey <= '9') || virtualKey == VK_SPACE) text = (char)virtualKey;

@@ -1,11 +1,18 @@
 // End to end: the editors from the menu. The curve editor as an author uses it (points added
-// with A held, one dragged, a click made while D is held that changes nothing, C for the scene
-// line, read from the clipboard); the same editor lying in a port, where a click on a walking
-// figure hands its path over and a drag reshapes it; the shop's sign; the recipe designer's
-// arrows, random design and mirror, and a drink's own row names. Golden frames of each screen.
+// with A held, one dragged, a click made while D is held that changes nothing, a run time typed
+// over the old one after Ctrl+A, C for the scene line, read from the clipboard); the same editor
+// lying in a port, where a click on a walking figure hands its path over and a drag reshapes it;
+// the shop's sign, its whole design kept through Back, Escape and a new start, its lettering
+// inside the board's inner border; the recipe designer's arrows, keys and the mark of the
+// current row, random design and mirror, and a drink's own row names. Golden frames of each
+// screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/e2e/game_run.h"
@@ -15,6 +22,7 @@
 namespace {
 
 constexpr int kBackspace = 8, kReturn = 13, kEscape = 27, kKeyA = 65, kKeyC = 67, kKeyD = 68;
+constexpr int kControl = 17, kKeyDown = 40, kKeyRight = 39;
 constexpr int kMenuEditors[] = {662, 445};
 constexpr int kCurve[] = {400, 231}, kPort[] = {400, 287}, kSign[] = {400, 343}, kRecipe[] = {400, 399};
 constexpr int kRecipeMirror[] = {504, 354}, kRecipeDrink[] = {680, 436};
@@ -37,6 +45,13 @@ Steps& Drag(Steps& s, int x0, int y0, int x1, int y1) {
   return s.Add("move " + from).Add("button left down " + from).Add("move " + to).Add("button left up " + to);
 }
 Steps& Hold(Steps& s, int key, bool down) { return s.Add("key " + std::to_string(key) + (down ? " down" : " up")); }
+// Ctrl+A, the keys a frame apart as a hand presses them.
+Steps& SelectAll(Steps& s) {
+  Hold(s, kControl, true).Wait(1);
+  Hold(s, kKeyA, true).Wait(1);
+  Hold(s, kKeyA, false).Wait(1);
+  return Hold(s, kControl, false).Wait(2);
+}
 
 TEST(EditorsTest, TheCurveEditorAloneAndInAPortWritesTheSceneLine) {
   GameWorld world;
@@ -57,6 +72,11 @@ TEST(EditorsTest, TheCurveEditorAloneAndInAPortWritesTheSceneLine) {
   s.Click(kCurveTime[0], kCurveTime[1]);
   for (int i = 0; i < 4; i++) s.Key(kBackspace);
   s.Type("abc").Click(kCurveTimeApply[0], kCurveTimeApply[1]).Wait(5).Capture(world.File("curve_refused.png"));
+  // Ctrl+A in the field, which shows 5000 again: 2000 typed replaces it. The A is the field's: the
+  // clicks after it add no point.
+  s.Click(kCurveTime[0], kCurveTime[1]);
+  SelectAll(s).Type("2000").Click(kCurveTimeApply[0], kCurveTimeApply[1]).Wait(5);
+  Press(s, 600, 300);
   s.Key(kKeyC).Add("clipboard " + world.File("alone.txt")).Park().Wait(30).Capture(world.File("curve.png"));
   s.Key(kEscape).Wait(5);
   // In the port: a click on the walker hands its path over; its third point, (520, 580) where
@@ -74,7 +94,7 @@ TEST(EditorsTest, TheCurveEditorAloneAndInAPortWritesTheSceneLine) {
   for (const char* bad : {"#####", "Lua Error", "lua_resume ERROR"}) EXPECT_EQ(log.find(bad), std::string::npos) << log;
 
   EXPECT_EQ(ReadHostFile(world.File("alone.txt")),
-            "CreateSprite(, { image='ports/animations/walker', time=5000, motion='loop', layer=4, scaleFar=1.000, "
+            "CreateSprite(, { image='ports/animations/walker', time=2000, motion='loop', layer=4, scaleFar=1.000, "
             "scaleNear=1.000, path={{120,540},{320,460},{520,580},{720,530},}, })");
   EXPECT_EQ(ReadHostFile(world.File("walker.txt")),
             "CreateSprite(, { image='ports/animations/walker', time=5000, motion='loop', layer=0, scaleFar=1.000, "
@@ -122,6 +142,9 @@ TEST(EditorsTest, TheSignAndTheRecipeDesignerAnswerTheirControls) {
   s.Click(kRecipeMirror[0], kRecipeMirror[1]).Capture(world.File("recipe_unmirrored.png"));
   // A drink: its rows are named for a drink's layers.
   s.Click(kRecipeDrink[0], kRecipeDrink[1]).Wait(2).Capture(world.File("recipe_drink.png"));
+  // The keys: the mark, on the row whose arrow was clicked last, goes down a row; Right steps
+  // that row's choice as its arrow does.
+  s.Key(kKeyDown).Key(kKeyRight).Wait(2).Capture(world.File("recipe_keys.png"));
   s.Key(kEscape).Wait(5).Key(kEscape).Wait(10).Add("close").Wait(30);
   HarnessRun run = world.Run(s.text);
   ASSERT_EQ(run.result.status, 0) << run.result.out << world.Log() << run.report;
@@ -156,6 +179,107 @@ TEST(EditorsTest, TheSignAndTheRecipeDesignerAnswerTheirControls) {
   for (int row = 0; row < 4; ++row)  // each row's name
     EXPECT_TRUE(Differs(unmirrored, drink, 40, 128 + row * 104, 140, 152 + row * 104)) << "row " << row;
   ExpectGolden(drink, 800, 600, "tests/e2e/golden/editors_recipe_drink.png");
+  // Rows of 104 pixels from y 92, the mark 96 high round each; the row's picture in its middle.
+  std::vector<uint32_t> keys = Frame(world.File("recipe_keys.png"));
+  auto row = [](int n) { return 92 + n * 104; };
+  EXPECT_TRUE(Differs(recipe, arrows, 30, row(0), 378, row(0) + 4));  // the mark left the first row
+  EXPECT_TRUE(Differs(drink, keys, 30, row(1), 378, row(1) + 4));     // and the second, for the third
+  EXPECT_TRUE(Differs(drink, keys, 30, row(2), 378, row(2) + 4));
+  EXPECT_TRUE(Differs(drink, keys, 190, row(2) + 16, 270, row(2) + 80));  // whose choice stepped
+  EXPECT_FALSE(Differs(drink, keys, 0, row(0), 400, row(1)));
+  EXPECT_FALSE(Differs(drink, keys, 0, row(3) + 2, 400, row(3) + 96));
+  ExpectGolden(keys, 800, 600, "tests/e2e/golden/editors_recipe_keys.png");
+}
+
+// The shop's sign keeps everything the player set: colour, letter size, the logo's turn, bold
+// lettering, the board and the text, through Back, through Escape, and through a new start of
+// the game (the save holds it). Bold lettering at the largest size stays inside the board's
+// inner border, as the real screen draws it: what the text adds to the blank board lies inside.
+// A save whose sign the shop cannot make has the first sign's parts where it fails, said in
+// the log.
+TEST(EditorsTest, TheSignKeepsItsWholeDesignAndItsLetteringInsideTheBorder) {
+  GameWorld world;
+  Steps s;
+  s.Park().Wait(10).Type("Ada").Key(kReturn).Wait(10);
+  s.Click(kMenuEditors[0], kMenuEditors[1]).Wait(5);
+  s.Click(kSign[0], kSign[1]).Wait(10).Capture(world.File("first.png"));
+  s.Drag(89, 139, 397);    // the colour
+  s.Drag(605, 760, 397);   // the letter size, to its largest
+  s.Drag(177, 40, 469);    // the logo's size, to nothing: the whole board for the lettering
+  s.Add("click signboard").Park().Wait(10);  // the board with the sea-blue border
+  s.Click(kSignText[0], kSignText[1]);
+  SelectAll(s).Key(kBackspace).Park().Wait(10).Capture(world.File("blank.png"));
+  s.Type("Chokladfabrik").Park().Wait(10).Capture(world.File("lettered.png"));
+  s.Drag(75, 150, 469);    // the logo back, smaller
+  s.Drag(247, 330, 469);   // the logo's turn
+  s.Add("click signfont").Park().Wait(10).Capture(world.File("designed.png"));  // bold serif lettering
+  s.Add("click signback").Park().Wait(10);
+  s.Click(kSign[0], kSign[1]).Wait(10).Capture(world.File("after_back.png"));
+  s.Key(kEscape).Wait(5);
+  s.Click(kSign[0], kSign[1]).Wait(10).Capture(world.File("after_escape.png"));
+  s.Key(kEscape).Wait(5).Key(kEscape).Wait(10).Add("close").Wait(30);
+  HarnessRun run = world.Run(s.text);
+  ASSERT_EQ(run.result.status, 0) << run.result.out << world.Log() << run.report;
+  for (const char* bad : {"#####", "Lua Error", "lua_resume ERROR"})
+    EXPECT_EQ(world.Log().find(bad), std::string::npos) << world.Log();
+  std::string save = ReadHostFile(world.GameFolder() + "/ada.quill3");
+  for (const char* line : {"sign.background=s:bg3", "sign.font=s:title.mvec", "sign.text=s:Chokladfabrik",
+                           "sign.textSize=n:115", "sign.logo=s:logo1", "sign.logoA=n:100"})
+    EXPECT_NE(save.find(std::string("\n") + line + "\n"), std::string::npos) << line << "\n" << save;
+
+  // A new start: the sign as it was left.
+  Steps again;
+  again.Wait(10).Click(kMenuEditors[0], kMenuEditors[1]).Wait(5);
+  again.Click(kSign[0], kSign[1]).Wait(10).Capture(world.File("after_start.png"));
+  again.Key(kEscape).Wait(5).Key(kEscape).Wait(10).Add("close").Wait(30);
+  HarnessRun second = world.Run(again.text);
+  ASSERT_EQ(second.result.status, 0) << second.result.out << world.Log() << second.report;
+
+  constexpr int kBoard[] = {240, 100, 560, 240};
+  constexpr int kSliders[] = {40, 352, 760, 500};
+  std::vector<uint32_t> first = Frame(world.File("first.png")), designed = Frame(world.File("designed.png"));
+  EXPECT_TRUE(Differs(first, designed, kBoard[0], kBoard[1], kBoard[2], kBoard[3]));
+  EXPECT_TRUE(Differs(first, designed, kSliders[0], kSliders[1], kSliders[2], kSliders[3]));
+  for (const char* name : {"after_back.png", "after_escape.png", "after_start.png"}) {
+    std::vector<uint32_t> kept = Frame(world.File(name));
+    EXPECT_FALSE(Differs(designed, kept, kBoard[0], kBoard[1], kBoard[2], kBoard[3])) << name;
+    EXPECT_FALSE(Differs(designed, kept, kSliders[0], kSliders[1], kSliders[2], kSliders[3])) << name;
+    EXPECT_FALSE(Differs(Frame(world.File("after_back.png")), kept, 0, 0, 800, 600)) << name;
+  }
+  ExpectGolden(Frame(world.File("after_start.png")), 800, 600, "tests/e2e/golden/editors_sign_kept.png");
+
+  // The lettering, bold and at the largest size, the board its own: every pixel it changes on
+  // the blank board lies inside the sea-blue border's inside (the line's inner edge 19.5 pixels
+  // in from the board's, rounded 12.5 at the corners), a pixel clear of it.
+  std::vector<uint32_t> blank = Frame(world.File("blank.png")), lettered = Frame(world.File("lettered.png"));
+  int changed = 0;
+  for (int y = kBoard[1]; y < kBoard[3]; y++)
+    for (int x = kBoard[0]; x < kBoard[2]; x++) {
+      if (blank[(size_t)y * 800 + x] == lettered[(size_t)y * 800 + x]) continue;
+      changed++;
+      const float l = 240 + 19.5f + 1, t = 100 + 19.5f + 1, r = 240 + 300.5f - 1, b = 100 + 120.5f - 1, radius = 11.5f;
+      for (auto [px, py] : {std::pair{x, y}, {x + 1, y}, {x, y + 1}, {x + 1, y + 1}}) {
+        const float cx = std::clamp((float)px, l + radius, r - radius), cy = std::clamp((float)py, t + radius, b - radius);
+        EXPECT_TRUE(px >= l && px <= r && py >= t && py <= b && std::hypot(px - cx, py - cy) <= radius)
+            << "the lettering at " << x << "," << y;
+      }
+    }
+  EXPECT_GT(changed, 500);
+
+  // A save whose sign the shop cannot make: a letter size that is no number, a board it has not.
+  save.replace(save.find("sign.textSize=n:115"), 19, "sign.textSize=s:big");
+  save.replace(save.find("sign.background=s:bg3"), 21, "sign.background=s:bg9");
+  std::ofstream(world.GameFolder() + "/ada.quill3", std::ios::binary) << save;
+  HarnessRun third = world.Run(again.text);
+  ASSERT_EQ(third.result.status, 0) << third.result.out << world.Log() << third.report;
+  std::string log = world.Log();
+  for (const char* part : {"textSize", "background"})
+    EXPECT_NE(log.find(std::string("The sign's ") + part + " in the save is none the sign shop makes"), std::string::npos)
+        << part << "\n" << log;
+  EXPECT_EQ(log.find("Lua Error"), std::string::npos) << log;
+  std::vector<uint32_t> mended = Frame(world.File("after_start.png"));
+  EXPECT_TRUE(Differs(designed, mended, kBoard[0], kBoard[1], kBoard[2], kBoard[3]));
+  EXPECT_FALSE(Differs(designed, mended, 64, 352, 520, 420));  // the colour sliders as kept
 }
 
 }  // namespace

@@ -227,9 +227,9 @@ void HighScores(Walk& w, Tour& tour) {
 }
 
 // The editors: a curve of three points (A held) whose scene line C copies; the same editor in a
-// port; the shop's sign with a mark typed at the end of its text, the next board, logo and
-// letters; the recipe designer's sweet mirrored, then a random design (the shadow follows the
-// shape); back.
+// port; the shop's sign with a mark typed at the end of its text, larger letters, the next board,
+// logo and letters; the recipe designer's sweet mirrored, then a random design (the shadow
+// follows the shape); back.
 void Editors(Walk& w) {
   constexpr int kKeyA = 65, kKeyC = 67;
   w.Click("editors").Wait(200);
@@ -237,7 +237,8 @@ void Editors(Walk& w) {
   for (int x : {260, 360, 460}) w.Move(x, 420).Step("button left down " + std::to_string(x) + " 420").Step("button left up " + std::to_string(x) + " 420");
   w.Step("key " + std::to_string(kKeyA) + " up").Key(kKeyC).Key(kEscape).Wait(100);
   w.ClickAt(400, 287).Wait(1000).Key(kEscape).Wait(100);
-  w.ClickAt(400, 343).Wait(200).Click("signtext").Type("!").Click("signboard").Click("signlogo").Click("signfont");
+  w.ClickAt(400, 343).Wait(200).Click("signtext").Type("!").Drag(605, 680, 397);
+  w.Click("signboard").Click("signlogo").Click("signfont");
   w.Wait(200).Click("signback").Wait(100);
   w.ClickAt(400, 399).Wait(200).Click("recipemirror").ClickAt(504, 491).Wait(2500).Key(kEscape).Wait(100);
   w.Key(kEscape).Wait(300);

@@ -216,6 +216,21 @@ Canvas TextField(int w, int h) {
   return c;
 }
 
+// The mark of a screen's current row (the recipe designer's layer the keys act on): a soft glow
+// of gold inside a gold ring with a milk highlight, lying under the row's label, arrows and
+// picture, so those read as they do without it.
+Canvas RowMark(int w, int h) {
+  Canvas c(w, h);
+  Path box;
+  box.RoundRect(2, 2, w - 4, h - 4, 8);
+  c.Fill(box, WithAlpha(kGold, 0.22f));
+  Path lit;
+  lit.RoundRect(5, 5, w - 10, h - 10, 5);
+  c.Fill(lit.Stroke(1.0), WithAlpha(kMilk, 0.9f));
+  c.Fill(box.Stroke(3.0), kGold);
+  return c;
+}
+
 // Cursors are drawn by the display through its colour key: a pixel is shown whole or not at all,
 // and magenta means "not at all". So they are opaque pictures with hard edges on magenta (an
 // edge pixel goes to whichever side covers most of it). The arrow's tip is its hot spot (1,1);
@@ -430,6 +445,7 @@ ART_AREA(ui) {
   Marks(out);
   out.Png("ui/kit/textfield.png", TextField(240, 28));
   out.Png("ui/kit/textfield_wide.png", TextField(360, 28));
+  out.Png("ui/kit/row_current.png", RowMark(348, 96));
   Cursors(out);
   Backdrops(out);
   Logo(out);

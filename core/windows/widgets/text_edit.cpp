@@ -152,6 +152,7 @@ void TTextEdit::Refresh() { TText::SetText(GetDisplayText()); }
 void TTextEdit::SetText(TStr text) {
   mText = text;
   mCaret = (uint32_t)mText.Length();
+  mAllSelected = false;
   Refresh();
 }
 
@@ -210,7 +211,31 @@ void TTextEdit::OnSetFocus(TWindow* previous) {
 
 void TTextEdit::Draw() {
   JoinTabGroup();
+  TWindowManager* manager = Manager();
+  if (HasSelection() && mLayout && manager && manager->GetFocus() == this) {
+    TRect bounds;
+    mLayout->GetBounds(bounds, mScale);
+    const TRect screen = GetScreenRect();
+    TRect shaded(screen.left + bounds.left, screen.top + bounds.top, screen.left + bounds.right,
+                 screen.top + bounds.bottom);
+    shaded = shaded.Intersect(screen);
+    if (!shaded.IsEmpty()) manager->GetHost().FillRect(shaded, SelectionColour());
+  }
   TText::Draw();
+}
+
+// Light sea behind dark letters, deep sea behind light ones: the letters read on it either way.
+TColor TTextEdit::SelectionColour() const {
+  TColor letters(0, 0, 0, 1);
+  if (mLayout)
+    for (const auto& line : mLayout->GetLines())
+      if (!line->runs.empty()) {
+        letters = line->runs.front().styleColour;
+        break;
+      }
+  const float light = 0.2126f * letters.r + 0.7152f * letters.g + 0.0722f * letters.b;
+  const TColor lightSea(0xA9 / 255.0f, 0xD3 / 255.0f, 0xF0 / 255.0f, 1), sea(0x3F / 255.0f, 0x7F / 255.0f, 0xBF / 255.0f, 1);
+  return light < 0.5f ? lightSea : sea;
 }
 
 bool TTextEdit::OnAnimate() {
@@ -279,6 +304,11 @@ bool TTextEdit::OnWideChar(TStr character) {
       return true;
     }
     if (!OnEditEvent(kMove, (uint8_t)c)) return false;
+    if (HasSelection()) {
+      RemoveSelection();
+      PostChange();
+      return true;
+    }
     int n = CharLengthBeforeCaret();
     mText.Erase((int)mCaret - n, n);
     mCaret -= (uint32_t)n;
@@ -312,12 +342,44 @@ bool TTextEdit::OnWideChar(TStr character) {
     PostChange();
     return true;
   }
-  if (!RaiseEditEvent(kInsert, character)) return false;
+  // Over a selection the filter is asked as for the field the character will be typed into: the
+  // selection gone. Refused, the field stays as it was, selection and all.
+  const bool replacing = HasSelection();
+  const TStr before = mText;
+  const uint32_t caretBefore = mCaret;
+  if (replacing) RemoveSelection();
+  if (!RaiseEditEvent(kInsert, character)) {
+    if (replacing) {
+      mText = before;
+      mCaret = caretBefore;
+      mAllSelected = true;
+      Refresh();
+    }
+    return false;
+  }
+  mAllSelected = false;
+  mCaret = std::min(mCaret, (uint32_t)mText.Length());
   mText = mText.SubStr(0, (int)mCaret) + character + mText.SubStr((int)mCaret);
   mCaret += (uint32_t)character.Length();
   Refresh();
   PostChange();
   return true;
+}
+
+void TTextEdit::RemoveSelection() {
+  mText = TStr();
+  mCaret = 0;
+  mAllSelected = false;
+  Refresh();
+  RequestRedraw();
+}
+
+bool TTextEdit::OnMouseDown(TPoint point) {
+  if (mAllSelected) {
+    mAllSelected = false;
+    RequestRedraw();
+  }
+  return TText::OnMouseDown(point);
 }
 
 // Editing keys.
@@ -327,6 +389,27 @@ bool TTextEdit::OnKeyDown(uint8_t key, uint32_t modifiers) {
   int8_t k = (int8_t)key;
   mCaret = std::min(mCaret, (uint32_t)mText.Length());
   bool atEnd = mCaret >= (uint32_t)mText.Length();
+  if (k == 'A' && (modifiers & kModCtrl) && !(modifiers & kModAlt)) {
+    mAllSelected = !mText.IsEmpty();
+    mCaret = (uint32_t)mText.Length();
+    Refresh();
+    RequestRedraw();
+    return true;
+  }
+  // Left and Right let a selection go at its start or its end.
+  if ((k == kKeyLeft || k == kKeyRight) && HasSelection()) {
+    if (!OnEditEvent(kMove, key)) return KeyAnswer(modifiers);
+    mAllSelected = false;
+    mCaret = k == kKeyLeft ? 0 : (uint32_t)mText.Length();
+    Refresh();
+    RequestRedraw();
+    return true;
+  }
+  if (k == kKeyDelete && HasSelection()) {
+    RemoveSelection();
+    PostChange();
+    return true;
+  }
   if (k == kKeyLeft) {
     if (mCaret == 0) {
       OnEditEvent(kRefused, key);

@@ -35,15 +35,18 @@ class TTextEdit : public TText {
   // Keys "password", "length" (10), "ignore", "utf8", then the text window's (the label is never
   // translated).
   void Init(TWindowStyle& style) override;
+  // The selection's highlight under the text while the field has the focus.
   void Draw() override;
   // The caret's blink (every 200 ms once in a Tab ring).
   bool OnAnimate() override;
   bool OnChar(uint8_t character) override;
   // Typing: Backspace, Tab, Enter and characters.
   bool OnWideChar(TStr character) override;
-  // Left, Right, Delete and paste (Ctrl-V, Insert).
+  // Left, Right, Delete, paste (Ctrl-V, Insert) and Ctrl-A, which selects the whole text.
   bool OnKeyDown(uint8_t key, uint32_t modifiers) override;
-  // The buffer; the caret goes to its end.
+  // A click in the field lets a selection go.
+  bool OnMouseDown(TPoint point) override;
+  // The buffer; the caret goes to its end, nothing selected.
   void SetText(TStr text) override;
   void GetText(TStr& text) override { text = mText; }
 
@@ -58,6 +61,9 @@ class TTextEdit : public TText {
   uint32_t GetLengthLimit() const { return mLimit; }
   void SetEditable(bool on) { mEditable = on; }
   uint32_t GetCaret() const { return mCaret; }
+  // The whole text is selected (Ctrl-A): the next character typed replaces it, Backspace and
+  // Delete remove it, Left and Right let it go at its start or its end.
+  bool HasSelection() const { return mAllSelected && !mText.IsEmpty(); }
   bool IsCaretShown() const { return mCaretShown; }
   const std::shared_ptr<TabGroup>& GetTabGroup() const { return mTabGroup; }
   // What the text window shows now (markup: escaped text and the caret tag).
@@ -80,6 +86,9 @@ class TTextEdit : public TText {
   // The unhandled answer of a key: taken unless Ctrl, Alt or an extended key is involved.
   static bool KeyAnswer(uint32_t modifiers) { return (modifiers & (2 | 4 | 8)) == 0; }
   bool Paste(uint32_t modifiers);
+  // The field emptied of its selection, the caret at its start.
+  void RemoveSelection();
+  TColor SelectionColour() const;
 
   uint32_t mLimit = 10;
   std::shared_ptr<TabGroup> mTabGroup;
@@ -89,6 +98,7 @@ class TTextEdit : public TText {
   bool mUtf8 = false;
   bool mPassword = false;
   bool mCaretShown = false;
+  bool mAllSelected = false;
   TStr mIgnore;
   TClock mBlink;
 };

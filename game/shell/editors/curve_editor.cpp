@@ -223,6 +223,9 @@ int32_t TCurveEditor::PointAt(TPoint point) const {
 }
 
 bool TCurveEditor::OnMouseDown(TPoint point) {
+  // A click in the scene gives the keys back to the editor after a field had them: the dialog
+  // passes its focus on to the window it names last.
+  if (TModalWindow* modal = GetParentModal()) modal->SetFocus(this);
   if (mMode == kIgnoring) return false;
   if (mMode == kAdding) {
     uint32_t before = mCurve->GetPointCount();

@@ -2,11 +2,15 @@
 #include "game/shell/editors/recipe_designer.h"
 
 #include <cctype>
+#include <cstring>
 #include <string>
 
 #include "core/base/file.h"
 #include "core/base/random.h"
 #include "core/graphics/texture.h"
+#include "core/windows/message.h"
+#include "core/windows/modal_window.h"
+#include "core/windows/widget_calls.h"
 #include "core/windows/widgets/image.h"
 #include "core/windows/window_manager.h"
 #include "core/windows/window_script.h"
@@ -17,6 +21,9 @@ namespace {
 
 const char* const kFolder = "custom/";
 const char* const kTags[RecipeDesigner::kLayers] = {"layer1", "layer2", "layer3", "layer4"};
+// Framework key codes (the key byte read as signed), and the modifiers that make a key another's.
+constexpr int8_t kKeyUp = -128, kKeyDown = -127, kKeyLeft = -126, kKeyRight = -125;
+constexpr uint32_t kCtrlOrAlt = 2 | 4;
 
 bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
@@ -37,6 +44,48 @@ RecipeDesigner::RecipeDesigner() {
   mGlobals.Bind("SetRecipeType", this, &RecipeDesigner::SetRecipeType);
   mGlobals.Bind("SetLayer", this, &RecipeDesigner::SetLayer);
   mGlobals.Bind("GetLayerImage", this, &RecipeDesigner::GetLayerImage);
+  mFlags |= kWindowFocusable;
+}
+
+void RecipeDesigner::PostChildrenInit(TWindowStyle& style) {
+  TWindow::PostChildrenInit(style);
+  if (TModalWindow* modal = GetParentModal()) modal->SetFocus(this);
+  SetCurrentRow(0);
+}
+
+void RecipeDesigner::SetCurrentRow(int row) {
+  mRow = row < 0 ? 0 : (row >= kLayers ? kLayers - 1 : row);
+  for (int n = 0; n < kLayers; n++) {
+    TWindow* mark = FindChild(TStr::Format("layerrow%d", n), -1);
+    n == mRow ? EnableWindowSafe(mark) : DisableWindowSafe(mark);
+  }
+  RequestRedraw();
+}
+
+bool RecipeDesigner::OnKeyDown(uint8_t key, uint32_t modifiers) {
+  if (modifiers & kCtrlOrAlt) return false;
+  const int8_t k = (int8_t)key;
+  if (k == kKeyUp || k == kKeyDown) {
+    SetCurrentRow(mRow + (k == kKeyUp ? -1 : 1));
+    return true;
+  }
+  if (k != kKeyLeft && k != kKeyRight) return false;
+  // As a click on the arrow: its sound, its command, and the mark staying on its row.
+  TWindow* arrow = FindChild(TStr::Format(k == kKeyLeft ? "layerleft%d" : "layerright%d", mRow), -1);
+  TButtonCalls* button = arrow && arrow->IsVisible() ? AsButton(arrow) : nullptr;
+  if (button) button->Press();
+  return true;
+}
+
+bool RecipeDesigner::OnMessage(TMessage* message) {
+  if (message->GetType() != kButtonPress) return false;
+  const std::string name = message->GetName().c_str();
+  for (const char* arrow : {"layerleft", "layerright"}) {
+    const size_t n = std::strlen(arrow);
+    if (name.size() == n + 1 && name.compare(0, n, arrow) == 0 && name[n] >= '0' && name[n] < '0' + kLayers)
+      SetCurrentRow(name[n] - '0');
+  }
+  return false;
 }
 
 TWindow* RecipeDesigner::Create() { return new RecipeDesigner; }

@@ -3,8 +3,10 @@
 // shown twice (half size beside the layer's buttons, full size in the composed display), and can
 // throw a random design with a short shuffle. The interface script drives it through
 // RandomDesign, SetRecipeType, SetLayer and GetLayerImage and colours the layers itself in
-// SetRecipeTint(layer 1-4, number 1-100). Script types "RecipeDesigner" and "RecipeCreator" (a
-// plain container).
+// SetRecipeTint(layer 1-4, number 1-100). One row (layer) is the current one, marked by its
+// window "layerrow<n>": Up and Down move the mark, Left and Right press the row's arrows
+// ("layerleft<n>", "layerright<n>"), and a row's arrow pressed with the mouse marks its row.
+// Script types "RecipeDesigner" and "RecipeCreator" (a plain container).
 #pragma once
 
 #include <cstdint>
@@ -21,7 +23,7 @@ class RecipeDesigner : public TWindow {
   static constexpr uint32_t kShuffleTickMs = 100;
   static constexpr uint32_t kShuffleMs = 2000;
 
-  // Binds the four script functions, handed back when the designer goes.
+  // Binds the four script functions, handed back when the designer goes. Takes the keys.
   RecipeDesigner();
 
   static TWindow* Create();
@@ -32,6 +34,12 @@ class RecipeDesigner : public TWindow {
 
   // One tick of the shuffle; false once it has run its time.
   bool OnAnimate() override;
+  // Takes its modal window's keys and marks the first row.
+  void PostChildrenInit(TWindowStyle& style) override;
+  // Up, Down, Left and Right without Ctrl or Alt; every other key goes on.
+  bool OnKeyDown(uint8_t key, uint32_t modifiers) override;
+  // A row's arrow pressed marks its row; never handled, so the script hears of it too.
+  bool OnMessage(TMessage* message) override;
 
   // Script functions.
   void RandomDesign();
@@ -47,6 +55,9 @@ class RecipeDesigner : public TWindow {
   const std::vector<TStr>& GetList(int layer) const { return mLists[layer]; }
   uint32_t GetSelection(int layer) const { return mSelections[layer]; }
   uint32_t GetShuffleTime() const { return mShuffleTime; }
+  int GetCurrentRow() const { return mRow; }
+  // Marks the row (kept within 0..3): its "layerrow<n>" shows, the others' hide.
+  void SetCurrentRow(int row);
 
  private:
   static bool IsLayer(int32_t layer) { return layer >= 0 && layer < kLayers; }
@@ -55,6 +66,7 @@ class RecipeDesigner : public TWindow {
   uint32_t mShuffleTime = 0;
   std::vector<TStr> mLists[kLayers];
   uint32_t mSelections[kLayers] = {0, 0, 0, 0};
+  int mRow = 0;
   TScriptGlobals mGlobals;
 };
 

@@ -3,23 +3,29 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 #include "core/base/saturate.h"
+#include "core/graphics/text/mini_vec_draw.h"
 #include "core/graphics/text/text_sprite.h"
 #include "core/graphics/texture.h"
+#include "core/script/lua_function.h"
 #include "core/script/lua_table.h"
 #include "core/windows/message.h"
 #include "core/windows/widgets/slider.h"
 #include "core/windows/window_style.h"
 #include "game/shell/editors/editor_drawing.h"
+#include "game/shell/world/world_script.h"
 
 namespace {
 
 constexpr uint32_t kTextWidth = 350, kTextHeight = 200;
 constexpr int kTextLayout = 5;  // centred both ways
-// The lettering keeps inside the board's frame by these margins, and clear of the logo by the gap;
+// The lettering keeps inside the board's inner border by these margins (every board's border
+// lies within 20 units of its edge, rounded at the corners), and clear of the logo by the gap;
 // a side of the board narrower than the least width is too small to letter beside the logo.
-constexpr float kBoardMarginX = 20, kBoardMarginY = 20, kLogoGap = 6, kLeastWidth = 60;
+constexpr float kBoardMarginX = 24, kBoardMarginY = 24, kLogoGap = 6, kLeastWidth = 60;
 // The smallest letters the sign shrinks to; a text the player can type always fits at it.
 constexpr int kLeastSize = 8;
 
@@ -74,14 +80,37 @@ bool SplitsAWord(const TTextLayout& layout) {
   return false;
 }
 
-// Every line inside the layout's box, and no word split across two lines.
+// Ink that may fall outside the box is looked for this far round it.
+constexpr int kInkMargin = 32;
+constexpr uint32_t kPaper = 0xFFFFFFFFu;
+
+// Whether every pixel the text draws lies inside the layout's box. The letters' ink is not their
+// advances: a bold face's pen, an overhanging stroke or an accent reach past those, and most at
+// the largest sizes. The layout draws in opaque black whatever the sign's colour, so that a
+// faded or white lettering measures as it will look once shown.
+bool InkInsideBox(TTextLayout& layout) {
+  const int w = layout.GetWidth(), h = layout.GetHeight();
+  const int width = w + 2 * kInkMargin, height = h + 2 * kInkMargin;
+  std::vector<uint32_t> pixels((size_t)width * (size_t)height, kPaper);
+  layout.DrawToPixels(TVec2((float)kInkMargin, (float)kInkMargin), -1, 1.0f, 0, 1.0f,
+                      TPixelTarget{pixels.data(), width, height, width});
+  for (int y = 0; y < height; y++) {
+    const bool outsideRow = y < kInkMargin || y >= kInkMargin + h;
+    const uint32_t* row = &pixels[(size_t)y * (size_t)width];
+    for (int x = 0; x < width; x++)
+      if (row[x] != kPaper && (outsideRow || x < kInkMargin || x >= kInkMargin + w)) return false;
+  }
+  return true;
+}
+
+// Every line inside the layout's box, every letter's ink too, and no word split across two lines.
 bool FitsBox(TTextLayout& layout, int size) {
   layout.SetFontSize(size);
   TRect bounds;
   layout.GetBounds(bounds, 1.0f);
   const int w = layout.GetWidth(), h = layout.GetHeight();
   if (layout.GetTotalHeight() > h || bounds.left < 0 || bounds.right > w) return false;
-  return !SplitsAWord(layout);
+  return !SplitsAWord(layout) && InkInsideBox(layout);
 }
 
 }  // namespace
@@ -175,8 +204,14 @@ void Sign::FitText(const TSignDesign& d) {
   // The lettering's opacity is in its colour already: the sprite's own stays whole, or it would fade twice.
   mText->GetDrawSpec() = TDrawSpec(TVec2(std::floor(area.left), std::floor(area.top)), 1.0f, 1.0f, 0);
   // The player's letter size where the text fits it; else the largest that wraps it onto the
-  // board without splitting a word.
-  TTextLayout& layout = *mText->GetLayout();
+  // board without splitting a word. Measured on a copy in black, the sign's own colour aside.
+  TTextLayout& shown = *mText->GetLayout();
+  std::unique_ptr<TTextLayout, void (*)(TTextLayout*)> measure(
+      TTextLayout::Create(shown.GetText(), shown.GetWidth(), shown.GetHeight(), shown.GetFlags(),
+                          shown.GetFontName(), shown.GetFontSize(), TColor(0, 0, 0, 1)),
+      &TTextLayout::Destroy);
+  measure->SetSpriteMode(true);
+  TTextLayout& layout = *measure;
   int size = std::max(FontSize(d.textSize), kLeastSize);
   if (!FitsBox(layout, size)) {
     int fits = kLeastSize, tooLarge = size;
@@ -189,7 +224,7 @@ void Sign::FitText(const TSignDesign& d) {
     }
     size = fits;
   }
-  layout.SetFontSize(size);
+  shown.SetFontSize(size);
 }
 
 Sign::~Sign() {
@@ -202,6 +237,7 @@ SignEditor::SignEditor() {
   mGlobals.Bind("SetLogo", this, &SignEditor::SetLogo);
   mGlobals.Bind("SetFont", this, &SignEditor::SetFont);
   mGlobals.Bind("SetText", this, &SignEditor::SetText);
+  mGlobals.Bind("GetSignValue", this, &SignEditor::GetSignValue);
 }
 
 SignEditor::~SignEditor() { mSign.reset(); }
@@ -210,6 +246,7 @@ TWindow* SignEditor::Create() { return new SignEditor; }
 
 void SignEditor::PostChildrenInit(TWindowStyle& style) {
   TWindow::PostChildrenInit(style);
+  mOnChange.reset(style.GetFunction("onchange"));
   std::unique_ptr<TLuaTable> design(style.GetTable("sign"));
   if (!design) return;
   mDesign = TSignDesign::Read(design.get());
@@ -242,6 +279,12 @@ void SignEditor::SetText(TStr text) {
   FitText();
 }
 
+double SignEditor::GetSignValue(TStr key) {
+  for (const Control& c : kControls)
+    if (key == TStr(c.name)) return mDesign.*c.value;
+  return 0;
+}
+
 void SignEditor::FitText() {
   if (mSign) mSign->FitText(mDesign);
   RequestRedraw();
@@ -270,6 +313,8 @@ bool SignEditor::OnMessage(TMessage* message) {
         break;
       case kLogoAlpha: mSign->GetLogo()->SetAlpha(mDesign.logoA / 100.0f); break;
     }
+    // The script keeps the design: it hears of every value a slider set.
+    if (mOnChange) RunScriptFunction(*mOnChange);
     break;
   }
   return false;

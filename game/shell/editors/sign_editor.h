@@ -12,6 +12,7 @@
 #include "core/windows/window.h"
 #include "game/shell/script_globals.h"
 
+class TLuaFunction;
 class TLuaTable;
 class TTextSprite;
 
@@ -65,7 +66,8 @@ class Sign : public TSprite {
 
 class SignEditor : public TWindow {
  public:
-  // Binds SetBackground, SetLogo, SetFont and SetText, handed back when the editor goes.
+  // Binds SetBackground, SetLogo, SetFont, SetText and GetSignValue, handed back when the editor
+  // goes.
   SignEditor();
   ~SignEditor() override;
 
@@ -75,7 +77,8 @@ class SignEditor : public TWindow {
     return classId == &SignEditor::Create || TWindow::IsKindOf(classId);
   }
 
-  // Keys "sign" (the design) and "signx", "signy" (where the sign sits).
+  // Keys "sign" (the design), "signx", "signy" (where the sign sits) and "onchange" (a function
+  // run after each slider has changed the design).
   void PostChildrenInit(TWindowStyle& style) override;
   void Draw() override;
   // The sliders "textH", "textS", "textV", "textA", "textX", "textY", "textSize", "logoScale",
@@ -87,6 +90,9 @@ class SignEditor : public TWindow {
   void SetLogo(TStr name);
   void SetFont(TStr name);
   void SetText(TStr text);
+  // The design's number of that key as the sliders have set it (the twelve slider names); 0 for
+  // any other key. The script reads them back to keep the player's design.
+  double GetSignValue(TStr key);
 
   const std::shared_ptr<Sign>& GetSign() const { return mSign; }
   const TSignDesign& GetDesign() const { return mDesign; }
@@ -98,5 +104,6 @@ class SignEditor : public TWindow {
 
   std::shared_ptr<Sign> mSign;
   TSignDesign mDesign;  // the values the sliders have set
+  std::unique_ptr<TLuaFunction> mOnChange;
   TScriptGlobals mGlobals;
 };

@@ -47,6 +47,15 @@ class CustomTextEditTest : public ShellFixture {
     paste.modifiers = kModCtrl;
     TWindowManager::Get()->HandleEvent(paste);
   }
+  // Ctrl+A, as the keyboard sends it: the key, then the control character.
+  static void SelectAll() {
+    TPlatformEvent key{};
+    key.type = kEventKeyDown;
+    key.param = 'A';
+    key.modifiers = kModCtrl;
+    TWindowManager::Get()->HandleEvent(key);
+    Send(kEventChar, 1);
+  }
   static bool OkShown() { return TWindowManager::Get()->GetTopModal()->FindChild("ok")->GetFlags() & kWindowEnabled; }
   static void Close() { Run("DoPopModal('namedialog')"); }
 };
@@ -131,6 +140,10 @@ TEST_F(CustomTextEditTest, AWidthLimitedFieldRefusesCharactersOnceItIsNearlyFull
     EXPECT_EQ(Global("gFull"), "false");
     Type("W");
     EXPECT_EQ(Text(edit), typed);
+    // Full, and all of it selected: what is typed replaces it, the field asked as it will be.
+    SelectAll();
+    Type("Ada");
+    EXPECT_EQ(Text(edit), "Ada");
     Close();
     edit = Open("w = 80");
     Type(std::string(29, 'W'));
@@ -236,6 +249,20 @@ TEST_F(CustomTextEditTest, TheOnKeyFunctionRunsAfterEveryCharacter) {
     Type("Ad\b");
     EXPECT_EQ(Global("gKeys"), "3");
     EXPECT_EQ(Global("gSeen"), "A");  // it sees the text after the character
+    // The keys that change the text without a character (Delete, a paste) are told too; those
+    // that change nothing are not.
+    Type("da");
+    SelectAll();  // its control character counts as a character
+    EXPECT_EQ(Global("gKeys"), "6");
+    EXPECT_EQ(Global("gSeen"), "Ada");
+    Send(kEventKeyDown, -1);  // Delete: the selection goes
+    EXPECT_EQ(Global("gKeys"), "7");
+    EXPECT_EQ(Global("gSeen"), "");
+    Paste(p, "Ada");
+    EXPECT_EQ(Global("gKeys"), "8");
+    EXPECT_EQ(Global("gSeen"), "Ada");
+    Send(kEventKeyDown, -126);  // Left
+    EXPECT_EQ(Global("gKeys"), "8");
     Close();
   });
 }

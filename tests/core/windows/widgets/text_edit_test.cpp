@@ -38,8 +38,8 @@ class TextEditTest : public WidgetTest {
     return edit;
   }
   // Plays a key sequence: "<L>" Left, "<R>" Right, "<D>" Delete, "<B>" Backspace, "<T>" Tab,
-  // "<E>" Enter, "<V>" Ctrl-V; anything else is typed, as 8-bit characters or, with `wide`,
-  // as code points.
+  // "<E>" Enter, "<V>" Ctrl-V, "<A>" Ctrl-A (its key, then the control character the platform
+  // makes of it); anything else is typed, as 8-bit characters or, with `wide`, as code points.
   void Play(const std::string& keys, bool wide) {
     static const std::pair<const char*, int> kKeys[] = {{"<L>", -126}, {"<R>", -125}, {"<D>", -1}};
     for (size_t i = 0; i < keys.size();) {
@@ -51,6 +51,7 @@ class TextEditTest : public WidgetTest {
           done = true;
         }
       if (token == "<V>") Send(kEventKeyDown, 'V', 0, 0, kModCtrl), done = true;
+      if (token == "<A>") Send(kEventKeyDown, 'A', 0, 0, kModCtrl), Send(kEventChar, 1), done = true;
       if (token == "<B>") Send(kEventChar, 8), done = true;
       if (token == "<T>") Send(kEventChar, 9), done = true;
       if (token == "<E>") Send(kEventChar, 13), done = true;
@@ -104,6 +105,95 @@ TEST_F(TextEditTest, KeySequencesInByteAndUtf8Modes) {
     Run("DestroyWindow('e')");
     Idle();
   }
+}
+
+// Ctrl-A selects the whole text: what is typed next replaces it (the length limit counting the
+// field as it will be), Backspace and Delete remove it, Left and Right let it go at its start or
+// end, a click in the field lets it go. Ctrl-A with Alt is another key.
+TEST_F(TextEditTest, CtrlASelectsTheWholeTextWhichTypingReplaces) {
+  struct Case {
+    const char* keys;  // creation keys
+    bool wide;
+    std::string typed, text;
+    uint32_t caret;
+    bool selected;
+  } cases[] = {
+      {"", false, "5000<A>2000", "2000", 4, false},
+      {"", false, "abc<A>", "abc", 3, true},
+      {"", false, "abc<A><B>", "", 0, false},
+      {"", false, "abc<A><D>", "", 0, false},
+      {"", false, "abc<A><L>x", "xabc", 1, false},
+      {"", false, "abc<A><R>x", "abcx", 4, false},
+      {"", false, "ab<L><A>x", "x", 1, false},           // wherever the caret was
+      {"", false, "<A>x", "x", 1, false},                // nothing to select
+      {"length = 6", false, "12345<A>2000", "2000", 4, false},  // a full field takes the replacement
+      {"length = 4", false, "abc<A>wxyz", "wxy", 3, false},
+      {"utf8 = true", true, "\xc3\xa9\xe2\x82\xac<A>a", "a", 1, false},
+      // A character the fonts lack is refused: the text and its selection stay.
+      {"utf8 = true", true, "ab<A>\xe4\xb8\xad", "ab", 2, true},
+      {"utf8 = true", true, "ab<A>\xe4\xb8\xadz", "z", 1, false},
+      {"ignore = '-'", false, "ab<A>-", "ab", 2, true},  // an ignored character changes nothing
+  };
+  for (const Case& c : cases) {
+    RecordingEdit* edit = MakeEdit(c.keys);
+    Play(c.typed, c.wide);
+    EXPECT_EQ(Text(edit), c.text) << c.keys << " " << c.typed;
+    EXPECT_EQ(edit->GetCaret(), c.caret) << c.keys << " " << c.typed;
+    EXPECT_EQ(edit->HasSelection(), c.selected) << c.keys << " " << c.typed;
+    Run("DestroyWindow('e')");
+    Idle();
+  }
+  // Ctrl-A is the field's: the dialog does not see it. With Alt it is not, and selects nothing;
+  // a click in the field, a new text and a paste each let a selection go.
+  RecordingEdit* edit = MakeEdit("");
+  Play("abc", false);
+  EXPECT_TRUE(edit->OnKeyDown('A', kModCtrl));
+  EXPECT_TRUE(edit->HasSelection());
+  Click(5, 5);
+  EXPECT_FALSE(edit->HasSelection());
+  manager->SetFocus(edit);
+  EXPECT_FALSE(edit->OnKeyDown('A', kModCtrl | kModAlt));
+  EXPECT_FALSE(edit->HasSelection());
+  Play("<A>", false);
+  edit->SetText("new");
+  EXPECT_FALSE(edit->HasSelection());
+  Play("<A>", false);
+  host.clipboard = "pasted";
+  Play("<V>x", false);
+  EXPECT_EQ(Text(edit), "pastedx");
+  // The changes are reported as any other.
+  Messages();
+  Play("<A><B>", false);
+  Idle();
+  EXPECT_EQ(Messages(), std::vector<std::string>{"7:e"});
+}
+
+// The selection is shown while the field has the focus: a shade behind the text, as wide as the
+// text and within the field.
+TEST_F(TextEditTest, TheSelectionIsShadedWhileTheFieldHasTheFocus) {
+  RecordingEdit* edit = MakeEdit("length = 20");
+  Play("selected", false);
+  auto shades = [&] {
+    host.fills.clear();
+    manager->Invalidate();
+    Advance(20);
+    Idle();
+    return host.fills;
+  };
+  EXPECT_TRUE(shades().empty());
+  Play("<A>", false);
+  std::vector<TRect> shaded = shades();
+  ASSERT_EQ(shaded.size(), 1u);
+  TRect text = edit->GetTextBounds(), field = edit->GetScreenRect();
+  EXPECT_EQ(shaded[0].left, field.left + text.left);
+  EXPECT_EQ(shaded[0].right, field.left + text.right);
+  EXPECT_GT(shaded[0].right, shaded[0].left);
+  EXPECT_TRUE(field.Contains(shaded[0].left, shaded[0].top));
+  manager->SetFocus(nullptr);
+  EXPECT_TRUE(shades().empty());
+  manager->SetFocus(edit);
+  Play("<R>", false);
+  EXPECT_TRUE(shades().empty());
 }
 
 // Long random runs of typing and editing keys against a plain model of the buffer: characters

@@ -202,6 +202,37 @@ TEST_F(CurveEditorTest, TheFieldsSetTheRunTimeAndTheFiguresLayer) {
   }
 }
 
+// Ctrl+A in the time field selects its text, which the next number typed replaces; a click in the
+// scene then gives the keys back to the editor.
+TEST_F(CurveEditorTest, CtrlAInTheTimeFieldSelectsItsTextForTheNextNumber) {
+  TCurveEditor* editor = Open();
+  ASSERT_NE(editor, nullptr);
+  Run("SetLabel('time', '5000')");
+  manager->SetFocus(Find("time"));
+  TPlatformEvent e;
+  e.type = kEventKeyDown;
+  e.param = 'A';
+  e.modifiers = kModCtrl;
+  manager->HandleEvent(e);
+  Key(kEventChar, 1);
+  Key(kEventKeyUp, 'A');
+  for (char c : std::string("2000")) Key(kEventChar, c);
+  Run("gTaken = UpdateAnimTime()");
+  EXPECT_EQ(Global("gTaken"), "2000");
+  EXPECT_EQ(editor->GetTime(), 2000u);
+  // A click in the scene gives the keys back to the editor: C copies, and types nothing.
+  Press(300, 300);
+  Release(300, 300);
+  EXPECT_EQ(manager->GetFocus(), editor);
+  Key(kEventKeyDown, 'C');
+  Key(kEventChar, 'c');
+  Key(kEventKeyUp, 'C');
+  EXPECT_NE(host.clipboard.find("time=2000"), std::string::npos) << host.clipboard;
+  TStr typed;
+  static_cast<TTextEdit*>(Find("time"))->GetText(typed);
+  EXPECT_STREQ(typed.c_str(), "2000");
+}
+
 // The figure shows the frame of its heading and turns the rest of the way; it grows from the
 // far line to the near one; on an empty curve it waits, hidden.
 TEST_F(CurveEditorTest, TheFigureFollowsTheCurveWithItsHeadingsFrameAndDepth) {

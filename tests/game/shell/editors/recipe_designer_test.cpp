@@ -1,6 +1,6 @@
 // The recipe designer: the layer lists of a product type, choosing round a list either way (also
 // past its ends, on an empty list and outside the four layers), the layers' windows, the
-// chosen picture's name, and the random design's shuffle.
+// chosen picture's name, the random design's shuffle, and the current row the keys work on.
 #include "game/shell/editors/recipe_designer.h"
 
 #include <climits>
@@ -25,11 +25,19 @@ class RecipeDesignerTest : public EditorFixture {
     PutAsset("custom/chocolate_broken_layer2.png", "not a picture");
     PutAsset("custom/chocolate_notes_layer3.txt", "not a picture either");
   }
-  // The designer with the four windows of each layer.
-  RecipeDesigner* Open() {
+  // The designer with the four windows of each layer, and (with `rows') each row's mark and
+  // arrows, whose commands count the steps in gSteps.
+  RecipeDesigner* Open(bool rows = false) {
     std::string windows;
     for (int layer = 0; layer < 4; layer++) {
       std::string n = std::to_string(layer);
+      if (rows)
+        windows += "Window { name = 'row" + n + "', x = 0, y = " + std::to_string(150 + layer * 30) + ", w = 300, h = 30," +
+                   "  Bitmap { name = 'layerrow" + n + "', x = 0, y = 0 }," +
+                   "  Button { name = 'layerleft" + n + "', x = 10, y = 0, graphics = { 'arrow', 'arrow', 'arrow' }," +
+                   "    command = function() gSteps = gSteps .. '" + n + "-' end }," +
+                   "  Button { name = 'layerright" + n + "', x = 200, y = 0, graphics = { 'arrow', 'arrow', 'arrow' }," +
+                   "    command = function() gSteps = gSteps .. '" + n + "+' end } },";
       windows += "BitmapTint { name = 'option_layer" + n + "', x = 0, y = 0, w = 64, h = 64 },"
                  "Bitmap { name = 'option_highlight" + n + "', x = 0, y = 0 },"
                  "BitmapTint { name = 'display_layer" + n + "', x = 100, y = 0, w = 128, h = 128 },"
@@ -47,6 +55,13 @@ class RecipeDesignerTest : public EditorFixture {
   bool Shown(const std::string& name) {
     TWindow* w = Find(name.c_str());
     return w && (w->GetFlags() & kWindowEnabled);
+  }
+  // The rows whose mark shows, as a digit each.
+  std::string MarkedRows() {
+    std::string out;
+    for (int n = 0; n < 4; n++)
+      if (Shown("layerrow" + std::to_string(n))) out += std::to_string(n);
+    return out;
   }
   std::string LayerWindows(int layer) {
     std::string n = std::to_string(layer), out;
@@ -180,6 +195,60 @@ TEST_F(RecipeDesignerTest, ItsScriptFunctionsGoWithIt) {
   manager->DeleteClosedWindows();
   for (const char* name : {"RandomDesign", "SetRecipeType", "SetLayer", "GetLayerImage"})
     EXPECT_EQ(Global(name), "nil") << name;
+}
+
+// One row is the current one, its mark alone showing: the first at the start; Up and Down move
+// the mark, stopping at the first and last rows; Left and Right press the current row's arrows
+// (their commands run as for a click); a row's arrow clicked marks its row. Keys with Ctrl or Alt,
+// and other keys, are not the designer's and go on to the dialog.
+TEST_F(RecipeDesignerTest, TheKeysWorkTheRowTheMarkShows) {
+  Run("gSteps = ''");
+  PutImage("arrow", 20, 20);
+  RecipeDesigner* d = Open(true);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(manager->GetFocus(), d);
+  // The screen's script waits for messages, as a dialog's does: it runs the arrows' commands.
+  script->DoLuaString("return function() while true do WaitForMessage() end end", -1, 1);
+  ASSERT_TRUE(script->IsYielded());
+  EXPECT_EQ(MarkedRows(), "0");
+  struct Step {
+    int key;        // a framework key code
+    uint32_t modifiers;
+    bool taken;
+    const char* marked;
+    const char* steps;  // the arrows' commands run so far
+  };
+  const Step steps[] = {
+      {-128, 0, true, "0", ""},        // Up on the first row stays there
+      {-127, 0, true, "1", ""},        // Down
+      {-125, 0, true, "1", "1+"},      // Right: the row's right arrow
+      {-126, 0, true, "1", "1+1-"},    // Left
+      {-127, 0, true, "2", "1+1-"},
+      {-127, 0, true, "3", "1+1-"},
+      {-127, 0, true, "3", "1+1-"},    // Down on the last row stays there
+      {-125, 0, true, "3", "1+1-3+"},
+      {-128, kModCtrl, false, "3", "1+1-3+"},
+      {-125, kModAlt, false, "3", "1+1-3+"},
+      {'X', 0, false, "3", "1+1-3+"},
+      {-128, 0, true, "2", "1+1-3+"},
+  };
+  for (const Step& s : steps) {
+    EXPECT_EQ(d->OnKeyDown((uint8_t)s.key, s.modifiers), s.taken) << s.key;
+    Idle();
+    EXPECT_EQ(MarkedRows(), s.marked) << s.key;
+    EXPECT_EQ(Global("gSteps"), s.steps) << s.key;
+  }
+  // A click on the first row's right arrow marks it; the keys then work that row.
+  const TRect arrow = Find("layerright0")->GetScreenRect();
+  ASSERT_FALSE(arrow.IsEmpty());
+  Press(arrow.left + 5, arrow.top + 5);
+  Release(arrow.left + 5, arrow.top + 5);
+  Idle();
+  EXPECT_EQ(MarkedRows(), "0");
+  EXPECT_EQ(Global("gSteps"), "1+1-3+0+");
+  Key(kEventKeyDown, -126 & 0xFF);  // Left, as the platform delivers it: to the designer
+  Idle();
+  EXPECT_EQ(Global("gSteps"), "1+1-3+0+0-");
 }
 
 }  // namespace

@@ -2,14 +2,21 @@
 // sliders and script functions that change it, and an editor made without a design.
 #include "game/shell/editors/sign_editor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "core/graphics/text/font_cache.h"
+#include "core/graphics/text/mini_vec_draw.h"
 #include "core/graphics/text/text_sprite.h"
 #include "core/graphics/texture.h"
+#include "platform/directx/directx_test_control.h"
 #include "tests/game/shell/editors/editor_fixture.h"
+#include "tests/support/host_file.h"
+#include "tests/support/run_tool.h"
 
 namespace {
 
@@ -161,88 +168,207 @@ TEST_F(SignEditorTest, TheDesignAndTheSlidersPlaceColourAndSizeTheLogoAndTheText
   EXPECT_STREQ(sign.GetText()->GetLayout()->GetText().c_str(), "Bean <b>Bros</b>");
 }
 
+// The script keeps the design: it hears of every value a slider sets (after the editor has taken
+// it) and reads each back by its key; a slider of another name is not a change of the design.
+TEST_F(SignEditorTest, TheScriptHearsOfEverySliderAndReadsTheDesignBack) {
+  Run("gChanges = 0");
+  SignEditor* editor = Open(
+      "sign = { textH = 42, textSize = 26, logoR = 12 }, onchange = function() gChanges = gChanges + 1"
+      "  gSize = GetSignValue('textSize') gTurn = GetSignValue('logoR') end,");
+  ASSERT_NE(editor, nullptr);
+  Run("gH, gOther, gFont = GetSignValue('textH'), GetSignValue('nothing'), GetSignValue('font')");
+  EXPECT_EQ(Global("gH"), "42");
+  EXPECT_EQ(Global("gOther"), "0");
+  EXPECT_EQ(Global("gFont"), "0");
+  EXPECT_EQ(Global("gChanges"), "0");
+  Slide("textSize", 1);
+  EXPECT_EQ(Global("gChanges"), "1");
+  EXPECT_EQ(Global("gSize"), "115");
+  EXPECT_EQ(Global("gTurn"), "12");
+  Slide("logoR", 0.5f);
+  EXPECT_EQ(Global("gChanges"), "2");
+  EXPECT_EQ(Global("gTurn"), "50");
+  Slide("other", 0.5f);
+  EXPECT_EQ(Global("gChanges"), "2");
+}
+
+// The inside of each board's inner border, in the board picture's pixels, as the boards are drawn
+// (the gold frame of bg2 and the sea frame of bg3 are lines within the outline; bg1 has only its
+// outline): a rounded rectangle.
+struct InnerBorder {
+  const char* board;
+  float left, top, right, bottom, radius;
+};
+const InnerBorder kInnerBorders[] = {
+    {"bg1", 9.5f, 9.5f, 310.5f, 130.5f, 18.5f},
+    {"bg2", 18, 18, 302, 122, 2},
+    {"bg3", 19.5f, 19.5f, 300.5f, 120.5f, 12.5f},
+};
+
+// Whether the point lies inside the rounded rectangle by at least `gap'.
+bool InsideBy(const InnerBorder& b, float x, float y, float gap) {
+  const float l = b.left + gap, t = b.top + gap, r = b.right - gap, btm = b.bottom - gap;
+  const float radius = std::max(0.0f, b.radius - gap);
+  if (x < l || x > r || y < t || y > btm) return false;
+  const float cx = std::clamp(x, l + radius, r - radius), cy = std::clamp(y, t + radius, btm - radius);
+  return std::hypot(x - cx, y - cy) <= radius;
+}
+
+// The lettering as it is drawn, in the board picture's pixels: the box round every pixel its
+// glyphs cover (bold pens and accents included); right < left when it draws nothing.
+TRect DrawnLettering(const TTextSprite& lettering) {
+  constexpr int kAround = 48, kWidth = 320 + 2 * kAround, kHeight = 140 + 2 * kAround;
+  std::vector<uint32_t> pixels((size_t)kWidth * kHeight, 0xFFFFFFFFu);
+  const TVec2 at = lettering.GetDrawSpec().GetPosition();  // from the board's centre
+  lettering.GetLayout()->DrawToPixels(TVec2(at.x + 160 + kAround, at.y + 70 + kAround), -1, 1.0f, 0, 1.0f,
+                                      TPixelTarget{pixels.data(), kWidth, kHeight, kWidth});
+  TRect ink(kWidth, kHeight, -1, -1);
+  for (int y = 0; y < kHeight; y++)
+    for (int x = 0; x < kWidth; x++)
+      if (pixels[(size_t)y * kWidth + x] != 0xFFFFFFFFu) {
+        ink.left = std::min(ink.left, x - kAround);
+        ink.top = std::min(ink.top, y - kAround);
+        ink.right = std::max(ink.right, x - kAround + 1);
+        ink.bottom = std::max(ink.bottom, y - kAround + 1);
+      }
+  return ink;
+}
+
 // The lettering stays on the board at every letter size, logo size, turn and fade, whatever the
-// text: it wraps between words and shrinks where it must, every line inside the board's frame and
-// clear of the logo's outline, every word drawn whole. The logo is faded out before the other
-// sliders move and brought back after them, as a player trying the sign without it would. At a
-// size where the text fits, it keeps that size.
+// text, board and lettering: it wraps between words and shrinks where it must, every line inside
+// the board's frame and clear of the logo's outline, every word drawn whole, and what it draws
+// (the bold faces' pens and the accents reach past the letters' advances) inside the board's
+// inner border. The logo is faded out before the other sliders move and brought back after them,
+// as a player trying the sign without it would. At a size where the text fits, it keeps that
+// size. Every logo setting is tried on one board and lettering; every board and lettering with
+// a few logo settings. The boards, logos and faces are the game's own.
 TEST_F(SignEditorTest, TheLetteringStaysOnTheBoardAtEverySliderPosition) {
-  for (const char* name : {"logo/bg2", "logo/logo1"}) TTexture::Get(name);
-  PutImage("logo/bg3", 320, 140);
-  PutImage("logo/logo3", 96, 96);
+  for (const char* key : {"logo/bg1.png", "logo/bg2.png", "logo/bg3.png", "logo/logo1.png", "logo/logo2.png",
+                          "logo/logo3.png", "fonts/fertigo.mvec", "fonts/title.mvec", "fonts/serif.mvec"})
+    PutAsset(key, ReadHostFile(ToolPath("assets/") + key));
+  // The game's faces, not the built-in one standing in for them.
+  for (const char* face : {"fonts/fertigo.mvec", "fonts/title.mvec", "fonts/serif.mvec"})
+    ASSERT_NE(TFontCache::Get().GetFont(face), nullptr) << face;
+  // The border lines are where the table says: the line just outside each inside, the board's
+  // fill just inside it, half-way down the left side.
+  for (const auto& [board, line, fill] : {std::tuple{"bg2", 0xE0B43Au, 0x6B3E26u}, {"bg3", 0x3F7FBFu, 0xF5E6C8u}}) {
+    std::vector<uint32_t> picture;
+    int w = 0, h = 0;
+    ASSERT_TRUE(TestControl::Display::ReadPng(ToolPath("assets/logo/") + board + ".png", picture, w, h)) << board;
+    const InnerBorder& b = *std::find_if(std::begin(kInnerBorders), std::end(kInnerBorders),
+                                         [&](const InnerBorder& i) { return std::string(i.board) == board; });
+    EXPECT_EQ(picture[(size_t)70 * w + (int)std::ceil(b.left) - 2] & 0xFFFFFF, line) << board;
+    EXPECT_EQ(picture[(size_t)70 * w + (int)std::ceil(b.left) + 1] & 0xFFFFFF, fill) << board;
+  }
   const char* const texts[] = {
       "Mara's Sweets",
       "Mara's Sweets and Coffee",   // 24 letters, as many as the field takes
       "Chocolatiersupremeworks",    // one long word
+      "Chokladfabrik",
       "A b c d e f g h i j k l",    // many short words
       "WWWWWWWWWWWW WWWWWWWWWWW",
+      "WWWWW",
+      "Åsa Öberg-Läck",             // accents over the capitals
+      "ÅÄÖ ÉÈÊ ÇÑ Ŵŷ",
   };
   const float sizes[] = {0, 0.11f, 0.3f, 0.5f, 0.75f, 1};
-  const float logoScales[] = {0, 0.5f, 0.8f, 1};
-  const float logoTurns[] = {0, 0.45f, 1};
-  const float logoFades[] = {0, 0.4f, 1};
+  struct Logo {
+    float scale, turn, fade;
+  };
+  std::vector<Logo> everyLogo, someLogos = {{0.8f, 0, 1}, {1, 1, 0.4f}, {0, 0, 0}};
+  for (float scale : {0.0f, 0.5f, 0.8f, 1.0f})
+    for (float turn : {0.0f, 0.45f, 1.0f})
+      for (float fade : {0.0f, 0.4f, 1.0f}) everyLogo.push_back({scale, turn, fade});
+  struct Setting {
+    const char* board;
+    const char* font;
+    const std::vector<Logo>* logos;
+  };
+  std::vector<Setting> settings = {{"bg3", "fertigo.mvec", &everyLogo}};
+  for (const char* board : {"bg1", "bg2", "bg3"})
+    for (const char* font : {"fertigo.mvec", "title.mvec", "serif.mvec"}) settings.push_back({board, font, &someLogos});
+
   SignEditor* editor = Open(
       "sign = { background = 'bg3', logo = 'logo3', textSize = 26, textX = -129, textY = -100,"
       "  logoScale = 80, logoX = -104, logoY = 0 }, signx = 200, signy = 150,");
   ASSERT_NE(editor, nullptr);
   const Sign& sign = *editor->GetSign();
   const TRectF board{-160, -70, 160, 70};
-  for (const char* text : texts) {
-    Run(std::string("SetText([[") + text + "]])");
-    std::vector<std::string> words;
-    for (const char* p = text; *p;) {
-      const char* end = std::strchr(p, ' ');
-      if (!end) end = p + std::strlen(p);
-      if (end > p) words.emplace_back(p, end);
-      p = *end ? end + 1 : end;
-    }
-    for (float size : sizes)
-      for (float logoScale : logoScales)
-        for (float logoTurn : logoTurns)
-          for (float logoFade : logoFades) {
-            Slide("logoA", 0);
-            Slide("textSize", size);
-            Slide("logoScale", logoScale);
-            Slide("logoR", logoTurn);
-            Slide("logoA", logoFade);
-            std::string where = std::string(text) + " size " + std::to_string(size) + " logo " +
-                                std::to_string(logoScale) + " turn " + std::to_string(logoTurn) + " fade " +
-                                std::to_string(logoFade);
-            const TTextSprite& lettering = *sign.GetText();
-            TTextLayout& layout = *lettering.GetLayout();
-            TVec2 at = lettering.GetDrawSpec().GetPosition();
-            TRect bounds;
-            layout.GetBounds(bounds, 1.0f);
-            // Every line inside the board's frame.
-            EXPECT_GE(at.x + bounds.left, board.left + 16) << where;
-            EXPECT_LE(at.x + bounds.right, board.right - 16) << where;
-            EXPECT_GE(at.y + bounds.top, board.top + 16) << where;
-            EXPECT_LE(at.y + bounds.bottom, board.bottom - 16) << where;
-            EXPECT_LE(layout.GetTotalHeight(), (int)lettering.GetBoxHeight()) << where;
-            // Clear of the logo's outline (its turned box), which stands at the left, however faded.
-            TRect logo = sign.GetLogo()->GetRect(TDrawSpec());
-            if (!logo.IsEmpty()) {
-              EXPECT_GE(at.x + bounds.left, logo.right) << where;
-            }
-            // Every word on a line of its own text, whole: the lines read the words in order.
-            std::vector<std::string> drawn;
-            for (const auto& line : layout.GetLines()) {
-              std::string s;
-              for (const TTextRun& run : line->runs)
-                if (run.endIndex >= run.startIndex) s += std::string(text + run.startIndex, text + run.endIndex + 1);
-              for (size_t p = 0; p < s.size();) {
-                size_t end = s.find(' ', p);
-                if (end == std::string::npos) end = s.size();
-                if (end > p) drawn.push_back(s.substr(p, end - p));
-                p = end + 1;
-              }
-            }
-            EXPECT_EQ(drawn, words) << where << " lines " << layout.GetLineCount() << " text [" << layout.GetText().c_str() << "] size " << layout.GetFontSize() << " box " << lettering.GetBoxWidth() << "x" << lettering.GetBoxHeight();
-            // The size asked for is kept whenever the text fits it.
-            if (std::string(text) == "Mara's Sweets" && size <= 0.11f) {
-              EXPECT_EQ(layout.GetFontSize(), (int)std::trunc(size * 100 + 15)) << where;
+  for (const Setting& setting : settings) {
+    Run(std::string("SetBackground('") + setting.board + "') SetFont('" + setting.font + "')");
+    const InnerBorder& border = *std::find_if(std::begin(kInnerBorders), std::end(kInnerBorders),
+                                              [&](const InnerBorder& i) { return std::string(i.board) == setting.board; });
+    for (const char* text : texts) {
+      Run(std::string("SetText([[") + text + "]])");
+      std::vector<std::string> words;
+      for (const char* p = text; *p;) {
+        const char* end = std::strchr(p, ' ');
+        if (!end) end = p + std::strlen(p);
+        if (end > p) words.emplace_back(p, end);
+        p = *end ? end + 1 : end;
+      }
+      for (float size : sizes)
+        for (const Logo& logo : *setting.logos) {
+          Slide("logoA", 0);
+          Slide("textSize", size);
+          Slide("logoScale", logo.scale);
+          Slide("logoR", logo.turn);
+          Slide("logoA", logo.fade);
+          std::string where = std::string(setting.board) + " " + setting.font + " [" + text + "] size " +
+                              std::to_string(size) + " logo " + std::to_string(logo.scale) + " turn " +
+                              std::to_string(logo.turn) + " fade " + std::to_string(logo.fade);
+          const TTextSprite& lettering = *sign.GetText();
+          TTextLayout& layout = *lettering.GetLayout();
+          TVec2 at = lettering.GetDrawSpec().GetPosition();
+          TRect bounds;
+          layout.GetBounds(bounds, 1.0f);
+          // Every line inside the board's frame.
+          EXPECT_GE(at.x + bounds.left, board.left + 16) << where;
+          EXPECT_LE(at.x + bounds.right, board.right - 16) << where;
+          EXPECT_GE(at.y + bounds.top, board.top + 16) << where;
+          EXPECT_LE(at.y + bounds.bottom, board.bottom - 16) << where;
+          EXPECT_LE(layout.GetTotalHeight(), (int)lettering.GetBoxHeight()) << where;
+          // What is drawn, inside the inner border, all four corners of it at least a pixel in.
+          TRect ink = DrawnLettering(lettering);
+          ASSERT_LT(ink.left, ink.right) << where;
+          for (auto [x, y] : {std::pair{ink.left, ink.top}, {ink.right, ink.top}, {ink.left, ink.bottom},
+                              {ink.right, ink.bottom}})
+            EXPECT_TRUE(InsideBy(border, (float)x, (float)y, 1.0f))
+                << where << ": ink " << ink.left << "," << ink.top << " - " << ink.right << "," << ink.bottom
+                << " size " << layout.GetFontSize();
+          // And inside the box laid out for it, which keeps clear of the logo and the border.
+          const float boxLeft = at.x + 160, boxTop = at.y + 70;
+          EXPECT_GE(ink.left, boxLeft) << where;
+          EXPECT_GE(ink.top, boxTop) << where;
+          EXPECT_LE(ink.right, boxLeft + lettering.GetBoxWidth()) << where;
+          EXPECT_LE(ink.bottom, boxTop + lettering.GetBoxHeight()) << where;
+          // Clear of the logo's outline (its turned box), which stands at the left, however faded.
+          TRect logoBox = sign.GetLogo()->GetRect(TDrawSpec());
+          if (!logoBox.IsEmpty()) {
+            EXPECT_GE(at.x + bounds.left, logoBox.right) << where;
+            EXPECT_GE(ink.left - 160, logoBox.right) << where;
+          }
+          // Every word on a line of its own text, whole: the lines read the words in order.
+          std::vector<std::string> drawn;
+          for (const auto& line : layout.GetLines()) {
+            std::string s;
+            for (const TTextRun& run : line->runs)
+              if (run.endIndex >= run.startIndex) s += std::string(text + run.startIndex, text + run.endIndex + 1);
+            for (size_t p = 0; p < s.size();) {
+              size_t end = s.find(' ', p);
+              if (end == std::string::npos) end = s.size();
+              if (end > p) drawn.push_back(s.substr(p, end - p));
+              p = end + 1;
             }
           }
+          EXPECT_EQ(drawn, words) << where << " lines " << layout.GetLineCount() << " size " << layout.GetFontSize()
+                                  << " box " << lettering.GetBoxWidth() << "x" << lettering.GetBoxHeight();
+          // The size asked for is kept whenever the text fits it.
+          if (std::string(text) == "Mara's Sweets" && size <= 0.11f) {
+            EXPECT_EQ(layout.GetFontSize(), (int)std::trunc(size * 100 + 15)) << where;
+          }
+        }
+    }
   }
 }
 
@@ -264,7 +390,7 @@ TEST_F(SignEditorTest, ItsScriptFunctionsGoWithIt) {
   manager->DeleteClosedWindows();
   Run("gMine = SetText()");
   EXPECT_EQ(Global("gMine"), "mine");
-  for (const char* name : {"SetBackground", "SetLogo", "SetFont"}) EXPECT_EQ(Global(name), "nil") << name;
+  for (const char* name : {"SetBackground", "SetLogo", "SetFont", "GetSignValue"}) EXPECT_EQ(Global(name), "nil") << name;
 }
 
 }  // namespace
