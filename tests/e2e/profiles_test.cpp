@@ -264,7 +264,7 @@ TEST(ProfilesTest, AGameAsOneProfileASwitchAndAGameAsAnotherKeepBothGames) {
   EXPECT_EQ(PrefsValue(prefs, "user 1", "savegame"), "Bob") << prefs;
   std::string ada = SaveOf(world, "Ada"), bob = SaveOf(world, "Bob");
   EXPECT_EQ(SaveValue(ada, "portName"), "s:bean_harbour") << ada;
-  EXPECT_EQ(SaveValue(ada, "portsAvailable.bean_harbour"), "s:open") << ada;
+  EXPECT_EQ(SaveValue(ada, "portsAvailable.bean_harbour"), "s:factory_stall") << ada;  // her idle coffee factory
   EXPECT_EQ(SaveValue(ada, "saveName"), "s:Ada") << ada;
   EXPECT_EQ(SaveValue(bob, "portName"), "s:sugar_quay") << bob;
   EXPECT_EQ(SaveValue(bob, "portsAvailable.bean_harbour"), "s:new") << bob;  // Bob never went there
@@ -603,7 +603,8 @@ constexpr int kCocoaCove[] = {170, 420};
 // last line), as a copy by hand, a full disk or a sync tool leaves it: each loads into a world
 // whose home port opens (hers while the save still names it, else a new game's), the log says
 // the save is incomplete, the save as it was is kept as Ada.damaged, and the game saved at the end
-// holds every line the cut kept and every value a new game has. The whole save loads without a
+// holds every line the cut kept (Bean Harbour, visited, shown as the port of her idle coffee
+// factory once the map opened) and every value a new game has. The whole save loads without a
 // word.
 TEST(ProfilesTest, ASaveCutAtAnyLineLoadsIntoAWorldWhoseHomePortOpens) {
   constexpr size_t kPortNameLine = 8;
@@ -630,6 +631,7 @@ TEST(ProfilesTest, ASaveCutAtAnyLineLoadsIntoAWorldWhoseHomePortOpens) {
     }
     for (size_t i = 1; i < lines; i++) {  // its values (the game writes its own first line)
       std::string line = kAdasSave[i];
+      if (line == "portsAvailable.bean_harbour=s:open") line = "portsAvailable.bean_harbour=s:factory_stall";
       if (i < kept) {
         EXPECT_NE(played.saved.find(line + "\n"), std::string::npos) << line << "\n" << played.saved;
       } else if (line.rfind("made.", 0) != 0) {  // a new game has made nothing: the count is gone with the cut
