@@ -2,8 +2,10 @@
 -- (gOverText, a text label: the closing time, or the misses that stopped the machine), what this
 -- game made, which goes to the player (Player.made, by kind of factory; in a port's factory also
 -- the week's money and production, and a reward game when the week was good), the total, and
--- another game or the way back (Done, also Escape). The factory ignores clicks on the panel, and
--- Escape, for a moment after it appears.
+-- another game or the way back (Done, also Escape). The total says what it counts: in a port's
+-- factory what that factory has made of its product (as the market counts it: the week just made
+-- is the ledger's figure), in the menu's what every game of that kind has made. The factory
+-- ignores clicks on the panel, and Escape, for a moment after it appears.
 local kind = gFactoryKind or "chocolate"
 local score = GetScore()
 Player.made = Player.made or {}
@@ -11,8 +13,11 @@ Player.made[kind] = (Player.made[kind] or 0) + score
 -- In a port's factory the game is a week's work, counted now: Again, Done or any way out later
 -- leaves it counted, once. A good week wins a reward game, said under the total.
 local award
+local total = GetString("factory_total", tostring(Player.made[kind]))
 if gPortFactory == kind then
   award = CountFactoryRound(kind, score)
+  local factory = Player.factories[kind]
+  total = GetString("factory_total_port", tostring(factory.made[factory.current] or 0))
 end
 
 MakeDialog {
@@ -30,5 +35,5 @@ MakeDialog {
     command = function() CloseWindow() end },
 }
 SetLabel("overscore", tostring(score))
-SetLabel("overtotal", PlainText(GetString("factory_total", tostring(Player.made[kind]))))
+SetLabel("overtotal", PlainText(total))
 if award then SetLabel("overaward", GetString("factory_award_" .. award)) end

@@ -2,7 +2,8 @@
 -- three, then the others are shown. Played as an award (gRewardsAward), each pick is one of the
 -- picks the business has won and what it finds goes to the business's money at once, so leaving
 -- before the last pick keeps what was found and the picks not made; as practice (from the menu)
--- nothing is paid and the screen says so.
+-- nothing is paid and the screen says so. An empty crate shows a devil; once one is out, a key
+-- under the crates says what it means.
 local kPicks = 3
 local kTotal = 1000
 local kColumns = 7
@@ -29,12 +30,14 @@ function PickCrate(k)
   found = found + amount
   gCratesOpened[k] = true
   if award then Player.money = (Player.money or 0) + amount end
+  local devil = amount == 0
   if picked == picks then
     for other = 1, 21 do
-      if not gCratesOpened[other] then SelectPrize(other, true) end
+      if not gCratesOpened[other] and SelectPrize(other, true) == 0 then devil = true end
     end
     EnableWindow("cratescollect", true)
   end
+  if devil then EnableWindow("cratesempty", true) end
   ShowPicksLeft()
 end
 
@@ -69,8 +72,14 @@ MakeDialog {
     padding = kHAlignCenter, font = { "fonts/title.mvec", 42, kGold } },
   Panel { name = "cratespanel", x = 69, y = 132, w = 662, h = 336 },
   CratesGame(crates),
+  Window { name = "cratesempty", x = 280, y = 432, w = 300, h = 24,
+    Bitmap { name = "cratesemptydevil", x = 0, y = 0, image = "image/whammy_devil.png", scale = 1 / 3 },
+    Text { name = "cratesemptytext", x = 30, y = 0, w = 270, h = 24, label = "crates_empty", padding = kVAlignCenter,
+      font = gSmallFont },
+  },
   QRNWindow(bar),
 }
 PrepareGame(kTotal)
 EnableWindow("cratescollect", false)
+EnableWindow("cratesempty", false)
 ShowPicksLeft()

@@ -344,8 +344,7 @@ function LuaErrorMessage(text)
       Text { name = "errortitle", x = 20, y = 20, w = 520, h = 40, label = "error_title",
         padding = kHAlignCenter, font = { "fonts/title.mvec", 28, kCherry } },
       Text { name = "errortext", x = 30, y = 80, w = 500, h = 140, font = gSmallFont },
-      KitButton { name = "errorclose", x = 200, y = 240, size = "m", gold = true, text = "error_close",
-        close = true, default = true, cancel = true },
+      NoticeOk { name = "errorclose", x = 200, y = 240, text = "error_close", close = true },
     },
   }
   SetLabel("errortext", PlainText(text))

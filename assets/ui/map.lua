@@ -1,7 +1,9 @@
 -- The world map: the ports the player knows (a click on one flies there, or opens the player's
 -- own), a key to their pins under the title, and in the corner the ledger and the way back to
--- the menu. Closes with "port" to enter the player's port, nil for the menu.
+-- the menu. Closes with "port" to enter the player's port, nil for the menu. A journey under way
+-- is never thrown away: Menu (and Escape) then waits for the airship to land, and says so.
 gJourney = nil
+gLeaveAfterJourney = nil
 
 -- The key to the pins: each pin as the map draws it, small, and what it means. A pin that is an
 -- animation shows its first frame, the rest of its strip clipped away.
@@ -42,7 +44,7 @@ MakeDialog {
   },
   Panel { name = "mapbuttons", x = 16, y = 532, w = 348, h = 52,
     KitButton { name = "mapmenu", x = 8, y = 6, size = "m", text = "map_menu", cancel = true,
-      command = function() CloseWindow() end },
+      command = function() LeaveMap(nil) end },
     LedgerButton(180, 6, "mapview"),
   },
 }

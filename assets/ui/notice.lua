@@ -19,8 +19,7 @@ MakeDialog {
       font = gBodyFont },
     -- As wide as the date, set at the text's left edge.
     TightText { name = "noticedate", x = 30, y = 132, w = 340, h = 22, label = "#" .. date, font = gSmallFont },
-    KitButton { name = "noticeok", x = 120, y = 160, size = "m", gold = true, text = "notice_ok", default = true,
-      cancel = true, command = function()
+    NoticeOk { name = "noticeok", x = 120, y = 160, text = "notice_ok", command = function()
         if CurrentTime() - opened >= kDoubleClickMs then CloseWindow() end
       end },
   },

@@ -10,8 +10,7 @@ MakeDialog {
       padding = kHAlignCenter, font = gTitleFont },
     Text { name = "prefstext", x = 30, y = 64, w = 480, h = 96, label = "prefs_unreadable_text", font = gBodyFont },
     Text { name = "prefspath", x = 30, y = 164, w = 480, h = 40, font = gSmallFont },
-    KitButton { name = "prefsok", x = 190, y = 218, size = "m", gold = true, text = "prefs_unreadable_ok",
-      default = true, cancel = true, command = function() CloseWindow() end },
+    NoticeOk { name = "prefsok", x = 190, y = 218, text = "prefs_unreadable_ok", command = function() CloseWindow() end },
   },
 }
 SetLabel("prefspath", PlainText(gUnreadablePrefs or ""))

@@ -1,10 +1,36 @@
 -- The name entry for a new player (gNameMode "new", or "first" at the first start, which cannot
 -- be cancelled) or the current player's new name ("rename"). OK shows only while the field holds
 -- a visible character; blanks around a name are no part of it, and a name of blanks alone is none.
--- A name already in use is refused with a line in red. Names take letters of any script (a UTF-8
--- entry). Returns the name, or nil.
+-- A name already in use is refused with a line in red, and so is a key that leaves the name blank
+-- (Enter on an empty field among them: OK waits for a name). Names take letters of any script (a
+-- UTF-8 entry), up to kNameLength of them or as many as fill the field; the count under the field
+-- says so, and Full once it takes no more. Returns the name, or nil.
 local mode = gNameMode or "new"
 local titles = { first = "name_title_first", new = "name_title_new", rename = "name_title_rename" }
+local kNameLength = 20
+
+-- Characters, not bytes: a UTF-8 sequence is one, as the field counts it.
+local function CharCount(text)
+  local n = 0
+  for i = 1, string.len(text) do
+    local b = string.byte(text, i)
+    if b < 128 or b >= 192 then n = n + 1 end
+  end
+  return n
+end
+
+local function ShowCount(text)
+  local n = CharCount(text)
+  local full = n >= kNameLength or IsTextFieldFull("nameentry")
+  SetLabel("namecount", GetString(full and "name_full" or "name_count", tostring(n), tostring(kNameLength)))
+end
+
+-- After each key: the count, and why OK does nothing while the name is blank.
+local function Typed()
+  local text = GetLabel("nameentry")
+  ShowCount(text)
+  SetLabel("nameinuse", TrimBlanks(text) == "" and PlainText(GetString("name_blank")) or "")
+end
 
 local function Accept()
   local name = TrimBlanks(GetLabel("nameentry"))
@@ -27,10 +53,10 @@ MakeDialog {
       font = gTitleFont },
     Text { name = "nameprompt", x = 30, y = 70, w = 360, h = 24, label = "name_prompt", font = gBodyFont },
     Bitmap { name = "namefield", x = 30, y = 100, image = "ui/kit/textfield_wide.png" },
-    TextEdit { name = "nameentry", x = 38, y = 102, w = 344, h = 24, length = 20, widthlimited = true, utf8 = true,
-      enablewindow = "nameok", font = gBodyFont,
-      onkey = function() SetLabel("nameinuse", "") end },
-    Text { name = "nameinuse", x = 30, y = 136, w = 360, h = 24, font = { "__DEFAULT", 16, kCherry } },
+    TextEdit { name = "nameentry", x = 38, y = 102, w = 344, h = 24, length = kNameLength, widthlimited = true,
+      utf8 = true, enablewindow = "nameok", font = gBodyFont, onkey = Typed },
+    Text { name = "namecount", x = 190, y = 130, w = 200, h = 18, padding = kHAlignRight, font = { "__DEFAULT", 14, kChocolate } },
+    Text { name = "nameinuse", x = 30, y = 148, w = 360, h = 24, font = { "__DEFAULT", 16, kCherry } },
     KitButton { name = "nameok", canDisable = true, x = mode == "first" and 160 or 90, y = 180, size = "s", gold = true,
       text = "name_ok", default = true, command = Accept },
     mode ~= "first" and KitButton { name = "namecancel", x = 230, y = 180, size = "s", text = "name_cancel",
@@ -41,4 +67,5 @@ if mode == "rename" then
   SetLabel("nameentry", TrimBlanks(GetCurrentUserName()))
 end
 EnableWindow("nameok", TrimBlanks(GetLabel("nameentry")) ~= "")
+ShowCount(GetLabel("nameentry"))
 RealSetFocus("nameentry")

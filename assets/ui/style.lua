@@ -64,6 +64,16 @@ function KitButton(t)
   return Button(t)
 end
 
+-- The OK of a notice, a dialog with one answer: Enter and Escape press it too, as they answer
+-- every dialog. Every one-button notice makes its OK here.
+function NoticeOk(t)
+  t.size = t.size or "m"
+  t.gold = true
+  t.default = true
+  t.cancel = true
+  return KitButton(t)
+end
+
 -- A check box of the kit with its label to the right.
 function KitCheck(t)
   local label = t.text

@@ -16,8 +16,14 @@ local function Send()
     GetButtonToggleState("remember"), false)
 end
 
+-- Which letters the service takes, said beside the name when a letter was refused or the
+-- player's own name could not be offered.
+local function ShowLetters()
+  EnableWindow("submitletters", true)
+end
+
 -- Byte entries, not UTF-8 ones: the service takes single-byte names only, so other letters are
--- refused as they are typed.
+-- refused as they are typed, and the screen says which it takes.
 local function Field(name, x, y, extra)
   local field = { name = name, x = x + 8, y = y + 2, w = 224, h = 24, length = 32, font = gBodyFont }
   for k, v in pairs(extra or {}) do field[k] = v end
@@ -38,11 +44,13 @@ MakeDialog {
         font = { "fonts/title.mvec", 22, kChocolate } },
       Window { name = "submitform", x = 0, y = 96, w = 480, h = 304,
         Text { name = "namecaption", x = 40, y = 0, w = 400, h = 24, label = "submit_name" },
-        Field("nameedit", 40, 28),
+        Field("nameedit", 40, 28, { onrefused = ShowLetters }),
+        Text { name = "submitletters", x = 288, y = 18, w = 172, h = 48, label = "submit_letters",
+          padding = kVAlignCenter, font = { "__DEFAULT", 13, kCherry } },
         Text { name = "orcaption", x = 40, y = 76, w = 400, h = 24, label = "submit_or", font = gSmallFont },
         Text { name = "accountcaption", x = 40, y = 104, w = 150, h = 28, label = "submit_account",
           padding = kVAlignCenter },
-        Field("accountedit", 196, 104),
+        Field("accountedit", 196, 104, { onrefused = ShowLetters }),
         Text { name = "passcaption", x = 40, y = 140, w = 150, h = 28, label = "submit_password", padding = kVAlignCenter },
         Field("passedit", 196, 140, { password = true }),
         KitCheck { name = "remember", x = 196, y = 178, text = "submit_remember" },
@@ -55,7 +63,8 @@ MakeDialog {
         padding = kHAlignCenter + kVAlignCenter },
       Text { name = "submiterror", x = 40, y = 150, w = 400, h = 100, padding = kHAlignCenter + kVAlignCenter,
         font = { "__DEFAULT", 18, kCherry } },
-      KitButton { name = "submiterrorok", x = 190, y = 300, size = "s", text = "submit_error_ok",
+      -- Shown with the form off, so Enter and Escape find this OK alone.
+      NoticeOk { name = "submiterrorok", x = 190, y = 300, size = "s", text = "submit_error_ok",
         command = function()
           EnableWindow("submiterror", false)
           EnableWindow("submiterrorok", false)
@@ -66,15 +75,16 @@ MakeDialog {
 }
 SetLabel("submitscore", PlainText(GetString("submit_score", Dollars(gEligibleScore or 0))))
 -- The name the last score went under, else the player's own, unless it has letters beyond the
--- single bytes the service takes.
+-- single bytes the service takes (then none, and true: the screen says which letters it takes).
 local function StartingName()
-  if (gNameEdit or "") ~= "" then return gNameEdit end
+  if (gNameEdit or "") ~= "" then return gNameEdit, false end
   local own = ShownName(GetCurrentUserName())
-  if string.find(own, "[\192-\255]") then return "" end
-  return string.sub(own, 1, 32)
+  if string.find(own, "[\192-\255]") then return "", true end
+  return string.sub(own, 1, 32), false
 end
-local startName = StartingName()
+local startName, ownLeftOut = StartingName()
 SetLabel("nameedit", startName)
+EnableWindow("submitletters", ownLeftOut)
 SetLabel("accountedit", gAccountEdit or "")
 SetLabel("passedit", gPassEdit or "")
 SetButtonToggleState("remember", gRemember or false)

@@ -16,6 +16,7 @@ function PlayWorld()
   local where = "map"
   while where do
     if where == "map" then
+      ShowWorks()
       SoundEvent("map_music")
       where = DoModal("ui/map.lua")
     else
@@ -70,6 +71,22 @@ local function CanVisit(port)
   return state ~= "locked" and state ~= "hidden"
 end
 
+-- The player's factory in a port (port.factory names its kind), or nil.
+local function WorksIn(port)
+  return port.factory and Player.factories and Player.factories[port.factory]
+end
+
+-- A visited port where the player has a factory shows it on the map, as the ledger lists it: the
+-- works' pin, idle while the factory stands. The map reads the states as it opens.
+function ShowWorks()
+  for _, port in ipairs(_AllPorts) do
+    local works, state = WorksIn(port), PortState(port)
+    if works and (state == "open" or state == "factory" or state == "factory_stall") then
+      Player.portsAvailable[port.name] = works.stall and "factory_stall" or "factory"
+    end
+  end
+end
+
 -- A click on a port's pin: the player's port opens; another that may be visited is flown to.
 function MapPortClicked(port)
   if gJourney then
@@ -91,20 +108,39 @@ function MapPortClicked(port)
   end
 end
 
--- A journey's end: a week has gone, the port is the player's now and opens.
+-- Leaves the map for where (nil: the menu); while the airship is on its way it lands first, its
+-- week counted, and the map says where it goes then.
+function LeaveMap(where)
+  if not gJourney then
+    CloseWindow(where)
+    return
+  end
+  gLeaveAfterJourney = { where = where }
+  if not where then SetLabel("maphelp", PlainText(GetString("map_menu_after_journey"))) end
+end
+
+-- A journey's end: a week has gone, the port is the player's now and opens (or, when the player
+-- asked to leave meanwhile, what they asked for).
 function ArriveAt(port)
   gJourney = nil
+  local leave = gLeaveAfterJourney
+  gLeaveAfterJourney = nil
   Player.portName = port.name
   if PortState(port) == "new" then
     Player.portsAvailable[port.name] = "open"
   end
+  ShowWorks()
   Player.time = (Player.time or 0) + 1
   -- Saved now; a failure is told over the port once it opens (PlayWorld), not over the map that
   -- is closing.
   Player:SaveGame()
   LogStanding()
   SoundEvent("port_arrive")
-  CloseWindow("port")
+  if leave then
+    CloseWindow(leave.where)
+  else
+    CloseWindow("port")
+  end
 end
 
 -- The popup over a port's pin: its name, what it is and what a click does.
@@ -121,11 +157,21 @@ function MapPortPopup(port)
     Panel { name = "porttip", x = 0, y = 0, w = 220, h = 86,
       Text { name = "porttipname", x = 14, y = 8, w = 192, h = 28, label = port.name,
         font = { "fonts/title.mvec", 22, kCocoa } },
-      Text { name = "porttipstate", x = 14, y = 36, w = 192, h = 20, label = "map_state_" .. PortState(port),
-        font = gSmallFont },
+      Text { name = "porttipstate", x = 14, y = 36, w = 192, h = 20, font = gSmallFont },
       Text { name = "porttiphint", x = 14, y = 58, w = 192, h = 20, label = hint, font = { "__DEFAULT", 14, kChocolate } },
     },
   }
+  -- The works say whose factory stands there, by the name the menu and the ledger give it; so
+  -- does a port not yet visited where the player's factory waits.
+  local state = PortState(port)
+  local kind = port.factory or "chocolate"
+  if state == "factory" or state == "factory_stall" then
+    SetLabel("porttipstate", GetString("map_state_" .. state, GetString("map_factory_" .. kind)))
+  elseif state == "new" and WorksIn(port) then
+    SetLabel("porttipstate", GetString("map_state_new_factory", GetString("map_factory_" .. kind)))
+  else
+    SetLabel("porttipstate", GetString("map_state_" .. state))
+  end
 end
 
 -- In a port.
@@ -274,7 +320,9 @@ function LedgerButton(x, y, view)
       if PauseTravel then PauseTravel() end
       local where = OpenLedger(view)
       if ResumeTravel then ResumeTravel() end
-      if where then
+      if where and view == "mapview" then
+        LeaveMap(where)
+      elseif where then
         CloseWindow(where)
       end
     end }

@@ -37,6 +37,15 @@ class ProductCounter {
   bool mLooked = false;
 };
 
+// Takes every product off the path (out of its parent sprite) uncounted: what a game left on the
+// belt is no part of the next.
+template <typename P>
+void DropProducts(std::list<std::shared_ptr<P>>& products) {
+  for (const auto& product : products)
+    if (TSprite* parent = product->GetParent()) parent->RemoveChild(product);
+  products.clear();
+}
+
 // Moves the products (oldest first) on by the step, each only while the one ahead has covered
 // at least `gap` of the path; arrivals leave the list and are counted. Answers the progress of
 // the last product that moved (1.0 when none did, or when it arrived). Products added to the

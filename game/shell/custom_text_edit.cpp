@@ -1,5 +1,5 @@
 // The game's text entry: typing sounds, initial text, width limit, the window it enables and the
-// script function it calls after each character.
+// script functions it calls after each character and for each one it refuses.
 #include "game/shell/custom_text_edit.h"
 
 #include "core/graphics/sound/sound.h"
@@ -29,6 +29,7 @@ void TCustomTextEdit::Init(TWindowStyle& style) {
   mInitialCleared = !style.GetBool("clearinitial", false);
   mEnableWindow = style.GetString("enablewindow", TStr());
   mOnKey.reset(style.GetFunction("onkey"));
+  mOnRefused.reset(style.GetFunction("onrefused"));
   mWidthLimited = style.GetBool("widthlimited", false);
   TTextEdit::Init(style);
   // A field holds one line, which a player looks for in its middle: unless the script places it
@@ -101,6 +102,7 @@ bool TCustomTextEdit::OnChar(uint8_t character) {
   mInChar = true;
   bool handled = TTextEdit::OnChar(character);
   mInChar = false;
+  NoteRefusal(TStr((const char*)&character, 1), handled);
   RunOnKey();
   return handled;
 }
@@ -108,8 +110,18 @@ bool TCustomTextEdit::OnChar(uint8_t character) {
 bool TCustomTextEdit::OnWideChar(TStr character) {
   bool handled = TTextEdit::OnWideChar(character);
   UpdateEnableWindow();
-  if (!mInChar) RunOnKey();
+  if (!mInChar) {
+    NoteRefusal(character, handled);
+    RunOnKey();
+  }
   return handled;
+}
+
+void TCustomTextEdit::NoteRefusal(const TStr& character, bool taken) {
+  // Control characters (Enter, Escape, Tab, Backspace) are keys for the dialog, not letters.
+  uint8_t first = character.IsEmpty() ? 0 : (uint8_t)character[0];
+  if (taken || !mOnRefused || first < 32 || first == 127 || !mEditable) return;
+  RunScriptFunction(*mOnRefused);
 }
 
 void TCustomTextEdit::RunOnKey() {

@@ -1,8 +1,8 @@
 // TCustomTextEdit: the game's text entry, registered as "TextEdit" in place of the toolkit's. On
 // top of the toolkit's entry it plays a typing sound for each accepted character, can clear an
 // initial text on first use, can refuse characters once the text fills the field's width, keeps
-// a named window (an OK button) enabled only while the field holds a visible character, and calls
-// a script function after each character.
+// a named window (an OK button) enabled only while the field holds a visible character, calls
+// a script function after each character, and another when it refuses one the player typed.
 #pragma once
 
 #include <memory>
@@ -25,7 +25,7 @@ class TCustomTextEdit : public TTextEdit {
     return classId == &TCustomTextEdit::Create || TTextEdit::IsKindOf(classId);
   }
 
-  // Keys "clearinitial", "enablewindow", "onkey" and "widthlimited", then the entry's own; a
+  // Keys "clearinitial", "enablewindow", "onkey", "onrefused" and "widthlimited", then the entry's own; a
   // "padding" without a vertical alignment centres the line from top to bottom.
   void Init(TWindowStyle& style) override;
   bool OnMouseUp(TPoint point) override;
@@ -45,6 +45,9 @@ class TCustomTextEdit : public TTextEdit {
   void ClearInitial();
   void PlayTypingSound();
   void RunOnKey();
+  // A character the player typed that the entry did not take: "onrefused" runs, so the screen
+  // can say why (the length, the width, letters a byte entry does not take).
+  void NoteRefusal(const TStr& character, bool taken);
 
   TAssetMap mSounds;
   TMersenneTwister mRandom;
@@ -53,4 +56,5 @@ class TCustomTextEdit : public TTextEdit {
   bool mInChar = false;  // OnChar runs; its OnWideChar is part of it
   TStr mEnableWindow;
   std::unique_ptr<TLuaFunction> mOnKey;
+  std::unique_ptr<TLuaFunction> mOnRefused;
 };

@@ -248,13 +248,18 @@ TEST(HiscoresTest, ASlowServerNoServerAndAStoredLogin) {
 
 // The dialog starts with the player's own name when no score has gone under a name before, so
 // Send sends it at once; a name with letters beyond the single bytes the service takes is left
-// for the player to type (the field empty, Send off until then).
+// for the player to type (the field empty, Send off until then), and the dialog says which
+// letters the service takes, as it does when such a letter is typed (and refused).
 struct OwnNameCase {
   const char* name;
   const char* player;
+  const char* typed;  // into the name field once the dialog is open
   bool filled;
+  bool lettersSaid;
 };
-const OwnNameCase kOwnNames[] = {{"Latin", "Ada", true}, {"Greek", "\xce\x96\xcf\x89\xce\xae", false}};
+const OwnNameCase kOwnNames[] = {{"Latin", "Ada", "", true, false},
+                                 {"Greek", "\xce\x96\xcf\x89\xce\xae", "", false, true},
+                                 {"LatinWithAnAccentTyped", "Ada", "\xc3\x85", true, true}};
 
 void PrintTo(const OwnNameCase& c, std::ostream* out) { *out << c.name; }
 
@@ -270,15 +275,21 @@ TEST_P(SubmitNameTest, StartsWithThePlayersOwnName) {
   Steps s;
   s.Park().Wait(10).Type(c.player).Key(kReturn).Wait(10);
   ClickAt(s, kMenuScores).Wait(10);
-  ClickAt(s, kSend).Wait(5).Locate("submittoserver");
+  ClickAt(s, kSend).Wait(5);
+  if (*c.typed) s.Type(c.typed).Wait(5);
+  s.Locate("submittoserver", "submitletters").Capture(world.File("dialog.png"));
   // Sent, the dialog closes and the table it qualified for shows (a dialog that sent nothing
   // ends the wait at once).
   if (c.filled) ClickAt(s, kDialogSend).Add("await window category submitcancel").Wait(20);
   s.Add("close").Wait(30).Add("quit 3");
   HarnessRun run = world.Run(s.text);
   ASSERT_EQ(run.result.status, 0) << run.result.out << world.Log() << run.report;
-  EXPECT_EQ(Located(run.report), std::vector<std::string>{c.filled ? "submittoserver" : "-submittoserver"}) << run.report;
+  EXPECT_EQ(Located(run.report), (std::vector<std::string>{c.filled ? "submittoserver" : "-submittoserver",
+                                                          c.lettersSaid ? "submitletters" : "-submitletters"}))
+      << run.report;
   EXPECT_EQ(server.SubmittedNames(), c.filled ? std::vector<std::string>{c.player} : std::vector<std::string>{});
+  EXPECT_EQ(world.Log().find("#####"), std::string::npos) << world.Log();
+  if (!c.filled) ExpectGolden(Frame(world.File("dialog.png")), 800, 600, "tests/e2e/golden/hiscores_submit_letters.png");
 }
 
 INSTANTIATE_TEST_SUITE_P(Hiscores, SubmitNameTest, testing::ValuesIn(kOwnNames),

@@ -1,16 +1,16 @@
-// End to end: players' names and the profiles' own games, through the harness on the manual
-// clock. Names typed in Latin, Greek and Cyrillic letters are kept exactly in the preferences and
-// in the save names, and drawn (the menu's greeting and the profiles list as golden frames);
-// profiles whose names differ only in non-ASCII letters, in case or in punctuation each keep a
-// save of their own, and each loads its own game again at a switch; a game played as one
-// profile, a switch, a game as another: both saves and both profiles' save names read back; old
-// preferences (a name stored in Latin-1 by a byte-mode version, a save two profiles shared, names
-// of blanks) still load and show. Names of blanks are refused; a click elsewhere in the name
-// dialog leaves the keys with its field. A deleted player's save goes aside and a new player
-// never starts on a save it did not write; a deletion the preferences cannot take (a full disk)
-// changes nothing. A save cut at any line or inside its last one, or holding a bad value or line,
-// is kept aside, said in the log and played on, filled in only where it lacks what the game
-// needs; a missing save is said in the log.
+// End to end: players' names and the profiles' own games, through the harness on the manual clock.
+// Names typed in Latin, Greek and Cyrillic letters are kept exactly in the preferences and in the
+// save names, and drawn (the menu's greeting and the profiles list as golden frames); profiles
+// whose names differ only in non-ASCII letters, in case or in punctuation each keep a save of their
+// own, and each loads its own game again at a switch; a game played as one profile, a switch, a
+// game as another: both saves and both profiles' save names read back; old preferences (a name
+// stored in Latin-1 by a byte-mode version, a save two profiles shared, names of blanks) still load
+// and show. Names of blanks are refused; a click elsewhere in the name dialog leaves the keys with
+// its field; the dialog says why OK waits and how long a name may be. A deleted player's save goes
+// aside and a new player never starts on a save it did not write; a deletion the preferences cannot
+// take (a full disk) changes nothing. A save cut at any line or inside its last one, or holding a
+// bad value or line, is kept aside, said in the log and played on, filled in only where it lacks
+// what the game needs; a missing save is said in the log.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -264,7 +264,7 @@ TEST(ProfilesTest, AGameAsOneProfileASwitchAndAGameAsAnotherKeepBothGames) {
   EXPECT_EQ(PrefsValue(prefs, "user 1", "savegame"), "Bob") << prefs;
   std::string ada = SaveOf(world, "Ada"), bob = SaveOf(world, "Bob");
   EXPECT_EQ(SaveValue(ada, "portName"), "s:bean_harbour") << ada;
-  EXPECT_EQ(SaveValue(ada, "portsAvailable.bean_harbour"), "s:open") << ada;
+  EXPECT_EQ(SaveValue(ada, "portsAvailable.bean_harbour"), "s:factory_stall") << ada;  // her idle coffee factory
   EXPECT_EQ(SaveValue(ada, "saveName"), "s:Ada") << ada;
   EXPECT_EQ(SaveValue(bob, "portName"), "s:sugar_quay") << bob;
   EXPECT_EQ(SaveValue(bob, "portsAvailable.bean_harbour"), "s:new") << bob;  // Bob never went there
@@ -437,6 +437,30 @@ TEST(ProfilesTest, ANameOfBlanksIsRefusedAndBlanksAroundANameGo) {
   EXPECT_EQ(PrefsValue(prefs, "user 1", "name"), "") << prefs;
 }
 
+// The name dialog says why it waits and how long a name may be: Enter on the empty field of the
+// first start's Welcome tells that a name must be typed first (a line in red under the field),
+// and the count under the field says how many characters of twenty it holds, Full at twenty,
+// where the next one is refused. Goldens of both moments.
+TEST(ProfilesTest, TheNameDialogSaysWhyOkWaitsAndHowLongANameMayBe) {
+  const std::string twenty = "Abcdefghijklmnopqrst";
+  GameWorld world;
+  Steps steps;
+  steps.Park().Wait(10).Capture(world.File("empty.png"));
+  steps.Key(kReturn).Wait(5).Capture(world.File("blank.png")).Locate("nameentry");
+  steps.Type(twenty).Wait(5).Capture(world.File("full.png"));
+  steps.Type("u").Key(kReturn).Wait(10);
+  Quit(steps);
+  HarnessRun run = world.Run(steps.text);
+  ASSERT_EQ(run.result.status, 0) << run.result.out << world.Log();
+  EXPECT_EQ(world.Log().find("#####"), std::string::npos) << world.Log();
+  EXPECT_EQ(Located(run.report), std::vector<std::string>{"nameentry"}) << run.report;
+  std::vector<uint32_t> empty = Frame(world.File("empty.png")), blank = Frame(world.File("blank.png"));
+  EXPECT_TRUE(Differs(empty, blank, 220, 328, 580, 352));
+  ExpectGolden(blank, 800, 600, "tests/e2e/golden/profiles_name_blank.png");
+  ExpectGolden(Frame(world.File("full.png")), 800, 600, "tests/e2e/golden/profiles_name_full.png");
+  EXPECT_EQ(PrefsValue(world.Prefs(), "user 0", "name"), twenty);
+}
+
 // The first start's name field keeps the keys: a click on the greyed OK, on the panel and on the
 // backdrop beside it, each followed by typing; the letters all reach the field, and the name is
 // taken.
@@ -579,7 +603,8 @@ constexpr int kCocoaCove[] = {170, 420};
 // last line), as a copy by hand, a full disk or a sync tool leaves it: each loads into a world
 // whose home port opens (hers while the save still names it, else a new game's), the log says
 // the save is incomplete, the save as it was is kept as Ada.damaged, and the game saved at the end
-// holds every line the cut kept and every value a new game has. The whole save loads without a
+// holds every line the cut kept (Bean Harbour, visited, shown as the port of her idle coffee
+// factory once the map opened) and every value a new game has. The whole save loads without a
 // word.
 TEST(ProfilesTest, ASaveCutAtAnyLineLoadsIntoAWorldWhoseHomePortOpens) {
   constexpr size_t kPortNameLine = 8;
@@ -606,6 +631,7 @@ TEST(ProfilesTest, ASaveCutAtAnyLineLoadsIntoAWorldWhoseHomePortOpens) {
     }
     for (size_t i = 1; i < lines; i++) {  // its values (the game writes its own first line)
       std::string line = kAdasSave[i];
+      if (line == "portsAvailable.bean_harbour=s:open") line = "portsAvailable.bean_harbour=s:factory_stall";
       if (i < kept) {
         EXPECT_NE(played.saved.find(line + "\n"), std::string::npos) << line << "\n" << played.saved;
       } else if (line.rfind("made.", 0) != 0) {  // a new game has made nothing: the count is gone with the cut

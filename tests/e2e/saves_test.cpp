@@ -66,7 +66,7 @@ const KilledCase kKilledCases[] = {
        ClickOn(s, "mapmenu").Wait(20);
        return s.Add("stall file " + stall).text;
      },
-     "5000:20", {"time=n:1", "portName=s:bean_harbour", "portsAvailable.bean_harbour=s:open"}},
+     "5000:20", {"time=n:1", "portName=s:bean_harbour", "portsAvailable.bean_harbour=s:factory_stall"}},
     // A journey's week, then half-way through the next journey (to Sugar Quay).
     {"DuringTheNextJourney",
      [](const std::string& stall) {
@@ -75,7 +75,7 @@ const KilledCase kKilledCases[] = {
        s.Press(kSugarQuay).Park().Wait(40);
        return s.Add("stall file " + stall).text;
      },
-     "5000:20", {"time=n:1", "portName=s:bean_harbour", "portsAvailable.bean_harbour=s:open"}},
+     "5000:20", {"time=n:1", "portName=s:bean_harbour", "portsAvailable.bean_harbour=s:factory_stall"}},
     // A game of Cocoa Cove's chocolate works played to its end (the planned opening's eight
     // truffles, then misses), killed on its game-over panel.
     {"AtAFactoryGameOverInAPort",

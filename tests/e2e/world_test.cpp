@@ -2,11 +2,12 @@
 // The map with its three ports in their states and a port's popup; an airship's journey to Bean
 // Harbour (dots on the way, the arrival that opens the port); a port's scene brightening, a
 // building's glow under the pointer and its click; the ledger from the town hall (two factories,
-// money, rank, quest), its switch to the map and its way back; the chocolate works' factory and
-// back; Bean Harbour's coffee factory too; and the way back to the menu from every screen. A
-// map left while a journey is under way ends the journey (the ASan build runs this too); a
-// journey's end shows no frame of the menu between the map and the port. Goldens: the map with a
-// journey under way, the port with a glow, the ledger; the same moments in a real window on a
+// money, rank, quest), its switch to the map and its way back; the chocolate factory and back;
+// Bean Harbour's coffee factory too, its pin and popup the player's factory once visited; and the
+// way back to the menu from every screen. Escape (the map's Menu) while a journey is under way
+// lets the airship land first, its week counted, and says so on the map; a journey's end shows
+// no frame of the menu between the map and the port. Goldens: the map with a journey under way,
+// Bean Harbour's popup, the port with a glow, the ledger; the same moments in a real window on a
 // virtual display.
 #include <gtest/gtest.h>
 
@@ -57,8 +58,11 @@ Steps Journey(const GameWorld& world) {
   // Its coffee factory opens, whose Leave comes back.
   s.Click(kRoastery[0], kRoastery[1]).Wait(20).Capture(world.File("coffee.png"));
   s.Click(kCoffeeLeave[0], kCoffeeLeave[1]).Wait(10);
-  // Back to the map: Bean Harbour is the player's port now, and visited. Then home again.
+  // Back to the map: Bean Harbour is the player's port now, and visited: the player's coffee
+  // factory stands there, idle, as the ledger lists it. Then home again.
   s.Click(kPortMap[0], kPortMap[1]).Wait(10).Capture(world.File("map_again.png"));
+  s.Add("move " + At(kBeanHarbour)).Wait(12).Capture(world.File("works_popup.png"));
+  s.Add("move 600 300").Wait(3).Park().Wait(5);
   s.Press(kCocoaCove).Park().Wait(230).Capture(world.File("port.png"));
   // A building glows under the pointer and shows its name (its pulse taken where the real
   // window's run below has it: the glow's ticks fall between frames by the program's clock).
@@ -77,11 +81,13 @@ Steps Journey(const GameWorld& world) {
   s.Click(kWarehouse[0], kWarehouse[1]).Wait(10).Capture(world.File("notice.png")).Key(kReturn).Wait(10);
   s.Click(kPortLedger[0], kPortLedger[1]).Wait(20).Click(kLedgerClose[0], kLedgerClose[1]).Wait(10);
   s.Capture(world.File("port_after_ledger.png"));
-  // Off to Sugar Quay, but back to the menu half-way: the journey ends with its map, and the
-  // airship never arrives. The map opened again finds the player where they were.
-  s.Click(kPortMap[0], kPortMap[1]).Wait(10);
-  s.Press(kSugarQuay).Park().Wait(40).Click(kMapMenu[0], kMapMenu[1]).Wait(20).Capture(world.File("menu.png"));
-  s.Wait(200).Click(kMenuPlay[0], kMenuPlay[1]).Wait(10).Capture(world.File("map_after.png")).Locate("maplegend");
+  // Off to Sugar Quay, and Escape half-way: the airship flies on, the map saying it leads to the
+  // menu once it lands; landed, the week is counted and the menu opens. The map opened again
+  // finds the player in Sugar Quay.
+  s.Click(kPortMap[0], kPortMap[1]).Wait(10).Capture(world.File("map_before.png"));
+  s.Press(kSugarQuay).Park().Wait(40).Key(kEscape).Wait(5).Capture(world.File("leaving.png")).Locate("mapmenu");
+  s.Wait(200).Locate("quit");
+  s.Click(kMenuPlay[0], kMenuPlay[1]).Wait(10).Capture(world.File("map_after.png")).Locate("maplegend");
   s.Click(kMapMenu[0], kMapMenu[1]).Wait(10);
   s.Add("close").Wait(30).Add("quit 3");
   return s;
@@ -97,8 +103,9 @@ TEST(WorldTest, TheMapAPortAndTheLedgerAnswerThePlayer) {
   EXPECT_EQ(log.find("Lua Error"), std::string::npos) << log;
   EXPECT_EQ(log.find("lua_resume ERROR"), std::string::npos) << log;
 
-  // The map has a key to its pins.
-  EXPECT_EQ(Located(run.report), std::vector<std::string>{"maplegend"}) << run.report;
+  // Escape under way left the map up until the landing, then the menu came; the map has a key
+  // to its pins.
+  EXPECT_EQ(Located(run.report), (std::vector<std::string>{"mapmenu", "quit", "maplegend"})) << run.report;
   // The map and Sugar Quay's popup beside its pin.
   std::vector<uint32_t> map = Frame(world.File("map.png")), popup = Frame(world.File("popup.png"));
   EXPECT_TRUE(Differs(map, popup, 390, 372, 610, 458));
@@ -112,6 +119,7 @@ TEST(WorldTest, TheMapAPortAndTheLedgerAnswerThePlayer) {
   std::vector<uint32_t> again = Frame(world.File("map_again.png"));
   EXPECT_TRUE(Differs(map, again, 396, 276, 444, 324));
   EXPECT_TRUE(Differs(map, again, 146, 396, 194, 444));
+  ExpectGolden(Frame(world.File("works_popup.png")), 800, 600, "tests/e2e/golden/world_popup_works.png");
   // Home in Cocoa Cove: the town hall glows under the pointer and shows its name above its roof,
   // out of the pointer's way.
   std::vector<uint32_t> port = Frame(world.File("port.png")), glow = Frame(world.File("glow.png"));
@@ -137,8 +145,8 @@ TEST(WorldTest, TheMapAPortAndTheLedgerAnswerThePlayer) {
   // twice; the port's tune again after the factory; the menu's at the end.
   std::vector<std::string> want = {"map_music", "airship_depart", "port_arrive", "port_music1", "port_music1",
                                    "map_music", "airship_depart", "port_arrive", "port_music1",
-                                   "map_music", "port_music1", "port_music1", "map_music", "menu_music",
-                                   "map_music", "menu_music"};
+                                   "map_music", "port_music1", "port_music1", "map_music", "airship_depart",
+                                   "port_arrive", "menu_music", "map_music", "menu_music"};
   std::vector<std::string> events = SoundEvents(log);
   size_t at = 0;
   for (const std::string& e : want) {
@@ -152,13 +160,16 @@ TEST(WorldTest, TheMapAPortAndTheLedgerAnswerThePlayer) {
     arrivals += e == "port_arrive";
   }
   EXPECT_EQ(departures, 3);
-  EXPECT_EQ(arrivals, 2);
-  // Left half-way, the journey to Sugar Quay changed nothing: no ring at Sugar Quay on the map.
-  EXPECT_FALSE(Differs(Frame(world.File("map_from_ledger.png")), Frame(world.File("map_after.png")), 440, 380, 700, 460));
+  EXPECT_EQ(arrivals, 3);
+  // Escape under way: the map's help line says where it leads; the journey to Sugar Quay came
+  // to its end, and the map has the ring at Sugar Quay.
+  std::vector<uint32_t> before = Frame(world.File("map_before.png"));
+  EXPECT_TRUE(Differs(before, Frame(world.File("leaving.png")), 30, 54, 290, 74));
+  EXPECT_TRUE(Differs(before, Frame(world.File("map_after.png")), 606, 396, 654, 444));
 
-  // The save keeps where the player is and what was visited; two weeks went by on the way.
+  // The save keeps where the player is and what was visited; three weeks went by on the way.
   std::string save = ReadHostFile(world.GameFolder() + "/ada.quill3");
-  for (const char* line : {"portName=s:cocoa_cove", "portsAvailable.bean_harbour=s:open", "time=n:2"})
+  for (const char* line : {"portName=s:sugar_quay", "portsAvailable.bean_harbour=s:factory_stall", "time=n:3"})
     EXPECT_NE(save.find(std::string("\n") + line + "\n"), std::string::npos) << line << "\n" << save;
 }
 
@@ -310,6 +321,46 @@ TEST(WorldTest, BothCoffeeGamesCountAfterAgainAndDone) {
   EXPECT_EQ(save.find("factories.coffee.stall"), std::string::npos) << save;
   // $500 a week after the journey; $334 and $222 after the games are not better.
   EXPECT_EQ(LocalScores(world).Entries(), std::vector<std::string>{"Ada 500 1-1-500"});
+}
+
+// Bean Harbour, not yet visited, names the player's coffee factory waiting there, as the ledger
+// lists it (its popup as a golden).
+TEST(WorldTest, APortNotYetVisitedNamesThePlayersFactoryThere) {
+  GameWorld world;
+  Steps s = ToMap();
+  s.Add("move " + At(kBeanHarbour)).Wait(12).Capture(world.File("new_works_popup.png"));
+  s.Add("close").Wait(30).Add("quit 3");
+  HarnessRun run = world.Run(s.text);
+  ASSERT_EQ(run.result.status, 0) << run.result.out << world.Log();
+  EXPECT_EQ(world.Log().find("#####"), std::string::npos) << world.Log();
+  ExpectGolden(Frame(world.File("new_works_popup.png")), 800, 600, "tests/e2e/golden/world_popup_new_works.png");
+}
+
+// A port's factory's game-over panel counts what the ledger and the market count: what that
+// factory has made, not the menu's factory's practice games. Eight truffles made in the menu's
+// factory first, then eight in Cocoa Cove's: the port's panel says eight made in that factory.
+TEST(WorldTest, ThePortsEndPanelCountsItsOwnFactory) {
+  GameWorld world;
+  Hand menu;
+  menu.FirstStart();
+  PlayChocolateOpening(menu);
+  ThreeMisses(menu, 15000);
+  menu.At(18000, "click done").At(19000, "close").At(21000, "quit 3");
+  std::string save = EndedRunsSave(world.Run(menu.text, "", "5000:10"), world);
+  ASSERT_EQ(MissingLines(save, {"made.chocolate=n:8"}), std::vector<std::string>{}) << save;
+
+  Hand port;
+  port.shift = 1000;
+  port.Frame(20, "move 799 599").ClickAtFrame(50, kMenuPlay[0], kMenuPlay[1]).ClickAtFrame(70, kCocoaCove[0], kCocoaCove[1]);
+  PlayChocolateOpening(port, {120, kChocolateWorks[0], kChocolateWorks[1]});
+  ThreeMisses(port, 15000);
+  port.At(18000, "move 799 599").At(18300, "capture " + world.File("over.png"));
+  port.At(18500, "click done").At(19500, "close").At(21500, "quit 3");
+  save = EndedRunsSave(world.Run(port.text, "", "4000:10"), world);
+  EXPECT_EQ(MissingLines(save, {"made.chocolate=n:16", "factories.chocolate.made.truffle=n:8"}),
+            std::vector<std::string>{})
+      << save;
+  ExpectGolden(Frame(world.File("over.png")), 800, 600, "tests/e2e/golden/world_port_factory_over.png");
 }
 
 // The first quest wants eight truffles from the player's chocolate works, as the market says:

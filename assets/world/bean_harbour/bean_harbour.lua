@@ -1,5 +1,5 @@
 -- Bean Harbour: the coffee port across the bay, with its coffee factory.
-bean_harbour = { name = "bean_harbour", mapx = 420, mapy = 300, start = "new",
+bean_harbour = { name = "bean_harbour", mapx = 420, mapy = 300, start = "new", factory = "coffee",
   scene = { name = "bean_harbour", yFar = 360, yNear = 600, scaleFar = 0.7, scaleNear = 1.1,
     buildings = {
       { name = "coffee_roastery", x = 170, y = 288, layer = 3 },

@@ -15,7 +15,7 @@ local function Walker(path, time)
     path = path, time = time, layer = 6 }
 end
 
-cocoa_cove = { name = "cocoa_cove", mapx = 170, mapy = 420, start = "factory",
+cocoa_cove = { name = "cocoa_cove", mapx = 170, mapy = 420, start = "factory", factory = "chocolate",
   scene = { name = "cocoa_cove", yFar = 360, yNear = 600, scaleFar = 0.7, scaleNear = 1.1,
     buildings = { worksPlace, hallPlace, warehousePlace },
     sprites = {

@@ -56,6 +56,10 @@ void ChocolateFactory::StartGame() {
 
 void ChocolateFactory::ResetMachine() {
   for (TScalingTask* task : Tasks()) task->Reset(1.0f);
+  // What the last game left on the belt or in the air counted for it or not at all: the new
+  // game starts at nothing.
+  mProductQueueTask->Clear();
+  mRingTask->Clear();
 }
 
 void ChocolateFactory::StopMachine() {
@@ -122,9 +126,11 @@ bool ChocolateFactory::OnAnimate() {
 }
 
 void ChocolateFactory::WindDown() {
-  bool still = mGameState == kShutDown ||
-               (mGameState == kTimeUp && mRingTask->GetRings().empty() && mGunTask->GetFlying().empty() &&
-                mProductQueueTask->GetProducts().empty() && !mTrayTask->HasCompleteTray());
+  // The chocolates and rings already under way land first, in both endings: they count for the
+  // game that made them.
+  bool landed = mRingTask->GetRings().empty() && mProductQueueTask->GetProducts().empty();
+  bool still = landed && (mGameState == kShutDown || (mGameState == kTimeUp && mGunTask->GetFlying().empty() &&
+                                                       !mTrayTask->HasCompleteTray()));
   if (!still) return;
   float speed = mTrayTask->GetRate() * 0.95f;
   if (speed >= 0.05f)

@@ -36,6 +36,8 @@ class ChocolateProductQueueTask : public TScalingTask {
                             std::vector<TColor> layerColours);
   // A new product at the path's start, a child of the parent.
   void AddProduct(const std::shared_ptr<TSprite>& parent);
+  // Every product off the path, uncounted (a new game starts without the last one's).
+  void Clear() { DropProducts(mProducts); }
   bool Update() override;
 
   const std::list<std::shared_ptr<ChocolateProduct>>& GetProducts() const { return mProducts; }

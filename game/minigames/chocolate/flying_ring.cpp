@@ -30,6 +30,12 @@ FlyingRingTask::FlyingRingTask(float period) : mPeriod(FactoryPeriod("FlyingRing
 
 void FlyingRingTask::Add(std::shared_ptr<FlyingRing> ring) { AddOnce(mRings, std::move(ring)); }
 
+void FlyingRingTask::Clear() {
+  for (const auto& ring : mRings)
+    if (TSprite* parent = ring->GetParent()) parent->RemoveChild(ring);
+  mRings.clear();
+}
+
 bool FlyingRingTask::Update() {
   float step = UpdateCycle(mPeriod);
   TWindow* factory = nullptr;

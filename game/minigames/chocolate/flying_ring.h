@@ -40,6 +40,8 @@ class FlyingRingTask : public TScalingTask {
   explicit FlyingRingTask(float period);
   // Once each, in launch order.
   void Add(std::shared_ptr<FlyingRing> ring);
+  // Every ring out of the air, uncounted (a new game starts without the last one's).
+  void Clear();
   bool Update() override;
 
   const std::vector<std::shared_ptr<FlyingRing>>& GetRings() const { return mRings; }

@@ -87,6 +87,9 @@ void CoffeeFactory::ResetMachine() {
   mGrid->Clear();
   for (TScalingTask* task : Tasks()) task->Reset(1.0f);
   mGridTask->Reset(1.0f);
+  // What the last game left on the path counted for it or not at all: the new game starts at
+  // nothing.
+  mProductQueueTask->Clear();
 }
 
 void CoffeeFactory::SetGameState(uint32_t state) {
@@ -132,8 +135,10 @@ void CoffeeFactory::SetGameState(uint32_t state) {
 bool CoffeeFactory::OnAnimate() {
   if (!IsBuilt()) return false;
   if (PauseWhenInactive()) return true;
-  if ((mGameState == kTimeUp && mGunTask->GetFlying().empty() && mProductQueueTask->GetProducts().empty()) ||
-      mGameState == kShutDown)
+  // In both endings the shots and drinks under way land first: they count for the game that made
+  // them.
+  if ((mGameState == kTimeUp || mGameState == kShutDown) && mGunTask->GetFlying().empty() &&
+      mProductQueueTask->GetProducts().empty())
     SetGameState(kGameOver);
   StepClock();
   for (TScalingTask* task : Tasks()) task->Advance(kStep);

@@ -38,6 +38,8 @@ class CoffeeProductQueueTask : public TScalingTask {
                          std::shared_ptr<TCurve> path, float travelTime, float spacing, std::vector<TStr> layerNames,
                          std::vector<TColor> layerColours);
   void AddProduct(const std::shared_ptr<TSprite>& parent);
+  // Every product off the path, uncounted (a new game starts without the last one's).
+  void Clear() { DropProducts(mProducts); }
   bool Update() override;
 
   const std::list<std::shared_ptr<CoffeeProduct>>& GetProducts() const { return mProducts; }

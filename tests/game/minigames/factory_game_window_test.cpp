@@ -1,7 +1,8 @@
 // What both factory windows do alike through their shared window, checked on each: the set-up
 // its screen gives it, the countdown and the clock, times too short to count, misses and the
 // shutdown, time-up and the game-over panel, pauses by script, Escape and the focus, aiming and
-// firing, a new game started from the pause panel of a miss, Escape on each of its panels, the
+// firing, a new game started from the pause panel of a miss, products counted for the game that
+// made them (a new game starts at nothing), Escape on each of its panels, the
 // sound given back when a paused factory closes, a recipe without ingredients refused with its
 // screen closed, a factory outside a modal window, and the factory of the moment with the
 // script functions when factories of both kinds come and go in any order (a later factory
@@ -467,6 +468,47 @@ TYPED_TEST(FactoryWindowTest, ANewGameFromThePausePanelOfAMiss) {
     EXPECT_EQ(f->GetMissCount(), 0u);
     EXPECT_TRUE(f->GetGunTask()->GetFlying().empty());
     EXPECT_TRUE(f->GetMissedSprites().empty());
+  });
+}
+
+// A product on its way into the box counts for the game that made it, however that game ends;
+// the next game starts at nothing, also when one is started while a product is still on the
+// path (the developer menu's Restart): nothing of the last game lands in it.
+TYPED_TEST(FactoryWindowTest, ProductsCountForTheGameThatMadeThem) {
+  this->Play([&](TPlatform*) {
+    struct Case {
+      const char* how;
+      int misses;           // three shut the factory down
+      uint32_t firstScore;  // the first game's, on its game-over panel
+    } cases[] = {
+        {"shut down by misses with a product on the path, then Again", 3, 1},
+        {"started anew in play with a product on the path", 0, 0},
+    };
+    for (const Case& k : cases) {
+      SCOPED_TRACE(k.how);
+      TypeParam* f = this->Open();
+      ShellFixture::Run("gPanels = nil StartGame()");
+      this->Countdown(f);
+      f->GetProductQueueTask()->AddProduct(f->GetRoot());
+      this->Step(f, 5);
+      ASSERT_EQ(f->GetProductQueueTask()->GetProducts().size(), 1u);
+      for (int i = 0; i < k.misses; ++i) this->Miss(f);
+      if (k.misses == 3) {
+        ASSERT_EQ(f->GetGameState(), TypeParam::kShutDown);
+        this->StepsToGameOver(f, 2000);
+        ASSERT_EQ(f->GetGameState(), TypeParam::kGameOver);
+        EXPECT_EQ(ShellFixture::Global("gPanels"), "over:1;");
+      }
+      EXPECT_EQ(f->GetScore(), k.firstScore);
+
+      ShellFixture::Run("StartGame()");
+      EXPECT_TRUE(f->GetProductQueueTask()->GetProducts().empty());
+      this->Countdown(f);
+      this->Step(f, 400);  // longer than a product's way into the box
+      EXPECT_EQ(f->GetScore(), 0u);
+      EXPECT_EQ(this->Text(f, "score"), "0");
+      this->Close();
+    }
   });
 }
 

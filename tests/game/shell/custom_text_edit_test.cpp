@@ -1,9 +1,12 @@
 // The game's text entry inside the real platform, typed into through the window manager as the
 // keyboard does: the initial text that goes at the first touch, the width limit, the window it
 // enables while it holds a visible character, the script function after each character (once,
-// even when it fails in the waiting script), the typing sounds, and a field outside any modal
-// window.
+// even when it fails in the waiting script) and the one for each character it refused, the
+// typing sounds, and a field outside any modal window.
 #include "game/shell/custom_text_edit.h"
+
+#include <utility>
+#include <vector>
 
 #include "core/base/memory_file.h"
 #include "core/base/whole_file.h"
@@ -264,6 +267,35 @@ TEST_F(CustomTextEditTest, TheOnKeyFunctionRunsAfterEveryCharacter) {
     Send(kEventKeyDown, -126);  // Left
     EXPECT_EQ(Global("gKeys"), "8");
     Close();
+  });
+}
+
+// The refusal function runs for each character the player typed that the field did not take:
+// a letter beyond a byte entry's single bytes, one past the length limit; not for one it took,
+// nor for Enter, Escape or a backspace at the start, which are keys for the dialog.
+TEST_F(CustomTextEditTest, TheOnRefusedFunctionRunsForEachCharacterTheFieldDidNotTake) {
+  RunPlatform("", [&](TPlatform* p) {
+    p->SetDisplayMode(800, 600, false);
+    struct Case {
+      const char* keys;
+      std::vector<std::pair<int32_t, int32_t>> typed;  // event type and its character
+      const char* refused;
+      const char* text;
+    } cases[] = {
+        {"w = 200, length = 4,", {{kEventChar, 'A'}, {kEventChar, 'd'}, {kEventChar, 'a'}, {kEventChar, 'm'}}, "1", "Ada"},
+        {"w = 200,", {{kEventChar, 'A'}, {kEventWideChar, 0xC5}, {kEventChar, 0xC5}, {kEventChar, 's'}}, "2", "As"},
+        {"w = 200,", {{kEventChar, 8}, {kEventChar, 13}, {kEventChar, 27}, {kEventChar, 'x'}}, "0", "x"},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.keys);
+      Run("gRefused = 0");
+      TCustomTextEdit* edit = Open(std::string(c.keys) + " onrefused = function() gRefused = gRefused + 1 end");
+      ASSERT_NE(edit, nullptr);
+      for (const auto& [type, character] : c.typed) Send(type, character);
+      EXPECT_EQ(Global("gRefused"), c.refused);
+      EXPECT_EQ(Text(edit), c.text);
+      Close();
+    }
   });
 }
 

@@ -1,7 +1,7 @@
 // ChocolateFactory inside the real platform, built by a screen script as the game builds it:
 // what is its own beside the shared window: the machine its keys describe, the game state it
-// keeps for the scripts, speed-ups, the parts' messages, and time-up winding the machine down
-// with a full tray. (What it does alike with the coffee factory: factory_game_window_test.cpp.)
+// keeps for the scripts, speed-ups, the parts' messages, rings of a game gone with it, and
+// time-up winding the machine down with a full tray. (What it does alike with the coffee factory: factory_game_window_test.cpp.)
 #include "game/minigames/chocolate/chocolate_factory.h"
 
 #include <gtest/gtest.h>
@@ -133,6 +133,24 @@ TEST_F(FactoryTest, PartsMessagesCountAndTurnTheWheel) {
     Step(f, 50);
     EXPECT_TRUE(f->GetRingTask()->GetRings().empty());
     EXPECT_EQ(f->GetScore(), 5u);
+  });
+}
+
+// Rings still in the air when a new game starts (the developer menu's Restart) are gone with
+// the game that launched them: none lands in the new one.
+TEST_F(FactoryTest, ANewGameStartsWithoutTheLastGamesRings) {
+  Play([&](TPlatform*) {
+    ChocolateFactory* f = Open();
+    Run("StartGame()");
+    Countdown(f);
+    f->BubbleMessage(new FlyingRingStartMessage(f->GetTrayTask()->GetTrays()[0], kColourRed, f));
+    Step(f, 5);
+    ASSERT_EQ(f->GetRingTask()->GetRings().size(), 3u);
+    Run("StartGame()");
+    EXPECT_TRUE(f->GetRingTask()->GetRings().empty());
+    Countdown(f);
+    Step(f, 100);
+    EXPECT_EQ(f->GetScore(), 0u);
   });
 }
 
