@@ -28,10 +28,22 @@ function(orvella_library name)
   target_link_libraries(${name} PUBLIC ${A_LIBS})
 endfunction()
 
-# The longest a test case may take. The sanitizers run the long end-to-end tests (the world
-# tours) several times slower: under them a case may take up to 20 minutes.
-set(ORVELLA_TEST_TIMEOUT 300)
-if(ORVELLA_ASAN OR ORVELLA_TSAN)
+# How much slower the sanitizers run the programs, for the tests' real-time guards
+# (tests/support/guard.h) and CTest's time-outs: every guard a test sets on a wait is written for
+# a normal build on a loaded machine and stretched by this factor, so that only a hang meets it.
+set(ORVELLA_GUARD_SCALE 1)
+if(ORVELLA_ASAN)
+  set(ORVELLA_GUARD_SCALE 3)
+endif()
+if(ORVELLA_TSAN)
+  set(ORVELLA_GUARD_SCALE 5)
+endif()
+
+# The longest a test case may take, above the guards inside it. The sanitizers run the long
+# end-to-end tests (the world tours) several times slower: under them a case may take at least
+# 20 minutes.
+math(EXPR ORVELLA_TEST_TIMEOUT "300 * ${ORVELLA_GUARD_SCALE}")
+if((ORVELLA_ASAN OR ORVELLA_TSAN) AND ORVELLA_TEST_TIMEOUT LESS 1200)
   set(ORVELLA_TEST_TIMEOUT 1200)
 endif()
 

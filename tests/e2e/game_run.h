@@ -100,9 +100,8 @@ class GameWorld {
     std::string command = "env -u SDL_VIDEODRIVER ORVELLA_HARNESS_SCRIPT=" + script + " ORVELLA_HARNESS_REPORT=" +
                           report + " ORVELLA_HARNESS_MANUAL_CLOCK=5000:20 xvfb-run -a -s '-screen 0 1024x768x24' " +
                           ToolPath("quillomer-lorvane") + " --multiple -wd=" + mWork.Path() + " > " + out + " 2>&1";
-    int status = std::system(command.c_str());
     HarnessRun run;
-    run.result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.result.status = RunCommand(command).status;
     run.result.out = ReadHostFile(out);
     run.report = ReadHostFile(report);
     return run;
