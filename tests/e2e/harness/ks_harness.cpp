@@ -158,6 +158,14 @@ void Run(const Step& s, HWND main) {
     else
       Report("no window %s", s.args[0]);
     return;
+  } else if (a == "read" && !s.args.empty()) {
+    // The text a window shows, as the player reads it (a label's): "read NAME: TEXT".
+    std::string text;
+    if (TestControl::ReadWindowText(s.args[0].c_str(), &text))
+      Report("%s", "read " + s.args[0] + ": " + text);
+    else
+      Report("no window %s", s.args[0]);
+    return;
   } else if (a == "cursor") {
     // Where the program has the pointer (screen coordinates: the display mode's while one is set).
     POINT p{0, 0};
