@@ -102,17 +102,20 @@ void RunningTool::Spawn(const std::string& shellLine) {
   }
   std::string line = shellLine;
   char* argv[] = {(char*)"sh", (char*)"-c", line.data(), nullptr};
-  // The command waits, in its new group, until the keeper is in the group too (the go pipe
-  // closed): a command that ends at once cannot leave what it started outside the keeper's reach.
+  // The command waits, in its new group, until the keeper is in the group too (the keeper
+  // closes the go pipe once it is): a command that ends at once cannot leave what it started
+  // outside the keeper's reach. It keeps none of the test's descriptors but its output.
   pid_t pid = fork();
   if (pid == 0) {
     setpgid(0, 0);
-    close(go[1]);
-    char byte;
-    while (read(go[0], &byte, 1) < 0 && errno == EINTR) {
-    }
     dup2(out[1], 1);
     dup2(out[1], 2);
+    if (dup2(go[0], 3) != 3) _exit(127);
+    CloseFrom(4);
+    char byte;
+    while (read(3, &byte, 1) < 0 && errno == EINTR) {
+    }
+    close(3);
     execve("/bin/sh", argv, environ);
     _exit(127);
   }
