@@ -28,10 +28,24 @@ function(orvella_library name)
   target_link_libraries(${name} PUBLIC ${A_LIBS})
 endfunction()
 
-# The longest a test case may take. The sanitizers run the long end-to-end tests (the world
-# tours) several times slower: under them a case may take up to 20 minutes.
-set(ORVELLA_TEST_TIMEOUT 300)
-if(ORVELLA_ASAN OR ORVELLA_TSAN)
+# How much slower the sanitizers run the programs, for the tests' real-time guards
+# (tests/support/guard.h) and CTest's time-outs: every guard a test sets on a wait is written for
+# a normal build on a loaded machine and stretched by this factor, so that only a hang meets it.
+# ThreadSanitizer ran a factory game in a port 26 times slower than the normal build (226 s
+# against 8.6 s, beside other work on 8 cores).
+set(ORVELLA_GUARD_SCALE 1)
+if(ORVELLA_ASAN)
+  set(ORVELLA_GUARD_SCALE 3)
+endif()
+if(ORVELLA_TSAN)
+  set(ORVELLA_GUARD_SCALE 10)
+endif()
+
+# The longest a test case may take, above the guards inside it. The sanitizers run the long
+# end-to-end tests (the world tours) several times slower: under them a case may take at least
+# 20 minutes.
+math(EXPR ORVELLA_TEST_TIMEOUT "300 * ${ORVELLA_GUARD_SCALE}")
+if((ORVELLA_ASAN OR ORVELLA_TSAN) AND ORVELLA_TEST_TIMEOUT LESS 1200)
   set(ORVELLA_TEST_TIMEOUT 1200)
 endif()
 

@@ -56,6 +56,10 @@ HWND FindProgramWindow();
 // of a visible window of that name, in client coordinates (false: none). Main thread only.
 void SetWindowFinder(bool (*finder)(const char* name, int* x, int* y));
 bool FindWindowByName(const char* name, int* x, int* y);
+// And read the text a visible window of that name shows (a label: what the player reads there),
+// when the program offers a reader (false: no such window, or none that shows text).
+void SetWindowTextReader(bool (*reader)(const char* name, std::string* text));
+bool ReadWindowText(const char* name, std::string* text);
 
 // Message boxes never block: each is recorded and answered with the configured button
 // (0: the box's default button).

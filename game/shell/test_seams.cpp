@@ -8,6 +8,7 @@
 #include "core/base/settings.h"
 #include "core/base/simple_http.h"
 #include "core/script/lua.h"
+#include "core/windows/text.h"
 #include "core/windows/window_manager.h"
 #include "core/windows/window_script.h"
 #include "core/windows/window_style.h"
@@ -69,19 +70,37 @@ void NoteSoundCoverage(const char* name) {
 
 namespace {
 
-bool FindNamedWindow(const char* name, int* x, int* y) {
+// The visible window of that name on the current screen (under the top modal dialog).
+TWindow* NamedWindow(const char* name) {
   TWindowManager* manager = TWindowManager::Get();
   TWindow* top = manager ? manager->GetTopModal() : nullptr;
   TWindow* window = top ? top->FindChild(TStr(name), -1) : nullptr;
-  if (!window || !window->IsVisible()) return false;
+  return window && window->IsVisible() ? window : nullptr;
+}
+
+bool FindNamedWindow(const char* name, int* x, int* y) {
+  TWindow* window = NamedWindow(name);
+  if (!window) return false;
   TRect rect = window->GetScreenRect();
   *x = (rect.left + rect.right) / 2;
   *y = (rect.top + rect.bottom) / 2;
   return true;
 }
 
+bool ReadNamedText(const char* name, std::string* text) {
+  auto* shown = dynamic_cast<TText*>(NamedWindow(name));
+  if (!shown) return false;
+  TStr value;
+  shown->GetText(value);
+  *text = value.c_str();
+  return true;
+}
+
 }  // namespace
 
-void OfferWindowFinder() { TestControl::SetWindowFinder(&FindNamedWindow); }
+void OfferWindowFinder() {
+  TestControl::SetWindowFinder(&FindNamedWindow);
+  TestControl::SetWindowTextReader(&ReadNamedText);
+}
 
 void OfferRequestCount() { WininetTestControl::OfferProgramEndedCount(&TSimpleHttpRequest::EndedCount); }

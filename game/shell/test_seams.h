@@ -17,7 +17,8 @@ void NoteSoundCoverage(const char* name);
 
 // Lets a test harness inside the program find a window of the current screen by name (the
 // centre of a visible window under the top modal dialog), so that its scripts can click a
-// button wherever the screen's layout puts it.
+// button wherever the screen's layout puts it; and read the text such a window shows (a label's,
+// as the player reads it: the money on a screen, say).
 void OfferWindowFinder();
 
 // Lets a test harness wait for the game's HTTP requests by their outcome as the game sees it,

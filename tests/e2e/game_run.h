@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -100,9 +101,8 @@ class GameWorld {
     std::string command = "env -u SDL_VIDEODRIVER ORVELLA_HARNESS_SCRIPT=" + script + " ORVELLA_HARNESS_REPORT=" +
                           report + " ORVELLA_HARNESS_MANUAL_CLOCK=5000:20 xvfb-run -a -s '-screen 0 1024x768x24' " +
                           ToolPath("quillomer-lorvane") + " --multiple -wd=" + mWork.Path() + " > " + out + " 2>&1";
-    int status = std::system(command.c_str());
     HarnessRun run;
-    run.result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.result.status = RunCommand(command).status;
     run.result.out = ReadHostFile(out);
     run.report = ReadHostFile(report);
     return run;
@@ -313,6 +313,35 @@ inline std::vector<std::string> SoundEvents(const std::string& log) {
     events.push_back(line.substr(at + mark.size()));
   }
   return events;
+}
+
+// The text the last `read NAME' step of a report found there ("" when none did).
+inline std::string ReadText(const std::string& report, const std::string& name) {
+  const std::string key = ": read " + name + ": ";
+  size_t at = report.rfind(key);
+  if (at == std::string::npos) return "";
+  at += key.size();
+  return report.substr(at, report.find('\n', at) - at);
+}
+
+// Every text the report's `read NAME' steps found there, in order.
+inline std::vector<std::string> ReadTexts(const std::string& report, const std::string& name) {
+  std::vector<std::string> texts;
+  std::istringstream lines(report);
+  const std::string key = ": read " + name + ": ";
+  for (std::string line; std::getline(lines, line);)
+    if (size_t at = line.find(key); at != std::string::npos) texts.push_back(line.substr(at + key.size()));
+  return texts;
+}
+
+// The amount of the first sum of money a text shows ("$1,234": 1234; -1 when it shows none).
+inline long DollarsIn(const std::string& text) {
+  size_t at = text.find('$');
+  if (at == std::string::npos || at + 1 >= text.size() || !isdigit((unsigned char)text[at + 1])) return -1;
+  long amount = 0;
+  for (size_t i = at + 1; i < text.size() && (isdigit((unsigned char)text[i]) || text[i] == ','); ++i)
+    if (text[i] != ',') amount = amount * 10 + (text[i] - '0');
+  return amount;
 }
 
 // The values one game-state key took, in order.

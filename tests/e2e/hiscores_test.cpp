@@ -185,7 +185,9 @@ TEST(HiscoresTest, ASlowServerNoServerAndAStoredLogin) {
   ScoreServer server;
   world.SetAsset("hiscoreserver.txt", server.Url() + "\n");
   AddLocalScores(world, {{3300, "2-6-4100"}});
-  CannedReply held{200, "text/xml", Tables(), 0, 0, false, 20000};
+  // Held past when the program gives up on it, however slow the build (the game's time limit
+  // runs on the transfer clock, which the script moves on).
+  CannedReply held{200, "text/xml", Tables(), 0, 0, false, GuardMs(20000)};
   server.Set({held, {200, "text/xml", Tables()}}, {{200, "text/xml", Scores()}},
              {{200, "text/xml", "<hiscore/>"}, {200, "text/xml", "<hiscore><score/></hiscore>"}});
   Steps s;

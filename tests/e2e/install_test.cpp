@@ -18,7 +18,7 @@
 
 namespace {
 
-int Shell(const std::string& command) { return std::system(command.c_str()); }
+int Shell(const std::string& command) { return RunCommand(command).status; }
 
 // The libraries the loader initialised, from its trace files (LD_DEBUG=libs).
 std::vector<std::string> InitialisedLibraries(const std::string& folder, const std::string& stem) {

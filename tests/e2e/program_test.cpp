@@ -72,7 +72,7 @@ TEST_F(ProgramTest, TheDisplayPresentsFramesInARealWindow) {
                         " ORVELLA_HARNESS_QUIT_AFTER_IDLE=300 xvfb-run -a env LD_DEBUG=files LD_DEBUG_OUTPUT=" +
                         work.File("loaded") + " " + ToolPath("quillomer-lorvane") +
                         " --multiple options=sampledialog=sample > " + work.File("out.txt") + " 2>&1";
-  EXPECT_EQ(std::system(command.c_str()), 0) << ReadHostFile(work.File("out.txt"));
+  EXPECT_EQ(RunCommand(command).status, 0) << ReadHostFile(work.File("out.txt"));
   ExpectDialogFrame(png);
   bool renderNode = false;
   if (std::filesystem::exists("/dev/dri"))

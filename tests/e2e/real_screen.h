@@ -25,6 +25,7 @@
 #include "core/base/platform_services.h"
 #include "platform/directx/directx_test_control.h"
 #include "tests/e2e/x_pointer.h"
+#include "tests/support/guard.h"
 #include "tests/support/host_file.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/temp_folder.h"
@@ -32,12 +33,14 @@
 namespace realscreen {
 
 inline constexpr int kModeWidth = 800, kModeHeight = 600;
-inline constexpr int kGuardMs = 120000;  // for each wait: a loaded machine is slow, never this slow
+// For each wait: a loaded machine is slow, never this slow (as a normal build needs it; the
+// waits stretch it for the sanitizer builds, see tests/support/guard.h).
+inline constexpr int kGuardMs = 120000;
 
 // Polls `ready` every `everyMs` until it holds or the guard runs out.
 template <class F>
 inline bool Poll(F ready, int everyMs = 20) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGuardMs);
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(GuardMs(kGuardMs));
   while (!ready()) {
     if (std::chrono::steady_clock::now() > end) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(everyMs));
@@ -228,14 +231,7 @@ class XScreen {
 
   // An X tool run on this screen; what it printed.
   std::string Run(const std::string& command) const {
-    std::string out;
-    if (FILE* p = popen(("DISPLAY=" + mDisplay + " timeout 30 " + command + " 2>&1").c_str(), "r")) {
-      char buffer[4096];
-      size_t n;
-      while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-      pclose(p);
-    }
-    return out;
+    return RunCommand("DISPLAY=" + mDisplay + " timeout " + std::to_string(GuardMs(30000) / 1000) + " " + command).out;
   }
 
   // Where X has the pointer on the screen.

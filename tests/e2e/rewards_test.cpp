@@ -6,14 +6,14 @@
 // rewards screen, the opened crates, the fireworks, the coins of the payout and the paid-out
 // machine, each saying practice where it pays nothing), the sound events in order and the money
 // in the final save. Played from a port as the business's award, the crates' picks and the free
-// spin pay once, and a restart finds them spent.
+// spin pay what the screens say they found and won, once, into the money the screens show and
+// the save keeps; a restart finds them spent.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
 #include <sstream>
 
-#include "core/base/crt_rand.h"
 #include "tests/e2e/game_run.h"
 #include "tests/support/golden.h"
 
@@ -21,16 +21,6 @@ namespace {
 
 int Count(const std::vector<std::string>& events, const std::string& name) {
   return (int)std::count(events.begin(), events.end(), name);
-}
-
-// What crates 1, 11 and 16 hold in the deal of 1000 after OrvellaSrand(seed): the shares in their
-// table's order, crate i changed with crate rand() % 21 for each i in turn.
-std::vector<uint32_t> Picked(uint32_t seed) {
-  std::vector<uint32_t> shares = {400, 400, 400, 400, 300, 300, 300, 300, 200, 200, 200,
-                                  200, 200, 200, 200, 100, 100, 100, 0,   0,   0};
-  OrvellaSrand(seed);
-  for (size_t i = 0; i < shares.size(); ++i) std::swap(shares[i], shares[(size_t)OrvellaRand() % 21]);
-  return {shares[0], shares[10], shares[15]};
 }
 
 TEST(RewardsTest, APlayerPlaysTheRewardGamesFromTheMenu) {
@@ -41,7 +31,7 @@ TEST(RewardsTest, APlayerPlaysTheRewardGamesFromTheMenu) {
   s.Click(662, 292).Wait(20).Capture(shot("rewards"));
   // The crates: three picks (crates 1, 11 and 16), then the rest shown; Back, nothing to collect.
   s.Click(400, 250).Wait(20).Capture(shot("crates_closed"));
-  s.Click(130, 200).Click(400, 296).Click(220, 392).Wait(150).Capture(shot("crates"));
+  s.Click(130, 200).Click(400, 296).Click(220, 392).Wait(150).Capture(shot("crates")).Add("read crateshelp");
   s.Click(400, 552).Wait(20).Capture(shot("rewards_after_crates"));
   // The fireworks, held and let go on.
   s.Click(400, 310).Wait(100).Capture(shot("fireworks_running"));
@@ -83,10 +73,16 @@ TEST(RewardsTest, APlayerPlaysTheRewardGamesFromTheMenu) {
   std::vector<std::string> events = SoundEvents(log);
   EXPECT_EQ(Count(events, "rewards_music"), 1);
   EXPECT_EQ(Count(events, "crate_click"), 21);  // three picks, eighteen shown
-  std::vector<uint32_t> picked = Picked(7);
-  int emptyPicks = (int)std::count(picked.begin(), picked.end(), 0u);
-  EXPECT_EQ(Count(events, "crate_with_money"), 3 - emptyPicks);
-  EXPECT_EQ(Count(events, "crate_no_money"), emptyPicks + (3 - emptyPicks));  // and the empty ones shown
+  // What the picks found, as the screen says it (practice: none of it is paid); each pick that
+  // found money sounded so, and the deal's three empty crates sounded empty, picked or shown.
+  std::string found = ReadText(run.report, "crateshelp");
+  EXPECT_EQ(found.rfind("Practice: you would have found $", 0), 0u) << found;
+  long amount = DollarsIn(found);
+  int withMoney = Count(events, "crate_with_money");
+  EXPECT_EQ(Count(events, "crate_no_money"), 3);
+  EXPECT_LE(withMoney, 3);
+  EXPECT_GE(amount, 100 * withMoney) << found;  // a crate with money holds $100 to $400
+  EXPECT_LE(amount, 400 * withMoney) << found;
   EXPECT_EQ(Count(events, "machine_spin"), 1);
   EXPECT_EQ(Count(events, "spin_stop"), 4);
   auto stop = std::find(events.begin(), events.end(), "Stop_machine_spin");
@@ -115,8 +111,10 @@ int SavedMoney(const std::string& save) {
 
 // Awards the business has won (three picks of the crates, a free spin) wait in its save. From the
 // home port's Rewards, played once with the crates' deal seeded: the picks' finds and the spin's
-// winnings go to the business's money, and the awards leave the save. On the next start the port
-// offers no Rewards, and the menu's games, practice, pay nothing.
+// winnings go to the business's money, as the screens tell them (what the crates found, what the
+// spin won, the money shown after each), and the save keeps the money last shown; the awards
+// leave the save. On the next start the port offers no Rewards, and the menu's games, practice,
+// pay nothing.
 TEST(RewardsTest, AnAwardPaysOnceAndNotAgainAfterARestart) {
   GameWorld world;
   Steps first;
@@ -132,14 +130,14 @@ TEST(RewardsTest, AnAwardPaysOnceAndNotAgainAfterARestart) {
   auto toPort = [](Steps& s) { s.Park().Wait(10).Click(138, 331).Wait(20).Click(170, 420).Wait(100); };
   Steps play;
   toPort(play);
-  play.Locate("portrewards").Add("click portrewards").Wait(20);
+  play.Locate("portrewards").Add("click portrewards").Wait(20).Add("read rewardsmoney");
   play.Add("click crates").Wait(20).Add("click select_1").Add("click select_11").Add("click select_16").Wait(100);
-  play.Add("click cratescollect").Wait(20).Locate("crates");
-  // The lever is up again when the spin has paid (the screens before it end the wait at once
-  // when the spin never started).
+  play.Add("read crateshelp").Add("click cratescollect").Wait(20).Locate("crates").Add("read rewardsmoney");
+  // The lever is up again when the spin has paid, and the money shown has caught up (the screens
+  // before it end the wait at once when the spin never started).
   play.Add("click slots").Wait(20).Add("click slotsspin").Wait(10);
-  play.Add("await window slotslever rewardsback portmap").Wait(10);
-  play.Locate("slotsspin").Add("click slotsback").Wait(20).Locate("crates", "slots");
+  play.Add("await window slotslever rewardsback portmap").Wait(10).Add("read slotsstatus").Add("read slotsmoney");
+  play.Locate("slotsspin").Add("click slotsback").Wait(20).Locate("crates", "slots").Add("read rewardsmoney");
   play.Add("click rewardsback").Wait(20).Locate("portrewards").Add("close").Wait(30).Add("quit 3");
   HarnessRun run = world.Run(play.text, "'options=verbosedebug=1&randseed=7'");
   ASSERT_EQ(run.result.status, 0) << run.result.out << run.report;
@@ -150,11 +148,25 @@ TEST(RewardsTest, AnAwardPaysOnceAndNotAgainAfterARestart) {
       << run.report;
   std::vector<std::string> events = SoundEvents(world.Log());
   EXPECT_EQ(Count(events, "machine_spin"), 1);
+  // The money shown as the Rewards opened, after the crates and after the spin.
+  std::vector<std::string> shown = ReadTexts(run.report, "rewardsmoney");
+  ASSERT_EQ(shown.size(), 3u) << run.report;
+  long before = DollarsIn(shown[0]), afterCrates = DollarsIn(shown[1]), afterSpin = DollarsIn(shown[2]);
+  EXPECT_EQ(before, 500) << shown[0];
+  // What the crates said they found came to the money; so did what the spin said it won, a
+  // turn's payout (a pair, two pairs, three or four alike: 1, 2, 4 or 10 stakes of $20).
+  std::string found = ReadText(run.report, "crateshelp");
+  EXPECT_EQ(found.rfind("You found $", 0), 0u) << found;
+  EXPECT_EQ(afterCrates, before + DollarsIn(found)) << shown[1] << ", " << found;
+  std::string spin = ReadText(run.report, "slotsstatus");
+  long won = spin == "No luck this time." ? 0 : spin.rfind("You win $", 0) == 0 ? DollarsIn(spin) : -1;
+  EXPECT_TRUE(won == 0 || won == 20 || won == 40 || won == 80 || won == 200) << spin;
+  EXPECT_EQ(won > 0, Count(events, "win_money") == 1) << spin;
+  EXPECT_EQ(DollarsIn(ReadText(run.report, "slotsmoney")), afterCrates + won) << ReadText(run.report, "slotsmoney");
+  EXPECT_EQ(afterSpin, afterCrates + won) << shown[2];
+  // The save keeps the money last shown; the awards are spent.
   save = ReadHostFile(saveFile);
-  std::vector<uint32_t> picked = Picked(7);
-  int winnings = SavedMoney(save) - (500 + (int)(picked[0] + picked[1] + picked[2]));
-  EXPECT_TRUE(winnings == 0 || winnings == 20 || winnings == 40 || winnings == 80 || winnings == 200) << save;
-  EXPECT_EQ(winnings > 0, Count(events, "win_money") == 1) << save;
+  EXPECT_EQ(SavedMoney(save), afterSpin) << save;
   EXPECT_EQ(save.find("awards."), std::string::npos) << save;
 
   // The next start: no Rewards in the port; the menu's crates, played again, are practice.

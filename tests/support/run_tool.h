@@ -1,9 +1,16 @@
 // Runs one of the project's command-line tools, built beside the test programs, and collects
 // its exit status and everything it printed; or starts one beside the test and reads what it
-// prints as it goes, for tests that act between its steps.
+// prints as it goes, for tests that act between its steps. Whatever a test starts here ends
+// with the test: each command runs in a process group of its own, led by a small keeper process
+// that kills the whole group when the test process dies (CTest's time-out, a kill from outside),
+// so no program, X server or window manager is left behind running. (The keeper hears of the
+// death of the thread that started it: start tools from the test's own thread, or from a thread
+// that outlives them.)
 #pragma once
 
 #include <string>
+
+#include "tests/support/guard.h"
 
 struct ToolResult {
   int status = -1;  // exit status, -1 when the tool did not exit normally
@@ -16,9 +23,14 @@ std::string ToolPath(const std::string& name);
 // Runs "tool args" through the shell; args are passed as written.
 ToolResult RunTool(const std::string& tool, const std::string& args);
 
+// Runs any command line of the machine through the shell, to its end (instead of std::system,
+// whose program would outlive a test that is killed).
+ToolResult RunCommand(const std::string& line);
+
 // A tool running beside the test, through the shell as RunTool, in a process group of its own.
-// Reads block until the tool writes; the guard (real time) only ends a tool that hangs, so
-// that a failing test reports instead of running into the test's time-out.
+// Reads block until the tool writes; the guard (real time, as a normal build needs it: it is
+// stretched for the sanitizer builds, see guard.h) only ends a tool that hangs, so that a
+// failing test reports instead of running into the test's time-out.
 class RunningTool {
  public:
   RunningTool(const std::string& tool, const std::string& args);
@@ -35,16 +47,22 @@ class RunningTool {
   // guard runs out.
   bool WaitForOutput(const std::string& text, int guardMs = 60000);
   // Reads to the end and waits for the tool: its exit status, -1 when it did not exit normally
-  // or was killed at the guard.
+  // or was killed at the guard. A negative guard waits as long as it takes.
   int Finish(int guardMs = 60000);
   // Everything it printed so far, standard output and standard error together.
   const std::string& Out() const { return mOut; }
 
  private:
+  friend ToolResult RunCommand(const std::string& line);
+  struct ShellLine {};
+  RunningTool(ShellLine, const std::string& line);  // the line as the shell takes it, not exec'd
+  void Spawn(const std::string& shellLine);
   bool ReadSome(int timeoutMs);  // false at the end of the output or on time-out
   void Kill();
 
-  int mPid = -1;
+  int mPid = -1;     // the command's (-1 once it is waited for)
+  int mGroup = -1;   // its process group, the command's pid, killed at the end
+  int mKeeper = -1;  // the keeper's pid, in that group
   int mFd = -1;
   std::string mOut;
 };

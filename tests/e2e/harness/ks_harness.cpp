@@ -25,6 +25,7 @@
 #include "platform/test_control.h"
 #include "platform/win32/win32.h"
 #include "platform/wininet/wininet_test_control.h"
+#include "tests/support/guard.h"
 
 #define HARNESS_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -64,7 +65,9 @@ void Report(const char* format, const std::string& text) {
 
 std::string gAwaitedWindow;     // the name an "await window" found
 POINT gReportedCursor{-1, -1};  // where the last "cursor" step found the pointer
-constexpr long kRealWaitLimitMs = 120000;  // a wait on real time lets go after two minutes of it
+// A wait on real time lets go after two minutes of it (in a normal build; the sanitizer builds'
+// slower programs wait longer: see guard.h).
+constexpr long kRealWaitLimitMs = GuardMs(120000);
 
 // Milliseconds of the monotonic clock since `since`.
 long MsSince(const timespec& since) {
@@ -155,6 +158,14 @@ void Run(const Step& s, HWND main) {
     else
       Report("no window %s", s.args[0]);
     return;
+  } else if (a == "read" && !s.args.empty()) {
+    // The text a window shows, as the player reads it (a label's): "read NAME: TEXT".
+    std::string text;
+    if (TestControl::ReadWindowText(s.args[0].c_str(), &text))
+      Report("%s", "read " + s.args[0] + ": " + text);
+    else
+      Report("no window %s", s.args[0]);
+    return;
   } else if (a == "cursor") {
     // Where the program has the pointer (screen coordinates: the display mode's while one is set).
     POINT p{0, 0};
@@ -194,7 +205,7 @@ void Run(const Step& s, HWND main) {
 // each tick comes before its frames play however the threads are scheduled.
 void PlaySound() {
   if (!gSoundTap) return;
-  if (TestControl::IsManualClock() && !TestControl::WaitForClockSettled(2000))
+  if (TestControl::IsManualClock() && !TestControl::WaitForClockSettled((uint32_t)GuardMs(2000)))
     Report("%s", "sound threads did not settle");
   uint64_t due = (uint64_t)(timeGetTime() - gStartTime) * 44100 / 1000;
   if (due > gFramesPlayed) DSoundTest::AdvanceFrames((uint32_t)(due - gFramesPlayed));

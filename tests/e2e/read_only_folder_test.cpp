@@ -1,0 +1,71 @@
+// End to end: the game's folder on a read-only file system (the folder bound read-only over
+// itself in a mount namespace of the run's own; skipped where `unshare -m` cannot mount). The
+// preferences cannot be written as the game starts, nor the week of a journey: the player is
+// told once, with the reason of a folder that may not be written to (the disk is
+// write-protected), not that of a full disk nor a disk that would not take the file; the files
+// stay as they were.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/game_run.h"
+#include "tests/support/host_file.h"
+
+namespace {
+
+constexpr int kGuardMs = 120000;  // real time, as a normal build needs it; only a run that hangs meets it
+constexpr int kReturn = 13;
+constexpr int kBeanHarbour[] = {420, 300};
+
+// The text of a label of the game's string table.
+std::string Label(const std::string& name) {
+  std::string table = ReadHostFile(std::string(getenv("ORVELLA_SOURCE_DIR")) + "/assets/strings.xml");
+  std::string key = "<Data>" + name + "</Data></Cell><Cell><Data>";
+  size_t at = table.find(key);
+  if (at == std::string::npos) return "";
+  at += key.size();
+  return table.substr(at, table.find("</Data>", at) - at);
+}
+
+TEST(ReadOnlyFolderTest, WritesRefusedAreToldAsAFolderThatMayNotBeWritten) {
+  GameWorld world;
+  Steps first;
+  first.Park().Wait(10).Type("Ada").Key(kReturn).Wait(10).Add("click quit").Wait(20).Add("quit 3");
+  ASSERT_EQ(world.Run(first.text).result.status, 0) << world.Log();
+  const std::string folder = world.GameFolder();
+  const std::string prefs = ReadHostFile(folder + "/prefs.dat"), save = ReadHostFile(folder + "/ada.quill3");
+  ASSERT_FALSE(save.empty());
+  const std::string readOnly = "mount --bind \"$0\" \"$0\" && mount -o remount,bind,ro \"$0\" \"$0\"";
+  if (std::system(("unshare -m sh -c '" + readOnly + "' " + folder + " > /dev/null 2>&1").c_str()) != 0)
+    GTEST_SKIP() << "no mount namespace here";
+
+  Steps s;
+  s.Park().Wait(10).Locate("noticeok").Add("read noticetext").Add("click noticeok").Park().Wait(10);
+  s.Add("click play").Park().Wait(10);
+  s.Press(kBeanHarbour).Park().Wait(200).Locate("noticeok");
+  s.Add("click portmap").Park().Wait(10).Add("click mapmenu").Park().Wait(10);
+  s.Add("click quit").Wait(20).Add("quit 3");
+  std::unique_ptr<RunningTool> game =
+      world.Start(s.text, "", "5000:20", "unshare -m sh -c '" + readOnly + " && exec \"$@\"' " + folder);
+  ASSERT_EQ(game->Finish(kGuardMs), 0) << game->Out();
+  const std::string out = game->Out();
+  EXPECT_EQ(Located(out), (std::vector<std::string>{"noticeok", "-noticeok"})) << out;
+  // Refused as a write-protected disk refuses it, and told so.
+  EXPECT_NE(out.find("Could not save user:prefs.dat: cannot create"), std::string::npos) << out;
+  EXPECT_NE(out.find("(error 19)"), std::string::npos) << out;
+  const std::string told = ReadText(out, "noticetext");
+  ASSERT_FALSE(told.empty()) << out;
+  for (const char* reason : {"save_reason_full", "save_reason_other"}) {
+    ASSERT_FALSE(Label(reason).empty()) << reason;
+    EXPECT_EQ(told.find(Label(reason)), std::string::npos) << told;
+  }
+  EXPECT_NE(told.find(Label("save_reason_denied")), std::string::npos) << told;
+  // Outside the namespace nothing changed.
+  EXPECT_EQ(ReadHostFile(folder + "/prefs.dat"), prefs);
+  EXPECT_EQ(ReadHostFile(folder + "/ada.quill3"), save);
+}
+
+}  // namespace
