@@ -19,6 +19,7 @@
 #include "game/shell/user_manager.h"
 #include "platform/test_control.h"
 #include "tests/game/shell/game_script_fixture.h"
+#include "tests/support/fifo_guard.h"
 #include "tests/support/full_disk.h"
 #include "tests/support/killed_child.h"
 
@@ -263,9 +264,16 @@ TEST_F(SaveFilesTest, WhyASaveCannotBeRead) {
   } cases[] = {{"good.quill3", ""},          {"goodlink.quill3", ""},      {"missing.quill3", "missing"},
                {"empty.quill3", "empty"},    {"folder.quill3", "folder"},  {"pipe.quill3", "notfile"},
                {"link.quill3", "link"},      {"large.quill3", "large"}};
-  for (const Case& c : cases) EXPECT_EQ(Eval(std::string("FileTrouble('") + c.name + "')"), c.trouble) << c.name;
+  const std::string pipe = user.File("pipe.quill3");
+  for (const Case& c : cases) {
+    std::string trouble = "?";
+    EXPECT_TRUE(ReturnsWithoutWaiting(pipe, [&] { trouble = FileTrouble(c.name).c_str(); })) << c.name;
+    EXPECT_EQ(trouble, c.trouble) << c.name;
+  }
   // Read, the pipe gives nothing at once.
-  EXPECT_EQ(Eval("ReadFromFile('pipe.quill3')"), "");
+  std::string read = "?";
+  EXPECT_TRUE(ReturnsWithoutWaiting(pipe, [&] { read = ReadFromFile("pipe.quill3"); }));
+  EXPECT_EQ(read, "");
 }
 
 TEST_F(SaveFilesTest, ConfigurationWordsAndLocalScores) {
