@@ -41,7 +41,8 @@ TPlatform* Platform() { return TPlatform::GetInstance(); }
 // What a file the game saved always holds, so that one cut at a chunk boundary, which reads as
 // whole, is kept aside before it is saved over: the current user (every save stores it) and the
 // players it counts, each with a name; and, in a file that counts its players (the keys of a user
-// are stored in key order, "soundoff" last), every level of each player.
+// are stored the save's name and the name first, then in key order, "soundoff" last), every level
+// of each player.
 TStr MissingFromPrefs(TPrefs& prefs) {
   // A file that another install of the game (another folder) wrote last holds nothing of this
   // one when this one never played: whole, it is a first start here.
@@ -311,5 +312,4 @@ TStr UserManager::GetPrefsCopy() {
 }
 
 // A name stored by a byte-mode version may be Latin-1: it is read as such, so it still shows.
-
 TStr UserManager::GetUserName(int user) { return Utf8OrLatin1(mPrefs->GetString(kName, TStr(), user)); }
