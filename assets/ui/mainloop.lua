@@ -456,8 +456,9 @@ return function()
   -- the damage): one of them is chosen, or a new one made, as at a first start.
   while GetCurrentUser() < 0 do
     gProfilesChoose = true
-    DoModal("ui/profiles.lua")
+    local chosen = DoModal("ui/profiles.lua")
     gProfilesChoose = nil
+    if chosen then SetCurrentUser(chosen) end
   end
   if gameOwner ~= GetCurrentUser() then
     Player:LoadGame()

@@ -3,7 +3,8 @@
 -- again from this file after each change. A change of player saves the game played and loads the
 -- new player's (mainloop.lua's SwitchProfile, CreateProfile, RemoveProfile). At a start whose
 -- preferences lost the current player (gProfilesChoose), it asks who plays: a click on a player
--- closes it, and Back (not shown), Rename and Delete wait until someone plays.
+-- closes it with the player's index (the start makes that one current), and Back (not shown),
+-- Rename and Delete wait until someone plays.
 kMaxProfiles = 8
 
 local function Rebuild()
@@ -49,8 +50,12 @@ for i = 0, count - 1 do
     graphics = { "ui/kit/radio_off.png", "ui/kit/radio_on.png", "ui/kit/radio_off_over.png", "ui/kit/radio_on_over.png" },
     sound = "vexa/ui_click.ogg",
     command = function()
-      SwitchProfile(index)
-      if gProfilesChoose and GetCurrentUser() >= 0 then CloseWindow() else Rebuild() end
+      if gProfilesChoose then
+        CloseWindow(index)
+      else
+        SwitchProfile(index)
+        Rebuild()
+      end
     end })
   table.insert(rows, Text { name = "profilename" .. i, x = 96, y = y, w = 300, h = 24, padding = kVAlignCenter,
     font = gBodyFont })
