@@ -112,8 +112,8 @@ end
 -- What of a new game's values a save lacks, by the game's rules, each given to found(t, key,
 -- value, path, missing): at the top level every missing value; at any depth a value of another
 -- kind; below the top level an entry missing only where the save's end may have been lost with it
--- (its line would sort after every line of the save, `lostAfter' the greatest; nil for a save
--- whose end is there). Otherwise an entry missing below the top level is as the save meant it: a
+-- (its line would sort after every line of the save but the leading values, `lostAfter' the
+-- greatest; nil for a save whose end is there). Otherwise an entry missing below the top level is as the save meant it: a
 -- port it did not know is locked, a factory that has run has no stall.
 local function Lacks(saved, newGame, prefix, lostAfter, found)
   for key, value in pairs(newGame) do
@@ -142,25 +142,63 @@ local function FillFrom(saved, newGame, lostAfter)
   Lacks(saved, newGame, "", lostAfter, function(t, key, value) t[key] = value end)
 end
 
--- The game the save `name' holds, or nil for a new game. Nothing of a save is lost unsaid: one
--- that cannot be read is kept aside as NAME.damaged and a new game starts; one that reads but
--- lacks its end (cut short: its last line may be cut too, and is not trusted), lacks values the
--- game needs, holds values of another kind, a home port that is no port or lines that cannot be
--- read is kept aside the same way, and the game goes on with what it holds and a new game's
--- values for the rest, so its home port always opens.
+-- What the last load of a game found wrong with its save, told over the screen once the game is
+-- loaded (TellSaveTrouble): the notice's title label and its text; nil when nothing.
+local saveTrouble
+
+-- Sentences of the game's words, one after another.
+local function Sentences(...)
+  return table.concat(arg, " ")
+end
+
+-- What was kept of a save, in the notice's words: the copy's name, or that none could be kept.
+local function KeptWords(kept, label)
+  if kept == "" then return GetString("save_not_kept") end
+  return GetString(label or "save_copy_kept", kept)
+end
+
+-- The game `name' holds, or nil for a new game. Nothing of a save is lost unsaid: the log has a
+-- note of it and the player a notice (TellSaveTrouble). One that cannot be read at all (the game
+-- may not read it, it is a pipe or a device, a link to a file that is not there, too large) is
+-- moved aside as it stands, as NAME.damaged (or NAME.damaged.2, ...: a copy is never written
+-- over), and a new game starts; one that is empty holds nothing to keep. One that reads but is no
+-- save is kept the same way. One that reads but lacks its end (cut short: its last line may be cut
+-- too, and is not trusted), lacks values the game needs, holds values of another kind, a home port
+-- that is no port or lines that cannot be read is copied aside the same way, and the game goes on
+-- with what it holds and a new game's values for the rest, so its home port always opens.
 local function ReadSave(name)
   local file, aside = name .. ".quill3", name .. ".damaged"
-  local text = ReadFromFile(file)
-  if text == "" then
-    -- Empty, or not to be read at all: moved aside as it stands before a new game saves there.
-    RenameFile(file, aside)
-    _ALERT("The save " .. file .. " is empty or cannot be read; kept as " .. aside .. ", a new game starts")
+  local trouble = FileTrouble(file)
+  local text = trouble == "" and ReadFromFile(file) or ""
+  if trouble == "" and text == "" then trouble = "error" end
+  if trouble == "empty" then
+    LogNote("The save " .. file .. " is empty; a new game starts")
+    saveTrouble = { "save_damaged_title", Sentences(GetString("save_empty"), GetString("save_new_game")) }
+    return nil
+  elseif trouble == "link" then
+    local kept = KeepAside(file, aside)
+    LogNote("The save " .. file .. " is a link to a file that is not there; " ..
+      (kept ~= "" and "the link is kept as " .. kept or "the link could not be kept aside") .. ", a new game starts")
+    saveTrouble = { "save_missing_title",
+      Sentences(GetString("save_link"), KeptWords(kept, "save_link_kept"), GetString("save_new_game")) }
+    return nil
+  elseif trouble ~= "" then
+    -- Not to be read at all: moved aside as it stands before a new game saves there.
+    local words = GetString("file_trouble_" .. trouble)
+    local kept = KeepAside(file, aside)
+    LogNote("The save " .. file .. " cannot be read (" .. words .. "); " ..
+      (kept ~= "" and "kept as " .. kept or "it could not be kept aside") .. ", a new game starts")
+    saveTrouble = { "save_unreadable_title",
+      Sentences(GetString("save_cannot_read", words), KeptWords(kept, "save_moved_kept"), GetString("save_new_game")) }
     return nil
   end
   local saved, unread, ended, lostAfter = ParseSave(text)
   if not saved then
-    WriteToFile(aside, text)
-    _ALERT("The save " .. file .. " cannot be read; kept as " .. aside .. ", a new game starts")
+    local kept = KeepCopy(aside, text)
+    LogNote("The save " .. file .. " cannot be read; " .. (kept ~= "" and "kept as " .. kept or
+      "no copy of it could be kept") .. ", a new game starts")
+    saveTrouble = { "save_damaged_title",
+      Sentences(GetString("save_not_a_save"), KeptWords(kept), GetString("save_new_game")) }
     return nil
   end
   local newGame = NewPlayer()
@@ -172,12 +210,15 @@ local function ReadSave(name)
   table.sort(faults)
   if unread > 0 then table.insert(faults, unread .. " unreadable line(s)") end
   if table.getn(faults) > 0 or not ended then
-    WriteToFile(aside, text)
+    local kept = KeepCopy(aside, text)
     FillFrom(saved, newGame, lostAfter)
     local what = ""
     if table.getn(faults) > 0 then what = ", a new game's values stand in for " .. table.concat(faults, ", ") end
-    _ALERT("The save " .. file .. " is incomplete" .. (ended and "" or " (its end is missing)") .. "; kept as " ..
-      aside .. what)
+    LogNote("The save " .. file .. " is incomplete" .. (ended and "" or " (its end is missing)") .. "; " ..
+      (kept ~= "" and "kept as " .. kept or "no copy of it could be kept") .. what)
+    local goesOn = table.getn(faults) > 0 and "save_goes_on_filled" or "save_goes_on"
+    saveTrouble = { "save_damaged_title", Sentences(GetString(ended and "save_bad_values" or "save_cut"),
+      KeptWords(kept), GetString(goesOn, tostring(saved.time), Dollars(saved.money))) }
   end
   return saved
 end
@@ -199,9 +240,19 @@ function Player:LoadGame()
   elseif taken[string.lower(readName)] then
     saveName = OwnSaveName(readName, taken, onDisk)
   end
+  saveTrouble = nil
   if readName ~= "" and not onDisk[string.lower(readName)] then
-    _ALERT("The save " .. readName .. ".quill3 of " .. ShownName(GetCurrentUserName()) ..
-      " is missing; a new game starts under that name")
+    local file = readName .. ".quill3"
+    if FileTrouble(file) == "folder" then
+      -- Kept under its name: the player is told what stands in the way rather than the game going
+      -- elsewhere unsaid.
+      LogNote("The save " .. file .. " of " .. ShownName(GetCurrentUserName()) ..
+        " is a folder; a new game starts under that name, and cannot be saved while the folder is there")
+      saveTrouble = { "save_blocked_title", GetString("save_folder", string.lower(file)) }
+    else
+      LogNote("The save " .. file .. " of " .. ShownName(GetCurrentUserName()) ..
+        " is missing; a new game starts under that name")
+    end
   end
   local saved = readName ~= "" and onDisk[string.lower(readName)] and ReadSave(readName)
   -- Nothing of the game held before stays: every value comes from the save or a new game.
@@ -243,13 +294,29 @@ local function SaveFailureReason(reason)
   return GetString("save_reason_" .. reason)
 end
 
+-- The notice's text for files that could not be written: what could not be (the game, the
+-- players, both) and why.
+local function SaveFailureText(reason)
+  local label = { game = "save_failed", prefs = "prefs_save_failed", both = "both_save_failed" }
+  return GetString(label[FailedSaveFiles()] or "save_failed", SaveFailureReason(reason))
+end
+
 -- Tells the player, in a notice over the screen, that their game (or the preferences) could not
 -- be written and why: once for a run of failures, not at every later week; a save that works
 -- again lets the next failure be told.
 function TellSaveFailure()
   local reason = TakeSaveFailure(false)
   if reason ~= "" then
-    ShowFilesNotice("save_failed_title", GetString("save_failed", SaveFailureReason(reason)))
+    ShowFilesNotice("save_failed_title", SaveFailureText(reason))
+  end
+end
+
+-- Tells the player, in a notice over the screen, what the game just loaded found wrong with its
+-- save: what was wrong, what was kept and where, and what the game goes on with. Once.
+function TellSaveTrouble()
+  if saveTrouble then
+    ShowFilesNotice(saveTrouble[1], saveTrouble[2])
+    saveTrouble = nil
   end
 end
 
@@ -279,6 +346,7 @@ local function ChangeProfile(change, argument)
   end
   change(argument)
   Player:LoadGame()
+  TellSaveTrouble()
   TellSaveFailure()
   return true
 end
@@ -300,13 +368,13 @@ function CreateProfile(name)
 end
 
 -- A deleted profile's save goes, as the question before it said, but stays beside as
--- NAME.quill3.deleted (in place of the last deleted under that name), so that a slip can still be
--- mended by hand; a save another profile keeps too (shared from before) stays.
+-- NAME.quill3.deleted (or NAME.quill3.deleted.2, ...: a copy deleted before stays too), so that a
+-- slip can still be mended by hand; a save another profile keeps too (shared from before) stays.
 local function SetAsideSave(name)
   local key = string.lower(name)
   if name == "" or ProfilesSaves(-1)[key] or not SavesOnDisk()[key] then return end
-  if not RenameFile(name .. ".quill3", name .. ".quill3.deleted") then
-    _ALERT("The save " .. name .. ".quill3 of a deleted player stays under its name; no player keeps it")
+  if KeepAside(name .. ".quill3", name .. ".quill3.deleted") == "" then
+    LogNote("The save " .. name .. ".quill3 of a deleted player stays under its name; no player keeps it")
   end
 end
 
@@ -325,6 +393,7 @@ function RemoveProfile(n)
   end
   SetAsideSave(saveName)
   Player:LoadGame()
+  TellSaveTrouble()
   TellSaveFailure()
   return true
 end
@@ -369,9 +438,11 @@ return function()
   if sample ~= "" then
     ShowSampleDialogs(sample)
   end
-  -- Preferences that are there but cannot be read are not taken for none: the player is told.
-  gUnreadablePrefs = GetUnreadablePrefs()
-  if gUnreadablePrefs ~= "" then
+  -- Preferences that are there but cannot be read are not taken for none, nor damaged ones for
+  -- whole: the player is told what was wrong, what was kept and where, and what the game goes on
+  -- with.
+  gPrefsTrouble, gUnreadablePrefs = GetPrefsTrouble(), GetUnreadablePrefs()
+  if gPrefsTrouble ~= "" then
     DoModal("ui/prefs_unreadable.lua")
   end
   if GetNumUsers() == 0 then
@@ -380,9 +451,20 @@ return function()
     CreateNewUser(name or GetString("default_player"))
   end
   LoadGameData()
-  Player:LoadGame()
-  -- A profile the preferences could not take (the first player's, written just now) is told over
-  -- the menu.
+  -- Players the preferences still hold, but none of them current (the current one was lost with
+  -- the damage): one of them is chosen, or a new one made, as at a first start.
+  while GetCurrentUser() < 0 do
+    gProfilesChoose = true
+    local chosen = DoModal("ui/profiles.lua")
+    gProfilesChoose = nil
+    if chosen then SetCurrentUser(chosen) end
+  end
+  if gameOwner ~= GetCurrentUser() then
+    Player:LoadGame()
+  end
+  -- What the save was found to be, and a profile the preferences could not take (the first
+  -- player's, written just now), are told over the menu.
+  TellSaveTrouble()
   TellSaveFailure()
   if SoundEvent then
     SoundEvent("menu_music")

@@ -1,16 +1,39 @@
--- Told at start when the preferences file is there but the game may not read it (gUnreadablePrefs,
--- its place on the disk): the players could not be loaded, and nothing is written over that file
--- while it cannot be read. OK goes on without them.
+-- Told at start when the preferences file was not read whole (gPrefsTrouble, GetPrefsTrouble's
+-- answer). There but not to be read ("denied", "folder", "notfile", "error"): the players could not
+-- be loaded, and nothing is written over that file while it cannot be read; its place
+-- (gUnreadablePrefs) is shown.
+-- Damaged ("damaged", "empty", "notkept"): what was wrong, the copy kept of it and its place, and
+-- what the game goes on with (the players it still holds, the one who played, or a new name).
+-- OK goes on.
+local trouble = gPrefsTrouble or "denied"
+local title, text, path
+if trouble == "damaged" or trouble == "empty" or trouble == "notkept" then
+  local copy = GetPrefsCopy()
+  local goesOn = "prefs_goes_on"
+  if GetNumUsers() == 0 then
+    goesOn = "prefs_goes_on_name"
+  elseif GetCurrentUser() < 0 then
+    goesOn = "prefs_goes_on_choose"
+  end
+  title = "prefs_damaged_title"
+  text = GetString("prefs_" .. trouble, (string.gsub(copy, "^.*/", ""))) .. " " .. GetString(goesOn)
+  path = copy
+else
+  title = "prefs_unreadable_title"
+  text = GetString("prefs_unreadable_text", GetString("file_trouble_" .. trouble))
+  path = gUnreadablePrefs
+end
 MakeDialog {
   SetStyle { font = gBodyFont },
   Backdrop("ui/kit/backdrop_menu.png"),
   Bitmap { name = "shade", x = 0, y = 0, image = "ui/kit/overlay_modal.png" },
   Panel { name = "prefspanel", x = 130, y = 160, w = 540, h = 280,
-    Text { name = "prefstitle", x = 0, y = 16, w = 540, h = 40, label = "prefs_unreadable_title",
+    Text { name = "prefstitle", x = 0, y = 16, w = 540, h = 40, label = title,
       padding = kHAlignCenter, font = gTitleFont },
-    Text { name = "prefstext", x = 30, y = 64, w = 480, h = 96, label = "prefs_unreadable_text", font = gBodyFont },
+    Text { name = "prefstext", x = 30, y = 64, w = 480, h = 96, font = gBodyFont },
     Text { name = "prefspath", x = 30, y = 164, w = 480, h = 40, font = gSmallFont },
     NoticeOk { name = "prefsok", x = 190, y = 218, text = "prefs_unreadable_ok", command = function() CloseWindow() end },
   },
 }
-SetLabel("prefspath", PlainText(gUnreadablePrefs or ""))
+SetLabel("prefstext", PlainText(text))
+SetLabel("prefspath", PlainText(path or ""))

@@ -1,13 +1,17 @@
 -- The player's save as plain lines, one value each: "money=n:1200", "supply.cocoa=n:8",
 -- "portName=s:harbour", between a first line that names the format and, from its second version
--- on, a last line that closes it, so that a save whose end was lost is known for one. Reading a
--- save never runs it: a damaged or hostile file gives nil (or loses its bad lines, which it
--- counts) and the game goes on with a new player.
+-- on, a last line that closes it, so that a save whose end was lost is known for one. The week,
+-- the money, the rank and the home port come first, the rest sorted after them, so that a save cut
+-- short keeps what matters most. Reading a save never runs it: a damaged or hostile file gives nil
+-- (or loses its bad lines, which it counts) and the game goes on with a new player. Saves written
+-- sorted throughout, as before, read the same.
 kSaveHeader = "quill3 save 2"
 kSaveEnd = "quill3 end"
 -- The first version, without the closing line: read as it always was.
 local kFirstHeader = "quill3 save 1"
 local kMaxDepth = 4
+-- Written first, in this order: top-level values, which a new game's stand in for when lost.
+local kLeadingKeys = { "time", "money", "rank", "portName" }
 
 local function Escape(s)
   s = string.gsub(s, "\\", "\\\\")
@@ -16,6 +20,13 @@ end
 
 local function Unescape(s)
   return (string.gsub(s, "\\(.)", function(c) if c == "n" then return "\n" end return c end))
+end
+
+-- The place of a key among the leading ones, or nil.
+local function IsLeadingKey(key)
+  for i, name in ipairs(kLeadingKeys) do
+    if key == name then return i end
+  end
 end
 
 local function AddLines(lines, prefix, t, depth)
@@ -43,9 +54,17 @@ function SaveText(t)
   local lines = {}
   AddLines(lines, "", t, 1)
   table.sort(lines)
-  table.insert(lines, 1, kSaveHeader)
-  table.insert(lines, kSaveEnd)
-  return table.concat(lines, "\n") .. "\n"
+  local leading, rest = {}, { kSaveHeader }
+  for _, line in ipairs(lines) do
+    local _, _, key = string.find(line, "^([^=]*)=")
+    local at = IsLeadingKey(key)
+    if at then leading[at] = line else table.insert(rest, line) end
+  end
+  for i = table.getn(kLeadingKeys), 1, -1 do
+    if leading[i] then table.insert(rest, 2, leading[i]) end
+  end
+  table.insert(rest, kSaveEnd)
+  return table.concat(rest, "\n") .. "\n"
 end
 
 -- Keys written as whole numbers come back as numbers; every other key stays a string.
@@ -75,10 +94,11 @@ end
 
 -- The table a save's text holds, the number of its lines that could not be read (each lost with
 -- what it held), whether it has its end (a save of the first version is taken to: it had no
--- closing line), and, where lines may have been lost at its end, its greatest whole line ("" for
--- none): its lines are written sorted, so what sorts after that one may have gone with the end
--- (nil when the end is there). Nil when the text is no save. A save without its end may have lost its last
--- line in part: a last line without its line end is left out, as a cut value is no value.
+-- closing line), and, where lines may have been lost at its end, its greatest whole line after
+-- the leading top-level values ("" for none): those lines are written sorted (before, the whole
+-- save was), so what sorts after that one may have gone with the end, besides top-level values
+-- (nil when the end is there). Nil when the text is no save. A save without its end may have lost
+-- its last line in part: a last line without its line end is left out, as a cut value is no value.
 function ParseSave(text)
   if type(text) ~= "string" then return nil end
   local body, ended
@@ -97,9 +117,12 @@ function ParseSave(text)
   else
     return nil
   end
-  local result, unread, greatest = {}, 0, ""
+  local result, unread, greatest, leading = {}, 0, "", true
   for line in string.gfind(body, "[^\n]+") do
-    if line > greatest then greatest = line end
+    -- The leading values stand before the sorted lines: they say nothing of what a cut took.
+    local _, _, key = string.find(line, "^([^=]*)=")
+    leading = leading and IsLeadingKey(key)
+    if not leading and line > greatest then greatest = line end
     local _, _, path, rest = string.find(line, "^([%w_%.]+)=(.*)$")
     local value = path and Value(rest)
     local parts = {}

@@ -1,7 +1,8 @@
 // A file on disk, read and written through a stdio stream.
 #include "core/base/disk_file_data.h"
 
-#include <filesystem>
+#include "platform/win32/crt_io.h"
+#include "platform/win32/win32.h"
 
 TDiskFileData::~TDiskFileData() { Close(); }
 
@@ -10,12 +11,22 @@ bool TDiskFileData::Open(TStr path, int mode) {
   if (path.Length() == 0) return false;
   static const char* const kModes[] = {"rb", "rt", "wb", "wt", "ab", "at"};
   const char* m = (mode >= 0 && mode <= 5) ? kModes[mode] : "rt";
-  // fopen accepts a folder for reading here, and every read of it then fails; refuse it.
-  if (m[0] == 'r') {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path.c_str(), ec)) return false;
+  // Opened as a Win32 file, which is a plain file or nothing: a folder, a pipe or a device at the
+  // path is refused at once, where stdio would wait on a pipe for good or fail at every read.
+  bool reading = m[0] == 'r', appending = m[0] == 'a';
+  DWORD access = reading ? GENERIC_READ : appending ? FILE_APPEND_DATA : GENERIC_WRITE;
+  DWORD disposition = reading ? OPEN_EXISTING : appending ? OPEN_ALWAYS : CREATE_ALWAYS;
+  HANDLE file = CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  int flags = (reading ? _O_RDONLY : appending ? _O_WRONLY | _O_APPEND : _O_WRONLY) | (m[1] == 't' ? _O_TEXT : _O_BINARY);
+  int fd = _open_osfhandle((intptr_t)file, flags);
+  if (fd < 0) {
+    CloseHandle(file);
+    return false;
   }
-  mFile = fopen(path.c_str(), m);
+  mFile = _fdopen(fd, m);
+  if (!mFile) _close(fd);
   mLastByte = -1;
   return mFile != nullptr;
 }

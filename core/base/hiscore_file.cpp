@@ -150,12 +150,16 @@ void TKsHiscores::SaveLocalFile() {
     return;
   }
   if (mFileDamaged) {
-    // Moved rather than copied: it may be far larger than anything read.
-    if (FileExists(kHiscoreFile) && !RenameFileReplacing(kHiscoreFile, kHiscoreDamaged)) {
-      LogError("HiScores: scores not saved: the damaged %s could not be kept aside", kHiscoreFile);
-      return;
+    // Moved rather than copied: it may be far larger than anything read. A copy kept before
+    // stays: this one takes the next free name.
+    if (FindFileTrouble(kHiscoreFile) != TFileTrouble::kMissing) {
+      TStr kept = MoveAside(kHiscoreFile, kHiscoreDamaged);
+      if (kept.IsEmpty()) {
+        LogError("HiScores: scores not saved: the damaged %s could not be kept aside", kHiscoreFile);
+        return;
+      }
+      LogError("HiScores: the damaged file is kept as user:%s", kept.c_str());
     }
-    LogError("HiScores: the damaged file is kept as %s", kHiscoreDamaged);
     mFileDamaged = false;
   }
   body.insert(body.end(), block.begin(), block.end());
@@ -185,10 +189,14 @@ void TKsHiscores::LoadLocalFile() {
   switch (ReadWholeFileChecked(kHiscoreFile, &file, kHiscoreMaxFileSize + 1)) {
     case TFileRead::kMissing:
       return;
-    case TFileRead::kUnreadable:
+    case TFileRead::kUnreadable: {
       mFileUnreadable = true;
-      LogError("HiScores: %s is there but cannot be read; no scores are saved over it while the game runs", kHiscoreFile);
+      TFileTrouble trouble = FindFileTrouble(kHiscoreFile);
+      if (trouble == TFileTrouble::kNone || trouble == TFileTrouble::kMissing) trouble = TFileTrouble::kError;
+      LogError("HiScores: %s is there but cannot be read (%s); no scores are saved over it while the game runs",
+               kHiscoreFile, FileTroubleWords(trouble));
       return;
+    }
     case TFileRead::kRead:
       break;
   }
@@ -196,6 +204,19 @@ void TKsHiscores::LoadLocalFile() {
     LogError("HiScores: %s is larger than %zu bytes; it is not read, and kept aside before scores are saved",
              kHiscoreFile, kHiscoreMaxFileSize);
     mFileDamaged = true;
+    return;
+  }
+  if (file.size() <= 8) {
+    // Too short to hold even the checksum: the game never writes such a file. What it holds is
+    // kept aside before scores are saved; an empty one holds nothing to keep.
+    if (file.empty()) {
+      LogError("HiScores: %s is empty; no saved scores are read", kHiscoreFile);
+    } else {
+      LogError("HiScores: %s is cut short (%zu bytes); no saved scores are read, and it is kept aside before scores "
+               "are saved",
+               kHiscoreFile, file.size());
+      mFileDamaged = true;
+    }
     return;
   }
   TStr text;

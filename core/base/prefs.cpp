@@ -82,14 +82,22 @@ TPrefs::TPrefs(bool saveEnabled, TPrefsCheck check) : mSaveEnabled(saveEnabled),
     // Taken as absent, but a file that is there and cannot be read holds the players: saving in
     // its place would lose them all.
     if (read == TFileRead::kUnreadable) {
-      mFileUnreadable = true;
-      LogError("Prefs: %s (%s) is there but cannot be read; the players start empty and nothing is written over it "
-               "while the game runs",
-               mFileName.c_str(), GetFileDiskPath().c_str());
+      mFileUnreadable = mSaveBlocked = true;
+      mTrouble = FindFileTrouble(mFileName);
+      if (mTrouble == TFileTrouble::kNone || mTrouble == TFileTrouble::kMissing) mTrouble = TFileTrouble::kError;
+      LogError("Prefs: %s (%s) is there but cannot be read (%s); the players start empty and nothing is written "
+               "over it while the game runs",
+               mFileName.c_str(), GetFileDiskPath().c_str(), FileTroubleWords(mTrouble));
     }
     text = ReadInstallText(&present);
     if (!text.IsEmpty()) mInstallKey = text;
     mCurrent = &SectionsFor(mInstallKey);
+    return;
+  }
+  if (file.empty()) {
+    // The game never writes an empty file: it lost what it held. Nothing there to keep.
+    LogError("Prefs: %s is empty; the players start empty", mFileName.c_str());
+    mFileDamaged = mFileEmpty = true;
     return;
   }
   if (file.size() > kPrefsMaxFileSize) {
@@ -104,20 +112,21 @@ TPrefs::TPrefs(bool saveEnabled, TPrefsCheck check) : mSaveEnabled(saveEnabled),
 TStr TPrefs::GetFileDiskPath() const { return DiskPathOf(mFileName); }
 
 void TPrefs::KeepDamaged(const uint8_t* data, size_t size) {
+  mFileDamaged = true;
   if (!mSaveEnabled || mKeptDamaged) return;
-  TStr kept = mFileName;
-  kept += ".damaged";
+  mKeptDamaged = true;
+  TStr copy = mFileName;
+  copy += ".damaged";
   // What was read of a file larger than the bound is not all of it: the file itself is moved.
-  bool done = mFileTooLarge ? RenameFileReplacing(mFileName, kept) : WriteFileReplacing(kept, data, size);
-  if (!done) {
+  mKeptAs = mFileTooLarge ? MoveAside(mFileName, copy) : WriteAside(copy, data, size);
+  if (mKeptAs.IsEmpty()) {
     // Saving over it now would lose what could not be read.
     LogError("Prefs: the damaged %s could not be kept aside; nothing is written over it while the game runs",
              mFileName.c_str());
-    mFileUnreadable = true;
+    mSaveBlocked = true;
     return;
   }
-  mKeptDamaged = true;
-  LogError("Prefs: the damaged file is kept as %s", kept.c_str());
+  LogError("Prefs: the damaged file is kept as user:%s", mKeptAs.c_str());
 }
 
 const TPrefs::TSection* TPrefs::TSectionList::Find(int index) const {
@@ -210,6 +219,7 @@ TPrefsReadEnd TPrefs::LoadChunks(const uint8_t* data, size_t size, bool installT
     if (first) {
       if (memcmp(tag, "IKEY", 4) != 0) return stop(at, "no install key first");
       TStr key = Lower(BoundedText(plain));
+      mWriterKey = key;
       if (installTextEmpty) mInstallKey = key;
       mCurrent = &SectionsFor(mInstallKey);
       targetKey = key;
@@ -377,8 +387,10 @@ void TPrefs::AppendChunk(std::vector<char>& image, const char* tag, const std::v
 bool TPrefs::Save() {
   if (!mSaveEnabled) return true;
   // Left alone on purpose, and the player was told so at start: not a failure to report again.
-  if (mFileUnreadable) {
-    if (!mSkipLogged) LogError("Prefs: not saved: %s is left as it is, since it could not be read", mFileName.c_str());
+  if (mSaveBlocked) {
+    if (!mSkipLogged)
+      LogError("Prefs: not saved: %s is left as it is, since it could not be %s", mFileName.c_str(),
+               mFileUnreadable ? "read" : "kept aside");
     mSkipLogged = true;
     return true;
   }
@@ -399,7 +411,15 @@ bool TPrefs::Save() {
     for (const auto& [i, section] : sections.filled) {
       if (section.empty()) continue;
       userChunk(i);
-      for (const auto& [key, value] : section) {
+      // The leading keys first, then the rest in key order.
+      std::vector<TSection::const_iterator> order;
+      for (const TStr& key : mLeadingKeys)
+        if (auto it = section.find(key); it != section.end()) order.push_back(it);
+      for (auto it = section.begin(); it != section.end(); ++it)
+        if (std::find(mLeadingKeys.begin(), mLeadingKeys.end(), it->first) == mLeadingKeys.end()) order.push_back(it);
+      for (auto entry : order) {
+        const TStr& key = entry->first;
+        const TValue& value = entry->second;
         size_t keyBytes = (size_t)key.Length() + 1;
         std::vector<char> record;
         record.push_back((char)(keyBytes & 0xFF));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/base/str.h"
+#include "core/base/whole_file.h"
 
 class TCipher;
 
@@ -55,10 +56,26 @@ class TPrefs {
   bool HasValue(TStr key, int user);
 
   TStr GetInstallKey() const { return mInstallKey; }
+  // The install key of the program that last wrote the file (its first chunk), lower case; empty
+  // when the file held none.
+  TStr GetWriterInstallKey() const { return mWriterKey; }
   // The file was there but could not be read: it is never written over while this store lives.
   bool IsFileUnreadable() const { return mFileUnreadable; }
+  // Why it could not be read (valid while IsFileUnreadable).
+  TFileTrouble GetFileTrouble() const { return mTrouble; }
+  // The file was read only in part, found incomplete by the owner's check, or empty.
+  bool IsFileDamaged() const { return mFileDamaged; }
+  // Of those, a file of no bytes (nothing in it to keep).
+  bool IsFileEmpty() const { return mFileEmpty; }
+  // The name on the disk of the copy that keeps a damaged file as it was (a numbered one when
+  // copies were kept before); empty when none was kept (an empty file, or the copy failed: then
+  // nothing is written over the file while this store lives).
+  TStr GetDamagedCopy() const { return mKeptAs; }
   // Where the file is on the disk (for telling the player).
   TStr GetFileDiskPath() const;
+  // Keys written first in every section, in this order (before the rest, in key order), so that
+  // a file cut inside a section keeps them whenever it keeps what follows them.
+  void SetLeadingKeys(std::vector<TStr> keys) { mLeadingKeys = std::move(keys); }
 
   // Reads a file image as the constructor does (for tools and the fuzzer): the older XML layout
   // (true: the caller should save, which converts it) or chunks. installTextEmpty:
@@ -90,8 +107,9 @@ class TPrefs {
   void AppendChunk(std::vector<char>& image, const char* tag, const std::vector<char>& data);
   // Entries and install keys held, against kPrefsMaxItems.
   int CountItems() const;
-  // Keeps the file as it is on the disk beside it as "prefs.dat.damaged", once, before anything
-  // is saved over it: the image read, or the file itself moved when it was read only in part.
+  // Keeps the file as it is on the disk beside it as "prefs.dat.damaged" (or the next free
+  // numbered name), once, before anything is saved over it: the image read, or the file itself
+  // moved when it was read only in part.
   void KeepDamaged(const uint8_t* data, size_t size);
 
   std::unique_ptr<TCipher> mCipher;
@@ -103,8 +121,15 @@ class TPrefs {
   bool mSaveEnabled;
   TPrefsCheck mCheck;
   bool mFileUnreadable = false;
+  TFileTrouble mTrouble = TFileTrouble::kNone;
+  bool mFileDamaged = false;
+  bool mFileEmpty = false;
+  bool mSaveBlocked = false;    // unreadable, or damaged and not kept: never saved over
   bool mFileTooLarge = false;   // read only up to kPrefsMaxFileSize
   bool mKeptDamaged = false;
+  TStr mKeptAs;
+  TStr mWriterKey;
+  std::vector<TStr> mLeadingKeys;
   bool mSkipLogged = false;     // a save skipped for an unreadable file was logged
 };
 

@@ -65,15 +65,9 @@ bool WriteAll(HANDLE file, const char* data, size_t size) {
 // cannot be replaced or renamed.
 bool IsDiskFile(const TStr& resolved) { return !resolved.IsEmpty() && resolved[0] != '@' && resolved[0] != '&'; }
 
-}  // namespace
-
-bool WriteFileReplacing(TStr path, const void* data, size_t size) {
-  TStr real = ResolvePath(path, false);
-  if (!IsDiskFile(real)) {
-    LogError("Could not save %s: not a disk file", path.c_str());
-    SetLastError(ERROR_ACCESS_DENIED);
-    return false;
-  }
+// Writes the bytes to a fresh temporary file beside `real' and flushes it to the disk. Its name,
+// or empty when it could not be made whole (removed again, logged, the error set).
+TStr WriteTemporary(const TStr& path, const TStr& real, const void* data, size_t size) {
   std::error_code ec;
   std::filesystem::path target(real.c_str());
   if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
@@ -88,7 +82,7 @@ bool WriteFileReplacing(TStr path, const void* data, size_t size) {
     DWORD error = GetLastError();
     LogError("Could not save %s: cannot create %s (error %u)", path.c_str(), temp.c_str(), (unsigned)error);
     SetLastError(error);
-    return false;
+    return TStr();
   }
   const char* step = "write";
   bool ok = WriteAll(file, (const char*)data, size);
@@ -102,25 +96,179 @@ bool WriteFileReplacing(TStr path, const void* data, size_t size) {
     ok = false;
     error = GetLastError();
   }
-  if (ok) {
-    step = "rename";
-    ok = MoveFileExA(temp.c_str(), real.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-    if (!ok) error = GetLastError();
-    // The move reports the folder's flush too, which fails after the rename took place.
-    if (!ok && GetFileAttributesA(temp.c_str()) == INVALID_FILE_ATTRIBUTES) {
-      LogPrintf("Saved %s, but flushing its folder failed (error %u); the new file is in place and may not "
-                "survive a power loss",
-                path.c_str(), (unsigned)error);
-      return true;
+  if (ok) return temp;
+  DeleteFileA(temp.c_str());
+  LogError("Could not save %s (%s failed, error %u); the previous file is kept", path.c_str(), step, (unsigned)error);
+  SetLastError(error);
+  return TStr();
+}
+
+// Whether an entry of exactly that name stands at a disk path, whatever it is or leads to (a link
+// to nothing too).
+bool EntryExists(const TStr& disk) {
+  WIN32_FIND_DATAA data;
+  HANDLE find = FindFirstFileA(disk.c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return false;
+  std::string name = std::filesystem::path(disk.c_str()).filename().string();
+  bool found = false;
+  do found = name == data.cFileName;
+  while (!found && FindNextFileA(find, &data));
+  FindClose(find);
+  return found;
+}
+
+// The entry found by its exact name (see EntryExists), with its attributes; false when none.
+bool FindEntry(const TStr& disk, WIN32_FIND_DATAA* out) {
+  HANDLE find = FindFirstFileA(disk.c_str(), out);
+  if (find == INVALID_HANDLE_VALUE) return false;
+  std::string name = std::filesystem::path(disk.c_str()).filename().string();
+  bool found = false;
+  do found = name == out->cFileName;
+  while (!found && FindNextFileA(find, out));
+  FindClose(find);
+  return found;
+}
+
+// Renames the disk file `source' to the first free name of the copy (see MoveAside); the copy's
+// virtual path taken, or empty with the error set. what names the file in log lines.
+constexpr int kMaxCopies = 9999;
+TStr MoveToFreeName(const TStr& what, const TStr& source, const TStr& copy) {
+  for (int n = 1; n <= kMaxCopies; n++) {
+    TStr candidate = n == 1 ? copy : copy + TStr::Format(".%d", n);
+    TStr target = DiskPathOf(candidate);
+    if (target.IsEmpty() || !IsDiskFile(target)) {
+      LogError("Could not keep %s aside as %s: not a disk file", what.c_str(), candidate.c_str());
+      SetLastError(ERROR_ACCESS_DENIED);
+      return TStr();
     }
-  }
-  if (!ok) {
-    DeleteFileA(temp.c_str());
-    LogError("Could not save %s (%s failed, error %u); the previous file is kept", path.c_str(), step,
-             (unsigned)error);
+    if (MoveFileExA(source.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) return candidate;
+    DWORD error = GetLastError();
+    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) continue;
+    // The move reports the folder's flush too, which fails after the rename took place.
+    if (!EntryExists(source) && EntryExists(target)) {
+      LogPrintf("Kept %s aside as %s, but flushing its folder failed (error %u); the rename may not survive a "
+                "power loss",
+                what.c_str(), candidate.c_str(), (unsigned)error);
+      return candidate;
+    }
+    LogError("Could not keep %s aside as %s (error %u)", what.c_str(), candidate.c_str(), (unsigned)error);
     SetLastError(error);
+    return TStr();
   }
-  return ok;
+  LogError("Could not keep %s aside: %d copies of it are there already", what.c_str(), kMaxCopies);
+  SetLastError(ERROR_FILE_EXISTS);
+  return TStr();
+}
+
+// The copy's file name on the disk, and the file map told of it.
+TStr TakeCopyName(const TStr& candidate) {
+  TStr real = ResolvePath(candidate, false);
+  return std::filesystem::path(real.c_str()).filename().string().c_str();
+}
+
+}  // namespace
+
+bool WriteFileReplacing(TStr path, const void* data, size_t size) {
+  TStr real = ResolvePath(path, false);
+  if (!IsDiskFile(real)) {
+    LogError("Could not save %s: not a disk file", path.c_str());
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
+  // Nothing can take a folder's place: no file is made beside it for nothing.
+  DWORD attributes = GetFileAttributesA(real.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    LogError("Could not save %s: a folder stands in its place (%s)", path.c_str(), real.c_str());
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
+  TStr temp = WriteTemporary(path, real, data, size);
+  if (temp.IsEmpty()) return false;
+  bool ok = MoveFileExA(temp.c_str(), real.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  if (ok) return true;
+  DWORD error = GetLastError();
+  // The move reports the folder's flush too, which fails after the rename took place.
+  if (GetFileAttributesA(temp.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    LogPrintf("Saved %s, but flushing its folder failed (error %u); the new file is in place and may not "
+              "survive a power loss",
+              path.c_str(), (unsigned)error);
+    return true;
+  }
+  DeleteFileA(temp.c_str());
+  LogError("Could not save %s (rename failed, error %u); the previous file is kept", path.c_str(), (unsigned)error);
+  SetLastError(error);
+  return false;
+}
+
+TStr MoveAside(TStr from, TStr copy) {
+  TStr source = DiskPathOf(from);
+  if (source.IsEmpty() || !EntryExists(source)) {
+    LogError("Could not keep %s aside: there is no such file", from.c_str());
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return TStr();
+  }
+  TStr taken = MoveToFreeName(from, source, copy);
+  if (taken.IsEmpty()) return TStr();
+  ForgetPath(from);
+  return TakeCopyName(taken);
+}
+
+TStr WriteAside(TStr copy, const void* data, size_t size) {
+  TStr real = DiskPathOf(copy);
+  if (real.IsEmpty()) {
+    LogError("Could not keep %s: not a disk file", copy.c_str());
+    SetLastError(ERROR_ACCESS_DENIED);
+    return TStr();
+  }
+  TStr temp = WriteTemporary(copy, real, data, size);
+  if (temp.IsEmpty()) return TStr();
+  TStr taken = MoveToFreeName(copy, temp, copy);
+  if (taken.IsEmpty()) {
+    DWORD error = GetLastError();
+    DeleteFileA(temp.c_str());
+    SetLastError(error);
+    return TStr();
+  }
+  return TakeCopyName(taken);
+}
+
+TFileTrouble FindFileTrouble(TStr path) {
+  TStr disk = DiskPathOf(path);
+  if (disk.IsEmpty()) return ResolvePath(path, true).IsEmpty() ? TFileTrouble::kMissing : TFileTrouble::kNone;
+  DWORD attributes = GetFileAttributesA(disk.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    WIN32_FIND_DATAA entry;
+    if (!FindEntry(disk, &entry)) return TFileTrouble::kMissing;
+    return (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? TFileTrouble::kLinkToNothing
+                                                                   : TFileTrouble::kError;
+  }
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return TFileTrouble::kFolder;
+  if (attributes & FILE_ATTRIBUTE_DEVICE) return TFileTrouble::kNotAFile;
+  HANDLE file = CreateFileA(disk.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file != INVALID_HANDLE_VALUE) {
+    CloseHandle(file);
+    return TFileTrouble::kNone;
+  }
+  switch (GetLastError()) {
+    case ERROR_ACCESS_DENIED: return TFileTrouble::kDenied;
+    case ERROR_BAD_FILE_TYPE: return TFileTrouble::kNotAFile;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND: return TFileTrouble::kMissing;
+    default: return TFileTrouble::kError;
+  }
+}
+
+const char* FileTroubleWords(TFileTrouble trouble) {
+  switch (trouble) {
+    case TFileTrouble::kNone: return "it can be read";
+    case TFileTrouble::kMissing: return "it is not there";
+    case TFileTrouble::kDenied: return "the game may not read it";
+    case TFileTrouble::kFolder: return "a folder stands in its place";
+    case TFileTrouble::kNotAFile: return "it is not a file but a pipe, a device or a socket";
+    case TFileTrouble::kLinkToNothing: return "it is a link to a file that is not there";
+    case TFileTrouble::kError: return "reading it failed";
+  }
+  return "reading it failed";
 }
 
 bool RenameFileReplacing(TStr from, TStr to) {

@@ -30,3 +30,19 @@ bool WriteFileReplacing(TStr path, const void* data, size_t size);
 // folder; the file map follows (the old path names no file any more). False, with a log line,
 // when nothing was renamed: no such file, not a disk file, or the rename failed.
 bool RenameFileReplacing(TStr from, TStr to);
+
+// Copies kept aside are never written over: a copy named `copy' (a virtual path such as
+// "user:prefs.dat.damaged") takes the first of copy, copy.2, copy.3, ... that nothing stands at.
+// Both return the copy's file name as it is on the disk (no folder), empty when nothing was kept
+// (with a log line, GetLastError telling why).
+// Moves whatever stands at `from' aside: a file that cannot be read, a link to nothing, a pipe.
+TStr MoveAside(TStr from, TStr copy);
+// Writes the bytes as a new copy, flushed to the disk before it takes its name.
+TStr WriteAside(TStr copy, const void* data, size_t size);
+
+// Why what stands at a virtual path cannot be read as a file, found without reading it (never
+// waiting on a pipe): kNone when it can be opened.
+enum class TFileTrouble { kNone, kMissing, kDenied, kFolder, kNotAFile, kLinkToNothing, kError };
+TFileTrouble FindFileTrouble(TStr path);
+// The words for a log line: "the game may not read it", "a folder stands in its place", ...
+const char* FileTroubleWords(TFileTrouble trouble);

@@ -32,7 +32,11 @@ void RegisterGameLibrary() {
   RegisterLuaFunction(L, "CurrentTime", &CurrentTime);
   RegisterLuaFunction(L, "LoadUserGameString", &LoadUserGameString);
   RegisterLuaFunction(L, "CountedLabel", &CountedLabel);
-  RegisterLuaFunction(L, "RenameFile", &RenameFile);
+  RegisterLuaFunction(L, "FileTrouble", &FileTrouble);
+  RegisterLuaFunction(L, "KeepAside", &KeepAside);
+  RegisterLuaFunction(L, "KeepCopy", &KeepCopy);
+  RegisterLuaFunction(L, "LogNote", &LogNote);
   RegisterLuaFunction(L, "TrimBlanks", &TrimBlanks);
   RegisterLuaFunction(L, "TakeSaveFailure", &TakeSaveFailure);
+  RegisterLuaFunction(L, "FailedSaveFiles", &FailedSaveFiles);
 }

@@ -1,36 +1,45 @@
-// The run of failed writes of the player's files: its worst reason and whether the player has
-// been told of it.
+// The run of failed writes of the player's files: its worst reason, the files it hit and whether
+// the player has been told of it.
 #include "game/shell/save_failures.h"
 
+#include "core/base/whole_file.h"
 #include "platform/win32/win32.h"
 
 namespace {
 
 // The reasons, the one a player can act on best first.
-const char* const kReasons[] = {"full", "denied", "other"};
+const char* const kReasons[] = {"full", "folder", "denied", "other"};
+const char kPrefsFile[] = "user:prefs.dat";
 
 int gWorst = -1;      // index in kReasons of the run's worst failure; -1: the last write worked
-bool gTold = false;   // the run was told; main thread only, as the above
+bool gTold = false;   // the run was told
+bool gGame = false;   // the run failed to write the game's save
+bool gPrefs = false;  // ... the preferences; main thread only, as all the above
 
 int ReasonOf(DWORD error) {
   switch (error) {
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL: return 0;
     case ERROR_ACCESS_DENIED:
-    case ERROR_WRITE_PROTECT: return 1;
-    default: return 2;
+    case ERROR_WRITE_PROTECT: return 2;
+    default: return 3;
   }
 }
 
 }  // namespace
 
-void NoteSaveWrite(bool ok) {
+void NoteSaveWrite(bool ok, TStr path) {
   if (ok) {
     ForgetSaveFailures();
     return;
   }
   int reason = ReasonOf(GetLastError());
+  // A folder where the file goes refuses it as a folder that may not be written to would.
+  if (reason == 2 && FindFileTrouble(path) == TFileTrouble::kFolder) reason = 1;
   if (gWorst < 0 || reason < gWorst) gWorst = reason;
+  TStr key = path;
+  key.ToLower();
+  (key == TStr(kPrefsFile) ? gPrefs : gGame) = true;
 }
 
 TStr TakeSaveFailure(bool evenTold) {
@@ -39,7 +48,12 @@ TStr TakeSaveFailure(bool evenTold) {
   return kReasons[gWorst];
 }
 
+TStr FailedSaveFiles() {
+  if (gWorst < 0) return TStr();
+  return gGame && gPrefs ? "both" : gGame ? "game" : "prefs";
+}
+
 void ForgetSaveFailures() {
   gWorst = -1;
-  gTold = false;
+  gTold = gGame = gPrefs = false;
 }

@@ -2,18 +2,22 @@
 // preferences). Every write of such a file is noted; failures are told once for a run of them,
 // which the next write that succeeds ends (so a full disk is told once, not at every week, and
 // again when it fills up after a save that worked). The scripts take what is new to tell
-// (TakeSaveFailure) and show it in the game's own words. Main thread only.
+// (TakeSaveFailure, FailedSaveFiles) and show it in the game's own words. Main thread only.
 #pragma once
 
 #include "core/base/str.h"
 
-// A write of one of the player's files ended; when it failed, its reason is read from
+// A write of one of the player's files ended: path is the virtual path written ("user:prefs.dat"
+// is the preferences, any other the game's save). When it failed, its reason is read from
 // GetLastError at once.
-void NoteSaveWrite(bool ok);
+void NoteSaveWrite(bool ok, TStr path);
 // "" when no failure waits to be told; else why the run of failures failed: "full" (no room on
-// the disk), "denied" (the folder or the file may not be written) or "other", the worst of them.
+// the disk), "folder" (a folder stands where the file goes), "denied" (the folder or the file may
+// not be written) or "other", the worst of them.
 // The run counts as told from then on. With evenTold, a run already told is answered too (the
 // answer to a change the player asked for).
 TStr TakeSaveFailure(bool evenTold);
+// What the run of failures could not write: "game", "prefs" or "both"; "" when none.
+TStr FailedSaveFiles();
 // Forgets the run of failures, told or not (for tests).
 void ForgetSaveFailures();

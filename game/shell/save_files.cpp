@@ -50,7 +50,7 @@ bool SaveGameString(TStr text) {
   if (!prefs) return true;
   prefs->SetString(kSaveKey, text, user, false);
   bool saved = prefs->Save();
-  NoteSaveWrite(saved);
+  NoteSaveWrite(saved, "user:prefs.dat");
   return saved;
 }
 
@@ -70,7 +70,7 @@ TStr NextSaveFileName() {
 bool WriteToFile(TStr name, const std::string& text) {
   TStr path = TStr(kUserPrefix) + name;
   bool written = WriteFileReplacing(path, text.data(), text.size());
-  NoteSaveWrite(written);
+  NoteSaveWrite(written, path);
   if (!written) LogError("WriteToFile: %s was not written; the previous file is kept", path.c_str());
   return written;
 }
@@ -86,9 +86,32 @@ std::string ReadFromFile(TStr name) {
   return std::string(data.data(), data.size());
 }
 
-bool RenameFile(TStr from, TStr to) {
-  return RenameFileReplacing(TStr(kUserPrefix) + from, TStr(kUserPrefix) + to);
+TStr FileTrouble(TStr name) {
+  TStr path = TStr(kUserPrefix) + name;
+  switch (FindFileTrouble(path)) {
+    case TFileTrouble::kNone: break;
+    case TFileTrouble::kMissing: return "missing";
+    case TFileTrouble::kDenied: return "denied";
+    case TFileTrouble::kFolder: return "folder";
+    case TFileTrouble::kNotAFile: return "notfile";
+    case TFileTrouble::kLinkToNothing: return "link";
+    case TFileTrouble::kError: return "error";
+  }
+  TFile file;
+  if (!file.Open(path, kFileReadBinary)) return "error";
+  int size = file.GetSize();
+  if (size == 0) return "empty";
+  if (size < 0 || (size_t)size > kMaxSaveFileBytes) return "large";
+  return TStr();
 }
+
+TStr KeepAside(TStr from, TStr copy) { return MoveAside(TStr(kUserPrefix) + from, TStr(kUserPrefix) + copy); }
+
+TStr KeepCopy(TStr copy, const std::string& text) {
+  return WriteAside(TStr(kUserPrefix) + copy, text.data(), text.size());
+}
+
+void LogNote(TStr text) { LogPrintf("%s", text.c_str()); }
 
 bool CheckConfig(TStr key) {
   if (key == TStr("local")) return GetSettingBool("hiscorelocal");

@@ -25,9 +25,21 @@ TStr NextSaveFileName();
 bool WriteToFile(TStr name, const std::string& text);
 // The whole file "user:" + name; empty when it cannot be read or is larger than a save can be.
 std::string ReadFromFile(TStr name);
-// Renames "user:" + from to "user:" + to, replacing a file of that name (a save moved aside), so
-// the listing no longer gives the old name. False (and a log line) when nothing was renamed.
-bool RenameFile(TStr from, TStr to);
+// Why "user:" + name cannot be read as a save, found without reading it (a pipe there never
+// blocks the game): "" when it can be; "missing", "empty", "large" (more than a save can be),
+// "denied" (the game may not read it), "folder", "notfile" (a pipe, a device or a socket), "link"
+// (a link to a file that is not there) or "error".
+TStr FileTrouble(TStr name);
+// Moves whatever stands at "user:" + from aside as "user:" + copy, or the first free of copy.2,
+// copy.3, ... (a copy kept before is never replaced), so the listing no longer gives the old name.
+// The copy's name on the disk, empty (and a log line) when nothing was moved.
+TStr KeepAside(TStr from, TStr copy);
+// Keeps the text as a new copy named as KeepAside names one; the copy's name on the disk, empty
+// (and a log line) when nothing was written.
+TStr KeepCopy(TStr copy, const std::string& text);
+// A note of the game's own in the log: what happened, not an error (a save kept aside, a missing
+// save that a new game replaces).
+void LogNote(TStr text);
 // "local", "anonymous", "earlyview", "dev" (settings) and "xsell" (a file); false otherwise.
 bool CheckConfig(TStr key);
 // An entry in the local score list of the current game mode.

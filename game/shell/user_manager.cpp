@@ -24,6 +24,7 @@ const char* const kCurrentUser = "curuser";
 const char* const kFullScreen = "fullscreen";
 const char* const kName = "name";
 const char* const kSoundOff = "soundoff";
+const char* const kSaveGame = "savegame";
 // The number of players, kept so that a file that lost its last players at a cut is told from a
 // whole one: the global section comes first in the file.
 const char* const kUserCount = "usercount";
@@ -40,8 +41,13 @@ TPlatform* Platform() { return TPlatform::GetInstance(); }
 // What a file the game saved always holds, so that one cut at a chunk boundary, which reads as
 // whole, is kept aside before it is saved over: the current user (every save stores it) and the
 // players it counts, each with a name; and, in a file that counts its players (the keys of a user
-// are stored in key order, "soundoff" last), every level of each player.
+// are stored the save's name and the name first, then in key order, "soundoff" last), every level
+// of each player.
 TStr MissingFromPrefs(TPrefs& prefs) {
+  // A file that another install of the game (another folder) wrote last holds nothing of this
+  // one when this one never played: whole, it is a first start here.
+  if (prefs.GetSectionCount(prefs.GetInstallKey()) == 0 && prefs.GetWriterInstallKey() != prefs.GetInstallKey())
+    return TStr();
   int users = prefs.GetUserCount();
   if (!prefs.HasValue(kCurrentUser, -1)) return "no current user is stored";
   int current = prefs.GetInt(kCurrentUser, -1, -1);
@@ -58,13 +64,32 @@ TStr MissingFromPrefs(TPrefs& prefs) {
   return TStr();
 }
 
+// A player is a name: a section without one is what a cut left of a player (or, without a save
+// either, an empty name a damaged file once left behind), never made a player of its own. Dropped
+// before anything is saved, the current user following its own (none when it was one of them).
+// The number dropped.
+int DropNameless(TPrefs& prefs) {
+  int current = prefs.GetInt(kCurrentUser, -1, -1), dropped = 0;
+  for (int u = prefs.GetUserCount() - 1; u >= 0; u--) {
+    bool named = prefs.HasValue(kName, u);
+    if (named && !(prefs.GetString(kName, TStr(), u).IsEmpty() && !prefs.HasValue(kSaveGame, u))) continue;
+    LogPrintf("Prefs: player %d %s; it is no player and is left out", u,
+              named ? "has an empty name and no save" : "has no name");
+    prefs.DeleteUser(u);
+    dropped++;
+    if (current == u) current = -1;
+    else if (current > u) current--;
+  }
+  if (dropped > 0 && prefs.HasValue(kCurrentUser, -1)) prefs.SetInt(kCurrentUser, current, -1, false);
+  return dropped;
+}
+
 // Makes what was read pass that check from now on (a file of an older version, or what was left
 // of a damaged one, kept aside already): the players counted, a player's missing values stored as
 // the defaults they read as anyway. Saved with the next save.
 void CompletePrefs(TPrefs& prefs) {
   int users = prefs.GetUserCount();
   for (int u = 0; u < users; u++) {
-    if (!prefs.HasValue(kName, u)) prefs.SetString(kName, TStr(), u, false);
     for (const Level& level : {kSfxLevel, kMusicLevel, kAmbientLevel})
       if (!prefs.HasValue(level.key, u)) prefs.SetInt(level.key, level.def, u, false);
     if (!prefs.HasValue(kSoundOff, u)) prefs.SetInt(kSoundOff, 0, u, false);
@@ -89,6 +114,10 @@ void UserManager::Create() {
   sInstance = new UserManager;
   sInstance->RegisterScriptFunctions();
   sInstance->mPrefs = std::make_unique<TPrefs>(true, MissingFromPrefs);
+  // The save's name before the player's: a file cut inside a player's section that kept the name
+  // kept the save's name too, so no named player loses the game it played.
+  sInstance->mPrefs->SetLeadingKeys({kSaveGame, kName});
+  DropNameless(*sInstance->mPrefs);
   CompletePrefs(*sInstance->mPrefs);
   sInstance->mHiscores = std::make_unique<TKsHiscores>();
   sInstance->mHiscores->SetParameter(TKsHiscores::kParamGameMode, kGameModes[0]);
@@ -115,7 +144,7 @@ void UserManager::SetUserInt(const char* key, int value, int user) {
 
 bool UserManager::SavePrefs() {
   bool saved = mPrefs->Save();
-  NoteSaveWrite(saved);
+  NoteSaveWrite(saved, "user:prefs.dat");
   return saved;
 }
 
@@ -258,7 +287,29 @@ int UserManager::GetCurrentUser() { return GetCurrentUserIndex(); }
 
 TStr UserManager::GetCurrentUserName() { return GetUserName(mPrefs->GetInt(kCurrentUser, 0, -1)); }
 
-// A name stored by a byte-mode version may be Latin-1: it is read as such, so it still shows.
 TStr UserManager::GetUnreadablePrefs() { return mPrefs->IsFileUnreadable() ? mPrefs->GetFileDiskPath() : TStr(); }
 
+TStr UserManager::GetPrefsTrouble() {
+  if (mPrefs->IsFileUnreadable()) {
+    switch (mPrefs->GetFileTrouble()) {
+      case TFileTrouble::kDenied: return "denied";
+      case TFileTrouble::kFolder: return "folder";
+      case TFileTrouble::kNotAFile: return "notfile";
+      default: return "error";
+    }
+  }
+  if (!mPrefs->IsFileDamaged()) return TStr();
+  if (mPrefs->IsFileEmpty()) return "empty";
+  return mPrefs->GetDamagedCopy().IsEmpty() ? "notkept" : "damaged";
+}
+
+TStr UserManager::GetPrefsCopy() {
+  TStr copy = mPrefs->GetDamagedCopy();
+  if (copy.IsEmpty()) return TStr();
+  TStr path = mPrefs->GetFileDiskPath();
+  int slash = path.Find('/', TStr::kBackward);
+  return slash < 0 ? copy : path.SubStr(0, slash + 1) + copy;
+}
+
+// A name stored by a byte-mode version may be Latin-1: it is read as such, so it still shows.
 TStr UserManager::GetUserName(int user) { return Utf8OrLatin1(mPrefs->GetString(kName, TStr(), user)); }

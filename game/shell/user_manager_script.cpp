@@ -16,4 +16,6 @@ void UserManager::RegisterScriptFunctions() {
   mGlobals.Bind("GetCurrentUserName", this, &UserManager::GetCurrentUserName);
   mGlobals.Bind("GetUserName", this, &UserManager::GetUserName);
   mGlobals.Bind("GetUnreadablePrefs", this, &UserManager::GetUnreadablePrefs);
+  mGlobals.Bind("GetPrefsTrouble", this, &UserManager::GetPrefsTrouble);
+  mGlobals.Bind("GetPrefsCopy", this, &UserManager::GetPrefsCopy);
 }

@@ -14,6 +14,7 @@
 #include <map>
 
 #include "platform/test_control.h"
+#include "platform/win32/crt_io.h"
 #include "platform/win32/internal.h"
 
 namespace win32 {
@@ -83,6 +84,18 @@ bool FolderExists(const std::string& path) {
   return folder.empty() || (stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
 }
 
+// Why what stands at a path is not opened as a file: a folder is refused as on the original; a
+// pipe, a device or a socket would block or never end.
+DWORD NotAFileError(const struct stat& st) { return S_ISDIR(st.st_mode) ? ERROR_ACCESS_DENIED : ERROR_BAD_FILE_TYPE; }
+
+// Attributes of what stands at a path (st from stat): anything but a folder or a plain file is a
+// device, as the original reports one.
+DWORD AttributesOf(const std::string& path, const struct stat& st) {
+  if (S_ISDIR(st.st_mode)) return FILE_ATTRIBUTE_DIRECTORY;
+  if (!S_ISREG(st.st_mode)) return FILE_ATTRIBUTE_DEVICE;
+  return access(path.c_str(), W_OK) == 0 ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_READONLY;
+}
+
 void SetPathError(const std::string& path, int e) {
   SetLastError(e == ENOENT && !FolderExists(path) ? ERROR_PATH_NOT_FOUND : ErrnoToError(e));
 }
@@ -136,8 +149,10 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWOR
     return INVALID_HANDLE_VALUE;
   }
   std::string path = HostPath(name);
-  bool read = access & GENERIC_READ, write = access & GENERIC_WRITE;
-  int flags = O_CLOEXEC | (read && write ? O_RDWR : write ? O_WRONLY : O_RDONLY);
+  // FILE_APPEND_DATA without GENERIC_WRITE: every write goes to the end.
+  bool read = access & GENERIC_READ, append = (access & FILE_APPEND_DATA) && !(access & GENERIC_WRITE);
+  bool write = (access & GENERIC_WRITE) || append;
+  int flags = O_CLOEXEC | (read && write ? O_RDWR : write ? O_WRONLY : O_RDONLY) | (append ? O_APPEND : 0);
   switch (disposition) {
     case CREATE_NEW: flags |= O_CREAT | O_EXCL; break;
     case CREATE_ALWAYS: flags |= O_CREAT | O_TRUNC; break;
@@ -148,16 +163,27 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWOR
   }
   struct stat st;
   bool existed = stat(path.c_str(), &st) == 0;
-  if (existed && S_ISDIR(st.st_mode)) {
-    SetLastError(ERROR_ACCESS_DENIED);
+  if (existed && !S_ISREG(st.st_mode)) {
+    SetLastError(NotAFileError(st));
     return INVALID_HANDLE_VALUE;
   }
-  int fd = open(path.c_str(), flags, 0644);
+  // Opened without waiting: a pipe that took the file's place since the look above would block
+  // the caller until a writer (or a reader) came. Only a plain file is kept.
+  int fd = open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY, 0644);
   if (fd < 0) {
-    SetPathError(path, errno);
-    if (errno == EEXIST) SetLastError(ERROR_FILE_EXISTS);
+    int e = errno;
+    SetPathError(path, e);
+    if (e == EEXIST) SetLastError(ERROR_FILE_EXISTS);
+    if (e == ENXIO || e == ENODEV) SetLastError(ERROR_BAD_FILE_TYPE);  // a pipe without a reader, a device
     return INVALID_HANDLE_VALUE;
   }
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    DWORD error = NotAFileError(st);
+    close(fd);
+    SetLastError(error);
+    return INVALID_HANDLE_VALUE;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   auto f = std::make_shared<FileObject>();
   f->fd = fd;
   f->writable = write;
@@ -264,9 +290,7 @@ DWORD GetFileAttributesA(LPCSTR name) {
     SetPathError(path, errno);
     return INVALID_FILE_ATTRIBUTES;
   }
-  if (S_ISDIR(st.st_mode)) return FILE_ATTRIBUTE_DIRECTORY;
-  DWORD a = access(path.c_str(), W_OK) == 0 ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_READONLY;
-  return a;
+  return AttributesOf(path, st);
 }
 
 BOOL CreateDirectoryA(LPCSTR name, LPSECURITY_ATTRIBUTES) {
@@ -309,13 +333,24 @@ BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  if (!(flags & MOVEFILE_REPLACE_EXISTING) && stat(b.c_str(), &st) == 0) {
-    SetLastError(ERROR_ALREADY_EXISTS);
-    return FALSE;
-  }
-  if (rename(a.c_str(), b.c_str()) != 0) {
-    SetPathError(a, errno);
-    return FALSE;
+  if (flags & MOVEFILE_REPLACE_EXISTING) {
+    if (rename(a.c_str(), b.c_str()) != 0) {
+      SetPathError(a, errno);
+      return FALSE;
+    }
+  } else {
+    // Whatever stands at the new name stays, a link to nothing included, also when it appears
+    // between a look and the rename: the kernel checks for us where the file system can.
+    int r = renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_NOREPLACE);
+    if (r != 0 && (errno == EINVAL || errno == ENOSYS)) {
+      if (lstat(b.c_str(), &st) == 0) errno = EEXIST;
+      else r = rename(a.c_str(), b.c_str());
+    }
+    if (r != 0) {
+      SetPathError(a, errno);
+      if (errno == EEXIST) SetLastError(ERROR_ALREADY_EXISTS);
+      return FALSE;
+    }
   }
   if (flags & MOVEFILE_WRITE_THROUGH) {
     size_t slash = b.rfind('/');
@@ -378,15 +413,20 @@ HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
     WIN32_FIND_DATAA d{};
     struct stat st;
     std::string full = folder + "/" + e->d_name;
+    // A link is listed as one (a reparse point), with what it leads to when that is there.
+    bool link = lstat(full.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+    if (link) d.dwReserved0 = IO_REPARSE_TAG_SYMLINK;
     if (stat(full.c_str(), &st) == 0) {
-      d.dwFileAttributes = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
+      d.dwFileAttributes = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY
+                           : S_ISREG(st.st_mode) ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_DEVICE;
+      if (link) d.dwFileAttributes |= FILE_ATTRIBUTE_REPARSE_POINT;
       d.nFileSizeHigh = S_ISDIR(st.st_mode) ? 0 : (DWORD)((uint64_t)st.st_size >> 32);
       d.nFileSizeLow = S_ISDIR(st.st_mode) ? 0 : (DWORD)st.st_size;
       d.ftLastWriteTime = ToFileTime(st.st_mtim);
       d.ftLastAccessTime = ToFileTime(st.st_atim);
       d.ftCreationTime = ToFileTime(st.st_ctim);
     } else {
-      d.dwFileAttributes = FILE_ATTRIBUTE_NORMAL;
+      d.dwFileAttributes = link ? FILE_ATTRIBUTE_REPARSE_POINT : FILE_ATTRIBUTE_NORMAL;
     }
     if (e->d_name[0] == '.' && strcmp(e->d_name, ".") && strcmp(e->d_name, ".."))
       d.dwFileAttributes |= FILE_ATTRIBUTE_HIDDEN;
@@ -589,3 +629,23 @@ namespace TestControl {
 void FailFolderFlush(bool fail) { gFailFolderFlush = fail; }
 void FailFileWrites(DWORD error) { gFileWriteError = error; }
 }  // namespace TestControl
+
+int _open_osfhandle(intptr_t handle, int) {
+  auto f = FindAs<FileObject>((HANDLE)handle);
+  if (!f) {
+    errno = EBADF;
+    return -1;
+  }
+  int fd;
+  {
+    Lock lock(KernelLock());
+    fd = f->fd;
+    f->fd = -1;
+  }
+  CloseHandle((HANDLE)handle);
+  return fd;
+}
+
+FILE* _fdopen(int fd, const char* mode) { return fdopen(fd, mode); }
+
+int _close(int fd) { return close(fd); }

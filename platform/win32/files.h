@@ -4,6 +4,7 @@
 
 #define GENERIC_READ 0x80000000u
 #define GENERIC_WRITE 0x40000000u
+#define FILE_APPEND_DATA 0x00000004u
 #define FILE_SHARE_READ 0x00000001u
 #define FILE_SHARE_WRITE 0x00000002u
 #define CREATE_NEW 1
@@ -15,7 +16,10 @@
 #define FILE_ATTRIBUTE_HIDDEN 0x00000002u
 #define FILE_ATTRIBUTE_DIRECTORY 0x00000010u
 #define FILE_ATTRIBUTE_ARCHIVE 0x00000020u
+#define FILE_ATTRIBUTE_DEVICE 0x00000040u
 #define FILE_ATTRIBUTE_NORMAL 0x00000080u
+#define FILE_ATTRIBUTE_REPARSE_POINT 0x00000400u
+#define IO_REPARSE_TAG_SYMLINK 0xA000000Cu
 #define INVALID_FILE_ATTRIBUTES 0xFFFFFFFFu
 #define INVALID_FILE_SIZE 0xFFFFFFFFu
 #define INVALID_SET_FILE_POINTER 0xFFFFFFFFu
@@ -48,6 +52,8 @@ struct WIN32_FIND_DATAA {
 };
 typedef WIN32_FIND_DATAA* LPWIN32_FIND_DATAA;
 
+// Opens plain files only, and never waits to: a folder is refused with ERROR_ACCESS_DENIED, a
+// pipe, a device or a socket with ERROR_BAD_FILE_TYPE.
 HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES attributes,
                    DWORD disposition, DWORD flags, HANDLE templateFile);
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytes, LPDWORD bytesRead, void* overlapped);
@@ -56,16 +62,22 @@ DWORD GetFileSize(HANDLE file, LPDWORD sizeHigh);
 DWORD SetFilePointer(HANDLE file, LONG distance, PLONG distanceHigh, DWORD method);
 // Fails (ERROR_DISK_FULL and the like) when the data cannot reach the disk.
 BOOL FlushFileBuffers(HANDLE file);
+// Follows links. What is neither a folder nor a plain file (a pipe, a device, a socket) is
+// FILE_ATTRIBUTE_DEVICE.
 DWORD GetFileAttributesA(LPCSTR name);
 BOOL CreateDirectoryA(LPCSTR name, LPSECURITY_ATTRIBUTES attributes);
 BOOL RemoveDirectoryA(LPCSTR name);
 BOOL DeleteFileA(LPCSTR name);
 // MOVEFILE_WRITE_THROUGH returns only once the new name is on the disk (the folder is flushed).
+// Without MOVEFILE_REPLACE_EXISTING nothing at the new name is ever replaced (a link to nothing
+// neither): ERROR_ALREADY_EXISTS.
 BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags);
 BOOL CopyFileA(LPCSTR from, LPCSTR to, BOOL failIfExists);
 
 // Directory search over real folders: "*" and "?" wildcards, matched without regard to case.
-// "." and ".." are listed as the original does; entries come in name order.
+// "." and ".." are listed as the original does; entries come in name order. A link is listed with
+// FILE_ATTRIBUTE_REPARSE_POINT and dwReserved0 IO_REPARSE_TAG_SYMLINK, with the attributes of what
+// it leads to (none more when that is not there).
 HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data);
 BOOL FindNextFileA(HANDLE find, LPWIN32_FIND_DATAA data);
 BOOL FindClose(HANDLE find);

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -113,10 +114,13 @@ TEST(PrefsFilesTest, PreferencesCutAtAChunkBoundaryAreKeptBeforeTheStartSavesOve
   ASSERT_NE(cut, std::string::npos);
   std::ofstream(prefsPath, std::ios::binary) << whole.substr(0, cut);
   Steps s;
-  s.Park().Wait(10).Locate("profiles");
+  s.Park().Wait(10).Locate("prefsok");
+  ClickOn(s, "prefsok");
+  s.Locate("profiles");
   Quit(s);
   HarnessRun run = world.Run(s.text);
   ASSERT_EQ(run.result.status, 0) << run.result.out;
+  EXPECT_EQ(Located(run.report), (std::vector<std::string>{"prefsok", "profiles"})) << run.report;
   EXPECT_TRUE(ReadHostFile(prefsPath + ".damaged") == whole.substr(0, cut));
   std::string log = world.Log();
   EXPECT_NE(log.find("Prefs: user:prefs.dat is incomplete (1 of its 3 players are missing); what it holds is read"),
@@ -124,6 +128,84 @@ TEST(PrefsFilesTest, PreferencesCutAtAChunkBoundaryAreKeptBeforeTheStartSavesOve
   EXPECT_NE(log.find("Prefs: the damaged file is kept as user:prefs.dat.damaged"), std::string::npos) << log;
   // Cid's save is where it was.
   EXPECT_TRUE(fs::exists(world.GameFolder() + "/cid.quill3"));
+}
+
+// Three players, Cid (the last) current, each with a save; the preferences cut inside Cid's section
+// before his name, inside the global section, inside Cid's last entry, and emptied. Each start
+// tells the player the file was damaged (with the copy kept, but for the empty one) and goes on
+// as a first start does with what is left: the players left offered (Ada chosen), or a name
+// asked (Dee), or Cid's game as it was. Never a player without a name, in the game or in the file
+// it writes; the saves of the players lost stay as they were, and none is taken by another name.
+TEST(PrefsFilesTest, PreferencesCutAnywhereStartAsAFirstStartDoesWithWhatIsLeft) {
+  GameWorld world;
+  Steps three = FirstStart("Ada");
+  ClickOn(three, "profiles");
+  for (const char* name : {"Bea", "Cid"}) ClickOn(three, "newprofile").Type(name).Key(kReturn).Wait(5);
+  ClickOn(three, "back");
+  Quit(three);
+  ASSERT_EQ(world.Run(three.text).result.status, 0);
+  const std::string folder = world.GameFolder(), prefsPath = folder + "/prefs.dat";
+  const std::string whole = ReadHostFile(prefsPath);
+  ASSERT_NE(world.Prefs().find("curuser = 2"), std::string::npos) << world.Prefs();
+  std::map<std::string, std::string> saves;
+  for (const char* name : {"ada", "bea", "cid"}) saves[name] = ReadHostFile(folder + "/" + name + ".quill3");
+  ASSERT_FALSE(saves["cid"].empty());
+  const size_t cid = UserChunk(whole, 2), global = UserChunk(whole, -1);
+  ASSERT_NE(cid, std::string::npos);
+  ASSERT_NE(global, std::string::npos);
+  struct Case {
+    const char* name;
+    size_t keep;
+    const char* next;  // the window after the notice
+    std::vector<std::string> players;
+    const char* current;
+  } cases[] = {
+      // USER (10 bytes), then the first entry, the save's name, cut inside.
+      {"inside the current player's section", cid + 10 + 12, "profile0", {"Ada", "Bea"}, "Ada"},
+      {"inside the global section", global + 10 + 12, "nameentry", {"Dee"}, "Dee"},
+      {"inside the last entry", whole.size() - 4, "play", {"Ada", "Bea", "Cid"}, "Cid"},
+      {"empty", 0, "nameentry", {"Dee"}, "Dee"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& e : fs::directory_iterator(folder))
+      if (e.path().filename() != "logfile.txt") fs::remove(e.path());
+    for (const auto& [name, save] : saves) std::ofstream(folder + "/" + name + ".quill3", std::ios::binary) << save;
+    const std::string cut = whole.substr(0, c.keep);
+    std::ofstream(prefsPath, std::ios::binary) << cut;
+    Steps s;
+    s.Park().Wait(10).Locate("prefsok");
+    ClickOn(s, "prefsok");
+    s.Locate(c.next);
+    if (std::string(c.next) == "profile0") ClickOn(s, "profile0");
+    if (std::string(c.next) == "nameentry") s.Type("Dee").Key(kReturn).Wait(10);
+    s.Locate("play");
+    Quit(s);
+    HarnessRun run = world.Run(s.text);
+    ASSERT_EQ(run.result.status, 0) << run.result.out << world.Log();
+    EXPECT_EQ(Located(run.report), (std::vector<std::string>{"prefsok", c.next, "play"})) << run.report;
+    if (c.keep > 0) {
+      EXPECT_TRUE(ReadHostFile(prefsPath + ".damaged") == cut);
+    } else {
+      EXPECT_FALSE(fs::exists(prefsPath + ".damaged"));
+      EXPECT_NE(world.Log().find("Prefs: user:prefs.dat is empty"), std::string::npos) << world.Log();
+    }
+    // The players as the game wrote them back, each with a name, the one playing current.
+    std::string prefs = world.Prefs();
+    for (size_t u = 0; u < c.players.size(); u++) {
+      EXPECT_NE(prefs.find("[user " + std::to_string(u) + "]\n    ambientlevel = 500\n    musiclevel = 650\n"
+                           "    name = " + c.players[u] + "\n"),
+                std::string::npos)
+          << prefs;
+      if (c.players[u] == c.current)
+        EXPECT_NE(prefs.find("curuser = " + std::to_string(u) + "\n"), std::string::npos) << prefs;
+    }
+    EXPECT_EQ(prefs.find("[user " + std::to_string(c.players.size()) + "]"), std::string::npos) << prefs;
+    EXPECT_EQ(prefs.find("name = \n"), std::string::npos) << prefs;
+    // The saves of the players the file lost stay as they were; a new name has one of its own.
+    for (const auto& [name, save] : saves) EXPECT_EQ(ReadHostFile(folder + "/" + name + ".quill3"), save) << name;
+    if (std::string(c.current) == "Dee") EXPECT_TRUE(fs::exists(folder + "/dee.quill3"));
+  }
 }
 
 }  // namespace

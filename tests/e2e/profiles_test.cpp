@@ -13,6 +13,7 @@
 // what the game needs; a missing save is said in the log.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -120,7 +121,8 @@ std::string PrefsValue(const std::string& prefs, const std::string& section, con
 }
 
 // The preferences of a world as a program of another version left them: `change' writes into
-// the store under the install key the game uses.
+// the store under the install key the game uses. Whole, as that program wrote them: every player
+// with the levels it kept, and counted.
 void RewritePrefs(const GameWorld& world, void (*change)(TPrefs&)) {
   std::string prefs = world.Prefs(), mark = "current install key: ";
   ASSERT_EQ(prefs.rfind(mark, 0), 0u) << prefs;
@@ -133,6 +135,10 @@ void RewritePrefs(const GameWorld& world, void (*change)(TPrefs&)) {
   {
     TPrefs store(true);
     change(store);
+    for (int u = 0; u < store.GetUserCount(); u++)
+      for (auto [key, level] : {std::pair{"soundlevel", 750}, {"musiclevel", 650}, {"ambientlevel", 500}, {"soundoff", 0}})
+        if (!store.HasValue(key, u)) store.SetInt(key, level, u, false);
+    store.SetInt("usercount", store.GetUserCount(), -1, false);
     store.Save();
   }
   ClearFileMap();
@@ -337,8 +343,8 @@ TEST(ProfilesTest, OldPreferencesWithALatin1NameAndASharedSaveStillLoad) {
 
 // A player deleted after a journey, then a new player of the name again in other case: the new
 // one starts a new game (Play, not the deleted one's Continue) under the name, and the deleted
-// player's save is gone, kept beside as NAME.quill3.deleted; the next deletion of that name
-// takes the place of that copy.
+// player's save is gone, kept beside as NAME.quill3.deleted; the next deletion of that name keeps
+// its copy beside that one (NAME.quill3.deleted.2), never over it.
 TEST(ProfilesTest, ADeletedPlayersSaveGoesAndANewPlayerOfTheNameStartsANewGame) {
   GameWorld world;
   Steps steps = FirstStart("Ada");
@@ -368,10 +374,12 @@ TEST(ProfilesTest, ADeletedPlayersSaveGoesAndANewPlayerOfTheNameStartsANewGame) 
   ASSERT_EQ(second.result.status, 0) << second.result.out << world.Log();
   EXPECT_EQ(PrefsValue(world.Prefs(), "user 1", "name"), "") << world.Prefs();
   EXPECT_EQ(Saves(world).size(), 1u);
-  EXPECT_EQ(ReadHostFile(world.GameFolder() + "/bob.quill3.deleted"), bob);
+  EXPECT_EQ(ReadHostFile(world.GameFolder() + "/bob.quill3.deleted"), deleted);
+  EXPECT_EQ(ReadHostFile(world.GameFolder() + "/bob.quill3.deleted.2"), bob);
   size_t copies = 0;
-  for (const auto& e : fs::directory_iterator(world.GameFolder())) copies += e.path().extension() == ".deleted";
-  EXPECT_EQ(copies, 1u);
+  for (const auto& e : fs::directory_iterator(world.GameFolder()))
+    copies += e.path().filename().string().rfind("bob.quill3.deleted", 0) == 0;
+  EXPECT_EQ(copies, 2u);
 }
 
 // Saves that no profile keeps (left by hand, or by a version that kept a deleted player's) under
@@ -562,10 +570,12 @@ const char* const kAdasSave[] = {
     "time=n:1",
 };
 
-// A start on Ada's save replaced by `text': Play, a click on the pin of the home port (where the
-// save should leave it), and back to the menu and out. Whether the port opened, the run's log
-// and the save it left.
+// A start on Ada's save replaced by `text': the notice of a damaged save closed (when there is
+// one), Play, a click on the pin of the home port (where the save should leave it), and back to
+// the menu and out. Whether the notice was there, whether the port opened, the run's log and the
+// save it left.
 struct Played {
+  bool told = false;
   bool portOpened = false;
   std::string log, saved;
 };
@@ -574,7 +584,8 @@ Played PlayOnSave(GameWorld& world, const std::string& text, const int home[2]) 
   std::ofstream(save, std::ios::binary) << text;
   fs::remove(world.GameFolder() + "/ada.damaged");
   Steps steps;
-  steps.Park().Wait(10);
+  steps.Park().Wait(10).Locate("noticeok");
+  ClickOn(steps, "noticeok");
   ClickOn(steps, "play");
   steps.Press(home).Park().Wait(30);
   steps.Locate("portmap");
@@ -584,7 +595,9 @@ Played PlayOnSave(GameWorld& world, const std::string& text, const int home[2]) 
   HarnessRun run = world.Run(steps.text);
   EXPECT_EQ(run.result.status, 0) << run.result.out << world.Log();
   Played played;
-  played.portOpened = Located(run.report) == std::vector<std::string>{"portmap"};
+  std::vector<std::string> located = Located(run.report);
+  played.told = !located.empty() && located[0] == "noticeok";
+  played.portOpened = std::find(located.begin(), located.end(), "portmap") != located.end();
   played.log = world.Log();
   played.saved = ReadHostFile(save);
   return played;
@@ -601,11 +614,11 @@ constexpr int kCocoaCove[] = {170, 420};
 
 // Ada's save cut at each of its line boundaries in turn (empty, the header alone, ... all but its
 // last line), as a copy by hand, a full disk or a sync tool leaves it: each loads into a world
-// whose home port opens (hers while the save still names it, else a new game's), the log says
-// the save is incomplete, the save as it was is kept as Ada.damaged, and the game saved at the end
-// holds every line the cut kept (Bean Harbour, visited, shown as the port of her idle coffee
-// factory once the map opened) and every value a new game has. The whole save loads without a
-// word.
+// whose home port opens (hers while the save still names it, else a new game's), the player is
+// told in a notice at the start, the log says the save is incomplete, the save as it was is kept
+// as ada.damaged (an empty one holds nothing to keep), and the game saved at the end holds every
+// line the cut kept (Bean Harbour, visited, shown as the port of her idle coffee factory once the
+// map opened) and every value a new game has. The whole save loads without a word.
 TEST(ProfilesTest, ASaveCutAtAnyLineLoadsIntoAWorldWhoseHomePortOpens) {
   constexpr size_t kPortNameLine = 8;
   ASSERT_EQ(std::string(kAdasSave[kPortNameLine]).rfind("portName=", 0), 0u);
@@ -619,13 +632,15 @@ TEST(ProfilesTest, ASaveCutAtAnyLineLoadsIntoAWorldWhoseHomePortOpens) {
     for (size_t i = 0; i < kept; i++) cut += std::string(kAdasSave[i]) + "\n";
     Played played = PlayOnSave(world, cut, kept > kPortNameLine ? kBeanHarbour : kCocoaCove);
     EXPECT_TRUE(played.portOpened);
+    EXPECT_EQ(played.told, kept != lines);
     if (kept == lines) {
       EXPECT_EQ(played.log.find("The save"), std::string::npos) << played.log;
       EXPECT_FALSE(fs::exists(damaged));
+    } else if (kept == 0) {
+      EXPECT_NE(played.log.find("The save Ada.quill3 is empty; a new game starts"), std::string::npos) << played.log;
+      EXPECT_FALSE(fs::exists(damaged));
     } else {
-      EXPECT_NE(played.log.find(kept == 0 ? "The save Ada.quill3 is empty or cannot be read; kept as Ada.damaged"
-                                          : "The save Ada.quill3 is incomplete; kept as Ada.damaged"),
-                std::string::npos)
+      EXPECT_NE(played.log.find("The save Ada.quill3 is incomplete; kept as ada.damaged"), std::string::npos)
           << played.log;
       EXPECT_EQ(ReadHostFile(damaged), cut);
     }
@@ -644,7 +659,7 @@ TEST(ProfilesTest, ASaveCutAtAnyLineLoadsIntoAWorldWhoseHomePortOpens) {
 
 // Ada's whole save with one line changed: a value of another kind than the game's, a number it
 // cannot count with, a home port that is no port, a line that cannot be read. Each is said in
-// the log with what it concerns, the save as it was is kept as Ada.damaged, the new game's value
+// the log with what it concerns, the save as it was is kept as ada.damaged, the new game's value
 // takes the place of the bad one and the home port opens.
 TEST(ProfilesTest, ASaveWithABadValueOrLineIsKeptAsideAndPlaysOn) {
   struct Case {
@@ -674,7 +689,8 @@ TEST(ProfilesTest, ASaveWithABadValueOrLineIsKeptAsideAndPlaysOn) {
     bool moved = std::string(c.line).rfind("portName=", 0) == 0;
     Played played = PlayOnSave(world, text, moved ? kCocoaCove : kBeanHarbour);
     EXPECT_TRUE(played.portOpened);
-    EXPECT_NE(played.log.find("The save Ada.quill3 is incomplete; kept as Ada.damaged, a new game's values stand in "
+    EXPECT_TRUE(played.told);
+    EXPECT_NE(played.log.find("The save Ada.quill3 is incomplete; kept as ada.damaged, a new game's values stand in "
                               "for " + std::string(c.fault) + "\n"),
               std::string::npos)
         << played.log;
@@ -698,7 +714,7 @@ std::string AdasClosedSave() {
 
 // Ada's closed save cut short near its end, as a copy by hand or a sync tool leaves it: inside
 // its last value (time=n:12 cut to time=n:1, no longer taken for a value), after it, inside the
-// closing line. Each is said to be incomplete, kept as Ada.damaged and played on; what the cut
+// closing line. Each is said to be incomplete, kept as ada.damaged and played on; what the cut
 // kept whole stays. The whole save loads without a word.
 TEST(ProfilesTest, ASaveWhoseEndIsLostIsKnownForOne) {
   const std::string whole = AdasClosedSave();
@@ -709,10 +725,10 @@ TEST(ProfilesTest, ASaveWhoseEndIsLostIsKnownForOne) {
     const char* log;     // "" for none
     const char* time;    // in the save the game left
   } cases[] = {
-      {"inside its last value", end - 2, "incomplete (its end is missing); kept as Ada.damaged, a new game's values "
+      {"inside its last value", end - 2, "incomplete (its end is missing); kept as ada.damaged, a new game's values "
                                          "stand in for time\n", "time=n:0"},
-      {"after its last value", end, "incomplete (its end is missing); kept as Ada.damaged\n", "time=n:12"},
-      {"inside its closing line", end + 6, "incomplete (its end is missing); kept as Ada.damaged\n", "time=n:12"},
+      {"after its last value", end, "incomplete (its end is missing); kept as ada.damaged\n", "time=n:12"},
+      {"inside its closing line", end + 6, "incomplete (its end is missing); kept as ada.damaged\n", "time=n:12"},
       {"nowhere", whole.size(), "", "time=n:12"},
   };
   GameWorld world;
@@ -722,6 +738,7 @@ TEST(ProfilesTest, ASaveWhoseEndIsLostIsKnownForOne) {
     std::string text = whole.substr(0, c.keep);
     Played played = PlayOnSave(world, text, kBeanHarbour);
     EXPECT_TRUE(played.portOpened);
+    EXPECT_EQ(played.told, *c.log != 0);
     if (*c.log) {
       EXPECT_NE(played.log.find("The save Ada.quill3 is " + std::string(c.log)), std::string::npos) << played.log;
       EXPECT_EQ(ReadHostFile(world.GameFolder() + "/ada.damaged"), text);
@@ -749,7 +766,8 @@ TEST(ProfilesTest, ASaveFilledInKeepsWhatItLackedOnPurpose) {
   AdasWorld(world);
   Played played = PlayOnSave(world, text, kBeanHarbour);
   EXPECT_TRUE(played.portOpened);
-  EXPECT_NE(played.log.find("The save Ada.quill3 is incomplete; kept as Ada.damaged, a new game's values stand in "
+  EXPECT_TRUE(played.told);
+  EXPECT_NE(played.log.find("The save Ada.quill3 is incomplete; kept as ada.damaged, a new game's values stand in "
                             "for rank\n"),
             std::string::npos)
       << played.log;
@@ -759,7 +777,8 @@ TEST(ProfilesTest, ASaveFilledInKeepsWhatItLackedOnPurpose) {
 }
 
 // A profile whose save is gone (deleted by hand) or is a folder (no save file either): the game
-// says so in the log and starts a new game.
+// notes it in the log and starts a new game under that name; a folder in the way is told to the
+// player too, at the start, since the game cannot be saved while it is there.
 TEST(ProfilesTest, AProfileWhoseSaveIsMissingSaysSo) {
   for (bool folder : {false, true}) {
     SCOPED_TRACE(folder ? "a folder" : "gone");
@@ -769,12 +788,20 @@ TEST(ProfilesTest, AProfileWhoseSaveIsMissingSaysSo) {
     fs::remove(save);
     if (folder) fs::create_directory(save);
     Steps steps;
-    steps.Park().Wait(10);
+    steps.Park().Wait(10).Locate("noticeok");
+    ClickOn(steps, "noticeok");
     Quit(steps);
     HarnessRun run = world.Run(steps.text);
     ASSERT_EQ(run.result.status, 0) << run.result.out << world.Log();
     std::string log = world.Log();
-    EXPECT_NE(log.find("The save Ada.quill3 of Ada is missing; a new game starts"), std::string::npos) << log;
+    EXPECT_NE(log.find(folder ? "The save Ada.quill3 of Ada is a folder; a new game starts under that name"
+                              : "The save Ada.quill3 of Ada is missing; a new game starts"),
+              std::string::npos)
+        << log;
+    const std::vector<std::string> told{"noticeok"}, none{"-noticeok", "-noticeok"};
+    EXPECT_EQ(Located(run.report), folder ? told : none) << run.report;
+    // A note, not an error: nothing of it on standard error.
+    EXPECT_EQ(run.result.out.find("The save"), std::string::npos) << run.result.out;
     EXPECT_EQ(log.find("Lua Error"), std::string::npos) << log;
   }
 }

@@ -123,7 +123,9 @@ TEST(RewardsTest, AnAwardPaysOnceAndNotAgainAfterARestart) {
   const std::string saveFile = world.GameFolder() + "/ada.quill3";
   std::string save = ReadHostFile(saveFile);
   ASSERT_EQ(SavedMoney(save), 500) << save;
-  std::ofstream(saveFile, std::ios::binary | std::ios::app) << "awards.crates=n:3\nawards.slots=n:1\n";
+  // Before the closing line, as the game writes them: a save whole, not one cut short.
+  save.insert(save.rfind("quill3 end\n"), "awards.crates=n:3\nawards.slots=n:1\n");
+  std::ofstream(saveFile, std::ios::binary) << save;
 
   // Play, the home port, its Rewards: the crates (1, 11 and 16), then the spin to its payout. By
   // name, so that nothing lands on another screen when one is missing.

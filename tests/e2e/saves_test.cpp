@@ -183,7 +183,8 @@ TEST(SavesTest, PreferencesThatCannotBeWrittenAreTold) {
 
 // A real full disk: the game's folder a 64 KB tmpfs (in a mount namespace of the run's own),
 // holding the game's files and filled up. The preferences cannot be written as the game starts:
-// the player is told over the menu, once; the week of a journey is not saved, and not told again.
+// the player is told over the menu, once, that the players and settings could not be saved; the
+// week of a journey is not saved, and not told again.
 // Skipped where no mount namespace can be had.
 TEST(SavesTest, ARealFullDiskIsTold) {
   GameWorld world;
@@ -217,9 +218,9 @@ TEST(SavesTest, ARealFullDiskIsTold) {
     EXPECT_NE(game->Out().find("Could not save user:" + std::string(file) + " (write failed, error 112)"),
               std::string::npos)
         << file << "\n" << game->Out();
-  // The notice the seam's full disk shows (over the port there, over the menu here).
+  // The notice says what could not be written: the players and settings, not the game.
   std::vector<uint32_t> real = Frame(world.File("real_not_saved.png"));
-  EXPECT_FALSE(Differs(real, GoldenFrame("saves_not_saved.png"), 200, 190, 600, 410));
+  EXPECT_FALSE(Differs(real, GoldenFrame("saves_prefs_not_saved.png"), 200, 190, 600, 410));
   // Outside the namespace the folder is as it was.
   EXPECT_EQ(ReadHostFile(folder + "/ada.quill3"), before);
 }

@@ -437,28 +437,35 @@ TEST(TourTest, LockedPort) {
   ExpectGolden(Frame(tour.world.File("map_locked.png")), 800, 600, "tests/e2e/golden/tour_map_locked.png");
 }
 
-// Leg 6: damaged files met on the way (Ada's save overwritten with junk, the products' data cut
-// mid-element, the credits' text with junk, markup and an endless line): each gives a log line,
-// and the game goes on to the credits, a factory and its own quit.
+// Leg 6: damaged files met on the way (the preferences cut inside their last entry, Ada's save
+// overwritten with junk, the products' data cut mid-element, the credits' text with junk, markup
+// and an endless line): the preferences and the save each told at the start with the copy kept of
+// them, the rest each with its log line; a disk full as the menu's factory is left, told; and the
+// game goes on to the credits, a factory and its own quit.
 TEST(TourTest, DamagedFiles) {
   Tour& tour = TheTour();
   static const char kJunk[] = "\x01junk\0\xff=n:money=s:";
   const std::string junk(kJunk, sizeof kJunk - 1);
   std::ofstream(tour.world.GameFolder() + "/ada.quill3", std::ios::binary) << junk;
+  const std::string prefsPath = tour.world.GameFolder() + "/prefs.dat";
+  const std::string prefs = ReadHostFile(prefsPath), cutPrefs = prefs.substr(0, prefs.size() - 4);
+  std::ofstream(prefsPath, std::ios::binary) << cutPrefs;
   std::string products = ReadHostFile(std::string(getenv("ORVELLA_SOURCE_DIR")) + "/assets/data/products.xml");
   tour.world.SetAsset("data/products.xml", products.substr(0, products.size() / 2));
   tour.world.SetAsset("ui/credits.txt", "[Heading\nrole | <b>name\r\n\x01\xfe|<font color='zz'>\n" + std::string(5000, 'x'));
   Walk damaged;
-  damaged.From(1000).Click("credits").Wait(1000).Capture(tour.world.File("damaged_credits.png")).Key(kEscape);
+  damaged.From(1000).Click("prefsok").Wait(500).Click("noticeok");
+  damaged.Click("credits").Wait(1000).Capture(tour.world.File("damaged_credits.png")).Key(kEscape);
   damaged.Click("factory").Wait(1000).ClickAt(400, 358).Wait(3000).Capture(tour.world.File("damaged_factory.png"));
-  damaged.ClickAt(174, 32).Wait(300);
+  damaged.Step("diskfull on").ClickAt(174, 32).Wait(300).Click("noticeok").Step("diskfull off");
   Quit(damaged);
   tour.Leg("damaged", damaged,
-           {"The save Ada.quill3 cannot be read; kept as Ada.damaged, a new game starts",
-            "Data file \"data/products.xml\" is damaged"});
-  // The damaged save is kept aside, byte for byte; the new game saved in its place.
+           {"Prefs: user:prefs.dat is damaged at byte", "Prefs: the damaged file is kept as user:prefs.dat.damaged",
+            "Data file \"data/products.xml\" is damaged", "Could not save user:", "WriteToFile: user:"});
+  // The damaged files are kept aside, byte for byte; the new game saved in the save's place.
   EXPECT_EQ(ReadHostFile(tour.world.GameFolder() + "/ada.damaged"), junk);
   EXPECT_EQ(ReadHostFile(tour.world.GameFolder() + "/ada.quill3").rfind("quill3 save", 0), 0u);
+  EXPECT_TRUE(ReadHostFile(prefsPath + ".damaged") == cutPrefs);
 }
 
 // Last: everything the game has, reached by some leg: every window class made, native called and

@@ -477,6 +477,46 @@ TEST_F(HiscoreTest, ADamagedTableIsKeptAsideBeforeScoresAreSaved) {
   }
 }
 
+// A table too short to hold even its checksum (a cut after 1 to 8 bytes; the game never writes
+// one) is said in the log and kept aside before scores are saved, and so is every later damaged
+// table: each copy under a name of its own, none written over. An empty one holds nothing to keep
+// and is said in the log all the same.
+TEST_F(HiscoreTest, AShortTableIsSaidAndEveryDamagedTableIsKept) {
+  {
+    TKsHiscores h;
+    h.SetParameter(TKsHiscores::kParamGameMode, "story");
+    h.SetParameter(TKsHiscores::kParamPlayer, "Ann");
+    h.AddLocalScore(77, true, "", "");
+  }
+  const std::string good = ReadHostFile(HiscorePath());
+  std::vector<std::string> kept;
+  for (size_t size = 0; size <= 8; size++) {
+    SCOPED_TRACE(size);
+    WriteFile(HiscorePath(), good.substr(0, size));
+    SetLogPath(nullptr);
+    SetLogPath(logs.Path().c_str());
+    TKsHiscores h;
+    EXPECT_TRUE(h.GetLocalLists().empty());
+    h.SetParameter(TKsHiscores::kParamGameMode, "story");
+    h.SetParameter(TKsHiscores::kParamPlayer, "Bo");
+    h.AddLocalScore(5, true, "", "");
+    if (size == 0) {
+      EXPECT_NE(Log().find("HiScores: user:hiscore.dat is empty; no saved scores are read"), std::string::npos) << Log();
+      EXPECT_EQ(Log().find("kept as"), std::string::npos) << Log();
+      continue;
+    }
+    EXPECT_NE(Log().find("HiScores: user:hiscore.dat is cut short (" + std::to_string(size) + " bytes)"),
+              std::string::npos) << Log();
+    std::string copy = "hiscore.dat.damaged" + (kept.empty() ? std::string() : "." + std::to_string(kept.size() + 1));
+    EXPECT_NE(Log().find("HiScores: the damaged file is kept as user:" + copy), std::string::npos) << Log();
+    kept.push_back(good.substr(0, size));
+    for (size_t i = 0; i < kept.size(); i++) {
+      std::string name = HiscorePath() + ".damaged" + (i == 0 ? std::string() : "." + std::to_string(i + 1));
+      EXPECT_EQ(ReadHostFile(name), kept[i]) << name;
+    }
+  }
+}
+
 // A table is never written larger than the loader reads: the previous one stays.
 TEST_F(HiscoreTest, ATableTooLargeToReadBackIsNotSaved) {
   TKsHiscores h;

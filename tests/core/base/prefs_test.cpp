@@ -268,6 +268,77 @@ TEST_F(PrefsTest, ADamagedFileIsLoggedAndKeptBeforeItIsSavedOver) {
   EXPECT_EQ(ReadHostFile(quiet.Path() + "/logfile.txt").find("damaged"), std::string::npos);
 }
 
+// Damaged again and again: each damaged file is kept under a name of its own (prefs.dat.damaged,
+// then .2, .3, ...), none written over; a link to nothing at the next name stays too. An empty file
+// holds nothing to keep: it is said in the log, and read as no players.
+TEST_F(PrefsTest, EveryDamagedFileIsKeptUnderANameOfItsOwn) {
+  TempFolder logs;
+  SetLogPath(logs.Path().c_str());
+  std::vector<std::string> damaged;
+  for (int i = 0; i < 3; i++) {
+    std::string good = ChunkImage().Ikey("unknown").User(0).Kvpr("a", std::to_string(i)).Bytes();
+    damaged.push_back(good + ChunkImage().Raw("KVPR", std::string(8, '\x7f')).Bytes());
+    if (i == 2) std::filesystem::create_symlink(folder.Path() + "/nowhere", PrefsPath() + ".damaged.3");
+    WriteFile(PrefsPath(), damaged.back());
+    TPrefs prefs(true);
+    EXPECT_TRUE(prefs.IsFileDamaged());
+    EXPECT_STREQ(prefs.GetDamagedCopy().c_str(), i == 0 ? "prefs.dat.damaged" : i == 1 ? "prefs.dat.damaged.2"
+                                                                                      : "prefs.dat.damaged.4");
+  }
+  EXPECT_EQ(ReadHostFile(PrefsPath() + ".damaged"), damaged[0]);
+  EXPECT_EQ(ReadHostFile(PrefsPath() + ".damaged.2"), damaged[1]);
+  EXPECT_TRUE(std::filesystem::is_symlink(PrefsPath() + ".damaged.3"));
+  EXPECT_EQ(ReadHostFile(PrefsPath() + ".damaged.4"), damaged[2]);
+  std::string log = ReadHostFile(logs.Path() + "/logfile.txt");
+  EXPECT_NE(log.find("Prefs: the damaged file is kept as user:prefs.dat.damaged.4"), std::string::npos) << log;
+
+  WriteFile(PrefsPath(), "");
+  {
+    TPrefs prefs(true);
+    EXPECT_TRUE(prefs.IsFileDamaged());
+    EXPECT_TRUE(prefs.IsFileEmpty());
+    EXPECT_STREQ(prefs.GetDamagedCopy().c_str(), "");
+    EXPECT_EQ(prefs.GetUserCount(), 0);
+    prefs.SetString("name", "Ann", 0, true);
+  }
+  SetLogPath(nullptr);
+  log = ReadHostFile(logs.Path() + "/logfile.txt");
+  EXPECT_NE(log.find("Prefs: user:prefs.dat is empty; the players start empty"), std::string::npos) << log;
+  EXPECT_FALSE(std::filesystem::exists(PrefsPath() + ".damaged.5"));
+  TPrefs back(false);
+  EXPECT_STREQ(back.GetString("name", "", 0).c_str(), "Ann");
+}
+
+// The leading keys come first in every section, in their order, the rest after them in key order;
+// the file says which install wrote it last. Read back, it is the same store.
+TEST_F(PrefsTest, LeadingKeysAreWrittenFirstInEverySection) {
+  {
+    TPrefs prefs(true);
+    prefs.SetLeadingKeys({"savegame", "name"});
+    for (int u = -1; u < 2; u++)
+      for (const char* key : {"ambientlevel", "name", "savegame", "soundoff", "zeta"})
+        prefs.SetString(key, TStr::Format("%s%d", key, u), u, false);
+  }
+  std::string file = ReadHostFile(PrefsPath());
+  ChunkImage cipher;
+  std::vector<std::vector<std::string>> sections;
+  for (size_t at = 0; at + 8 <= file.size();) {
+    uint32_t length = 0;
+    for (int i = 0; i < 4; i++) length |= (uint32_t)(uint8_t)file[at + 4 + i] << (8 * i);
+    std::string tag = file.substr(at, 4), data = file.substr(at + 8, length);
+    at += 8 + length;
+    if (tag == "USER") sections.emplace_back();
+    if (tag == "KVPR") sections.back().push_back(cipher.Decipher(data).c_str() + 2);
+  }
+  ASSERT_EQ(sections.size(), 3u);
+  for (const auto& keys : sections)
+    EXPECT_EQ(keys, (std::vector<std::string>{"savegame", "name", "ambientlevel", "soundoff", "zeta"}));
+  TPrefs back(false);
+  EXPECT_STREQ(back.GetString("zeta", "", 1).c_str(), "zeta1");
+  EXPECT_STREQ(back.GetString("savegame", "", -1).c_str(), "savegame-1");
+  EXPECT_STREQ(back.GetWriterInstallKey().c_str(), "unknown");
+}
+
 // A file that is there but may not be read holds the players: it is not taken for none and
 // replaced, however often the store saves; the log says so.
 TEST_F(PrefsTest, AnUnreadableFileIsNeverSavedOver) {

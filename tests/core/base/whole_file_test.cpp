@@ -1,9 +1,12 @@
 // Safe replacing writes: on a disk that fills up (a file-size limit in a child process), every
 // saver keeps the previous file whole, leaves no temporary file and says why in the log. Renames
-// that the file map follows. Checked reads that tell a missing file from one that cannot be read.
+// that the file map follows. Copies kept aside, never written over. Checked reads that tell a
+// missing file from one that cannot be read, and why it cannot, without waiting on a pipe.
 #include "core/base/whole_file.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -16,6 +19,7 @@
 #include "core/base/prefs.h"
 #include "core/base/settings.h"
 #include "platform/test_control.h"
+#include "tests/support/fifo_guard.h"
 #include "tests/support/full_disk.h"
 #include "tests/support/host_file.h"
 #include "tests/support/other_user.h"
@@ -187,6 +191,76 @@ TEST_F(WholeFileTest, ARenameMovesTheFileAndTheMapFollows) {
   EXPECT_FALSE(RenameFileReplacing("user:save.bin.old", "user:blocked"));
   EXPECT_EQ(ReadHostFile(to), "game");
   EXPECT_NE(Log().find("Could not rename user:save.bin.old to user:blocked"), std::string::npos) << Log();
+}
+
+// Copies kept aside take the first free name of copy, copy.2, copy.3, ...: whatever stands at a
+// name stays (a copy kept before, a folder, a link to nothing). A file moved aside leaves the
+// file map; what cannot be read (a pipe, a link to nothing) moves as it is. Nothing is kept of a
+// path that names nothing, or where the copy's name leads out of the folder.
+TEST_F(WholeFileTest, CopiesKeptAsideAreNeverWrittenOver) {
+  EXPECT_STREQ(WriteAside("user:save.damaged", "one", 3).c_str(), "save.damaged");
+  EXPECT_STREQ(WriteAside("user:save.damaged", "two", 3).c_str(), "save.damaged.2");
+  fs::create_directories(folder.Path() + "/save.damaged.3");
+  fs::create_symlink(folder.Path() + "/nowhere", folder.Path() + "/save.damaged.4");
+  ASSERT_TRUE(WriteFileReplacing("user:save.bin", "game", 4));
+  EXPECT_STREQ(MoveAside("user:save.bin", "user:save.damaged").c_str(), "save.damaged.5");
+  EXPECT_EQ(ReadHostFile(folder.Path() + "/save.damaged"), "one");
+  EXPECT_EQ(ReadHostFile(folder.Path() + "/save.damaged.2"), "two");
+  EXPECT_TRUE(fs::is_directory(folder.Path() + "/save.damaged.3"));
+  EXPECT_TRUE(fs::is_symlink(folder.Path() + "/save.damaged.4"));
+  EXPECT_EQ(ReadHostFile(folder.Path() + "/save.damaged.5"), "game");
+  EXPECT_FALSE(fs::exists(folder.Path() + "/save.bin"));
+  EXPECT_FALSE(FileExists("user:save.bin"));
+  EXPECT_TRUE(FileExists("user:save.damaged.5"));
+
+  ASSERT_EQ(mkfifo((folder.Path() + "/pipe.bin").c_str(), 0600), 0);
+  fs::create_symlink(folder.Path() + "/gone", folder.Path() + "/link.bin");
+  EXPECT_STREQ(MoveAside("user:pipe.bin", "user:pipe.damaged").c_str(), "pipe.damaged");
+  EXPECT_STREQ(MoveAside("user:link.bin", "user:link.damaged").c_str(), "link.damaged");
+  EXPECT_TRUE(fs::is_fifo(folder.Path() + "/pipe.damaged"));
+  EXPECT_EQ(fs::read_symlink(folder.Path() + "/link.damaged"), folder.Path() + "/gone");
+
+  EXPECT_STREQ(MoveAside("user:save.bin", "user:x").c_str(), "");
+  EXPECT_NE(Log().find("Could not keep user:save.bin aside: there is no such file"), std::string::npos) << Log();
+  ASSERT_TRUE(WriteFileReplacing("user:keep.bin", "kept", 4));
+  EXPECT_STREQ(MoveAside("user:keep.bin", "user:../outside").c_str(), "");
+  EXPECT_STREQ(WriteAside("user:../outside", "x", 1).c_str(), "");
+  EXPECT_EQ(ReadHostFile(folder.Path() + "/keep.bin"), "kept");
+  EXPECT_FALSE(fs::exists(folder.Path() + "/../outside"));
+}
+
+// Why what stands at a path cannot be read, found without reading it: a pipe answers at once.
+TEST_F(WholeFileTest, WhyAFileCannotBeRead) {
+  std::ofstream(folder.Path() + "/plain.bin") << "x";
+  fs::create_directories(folder.Path() + "/folder.bin");
+  ASSERT_EQ(mkfifo((folder.Path() + "/pipe.bin").c_str(), 0600), 0);
+  fs::create_symlink(folder.Path() + "/gone", folder.Path() + "/link.bin");
+  fs::create_symlink(folder.Path() + "/plain.bin", folder.Path() + "/goodlink.bin");
+  struct Case {
+    const char* path;
+    TFileTrouble trouble;
+  } cases[] = {{"user:plain.bin", TFileTrouble::kNone},     {"user:goodlink.bin", TFileTrouble::kNone},
+               {"user:absent.bin", TFileTrouble::kMissing}, {"user:folder.bin", TFileTrouble::kFolder},
+               {"user:pipe.bin", TFileTrouble::kNotAFile},  {"user:link.bin", TFileTrouble::kLinkToNothing}};
+  for (const Case& c : cases) {
+    TFileTrouble found = TFileTrouble::kError;
+    EXPECT_TRUE(ReturnsWithoutWaiting(folder.Path() + "/pipe.bin", [&] { found = FindFileTrouble(c.path); }));
+    EXPECT_EQ(found, c.trouble) << c.path;
+  }
+  // Read, the pipe is there and cannot be read, at once.
+  std::vector<char> out;
+  TFileRead read = TFileRead::kRead;
+  EXPECT_TRUE(ReturnsWithoutWaiting(folder.Path() + "/pipe.bin",
+                                    [&] { read = ReadWholeFileChecked("user:pipe.bin", &out); }));
+  EXPECT_EQ(read, TFileRead::kUnreadable);
+  EXPECT_STREQ(FileTroubleWords(TFileTrouble::kNotAFile), "it is not a file but a pipe, a device or a socket");
+
+  std::string locked = folder.Path() + "/locked.bin";
+  std::ofstream(locked, std::ios::binary) << "secret";
+  OtherUserRun run = WithUnreadableFiles({folder.Path(), logs.Path()}, {locked},
+                                         [] { return FindFileTrouble("user:locked.bin") == TFileTrouble::kDenied; });
+  if (run == OtherUserRun::kSkipped) GTEST_SKIP() << "the user nobody cannot reach " << folder.Path();
+  EXPECT_EQ(run, OtherUserRun::kPassed);
 }
 
 // A checked read tells a file that is not there from one that is there and cannot be read, and

@@ -3,6 +3,8 @@
 // save-file listing, files renamed, the configuration words and the local score list.
 #include "game/shell/save_files.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -17,6 +19,7 @@
 #include "game/shell/user_manager.h"
 #include "platform/test_control.h"
 #include "tests/game/shell/game_script_fixture.h"
+#include "tests/support/fifo_guard.h"
 #include "tests/support/full_disk.h"
 #include "tests/support/killed_child.h"
 
@@ -142,7 +145,8 @@ TEST_F(SaveFilesTest, AFailedSaveKeepsThePreviousFileAndSaysSo) {
 
 // What the player is told of files that could not be written: once for a run of failures (not
 // at every later save), again after a write that worked; the worst reason of the run (a full disk
-// before a folder that may not be written, before anything else); a run already told, for the
+// before a folder in the file's place, before a folder that may not be written, before anything
+// else) and what it could not write (the game, the preferences, both); a run already told, for the
 // answer to a change the player asked for. The preferences' writes count as the saves' do.
 TEST_F(SaveFilesTest, AFailedWriteIsToldOnceForARunOfFailures) {
   ForgetSaveFailures();
@@ -155,10 +159,12 @@ TEST_F(SaveFilesTest, AFailedWriteIsToldOnceForARunOfFailures) {
     return written;
   };
   EXPECT_EQ(take(false), "");
+  EXPECT_EQ(Eval("FailedSaveFiles()"), "");
   EXPECT_EQ(write(ERROR_ACCESS_DENIED), "false");
   EXPECT_EQ(write(ERROR_DISK_FULL), "false");
   EXPECT_EQ(write(ERROR_WRITE_FAULT), "false");
   EXPECT_EQ(take(false), "full");
+  EXPECT_EQ(Eval("FailedSaveFiles()"), "game");
   write(ERROR_DISK_FULL);
   EXPECT_EQ(take(false), "");         // told already
   EXPECT_EQ(take(true), "full");      // but still failing
@@ -172,6 +178,19 @@ TEST_F(SaveFilesTest, AFailedWriteIsToldOnceForARunOfFailures) {
   EXPECT_EQ(Eval("SaveGameString('ann')"), "false");
   TestControl::FailFileWrites(ERROR_SUCCESS);
   EXPECT_EQ(take(false), "other");
+  EXPECT_EQ(Eval("FailedSaveFiles()"), "prefs");  // the preferences, not the game
+  write(ERROR_WRITE_FAULT);
+  EXPECT_EQ(Eval("FailedSaveFiles()"), "both");
+  // A folder where the save goes: said as such, not as a folder that may not be written to; and
+  // no other name is tried meanwhile.
+  EXPECT_EQ(write(ERROR_SUCCESS), "true");
+  ASSERT_TRUE(std::filesystem::remove(user.File("ann.quill3")));
+  std::filesystem::create_directory(user.File("ann.quill3"));
+  EXPECT_EQ(Eval("WriteToFile('ann.quill3', 'week')"), "false");
+  EXPECT_EQ(take(false), "folder");
+  EXPECT_EQ(Eval("FailedSaveFiles()"), "game");
+  EXPECT_FALSE(std::filesystem::exists(user.File("ann.quill3.tmp")));
+  EXPECT_NE(Log().find("Could not save user:ann.quill3: a folder stands in its place"), std::string::npos) << Log();
   ForgetSaveFailures();
 }
 
@@ -186,35 +205,75 @@ TEST_F(SaveFilesTest, SaveFilesAreListedOneByOneThenAgain) {
   for (const char* name : expected) EXPECT_EQ(Eval("NextSaveFileName()"), name);
 }
 
-// A save moved aside: the old name is gone from the disk and from the listing, the new one holds
-// the text; the next move to that name replaces it (whatever the case of either name). Nothing
-// moves for a file that is not there or a name that climbs out of the folder.
-TEST_F(SaveFilesTest, AFileRenamedLeavesTheListingAndReplacesItsNewName) {
+// A save kept aside: the old name is gone from the disk and from the listing, the copy holds the
+// text; a copy is never written over, whatever the case of either name and whatever stands at a
+// copy's name (a link to nothing too): the next takes the next free number. Nothing moves for a
+// file that is not there or a name that climbs out of the folder.
+TEST_F(SaveFilesTest, AFileKeptAsideLeavesTheListingAndNeverReplacesACopy) {
   WriteToFile("Bob.quill3", "bob's first game");
   WriteToFile("keep.quill3", "kept");
-  EXPECT_EQ(Eval("RenameFile('Bob.quill3', 'Bob.quill3.deleted')"), "true");
+  EXPECT_EQ(Eval("KeepAside('Bob.quill3', 'Bob.quill3.deleted')"), "bob.quill3.deleted");
   EXPECT_FALSE(std::filesystem::exists(user.File("Bob.quill3")));
+  EXPECT_FALSE(std::filesystem::exists(user.File("bob.quill3")));
   EXPECT_EQ(HostFile("bob.quill3.deleted"), "bob's first game");
   EXPECT_EQ(Eval("ReadFromFile('Bob.quill3')"), "");
   EXPECT_EQ(Eval("NextSaveFileName()"), "keep");
   EXPECT_EQ(Eval("NextSaveFileName()"), "");
 
-  // A file the folder scan found, moved to the name the first took, in other case (a new name is
-  // written in lower case).
+  // A file the folder scan found, kept aside under the name the first took, in other case; then a
+  // third, with a link to nothing standing at the next name.
   std::ofstream(user.File("bob.quill3")) << "bob's second game";
   ScanFolder(user.Path().c_str(), "user:");
-  EXPECT_EQ(Eval("RenameFile('bob.quill3', 'BOB.quill3.deleted')"), "true");
-  EXPECT_EQ(HostFile("bob.quill3.deleted"), "bob's second game");
+  EXPECT_EQ(Eval("KeepAside('bob.quill3', 'BOB.quill3.deleted')"), "bob.quill3.deleted.2");
+  std::filesystem::create_symlink(user.File("nowhere"), user.File("bob.quill3.deleted.3"));
+  WriteToFile("bob.quill3", "bob's third game");
+  EXPECT_EQ(Eval("KeepAside('bob.quill3', 'bob.quill3.deleted')"), "bob.quill3.deleted.4");
+  EXPECT_EQ(HostFile("bob.quill3.deleted"), "bob's first game");
+  EXPECT_EQ(HostFile("bob.quill3.deleted.2"), "bob's second game");
+  EXPECT_TRUE(std::filesystem::is_symlink(user.File("bob.quill3.deleted.3")));
+  EXPECT_EQ(HostFile("bob.quill3.deleted.4"), "bob's third game");
   EXPECT_FALSE(std::filesystem::exists(user.File("bob.quill3")));
-  // The folder holds the kept save and the one copy.
-  size_t files = 0;
-  for (const auto& e : std::filesystem::directory_iterator(user.Path())) files += e.path().extension() != ".dat";
-  EXPECT_EQ(files, 2u);
 
-  EXPECT_EQ(Eval("RenameFile('Bob.quill3', 'x')"), "false");  // gone already
-  EXPECT_EQ(Eval("RenameFile('keep.quill3', '../outside')"), "false");
+  // Text kept as a copy: the same numbering.
+  EXPECT_EQ(Eval("KeepCopy('Ann.damaged', 'cut')"), "ann.damaged");
+  EXPECT_EQ(Eval("KeepCopy('ann.damaged', 'cut again')"), "ann.damaged.2");
+  EXPECT_EQ(HostFile("ann.damaged"), "cut");
+  EXPECT_EQ(HostFile("ann.damaged.2"), "cut again");
+
+  EXPECT_EQ(Eval("KeepAside('Bob.quill3', 'x')"), "");  // gone already
+  EXPECT_EQ(Eval("KeepAside('keep.quill3', '../outside')"), "");
+  EXPECT_EQ(Eval("KeepCopy('../outside', 'x')"), "");
   EXPECT_EQ(HostFile("keep.quill3"), "kept");
-  EXPECT_NE(Log().find("Could not rename user:Bob.quill3: there is no such file"), std::string::npos) << Log();
+  EXPECT_NE(Log().find("Could not keep user:Bob.quill3 aside: there is no such file"), std::string::npos) << Log();
+}
+
+// Why a save cannot be read, found without reading it: a pipe in its place answers at once.
+TEST_F(SaveFilesTest, WhyASaveCannotBeRead) {
+  WriteToFile("good.quill3", "quill3 save 2\n");
+  WriteToFile("empty.quill3", "");
+  std::filesystem::create_directories(user.File("folder.quill3"));
+  ASSERT_EQ(mkfifo(user.File("pipe.quill3").c_str(), 0600), 0);
+  std::filesystem::create_symlink(user.File("gone.quill3"), user.File("link.quill3"));
+  std::filesystem::create_symlink(user.File("good.quill3"), user.File("goodlink.quill3"));
+  std::ofstream(user.File("large.quill3")) << "x";
+  std::filesystem::resize_file(user.File("large.quill3"), kMaxSaveFileBytes + 1);
+  ScanFolder(user.Path().c_str(), "user:");
+  struct Case {
+    const char* name;
+    const char* trouble;
+  } cases[] = {{"good.quill3", ""},          {"goodlink.quill3", ""},      {"missing.quill3", "missing"},
+               {"empty.quill3", "empty"},    {"folder.quill3", "folder"},  {"pipe.quill3", "notfile"},
+               {"link.quill3", "link"},      {"large.quill3", "large"}};
+  const std::string pipe = user.File("pipe.quill3");
+  for (const Case& c : cases) {
+    std::string trouble = "?";
+    EXPECT_TRUE(ReturnsWithoutWaiting(pipe, [&] { trouble = FileTrouble(c.name).c_str(); })) << c.name;
+    EXPECT_EQ(trouble, c.trouble) << c.name;
+  }
+  // Read, the pipe gives nothing at once.
+  std::string read = "?";
+  EXPECT_TRUE(ReturnsWithoutWaiting(pipe, [&] { read = ReadFromFile("pipe.quill3"); }));
+  EXPECT_EQ(read, "");
 }
 
 TEST_F(SaveFilesTest, ConfigurationWordsAndLocalScores) {

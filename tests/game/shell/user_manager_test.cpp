@@ -11,6 +11,7 @@
 
 #include "core/base/game_state.h"
 #include "core/base/prefs.h"
+#include "core/base/settings.h"
 #include "core/graphics/sound/sound_manager.h"
 #include "core/script/lua_function.h"
 #include "core/windows/message.h"
@@ -382,6 +383,91 @@ TEST_F(UserManagerTest, PreferencesCutAtAChunkBoundaryAreKeptBeforeTheyAreSavedO
     UserManager::Destroy();
     EXPECT_FALSE(std::filesystem::exists(kept));
     EXPECT_EQ(LogText().find("incomplete"), std::string::npos) << LogText();
+  });
+}
+
+// Three players with their saves, the second current, the file cut anywhere (a copy by hand, a
+// sync tool, a full disk of an older version; in each chunk: inside its header, inside its data
+// and at its end): never a player without a name, made or
+// written back; a player whose name was kept kept the name of its save too; the current player is
+// one of those read, or none (a start that then offers the players left, or asks a name). Every
+// cut is told (damaged, or empty), and what the start writes back reads whole.
+TEST_F(UserManagerTest, PreferencesCutAnywhereNeverLeaveAPlayerWithoutAName) {
+  RunPlatform("", [&](TPlatform*) {
+    UserManager* users = Fresh();
+    AddUsers({"Ada", "Bea", "Cid"});
+    for (int u = 0; u < 3; u++) users->GetPrefs()->SetString("savegame", users->GetUserName(u) + "_save", u, true);
+    Run("SetCurrentUser(1)");
+    UserManager::Destroy();
+    const std::string folder = GetUserFolder().c_str(), path = folder + "/prefs.dat";
+    const std::string whole = ReadHostFile(path);
+    ASSERT_GT(whole.size(), 400u);
+    auto check = [&](const char* when) {
+      SCOPED_TRACE(when);
+      UserManager* now = UserManager::Get();
+      int count = now->GetNumUsers(), current = now->GetCurrentUserIndex();
+      EXPECT_TRUE(current >= -1 && current < count) << current;
+      for (int u = 0; u < count; u++) {
+        std::string name = now->GetUserName(u).c_str();
+        EXPECT_TRUE(name == "Ada" || name == "Bea" || name == "Cid") << u << " '" << name << "'";
+        EXPECT_EQ(now->GetPrefs()->GetString("savegame", "", u).c_str(), name + "_save");
+      }
+      if (current >= 0) EXPECT_STREQ(now->GetCurrentUserName().c_str(), "Bea");
+    };
+    std::vector<size_t> cuts = {0};
+    size_t start = 0;
+    for (size_t end : ChunkEnds(whole)) {
+      for (size_t n : {start + 4, start + 9, end}) cuts.push_back(n);
+      start = end;
+    }
+    ASSERT_EQ(cuts.back(), whole.size());
+    for (size_t n : cuts) {
+      SCOPED_TRACE("cut at " + std::to_string(n) + " of " + std::to_string(whole.size()));
+      for (const auto& e : std::filesystem::directory_iterator(folder))
+        if (e.path().filename().string().rfind("prefs.dat.damaged", 0) == 0) std::filesystem::remove(e.path());
+      std::ofstream(path, std::ios::binary) << whole.substr(0, n);
+      UserManager::Create();
+      check("as read");
+      EXPECT_STREQ(UserManager::Get()->GetPrefsTrouble().c_str(), n == whole.size() ? "" : n == 0 ? "empty" : "damaged");
+      UserManager::Destroy();  // saves
+      UserManager::Create();
+      check("written back");
+      EXPECT_STREQ(UserManager::Get()->GetPrefsTrouble().c_str(), "");
+      UserManager::Destroy();
+    }
+  });
+}
+
+// A whole file that another install of the game (the program run from another folder) wrote last
+// holds none of this install's players: a first start here, with no copy and no word of damage;
+// the other install's players stay in it, whole for that install too.
+TEST_F(UserManagerTest, AnotherInstallsFileIsNoDamage) {
+  RunPlatform("", [&](TPlatform*) {
+    const TStr here = GetSetting("installkey");
+    const std::string folder = GetUserFolder().c_str();
+    SetSetting("installkey", "/elsewhere/bin/quillomer-lorvane");
+    Fresh();
+    AddUsers({"Ada", "Bea"});
+    UserManager::Destroy();
+    SetSetting("installkey", here);
+    for (int start = 0; start < 2; start++) {
+      SetLogPath(nullptr);
+      SetLogPath(folder.c_str());
+      UserManager::Create();
+      EXPECT_EQ(UserManager::Get()->GetNumUsers(), start);
+      EXPECT_STREQ(UserManager::Get()->GetPrefsTrouble().c_str(), "");
+      if (start == 0) AddUsers({"Cid"});
+      UserManager::Destroy();
+      EXPECT_FALSE(std::filesystem::exists(folder + "/prefs.dat.damaged"));
+      EXPECT_EQ(LogText().find("Prefs:"), std::string::npos) << LogText();
+    }
+    SetSetting("installkey", "/elsewhere/bin/quillomer-lorvane");
+    UserManager::Create();
+    EXPECT_EQ(UserManager::Get()->GetNumUsers(), 2);
+    EXPECT_STREQ(UserManager::Get()->GetCurrentUserName().c_str(), "Bea");
+    EXPECT_STREQ(UserManager::Get()->GetPrefsTrouble().c_str(), "");
+    UserManager::Destroy();
+    SetSetting("installkey", here);
   });
 }
 

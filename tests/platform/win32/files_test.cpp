@@ -1,5 +1,8 @@
-// Files, directory search, file mapping, modules, special folders and identity calls.
+// Files (plain files only, none waited on), links, directory search, file mapping, modules,
+// special folders and identity calls.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -8,7 +11,9 @@
 #include <string>
 
 #include "platform/test_control.h"
+#include "platform/win32/crt_io.h"
 #include "platform/win32/win32.h"
+#include "tests/support/fifo_guard.h"
 #include "tests/support/full_disk.h"
 #include "tests/support/host_file.h"
 #include "tests/support/temp_folder.h"
@@ -274,4 +279,99 @@ TEST(FilesTest, MessageBoxesAndShellAreRecordedNotShown) {
   ASSERT_EQ(shells.size(), 1u);
   EXPECT_EQ(shells[0].operation, "open");
   EXPECT_EQ(shells[0].file, "http://example.invalid/");
+}
+
+// Only plain files open, and none waits: a pipe (FIFO) with nobody at its other end, a device and
+// a socket are refused at once with ERROR_BAD_FILE_TYPE (a folder with ERROR_ACCESS_DENIED, as on
+// the original), whether opened to read or to write; their attributes say a device. A plain file
+// opened so becomes a stdio stream (_open_osfhandle, _fdopen) that reads, writes and appends.
+TEST(FilesTest, OnlyPlainFilesOpenAndNoneWaits) {
+  TempFolder t;
+  const std::string pipe = t.File("pipe"), plain = t.File("plain.txt");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  WriteFile(plain, "abc");
+  t.File("folder/x");
+  struct Case {
+    std::string path;
+    DWORD error;
+    DWORD attribute;
+  } cases[] = {{pipe, ERROR_BAD_FILE_TYPE, FILE_ATTRIBUTE_DEVICE},
+               {"/dev/null", ERROR_BAD_FILE_TYPE, FILE_ATTRIBUTE_DEVICE},
+               {t.File("folder"), ERROR_ACCESS_DENIED, FILE_ATTRIBUTE_DIRECTORY}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    for (DWORD access : {GENERIC_READ, GENERIC_WRITE, FILE_APPEND_DATA}) {
+      HANDLE h = INVALID_HANDLE_VALUE;
+      DWORD error = 0;
+      EXPECT_TRUE(ReturnsWithoutWaiting(pipe, [&] {
+        h = CreateFileA(c.path.c_str(), access, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        error = GetLastError();
+      })) << access;
+      EXPECT_EQ(h, INVALID_HANDLE_VALUE) << access;
+      if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+      EXPECT_EQ(error, c.error) << access;
+    }
+    EXPECT_TRUE(GetFileAttributesA(c.path.c_str()) & c.attribute);
+  }
+
+  HANDLE h = CreateFileA(plain.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  int fd = _open_osfhandle((intptr_t)h, _O_RDONLY | _O_BINARY);
+  ASSERT_GE(fd, 0);
+  FILE* f = _fdopen(fd, "rb");
+  ASSERT_NE(f, nullptr);
+  char got[8] = {};
+  EXPECT_EQ(fread(got, 1, sizeof got, f), 3u);
+  EXPECT_STREQ(got, "abc");
+  fclose(f);
+  EXPECT_EQ(CloseHandle(h), FALSE);  // the stream took it over and closed it
+
+  h = CreateFileA(plain.c_str(), FILE_APPEND_DATA, 0, nullptr, OPEN_ALWAYS, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  f = _fdopen(_open_osfhandle((intptr_t)h, _O_WRONLY | _O_APPEND), "ab");
+  ASSERT_NE(f, nullptr);
+  fseek(f, 0, SEEK_SET);
+  fputs("def", f);
+  fclose(f);
+  EXPECT_EQ(ReadHostFile(plain), "abcdef");
+}
+
+// Links: listed as reparse points, with what they lead to when that is there; a move that may not
+// replace replaces nothing at the new name, a link to nothing included, and a link moves as
+// itself.
+TEST(FilesTest, LinksAreListedAsLinksAndAMoveWithoutReplaceReplacesNothing) {
+  TempFolder t;
+  WriteFile(t.File("target.txt"), "t");
+  WriteFile(t.File("from.txt"), "from");
+  ASSERT_EQ(mkfifo(t.File("pipe").c_str(), 0600), 0);
+  ASSERT_EQ(symlink(t.File("target.txt").c_str(), t.File("good").c_str()), 0);
+  ASSERT_EQ(symlink(t.File("nowhere").c_str(), t.File("dangling").c_str()), 0);
+  struct Case {
+    const char* name;
+    DWORD attributes;
+    DWORD tag;
+  } cases[] = {{"good", FILE_ATTRIBUTE_NORMAL | FILE_ATTRIBUTE_REPARSE_POINT, IO_REPARSE_TAG_SYMLINK},
+               {"dangling", FILE_ATTRIBUTE_REPARSE_POINT, IO_REPARSE_TAG_SYMLINK},
+               {"pipe", FILE_ATTRIBUTE_DEVICE, 0},
+               {"target.txt", FILE_ATTRIBUTE_NORMAL, 0}};
+  for (const Case& c : cases) {
+    WIN32_FIND_DATAA d;
+    HANDLE find = FindFirstFileA(t.File(c.name).c_str(), &d);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE) << c.name;
+    FindClose(find);
+    EXPECT_EQ(d.dwFileAttributes, c.attributes) << c.name;
+    EXPECT_EQ(d.dwReserved0, c.tag) << c.name;
+  }
+  EXPECT_EQ(GetFileAttributesA(t.File("dangling").c_str()), INVALID_FILE_ATTRIBUTES);
+
+  for (const char* taken : {"dangling", "good", "target.txt"}) {
+    EXPECT_FALSE(MoveFileExA(t.File("from.txt").c_str(), t.File(taken).c_str(), 0)) << taken;
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_ALREADY_EXISTS) << taken;
+  }
+  EXPECT_EQ(ReadHostFile(t.File("from.txt")), "from");
+  EXPECT_EQ(ReadHostFile(t.File("target.txt")), "t");
+  EXPECT_TRUE(MoveFileExA(t.File("dangling").c_str(), t.File("moved").c_str(), MOVEFILE_WRITE_THROUGH));
+  char link[256] = {};
+  EXPECT_GT(readlink(t.File("moved").c_str(), link, sizeof link - 1), 0);
+  EXPECT_EQ(std::string(link), t.File("nowhere"));
 }

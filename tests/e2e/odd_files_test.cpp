@@ -1,0 +1,229 @@
+// End to end: what stands where the player's files go is not always the file the game wrote. A
+// pipe (FIFO) in place of the preferences, the save or the saved scores never holds up the start:
+// each is refused at once with its reason, the preferences and the scores left alone, the save
+// moved aside. A save cut short, a save that is a link to a file that is not there, and one the
+// player may not read are told at the start in a notice that says what was wrong, what was kept
+// and where, and what the game goes on with. A folder that may not be written to is told for what
+// could not be written (the players, at a first start), and a folder standing where the save goes
+// for what it is.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/game_run.h"
+#include "tests/support/host_file.h"
+#include "tests/support/other_user.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kReturn = 13;
+constexpr int kGuardMs = 120000;  // real time; only a run that hangs meets it
+
+Steps& ClickOn(Steps& s, const std::string& name) { return s.Add("click " + name).Park().Wait(10); }
+Steps& Quit(Steps& s) { return ClickOn(s, "quit").Wait(20).Add("quit 3"); }
+
+// A world whose one player, Ada, has played twelve weeks to $1,234 (her save edited so), with a
+// table of saved scores.
+void AdasWorld(GameWorld& world) {
+  Steps first;
+  first.Park().Wait(10).Type("Ada").Key(kReturn).Wait(10);
+  Quit(first);
+  ASSERT_EQ(world.Run(first.text).result.status, 0) << world.Log();
+  const std::string path = world.GameFolder() + "/ada.quill3";
+  std::string save = ReadHostFile(path);
+  ASSERT_NE(save.find("\ntime=n:0\n"), std::string::npos) << save;
+  save.replace(save.find("\ntime=n:0\n"), 10, "\ntime=n:12\n");
+  save.replace(save.find("\nmoney=n:500\n"), 13, "\nmoney=n:1234\n");
+  std::ofstream(path, std::ios::binary) << save;
+  std::ofstream(world.GameFolder() + "/hiscore.dat", std::ios::binary) << "kept as it is";
+}
+
+// A pipe in place of each of the player's files: the start goes on at once (a run that waited on
+// one would meet the guard), says why in the log, and leaves the preferences' and the scores' pipe
+// where it is (nothing is written over them); the save's pipe is moved aside as it is, told in a
+// notice, and a new game saved in its place.
+TEST(OddFilesTest, APipeWhereAFileGoesNeverHoldsUpTheStart) {
+  struct Case {
+    const char* file;
+    const char* window;  // the first on the screen
+    const char* line;    // in the log
+  } cases[] = {
+      {"prefs.dat", "prefsok",
+       "Prefs: user:prefs.dat (", /* ...) */},
+      {"ada.quill3", "noticeok",
+       "The save Ada.quill3 cannot be read (it is a pipe or a device, not a file); kept as ada.damaged, a new game "
+       "starts"},
+      {"hiscore.dat", "play",
+       "HiScores: user:hiscore.dat is there but cannot be read (it is not a file but a pipe, a device or a socket)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    GameWorld world;
+    ASSERT_NO_FATAL_FAILURE(AdasWorld(world));
+    const std::string path = world.GameFolder() + "/" + c.file;
+    fs::remove(path);
+    ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+    Steps s;
+    s.Park().Wait(10).Locate(c.window);
+    if (std::string(c.window) != "play") ClickOn(s, c.window);
+    // Without the players, a first start: a name.
+    if (std::string(c.file) == "prefs.dat") s.Locate("nameentry").Type("Bea").Key(kReturn).Wait(10);
+    Quit(s);
+    std::unique_ptr<RunningTool> game = world.Start(s.text);
+    ASSERT_EQ(game->Finish(kGuardMs), 0) << game->Out();
+    std::vector<std::string> located = Located(game->Out());
+    ASSERT_FALSE(located.empty()) << game->Out();
+    EXPECT_EQ(located[0], c.window) << game->Out();
+    std::string log = world.Log();
+    EXPECT_NE(log.find(c.line), std::string::npos) << log;
+    if (std::string(c.file) == "ada.quill3") {
+      EXPECT_TRUE(fs::is_fifo(world.GameFolder() + "/ada.damaged"));
+      EXPECT_EQ(ReadHostFile(path).rfind("quill3 save 2\n", 0), 0u);
+    } else {
+      EXPECT_TRUE(fs::is_fifo(path));
+      if (std::string(c.file) == "prefs.dat")
+        EXPECT_NE(log.find("is there but cannot be read (it is not a file but a pipe, a device or a socket)"),
+                  std::string::npos)
+            << log;
+    }
+  }
+}
+
+// Ada's save cut short inside the lines after its week and money: the start tells her, over the
+// menu, that it was cut, where the copy is and that her game goes on at week 12 with $1,234
+// (golden); cut again, the second copy takes a name of its own. A save that is a link to a file
+// that is not there is told as what it is, and the link itself kept aside.
+TEST(OddFilesTest, ADamagedSaveIsToldAtTheStartThatFindsIt) {
+  GameWorld world;
+  ASSERT_NO_FATAL_FAILURE(AdasWorld(world));
+  const std::string path = world.GameFolder() + "/ada.quill3";
+  const std::string whole = ReadHostFile(path);
+  std::vector<std::string> cuts;
+  for (size_t at : {whole.find("\nsupply."), whole.find("\nportsAvailable.") + 9}) {
+    ASSERT_NE(at, std::string::npos) << whole;
+    cuts.push_back(whole.substr(0, at));
+    std::ofstream(path, std::ios::binary) << cuts.back();
+    Steps s;
+    s.Park().Wait(10).Locate("noticeok").Capture(world.File("cut.png"));
+    ClickOn(s, "noticeok");
+    Quit(s);
+    HarnessRun run = world.Run(s.text);
+    ASSERT_EQ(run.result.status, 0) << run.result.out << world.Log();
+    EXPECT_EQ(Located(run.report), std::vector<std::string>{"noticeok"}) << run.report;
+    std::string saved = ReadHostFile(path);
+    EXPECT_NE(saved.find("\ntime=n:12\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\nmoney=n:1234\n"), std::string::npos) << saved;
+  }
+  EXPECT_FALSE(Differs(Frame(world.File("cut.png")), GoldenFrame("odd_files_save_cut.png"), 200, 190, 600, 410));
+  EXPECT_EQ(ReadHostFile(world.GameFolder() + "/ada.damaged"), cuts[0]);
+  EXPECT_EQ(ReadHostFile(world.GameFolder() + "/ada.damaged.2"), cuts[1]);
+  EXPECT_NE(world.Log().find("The save Ada.quill3 is incomplete (its end is missing); kept as ada.damaged.2"),
+            std::string::npos)
+      << world.Log();
+
+  fs::remove(path);
+  fs::create_symlink("/nowhere/ada.quill3", path);
+  Steps s;
+  s.Park().Wait(10).Locate("noticeok").Capture(world.File("link.png"));
+  ClickOn(s, "noticeok");
+  Quit(s);
+  HarnessRun run = world.Run(s.text);
+  ASSERT_EQ(run.result.status, 0) << run.result.out << world.Log();
+  EXPECT_EQ(Located(run.report), std::vector<std::string>{"noticeok"}) << run.report;
+  EXPECT_NE(world.Log().find("The save Ada.quill3 is a link to a file that is not there; the link is kept as "
+                             "ada.damaged.3, a new game starts"),
+            std::string::npos)
+      << world.Log();
+  EXPECT_EQ(fs::read_symlink(world.GameFolder() + "/ada.damaged.3"), "/nowhere/ada.quill3");
+  EXPECT_FALSE(fs::is_symlink(path));
+  EXPECT_NE(ReadHostFile(path).find("\ntime=n:0\n"), std::string::npos);
+  // Notes, not errors: nothing of them on standard error.
+  EXPECT_EQ(run.result.out.find("The save"), std::string::npos) << run.result.out;
+}
+
+// A save the player may not read (root's, mode 600; the game run as the user nobody): told at the
+// start, moved aside as it is, a new game saved in its place.
+TEST(OddFilesTest, ASaveThePlayerMayNotReadIsToldAndMovedAsideAsItIs) {
+  if (geteuid() != 0 || std::system("command -v setpriv > /dev/null 2>&1") != 0)
+    GTEST_SKIP() << "needs root and setpriv to run the game as another user";
+  GameWorld world;
+  ASSERT_NO_FATAL_FAILURE(AdasWorld(world));
+  const std::string path = world.GameFolder() + "/ada.quill3";
+  const std::string save = ReadHostFile(path);
+  GiveFolders(world.Folders(), kOtherUserId);
+  ASSERT_EQ(chown(path.c_str(), 0, 0), 0);
+  ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+  Steps s;
+  s.Park().Wait(10).Locate("noticeok");
+  ClickOn(s, "noticeok");
+  Quit(s);
+  HarnessRun run = world.RunAs("setpriv --reuid=65534 --regid=65534 --clear-groups", s.text);
+  GiveFolders(world.Folders(), 0);
+  ASSERT_EQ(run.result.status, 0) << run.result.out << world.Log();
+  EXPECT_EQ(Located(run.report), std::vector<std::string>{"noticeok"}) << run.report;
+  EXPECT_NE(world.Log().find("The save Ada.quill3 cannot be read (the game may not read it); kept as ada.damaged, "
+                             "a new game starts"),
+            std::string::npos)
+      << world.Log();
+  EXPECT_EQ(ReadHostFile(world.GameFolder() + "/ada.damaged"), save);
+  EXPECT_NE(ReadHostFile(path).find("\ntime=n:0\n"), std::string::npos);
+}
+
+// A first start in a folder the player may not write to (root's; the game run as the user
+// nobody): the notice over the menu says that the players and settings could not be saved, and
+// why (golden). A folder standing where the save goes: told at the start, and the notice of the
+// save that failed says so.
+TEST(OddFilesTest, WhatCouldNotBeSavedIsToldInItsOwnWords) {
+  GameWorld world;
+  const std::string game = world.GameFolder();
+  if (geteuid() == 0 && std::system("command -v setpriv > /dev/null 2>&1") == 0) {
+    fs::create_directories(game);
+    GiveFolders(world.Folders(), kOtherUserId);
+    GiveFolders({game}, 0);  // the game's own folder stays root's
+    Steps s;
+    s.Park().Wait(10).Type("Ada").Key(kReturn).Wait(20).Locate("noticeok").Capture(world.File("readonly.png"));
+    ClickOn(s, "noticeok");
+    Quit(s);
+    HarnessRun run = world.RunAs("setpriv --reuid=65534 --regid=65534 --clear-groups", s.text);
+    GiveFolders(world.Folders(), 0);
+    ASSERT_EQ(run.result.status, 0) << run.result.out;
+    EXPECT_EQ(Located(run.report), std::vector<std::string>{"noticeok"}) << run.report;
+    EXPECT_FALSE(Differs(Frame(world.File("readonly.png")), GoldenFrame("odd_files_prefs_denied.png"), 200, 190, 600,
+                         410));
+  }
+
+  GameWorld folder;
+  ASSERT_NO_FATAL_FAILURE(AdasWorld(folder));
+  const std::string path = folder.GameFolder() + "/ada.quill3";
+  fs::remove(path);
+  fs::create_directory(path);
+  Steps s;
+  s.Park().Wait(10).Locate("noticeok");
+  ClickOn(s, "noticeok");
+  // The rewards, left: the game is saved there, and cannot be.
+  ClickOn(s, "rewards");
+  s.Key(27).Wait(20).Locate("noticeok").Capture(folder.File("blocked.png"));
+  ClickOn(s, "noticeok");
+  Quit(s);
+  HarnessRun run = folder.Run(s.text);
+  ASSERT_EQ(run.result.status, 0) << run.result.out << folder.Log();
+  EXPECT_EQ(Located(run.report), (std::vector<std::string>{"noticeok", "noticeok"})) << run.report;
+  EXPECT_FALSE(Differs(Frame(folder.File("blocked.png")), GoldenFrame("odd_files_save_folder.png"), 200, 190, 600, 410));
+  EXPECT_NE(run.result.out.find("Could not save user:Ada.quill3: a folder stands in its place"), std::string::npos)
+      << run.result.out;
+  // No other name tried: nothing but the folder and the copies of the start.
+  EXPECT_TRUE(fs::is_directory(path));
+  EXPECT_FALSE(fs::exists(path + ".tmp"));
+  EXPECT_FALSE(fs::exists(folder.GameFolder() + "/ada_2.quill3"));
+}
+
+}  // namespace

@@ -1,0 +1,176 @@
+// The save's text as the game's save reader writes and reads it (assets/ui/save.lua): the week,
+// the money, the rank and the home port written first, so that a save cut anywhere past them
+// keeps them; what a cut may have taken told by the greatest line after those; saves of both
+// earlier layouts (the first version without a closing line, the second sorted throughout) read
+// as they were.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/script/lua.h"
+#include "core/script/lib_aux.h"
+#include "core/script/script.h"
+#include "tests/support/host_file.h"
+
+namespace {
+
+class SaveFormatTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    L = script.GetState();
+    std::string reader = ReadHostFile(std::string(getenv("ORVELLA_SOURCE_DIR")) + "/assets/ui/save.lua");
+    ASSERT_FALSE(reader.empty());
+    ASSERT_EQ(luaL_loadbuffer(L, reader.data(), reader.size(), "save.lua"), 0);
+    ASSERT_EQ(lua_pcall(L, 0, 0, 0), 0) << lua_tostring(L, -1);
+  }
+  void Run(const std::string& code) {
+    ASSERT_EQ(luaL_loadbuffer(L, code.data(), code.size(), "test"), 0) << lua_tostring(L, -1);
+    ASSERT_EQ(lua_pcall(L, 0, 0, 0), 0) << lua_tostring(L, -1);
+  }
+  void SetString(const char* name, const std::string& value) {
+    lua_pushstring(L, name);
+    lua_pushlstring(L, value.data(), value.size());
+    lua_settable(L, LUA_GLOBALSINDEX);
+  }
+  // A global as text; "nil" for none.
+  std::string Global(const char* name) {
+    lua_pushstring(L, name);
+    lua_gettable(L, LUA_GLOBALSINDEX);
+    std::string value = lua_isnil(L, -1) ? "nil" : lua_tostring(L, -1) ? lua_tostring(L, -1) : "?";
+    lua_pop(L, 1);
+    return value;
+  }
+  // What ParseSave makes of the text: gTime, gMoney, gRank, gPort, gCocoa, gStall, gEnded and
+  // gLostAfter as text ("nil" for none), gSaved whether it was a save at all.
+  void Parse(const std::string& text) {
+    SetString("gText", text);
+    Run("local s, unread, ended, lostAfter = ParseSave(gText) "
+        "gSaved = tostring(s ~= nil) s = s or {} "
+        "gTime, gMoney, gRank, gPort = tostring(s.time), tostring(s.money), tostring(s.rank), tostring(s.portName) "
+        "gCocoa = tostring(s.supply and s.supply.cocoa) "
+        "gStall = tostring(s.factories and s.factories.coffee and s.factories.coffee.stall) "
+        "gEnded, gLostAfter = tostring(ended), tostring(lostAfter)");
+  }
+
+  TScript script;
+  lua_State* L = nullptr;
+};
+
+// A game twelve weeks on, as the game keeps it.
+const char kGame[] =
+    "gGame = { time = 12, money = 1234, rank = 3, portName = 'bean_harbour', quest = 'first_steps', "
+    "saveName = 'Ada', supply = { cocoa = 8, milk = 6, sugar = 6, vanilla = 0 }, "
+    "portsAvailable = { bean_harbour = 'open', cocoa_cove = 'open', sugar_quay = 'new' }, "
+    "factories = { chocolate = { current = 'truffle', production = 0, made = { truffle = 7 } }, "
+    "coffee = { current = 'cappuccino', production = 0, stall = true } } }";
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    lines.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return lines;
+}
+
+TEST_F(SaveFormatTest, TheWeekMoneyRankAndHomePortComeFirstAndTheRestSorted) {
+  Run(kGame);
+  Run("gSave = SaveText(gGame)");
+  std::vector<std::string> lines = Lines(Global("gSave"));
+  ASSERT_GE(lines.size(), 8u);
+  EXPECT_EQ(lines[0], "quill3 save 2");
+  EXPECT_EQ(lines[1], "time=n:12");
+  EXPECT_EQ(lines[2], "money=n:1234");
+  EXPECT_EQ(lines[3], "rank=n:3");
+  EXPECT_EQ(lines[4], "portName=s:bean_harbour");
+  EXPECT_EQ(lines.back(), "quill3 end");
+  for (size_t i = 6; i + 1 < lines.size(); i++) EXPECT_LT(lines[i - 1], lines[i]) << "not sorted at " << lines[i];
+  // Read back whole, it is the same game, and written again the same text.
+  Parse(Global("gSave"));
+  EXPECT_EQ(Global("gTime"), "12");
+  EXPECT_EQ(Global("gEnded"), "true");
+  EXPECT_EQ(Global("gLostAfter"), "nil");
+  Run("gAgain = SaveText(ParseSave(gSave))");
+  EXPECT_EQ(Global("gAgain"), Global("gSave"));
+}
+
+// The save cut at every length: once the week's line is whole the week is kept, and so on for the
+// money, the rank and the home port; every line below the top level that the cut did not keep
+// whole sorts after the line it names (the greatest read after the leading values), which tells
+// the filler that such a missing entry may have gone with the cut.
+TEST_F(SaveFormatTest, ACutAnywhereKeepsTheLeadingValuesAndNamesWhatItMayHaveTaken) {
+  Run(kGame);
+  Run("gSave = SaveText(gGame)");
+  const std::string whole = Global("gSave");
+  const std::vector<std::string> lines = Lines(whole);
+  struct Leading {
+    const char* global;
+    size_t line;
+    const char* value;
+  } leading[] = {{"gTime", 1, "12"}, {"gMoney", 2, "1234"}, {"gRank", 3, "3"}, {"gPort", 4, "bean_harbour"}};
+  // Where each line ends, with its line end.
+  std::vector<size_t> ends;
+  for (size_t at = 0, i = 0; i < lines.size(); i++) ends.push_back(at += lines[i].size() + 1);
+  for (size_t n = 0; n < whole.size(); n++) {
+    SCOPED_TRACE("cut at " + std::to_string(n));
+    Parse(whole.substr(0, n));
+    if (n < ends[0]) {
+      EXPECT_EQ(Global("gSaved"), "false");  // not even its first line
+      continue;
+    }
+    ASSERT_EQ(Global("gSaved"), "true");
+    EXPECT_EQ(Global("gEnded"), "false");
+    for (const Leading& l : leading) EXPECT_EQ(Global(l.global), n >= ends[l.line] ? l.value : "nil") << l.global;
+    std::string lostAfter = Global("gLostAfter");
+    for (size_t i = 1; i + 1 < lines.size(); i++) {
+      bool below = lines[i].find('.') < lines[i].find('=');
+      if (ends[i] > n && below) EXPECT_GT(lines[i], lostAfter) << lines[i];
+    }
+  }
+}
+
+// Saves written before: the first version (no closing line; sorted) and the second sorted
+// throughout, whole and cut inside their values: read as they always were.
+TEST_F(SaveFormatTest, SavesOfTheEarlierLayoutsReadAsBefore) {
+  const std::string body =
+      "factories.coffee.stall=b:true\n"
+      "money=n:1234\n"
+      "portName=s:bean_harbour\n"
+      "rank=n:3\n"
+      "supply.cocoa=n:8\n"
+      "time=n:12\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* time;
+    const char* cocoa;
+    const char* ended;
+    const char* lostAfter;
+  } cases[] = {
+      {"first version", "quill3 save 1\n" + body, "12", "8", "true", "time=n:12"},
+      {"first version cut", "quill3 save 1\n" + body.substr(0, body.find("supply")), "nil", "nil", "true",
+       "rank=n:3"},
+      // A line added after the sorted ones (by hand): what sorts after the greatest may be lost.
+      {"first version, a line added", "quill3 save 1\n" + body + "factories.chocolate.made.truffle=n:8\n", "12", "8",
+       "true", "time=n:12"},
+      {"second version sorted", "quill3 save 2\n" + body + "quill3 end\n", "12", "8", "true", "nil"},
+      {"second version sorted, cut in its last value", "quill3 save 2\n" + body.substr(0, body.size() - 2), "nil",
+       "8", "false", "supply.cocoa=n:8"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Parse(c.text);
+    EXPECT_EQ(Global("gSaved"), "true");
+    EXPECT_EQ(Global("gTime"), c.time);
+    EXPECT_EQ(Global("gMoney"), "1234");
+    EXPECT_EQ(Global("gCocoa"), c.cocoa);
+    EXPECT_EQ(Global("gStall"), "true");
+    EXPECT_EQ(Global("gEnded"), c.ended);
+    EXPECT_EQ(Global("gLostAfter"), c.lostAfter);
+  }
+}
+
+}  // namespace
