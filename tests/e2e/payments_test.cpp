@@ -36,8 +36,13 @@ void SaveWithAwards(GameWorld& world) {
   Steps first;
   first.Park().Wait(10).Type("Ada").Key(kReturn).Wait(10).Add("close").Wait(30).Add("quit 3");
   ASSERT_EQ(world.Run(first.text).result.status, 0) << world.Log();
-  std::ofstream(world.GameFolder() + "/ada.quill3", std::ios::binary | std::ios::app)
-      << "awards.crates=n:3\nawards.slots=n:1\n";
+  // Before the closing line, as the game writes them: a save whole, not one cut short.
+  const std::string saveFile = world.GameFolder() + "/ada.quill3";
+  std::string save = ReadHostFile(saveFile);
+  const size_t end = save.rfind("quill3 end\n");
+  ASSERT_NE(end, std::string::npos) << save;
+  save.insert(end, "awards.crates=n:3\nawards.slots=n:1\n");
+  std::ofstream(saveFile, std::ios::binary) << save;
 }
 
 // Where the program is killed: what the world holds before (nothing: a first start), the steps
