@@ -7,8 +7,9 @@
 // monitors of one screen), each pointer event as X made it (SDL gives a button the place of
 // the last motion it saw, and that motion's place on the window as the window lay then), bars
 // that keep the pointer on a part of the screen, a frame without a maximise button (SDL says only
-// that a window cannot be resized), and the desktop changing under the windows (SDL keeps the
-// screen's first size and tells of a window manager neither starting nor ending).
+// that a window cannot be resized), the desktop changing under the windows (SDL keeps the
+// screen's first size and tells of a window manager neither starting nor ending), and the
+// pointer put at a point with the serial that dates the events made before it.
 #include <SDL.h>
 #include <SDL_syswm.h>
 #if defined(SDL_VIDEO_DRIVER_X11)
@@ -160,13 +161,13 @@ bool X11PointerEventOf(const SDL_SysWMmsg* message, X11Pointer* p) {
   switch (e.type) {
     case MotionNotify:
       *p = X11Pointer{X11Pointer::kMove, 0, (uint32_t)e.xmotion.window, e.xmotion.x, e.xmotion.y, e.xmotion.x_root,
-                      e.xmotion.y_root};
+                      e.xmotion.y_root, (uint32_t)e.xany.serial & 0xFFFFFF};
       return true;
     case EnterNotify:
     case LeaveNotify:
       // SDL moves the mouse to where a crossing happened.
       *p = X11Pointer{X11Pointer::kMove, 0, (uint32_t)e.xcrossing.window, e.xcrossing.x, e.xcrossing.y,
-                      e.xcrossing.x_root, e.xcrossing.y_root};
+                      e.xcrossing.x_root, e.xcrossing.y_root, (uint32_t)e.xany.serial & 0xFFFFFF};
       return true;
     case ButtonPress:
     case ButtonRelease: {
@@ -179,7 +180,8 @@ bool X11PointerEventOf(const SDL_SysWMmsg* message, X11Pointer* p) {
                       e.xbutton.x,
                       e.xbutton.y,
                       e.xbutton.x_root,
-                      e.xbutton.y_root};
+                      e.xbutton.y_root,
+                      (uint32_t)e.xany.serial & 0xFFFFFF};
       return true;
     }
     case GenericEvent: {
@@ -190,11 +192,20 @@ bool X11PointerEventOf(const SDL_SysWMmsg* message, X11Pointer* p) {
       const auto* d = static_cast<const XIDeviceEvent*>(c.data);
       if (d->flags & XIPointerEmulated) return false;  // a touch, which SDL reports as such
       *p = X11Pointer{X11Pointer::kMove, 0, (uint32_t)d->event, (int)d->event_x, (int)d->event_y, (int)d->root_x,
-                      (int)d->root_y};
+                      (int)d->root_y, (uint32_t)c.serial & 0xFFFFFF};
       return true;
     }
     default: return false;
   }
+}
+
+bool X11WarpPointer(SDL_Window* window, int x, int y, uint32_t* serial) {
+  Display* display = DisplayOf(window);
+  if (!display) return false;
+  *serial = (uint32_t)NextRequest(display) & 0xFFFFFF;
+  XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, x, y);
+  XFlush(display);
+  return true;
 }
 
 uint32_t X11WindowId(SDL_Window* window) {
@@ -352,6 +363,7 @@ bool X11OfferNoMaximise(SDL_Window*) { return false; }
 bool X11Monitors(SDL_Window*, std::vector<X11Monitor>*) { return false; }
 bool X11PointerEventOf(const SDL_SysWMmsg*, X11Pointer*) { return false; }
 uint32_t X11WindowId(SDL_Window*) { return 0; }
+bool X11WarpPointer(SDL_Window*, int, int, uint32_t*) { return false; }
 bool X11WatchDesktop(SDL_Window*) { return false; }
 X11DesktopChange X11DesktopChangeOf(const SDL_SysWMmsg*) { return X11DesktopChange::kNone; }
 bool X11ScreenSize(SDL_Window*, int*, int*) { return false; }

@@ -471,6 +471,12 @@ inline bool BlackAround(const Shot& shot, const Rect& picture) {
 // middle lies on that game pixel.
 inline int OnScreen(int v, int origin, int size, int mode) { return origin + (v * size + mode - 1) / mode; }
 
+// The point of the game's screen that a real pixel shows (the nearest edge's beside the picture).
+inline int OnGame(int v, int origin, int size, int mode) {
+  int64_t at = (int64_t)(v - origin) * mode;
+  return std::clamp(at >= 0 ? (int)(at / size) : -1, 0, mode - 1);
+}
+
 // The pixels of two screenshots that differ lie only about the tips of the pointers drawn in
 // them, and some do about each.
 inline bool DiffersOnlyAtPointers(const Shot& a, const Shot& b, const std::vector<std::pair<int, int>>& tips,
@@ -621,6 +627,53 @@ inline void HeldToThePicture(const XScreen& screen, const Rect& picture) {
 // A click of the real pointer where a point of the game's screen is drawn on `picture`.
 inline void ClickOn(const XScreen& screen, const Rect& picture, int x, int y) {
   Click(screen, OnScreen(x, picture.x, picture.w, kModeWidth), OnScreen(y, picture.y, picture.h, kModeHeight));
+}
+
+// The script of a first start whose test rests the pointer on the menu's Coffee factory and
+// then changes the desktop under it: the button located, the game's pointer read when the test
+// says so, before the pointer moves there, and after ("await cursor"), the factory's panel once a
+// click opens it and the game's pointer then, the game's pointer after the next move, then the end.
+inline const std::string kRestOnCoffeeSteps = kToTheMenuSteps + "frame 2 locate coffee\n"
+                                              "frame 3 await file {rest}\nframe 3 cursor\n"
+                                              "frame 4 await cursor\nframe 4 cursor\n"
+                                              "frame 5 await window introtitle\nframe 5 cursor\n"
+                                              "frame 6 await cursor\nframe 6 cursor\n"
+                                              "frame 7 await file {done}\nframe 7 quit 0\n";
+
+// The real pointer put on the middle of the menu's Coffee factory where the picture lies at
+// `picture` (a script of kRestOnCoffeeSteps); false when the game's pointer did not go there.
+inline bool RestOnCoffee(const XScreen& screen, GameOnScreen& game, const Rect& picture) {
+  int cx, cy, x, y;
+  game.Let("rest");
+  if (!game.Locate("coffee", cx, cy) || !game.Reported("cursor at ", x, y)) return false;
+  EXPECT_FALSE(x == cx && y == cy) << "the pointer was there already";
+  MoveTo(screen, OnScreen(cx, picture.x, picture.w, kModeWidth), OnScreen(cy, picture.y, picture.h, kModeHeight));
+  return game.Reported("cursor at ", x, y, 2) && x == cx && y == cy;
+}
+
+// After the picture moved to `picture` under the pointer resting on the Coffee factory (see
+// RestOnCoffee): the real pointer is put where the game draws its own, a click made without
+// moving opens the factory, where the game's pointer is the same, and a small move moves the
+// game's pointer as far from there.
+inline void ClickWithoutMovingOpensTheCoffeeFactory(const XScreen& screen, GameOnScreen& game, const Rect& picture) {
+  int cx, cy, x = -1, y = -1;
+  ASSERT_TRUE(game.Locate("coffee", cx, cy));
+  ASSERT_TRUE(Poll([&] {
+    return screen.Pointer(x, y) && OnGame(x, picture.x, picture.w, kModeWidth) == cx &&
+           OnGame(y, picture.y, picture.h, kModeHeight) == cy;
+  }, 100)) << "the real pointer is at " << x << ", " << y;
+  ASSERT_TRUE(game.PastPressGuard());
+  screen.Run("xdotool click 1");
+  int gx, gy;
+  ASSERT_TRUE(game.Reported("cursor at ", gx, gy, 3)) << game.Report();
+  EXPECT_EQ(gx, cx);
+  EXPECT_EQ(gy, cy);
+  MoveBy(screen, 8, 0);
+  ASSERT_TRUE(game.Reported("cursor at ", gx, gy, 4)) << game.Report();
+  EXPECT_GT(gx, cx);
+  EXPECT_LE(gx, cx + 8);
+  EXPECT_EQ(gy, cy);
+  EXPECT_EQ(game.Finish(), 0) << game.Out();
 }
 
 // A click of the real pointer on the menu's options button, where the game's window has its
