@@ -700,6 +700,12 @@ void SdlMinimize(SDL_Window* w, bool minimize) {
     SDL_RestoreWindow(w);
 }
 
+void SdlBringForward(HWND window) {
+  SDL_Window* sdl = Win32GetSdlWindow(window);
+  if (!sdl || !SdlVideoUsable() || X11BringForward(sdl)) return;
+  SDL_RaiseWindow(sdl);
+}
+
 void SdlSetCursorVisible(bool visible) {
   if (SdlVideoUsable()) SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
 }

@@ -197,6 +197,8 @@ bool CreateSdlWindow(Window& w);
 void DestroySdlWindow(Window& w);
 void SyncSdlWindow(const Window& w);  // size, position, visibility, title
 void SdlMinimize(SDL_Window* w, bool minimize);
+// The SDL window of a top-level window raised with the keyboard, on the person's behalf.
+void SdlBringForward(HWND window);
 void SdlSetCursorVisible(bool visible);
 // Shows the cursor a handle stands for in the SDL windows (gdi.cpp): an icon made by
 // CreateIconIndirect with its pixels, a loaded system cursor as SDL's default, null hides it.

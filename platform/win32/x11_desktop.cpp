@@ -8,8 +8,10 @@
 // the last motion it saw, and that motion's place on the window as the window lay then), bars
 // that keep the pointer on a part of the screen, a frame without a maximise button (SDL says only
 // that a window cannot be resized), the desktop changing under the windows (SDL keeps the
-// screen's first size and tells of a window manager neither starting nor ending), and the
-// pointer put at a point with the serial that dates the events made before it.
+// screen's first size and tells of a window manager neither starting nor ending), the pointer
+// put at a point with the serial that dates the events made before it, and a window brought
+// forward as the person asks (SDL asks a window manager for the focus as the program itself,
+// which one that keeps programs from taking the focus refuses).
 #include <SDL.h>
 #include <SDL_syswm.h>
 #if defined(SDL_VIDEO_DRIVER_X11)
@@ -334,6 +336,56 @@ bool X11Managed(SDL_Window* window) {
   return std::find(clients.begin(), clients.end(), own) != clients.end();
 }
 
+// The X server's time now, as a zero-length change of a property of `own` tells it (CurrentTime
+// when the event did not come back): the time of a request made on the person's behalf.
+static Time ServerTime(Display* display, ::Window own) {
+  Atom atom = XInternAtom(display, "_ORVELLA_TIME", False);
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(display, own, &attributes)) return CurrentTime;
+  if (!(attributes.your_event_mask & PropertyChangeMask))
+    XSelectInput(display, own, attributes.your_event_mask | PropertyChangeMask);
+  XChangeProperty(display, own, atom, XA_STRING, 8, PropModeAppend, nullptr, 0);
+  // The event is on its way before the reply to the sync: it is there to take, never waited for.
+  XSync(display, False);
+  struct Wanted {
+    ::Window window;
+    Atom atom;
+  } wanted{own, atom};
+  auto match = [](Display*, XEvent* e, XPointer arg) -> Bool {
+    const auto* w = reinterpret_cast<const Wanted*>(arg);
+    return e->type == PropertyNotify && e->xproperty.window == w->window && e->xproperty.atom == w->atom;
+  };
+  XEvent e;
+  return XCheckIfEvent(display, &e, match, reinterpret_cast<XPointer>(&wanted)) ? e.xproperty.time : CurrentTime;
+}
+
+bool X11BringForward(SDL_Window* window) {
+  ::Window own = 0;
+  Display* display = DisplayOf(window, &own);
+  if (!display) return false;
+  if (X11HasWindowManager(window)) {
+    // Asked as a pager asks, with the time of the request: a window manager that keeps programs
+    // from taking the focus for themselves does as the person asks.
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = own;
+    e.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = 2;
+    e.xclient.data.l[1] = (long)ServerTime(display, own);
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XFlush(display);
+    return true;
+  }
+  // Nobody else raises a window or gives it the keyboard; a window that is not shown cannot have it.
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(display, own, &attributes)) return true;
+  XRaiseWindow(display, own);
+  if (attributes.map_state == IsViewable) XSetInputFocus(display, own, RevertToParent, CurrentTime);
+  XFlush(display);
+  return true;
+}
+
 bool X11DropFullScreenState(SDL_Window* window) {
   ::Window own = 0;
   Display* display = DisplayOf(window, &own);
@@ -369,6 +421,7 @@ X11DesktopChange X11DesktopChangeOf(const SDL_SysWMmsg*) { return X11DesktopChan
 bool X11ScreenSize(SDL_Window*, int*, int*) { return false; }
 bool X11Managed(SDL_Window*) { return false; }
 bool X11DropFullScreenState(SDL_Window*) { return false; }
+bool X11BringForward(SDL_Window*) { return false; }
 #endif
 
 }  // namespace win32

@@ -85,5 +85,9 @@ bool X11Managed(SDL_Window* window);
 // to do it on request: a window manager that starts later would apply it. False on other video
 // drivers.
 bool X11DropFullScreenState(SDL_Window* window);
+// Raises `window` and gives it the keyboard, as the person asked (a second start of the program
+// brings the first forward): through the window manager where one runs (a minimised window comes
+// back), else directly. False on other video drivers.
+bool X11BringForward(SDL_Window* window);
 
 }  // namespace win32

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <ostream>
@@ -346,15 +347,19 @@ struct OtherWindow {
 
 // The game started on a screen under the harness, as a first start (empty data folders), on the
 // manual clock; its script's report is read as it plays. "{NAME}" in the steps names the file
-// NAME of the run's folder (for an "await file"): Finish makes "done", a test others (Let).
+// NAME of the run's folder (for an "await file"): Finish makes "done", a test others (Let). Its
+// runtime folder is its own, so other games running on the machine are not seen as copies of it;
+// `single`: started as a player starts it (without "--multiple"), the one copy there.
 class GameOnScreen {
  public:
-  GameOnScreen(const XScreen& screen, std::string steps) {
+  GameOnScreen(const XScreen& screen, std::string steps, bool single = false) : mDisplay(screen.Display()) {
     for (size_t at; (at = steps.find('{')) != std::string::npos;) {
       size_t end = steps.find('}', at);
       steps.replace(at, end - at + 1, mData.File(steps.substr(at + 1, end - at - 1)));
     }
     std::ofstream(mData.File("script.txt")) << steps;
+    std::filesystem::create_directories(mData.File("runtime"));
+    std::filesystem::permissions(mData.File("runtime"), std::filesystem::perms::owner_all);
     std::string env = "env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy DISPLAY=" + screen.Display() +
                       " ORVELLA_APPDATA_DIR=" + mData.File("appdata") +
                       " ORVELLA_COMMON_APPDATA_DIR=" + mData.File("common") +
@@ -362,7 +367,27 @@ class GameOnScreen {
                       " ORVELLA_HARNESS_SCRIPT=" + mData.File("script.txt") +
                       " ORVELLA_HARNESS_REPORT=" + mData.File("report.txt") +
                       " ORVELLA_HARNESS_CLOCK=" + mData.File("clock.txt") + " ORVELLA_HARNESS_MANUAL_CLOCK=5000:20 ";
-    mGame = std::make_unique<RunningTool>(RunningTool::Command{env + ToolPath("quillomer-lorvane") + " --multiple"});
+    env += "XDG_RUNTIME_DIR=" + mData.File("runtime") + " ";
+    mGame = std::make_unique<RunningTool>(
+        RunningTool::Command{env + ToolPath("quillomer-lorvane") + (single ? "" : " --multiple")});
+  }
+
+  // The program started again on the same screen, data and runtime folders, without
+  // "--multiple", as a player starts it a second time; it runs under the harness with a script
+  // of its own, and ends by itself: its exit status, and its harness report (empty: its game never
+  // ran).
+  int StartAgain(std::string& report) {
+    std::ofstream(mData.File("again.txt")) << "frame 1 quit\n";
+    std::string env = "env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy DISPLAY=" + mDisplay +
+                      " ORVELLA_APPDATA_DIR=" + mData.File("appdata") +
+                      " ORVELLA_COMMON_APPDATA_DIR=" + mData.File("common") +
+                      " ORVELLA_DESKTOP_DIR=" + mData.File("desktop") + " XDG_RUNTIME_DIR=" + mData.File("runtime") +
+                      " ORVELLA_HARNESS_SCRIPT=" + mData.File("again.txt") +
+                      " ORVELLA_HARNESS_REPORT=" + mData.File("again-report.txt") + " ";
+    RunningTool again(RunningTool::Command{env + ToolPath("quillomer-lorvane")});
+    int status = again.Finish(kGuardMs);
+    report = ReadHostFile(mData.File("again-report.txt"));
+    return status;
   }
 
   std::string Report() const { return ReadHostFile(mData.File("report.txt")); }
@@ -409,6 +434,7 @@ class GameOnScreen {
 
  private:
   TempFolder mData;
+  std::string mDisplay;
   std::unique_ptr<RunningTool> mGame;
 };
 
@@ -536,6 +562,7 @@ struct ScreenCase {
   int depth = 24;                      // bits a pixel of the X screen
   int roomWidth = 0, roomHeight = 0;   // the largest size the screen may be given (see XScreen)
   const char* before = nullptr;        // a command run on the screen before the game starts
+  bool single = false;                 // the game started without "--multiple" (see GameOnScreen)
 };
 
 // Test names for the cases: the screen's size and whether a window manager runs, or only the
@@ -569,7 +596,7 @@ inline bool ToTheMenu(const ScreenCase& c, FirstStart& start, const std::string&
   EXPECT_TRUE(screen.Ready()) << screen.Log();
   if (!screen.Ready()) return false;
   if (c.before) screen.Run(c.before);
-  start.game = std::make_unique<GameOnScreen>(screen, steps);
+  start.game = std::make_unique<GameOnScreen>(screen, steps, c.single);
   GameOnScreen& game = *start.game;
   int x, y;
   EXPECT_TRUE(game.Locate("nameentry", x, y)) << game.Out() << game.Report();
