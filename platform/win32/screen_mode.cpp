@@ -4,7 +4,8 @@
 // with the largest share of it), and leaving the mode leaves the window at that monitor's corner.
 // The SDL window of the mode's window goes full screen through the window manager where one runs;
 // on a bare X display (or a headless driver) nothing would act on that request, so the window is
-// placed over the monitor directly. The real pointer is put on the picture as the mode begins.
+// placed over the monitor directly. The real pointer is put on the picture as the mode begins,
+// held there, and put where the program's pointer is drawn when the picture moves under it.
 #include <SDL.h>
 
 #include <algorithm>
@@ -115,16 +116,68 @@ void LetPointerGo(SDL_Window* sdl) {
   SDL_SetWindowMouseRect(sdl, nullptr);
 }
 
-// While the window has the focus the real pointer is on the picture: put at the nearest point of
-// it when it was on a bar or another monitor, where it would roam unseen.
-void PointerOntoPicture(HWND window, SDL_Window* sdl) {
+// A point of the screen the X pointer was put on, and the client point of the mode's picture it
+// shows there. X tells of the warp as a motion, which may come while the window is still on its
+// way to the monitor (a window manager refits it in its own time): an event there is taken at
+// that point, as the picture is placed on the monitor.
+struct Pin {
+  HWND window = nullptr;
+  int x = 0, y = 0;
+  POINT client{};
+};
+Pin gPin;  // SDL thread only
+// The low 24 bits of the serial of the last warp of the pointer while a mode was set (X's moves
+// made before it are stale), and its window.
+struct {
+  HWND window = nullptr;
+  uint32_t serial = 0;
+} gLastWarp;  // SDL thread only
+
+// The X pointer put at `to` on the screen, where the picture on `monitor` shows it.
+void WarpPinned(HWND window, const SDL_Rect& monitor, int modeWidth, int modeHeight, SDL_Point to) {
+  gPin = Pin{window, to.x, to.y, FromPicture(PictureOnScreen(monitor, modeWidth, modeHeight), modeWidth, modeHeight,
+                                             to.x, to.y)};
+  uint32_t serial;
+  if (X11WarpPointer(Win32GetSdlWindow(window), to.x, to.y, &serial))
+    gLastWarp = {window, serial};
+  else
+    SDL_WarpMouseGlobal(to.x, to.y);
+}
+
+// The real pixels of the picture that show the mode's pixel `v` (the picture is at least the
+// mode's size): the one of them nearest to `at`.
+int NearestShowing(int v, int origin, int size, int mode, int at) {
+  int64_t c = std::clamp(v, 0, mode - 1);
+  int first = origin + (int)((c * size + mode - 1) / mode);
+  int last = std::max(first, origin + (int)(((c + 1) * size + mode - 1) / mode) - 1);
+  return std::clamp(at, first, last);
+}
+
+// While the window has the focus (or is given it, `taking`), the real pointer is on the picture:
+// put at the nearest point of it when it was on a bar or another monitor, where it would roam
+// unseen. When the picture has `moved` under a still pointer (a new mode, a monitor gone, a window
+// manager that placed it elsewhere), it is put where the game's pointer is drawn now, so that a
+// click made without moving presses what that pointer shows.
+void PointerOntoPicture(HWND window, SDL_Window* sdl, bool moved = false, bool taking = false) {
   int mw, mh, x, y;
   SDL_Rect monitor;
-  if (!ModeOf(window, &mw, &mh, &monitor) || !(SDL_GetWindowFlags(sdl) & SDL_WINDOW_INPUT_FOCUS) ||
+  if (!ModeOf(window, &mw, &mh, &monitor) || !(taking || (SDL_GetWindowFlags(sdl) & SDL_WINDOW_INPUT_FOCUS)) ||
       !X11PointerPosition(sdl, &x, &y))
     return;
-  SDL_Point to = Nearest(PictureOnScreen(monitor, mw, mh), x, y);
-  if (to.x != x || to.y != y) SDL_WarpMouseGlobal(to.x, to.y);
+  SDL_Rect picture = PictureOnScreen(monitor, mw, mh);
+  SDL_Point to = Nearest(picture, x, y);
+  if (moved) {
+    gPin = Pin{};  // of the picture as it lay
+    POINT drawn;
+    {
+      Lock lock(KernelLock());
+      drawn = gCursor;
+    }
+    ScreenToClient(window, &drawn);
+    to = SDL_Point{NearestShowing(drawn.x, picture.x, picture.w, mw, x),
+                   NearestShowing(drawn.y, picture.y, picture.h, mh, y)};
+  }
+  if (to.x != x || to.y != y) WarpPinned(window, monitor, mw, mh, to);
 }
 
 // The window shows what it had no more: the display draws it anew (it watches for this event).
@@ -208,9 +261,11 @@ bool SyncModePlacement(const Window& w) {
       // The pointer stays where the person left it, as a change of display mode leaves it (SDL
       // puts it back at its old place in the moved window), but on the picture: the nearest
       // point of it when it was on a bar or another monitor, where it would roam unseen.
+      gPin = Pin{};
+      gLastWarp = {};
       if (known) {
         SDL_Point to = Nearest(PictureOnScreen(monitor, mw, mh), x, y);
-        if (placed == Placement::kWindowManager || to.x != x || to.y != y) SDL_WarpMouseGlobal(to.x, to.y);
+        if (placed == Placement::kWindowManager || to.x != x || to.y != y) WarpPinned(w.handle, monitor, mw, mh, to);
       }
     }
     SDL_ShowCursor(SDL_DISABLE);
@@ -242,6 +297,8 @@ bool SyncModePlacement(const Window& w) {
     }
     LetPointerGo(w.sdl);
     gPlacement.erase(w.sdl);
+    if (gPin.window == w.handle) gPin = Pin{};
+    if (gLastWarp.window == w.handle) gLastWarp = {};
     SdlShowCursorImage(GetCursor());
   }
   return false;
@@ -264,7 +321,7 @@ void ModeWindowChanged(HWND window) {
     at = RECT{x, y, x + w, y + h};
   }
   auto& m = Mode();
-  bool changed = false;
+  bool changed = false, moved = false;  // the picture lies elsewhere now; on another monitor
   {
     std::lock_guard<std::mutex> lock(m.mutex);
     if (m.window != window) return;
@@ -276,13 +333,14 @@ void ModeWindowChanged(HWND window) {
     for (const RECT& r : monitors)
       if (Same(r, at) && !Same(r, m.monitor)) {
         m.monitor = r;
-        changed = true;
+        changed = moved = true;
       }
   }
   Confine(window, sdl);
   if (!changed) return;
-  // The picture lies elsewhere now: drawn there anew, and the pointer kept on it.
-  PointerOntoPicture(window, sdl);
+  // Drawn there anew, and the pointer kept on it; where the picture moved under it, where the
+  // game's is drawn.
+  PointerOntoPicture(window, sdl, moved);
   Redraw(sdl);
 }
 
@@ -304,6 +362,7 @@ void ModeDesktopChanged(HWND window, bool windowManager) {
     changed = !Same(now, m.monitor);
     m.monitor = now;
   }
+  bool moved = changed;  // under the pointer
   auto found = gPlacement.find(sdl);
   // Not placed yet: it will be, on that monitor.
   if (found == gPlacement.end() || found->second == Placement::kWindow) return;
@@ -338,7 +397,7 @@ void ModeDesktopChanged(HWND window, bool windowManager) {
     }
   }
   ModeWindowChanged(window);
-  PointerOntoPicture(window, sdl);
+  PointerOntoPicture(window, sdl, moved, taken);
   if (changed || taken) Redraw(sdl);
 }
 
@@ -353,6 +412,30 @@ void SyncModeWindows() {
   }
   for (HWND h : {before, now == before ? nullptr : now})
     if (auto w = h ? FindWin(h) : nullptr) SyncSdlWindow(*w);
+}
+
+ModePointer ModePointerEvent(HWND top, bool move, bool still, int x, int y, uint32_t serial, POINT* client) {
+  int mw, mh;
+  SDL_Rect monitor;
+  if (!IsSdlThread() || !ModeOf(top, &mw, &mh, &monitor)) return ModePointer::kAsMade;
+  // A move made before the pointer was put elsewhere says nothing of where it is now; nor does one
+  // where it already was: a window manager that moves the window to another monitor under a still
+  // pointer makes X tell of the pointer crossing the window's edge. The game's pointer stays.
+  if (move && (still || (gLastWarp.window == top && X11Before(serial, gLastWarp.serial))))
+    return ModePointer::kStale;
+  SDL_Window* sdl = Win32GetSdlWindow(top);
+  if (move && sdl && (SDL_GetWindowFlags(sdl) & SDL_WINDOW_INPUT_FOCUS)) {
+    // X's bars let one long move past a corner's edge (it keeps the pointer on the screen first).
+    SDL_Point to = Nearest(PictureOnScreen(monitor, mw, mh), x, y);
+    if (to.x != x || to.y != y) {
+      WarpPinned(top, monitor, mw, mh, to);
+      x = to.x;
+      y = to.y;
+    }
+  }
+  if (gPin.window != top || gPin.x != x || gPin.y != y) return ModePointer::kAsMade;
+  *client = gPin.client;
+  return ModePointer::kAt;
 }
 
 bool ModeHidesCursor() {

@@ -338,8 +338,13 @@ MousePlace AtSdlPoint(HWND top, int x, int y) {
 
 // A pointer event as X made it: on the window where it lay then (what the person aimed at), and
 // on the screen, which stays true when the window has moved since under a still pointer. The
-// picture of a mode is on the real screen: its points are the mode's.
-MousePlace AtXPointer(HWND top, const X11Pointer& p) {
+// picture of a mode is on the real screen: its points are the mode's (`pinned`: the client point
+// shown where the pointer was put, which the window may not have reached yet).
+MousePlace AtXPointer(HWND top, const X11Pointer& p, const POINT* pinned) {
+  if (pinned) {
+    RECT c = ClientOnScreen(top);
+    return MousePlace{*pinned, POINT{c.left + pinned->x, c.top + pinned->y}};
+  }
   if (Win32GetDisplayMode(top, nullptr, nullptr)) return AtSdlPoint(top, p.x, p.y);
   return MousePlace{SdlPointToClient(top, p.x, p.y), POINT{p.rootX, p.rootY}};
 }
@@ -374,7 +379,7 @@ int WatchX(void*, SDL_Event* e) {
   SDL_Event ours{};
   ours.type = gXPointerEvent;
   ours.user.windowID = p.window;
-  ours.user.code = p.kind | p.button << 4;
+  ours.user.code = (Sint32)((uint32_t)p.kind | (uint32_t)p.button << 4 | p.serial << 8);
   ours.user.data1 = Pack(p.x, p.y);
   ours.user.data2 = Pack(p.rootX, p.rootY);
   SDL_PushEvent(&ours);
@@ -384,7 +389,8 @@ int WatchX(void*, SDL_Event* e) {
 X11Pointer FromOurEvent(const SDL_UserEvent& u) {
   X11Pointer p{};
   p.kind = (X11Pointer::Kind)(u.code & 15);
-  p.button = u.code >> 4;
+  p.button = (u.code >> 4) & 15;
+  p.serial = (uint32_t)u.code >> 8;
   p.window = u.windowID;
   Unpack(u.data1, &p.x, &p.y);
   Unpack(u.data2, &p.rootX, &p.rootY);
@@ -463,12 +469,21 @@ void XPointerEvent(X11Pointer p) {
     p.rootX = gLastRoot.x;
     p.rootY = gLastRoot.y;
   }
+  // On a mode's picture the pointer may have been put elsewhere since X made a move (which says
+  // nothing of where it is now), or be put on the picture's edge now.
+  bool move = p.kind == X11Pointer::kMove;
+  bool still = move && gLastRoot.known && p.rootX == gLastRoot.x && p.rootY == gLastRoot.y;
+  POINT client;
+  ModePointer mode =
+      top ? ModePointerEvent(top, move, still, p.rootX, p.rootY, p.serial, &client) : ModePointer::kAsMade;
+  if (mode == ModePointer::kStale) return;
   gLastRoot = {true, p.rootX, p.rootY};
   if (!top) return;
-  if (p.kind == X11Pointer::kMove)
-    MouseMotion(top, AtXPointer(top, p));
+  const POINT* pinned = mode == ModePointer::kAt ? &client : nullptr;
+  if (move)
+    MouseMotion(top, AtXPointer(top, p, pinned));
   else
-    MouseButton(top, p.button, p.kind == X11Pointer::kPress, AtXPointer(top, p));
+    MouseButton(top, p.button, p.kind == X11Pointer::kPress, AtXPointer(top, p, pinned));
 }
 
 // Whether SDL's mouse event is one to take: injected, or real where X does not tell of them.
@@ -683,6 +698,12 @@ void SdlMinimize(SDL_Window* w, bool minimize) {
     SDL_MinimizeWindow(w);
   else
     SDL_RestoreWindow(w);
+}
+
+void SdlBringForward(HWND window) {
+  SDL_Window* sdl = Win32GetSdlWindow(window);
+  if (!sdl || !SdlVideoUsable() || X11BringForward(sdl)) return;
+  SDL_RaiseWindow(sdl);
 }
 
 void SdlSetCursorVisible(bool visible) {

@@ -141,6 +141,14 @@ bool SyncModePlacement(const Window& w);
 // window (a window manager may have moved it to another monitor), and the bars the picture.
 void ModeWindowChanged(HWND window);
 void ModeFocusGained(HWND window);  // the pointer is put on the picture
+// A pointer event X made at a point of the screen (with the low 24 bits of its serial), on a
+// mode's window (SDL thread): a move X made before the pointer was last put elsewhere, or one at
+// the point where the pointer was last seen (`still`: the window moved under it), is stale; a
+// move off the picture is held at its edge (the X pointer put there); an event where the pointer
+// was put is at the client point it was put on (the window may not have reached its monitor yet).
+enum class ModePointer { kAsMade, kAt, kStale };
+ModePointer ModePointerEvent(HWND top, bool move, bool still, int screenX, int screenY, uint32_t serial,
+                             POINT* client);
 // The screen or its monitors changed (and the window manager may have started or ended): the
 // mode's window covers its monitor, or the one in its place, again (placed by the window manager
 // where one runs, by us where none does).
@@ -189,6 +197,8 @@ bool CreateSdlWindow(Window& w);
 void DestroySdlWindow(Window& w);
 void SyncSdlWindow(const Window& w);  // size, position, visibility, title
 void SdlMinimize(SDL_Window* w, bool minimize);
+// The SDL window of a top-level window raised with the keyboard, on the person's behalf.
+void SdlBringForward(HWND window);
 void SdlSetCursorVisible(bool visible);
 // Shows the cursor a handle stands for in the SDL windows (gdi.cpp): an icon made by
 // CreateIconIndirect with its pixels, a loaded system cursor as SDL's default, null hides it.

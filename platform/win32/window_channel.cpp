@@ -195,7 +195,13 @@ void ChannelPoll() {
     if (sscanf(buffer, "%31s %lu %d", operation, &handle, &argument) != 3) continue;
     HWND h = (HWND)(uintptr_t)handle;
     if (!IsWindow(h)) continue;
-    if (strcmp(operation, "foreground") == 0) SetForegroundWindow(h);
+    // The request comes from a program the person just started, whose right to the foreground
+    // it hands on: the window comes to the front of the screen with the keyboard, which the
+    // program's own SetForegroundWindow does not claim.
+    if (strcmp(operation, "foreground") == 0) {
+      SetForegroundWindow(h);
+      SdlBringForward(h);
+    }
     if (strcmp(operation, "show") == 0) ShowWindow(h, argument);
   }
 }

@@ -7,8 +7,11 @@
 // monitors of one screen), each pointer event as X made it (SDL gives a button the place of
 // the last motion it saw, and that motion's place on the window as the window lay then), bars
 // that keep the pointer on a part of the screen, a frame without a maximise button (SDL says only
-// that a window cannot be resized), and the desktop changing under the windows (SDL keeps the
-// screen's first size and tells of a window manager neither starting nor ending).
+// that a window cannot be resized), the desktop changing under the windows (SDL keeps the
+// screen's first size and tells of a window manager neither starting nor ending), the pointer
+// put at a point with the serial that dates the events made before it, and a window brought
+// forward as the person asks (SDL asks a window manager for the focus as the program itself,
+// which one that keeps programs from taking the focus refuses).
 #include <SDL.h>
 #include <SDL_syswm.h>
 #if defined(SDL_VIDEO_DRIVER_X11)
@@ -160,13 +163,13 @@ bool X11PointerEventOf(const SDL_SysWMmsg* message, X11Pointer* p) {
   switch (e.type) {
     case MotionNotify:
       *p = X11Pointer{X11Pointer::kMove, 0, (uint32_t)e.xmotion.window, e.xmotion.x, e.xmotion.y, e.xmotion.x_root,
-                      e.xmotion.y_root};
+                      e.xmotion.y_root, (uint32_t)e.xany.serial & 0xFFFFFF};
       return true;
     case EnterNotify:
     case LeaveNotify:
       // SDL moves the mouse to where a crossing happened.
       *p = X11Pointer{X11Pointer::kMove, 0, (uint32_t)e.xcrossing.window, e.xcrossing.x, e.xcrossing.y,
-                      e.xcrossing.x_root, e.xcrossing.y_root};
+                      e.xcrossing.x_root, e.xcrossing.y_root, (uint32_t)e.xany.serial & 0xFFFFFF};
       return true;
     case ButtonPress:
     case ButtonRelease: {
@@ -179,7 +182,8 @@ bool X11PointerEventOf(const SDL_SysWMmsg* message, X11Pointer* p) {
                       e.xbutton.x,
                       e.xbutton.y,
                       e.xbutton.x_root,
-                      e.xbutton.y_root};
+                      e.xbutton.y_root,
+                      (uint32_t)e.xany.serial & 0xFFFFFF};
       return true;
     }
     case GenericEvent: {
@@ -190,11 +194,20 @@ bool X11PointerEventOf(const SDL_SysWMmsg* message, X11Pointer* p) {
       const auto* d = static_cast<const XIDeviceEvent*>(c.data);
       if (d->flags & XIPointerEmulated) return false;  // a touch, which SDL reports as such
       *p = X11Pointer{X11Pointer::kMove, 0, (uint32_t)d->event, (int)d->event_x, (int)d->event_y, (int)d->root_x,
-                      (int)d->root_y};
+                      (int)d->root_y, (uint32_t)c.serial & 0xFFFFFF};
       return true;
     }
     default: return false;
   }
+}
+
+bool X11WarpPointer(SDL_Window* window, int x, int y, uint32_t* serial) {
+  Display* display = DisplayOf(window);
+  if (!display) return false;
+  *serial = (uint32_t)NextRequest(display) & 0xFFFFFF;
+  XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, x, y);
+  XFlush(display);
+  return true;
 }
 
 uint32_t X11WindowId(SDL_Window* window) {
@@ -323,6 +336,56 @@ bool X11Managed(SDL_Window* window) {
   return std::find(clients.begin(), clients.end(), own) != clients.end();
 }
 
+// The X server's time now, as a zero-length change of a property of `own` tells it (CurrentTime
+// when the event did not come back): the time of a request made on the person's behalf.
+static Time ServerTime(Display* display, ::Window own) {
+  Atom atom = XInternAtom(display, "_ORVELLA_TIME", False);
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(display, own, &attributes)) return CurrentTime;
+  if (!(attributes.your_event_mask & PropertyChangeMask))
+    XSelectInput(display, own, attributes.your_event_mask | PropertyChangeMask);
+  XChangeProperty(display, own, atom, XA_STRING, 8, PropModeAppend, nullptr, 0);
+  // The event is on its way before the reply to the sync: it is there to take, never waited for.
+  XSync(display, False);
+  struct Wanted {
+    ::Window window;
+    Atom atom;
+  } wanted{own, atom};
+  auto match = [](Display*, XEvent* e, XPointer arg) -> Bool {
+    const auto* w = reinterpret_cast<const Wanted*>(arg);
+    return e->type == PropertyNotify && e->xproperty.window == w->window && e->xproperty.atom == w->atom;
+  };
+  XEvent e;
+  return XCheckIfEvent(display, &e, match, reinterpret_cast<XPointer>(&wanted)) ? e.xproperty.time : CurrentTime;
+}
+
+bool X11BringForward(SDL_Window* window) {
+  ::Window own = 0;
+  Display* display = DisplayOf(window, &own);
+  if (!display) return false;
+  if (X11HasWindowManager(window)) {
+    // Asked as a pager asks, with the time of the request: a window manager that keeps programs
+    // from taking the focus for themselves does as the person asks.
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = own;
+    e.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = 2;
+    e.xclient.data.l[1] = (long)ServerTime(display, own);
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XFlush(display);
+    return true;
+  }
+  // Nobody else raises a window or gives it the keyboard; a window that is not shown cannot have it.
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(display, own, &attributes)) return true;
+  XRaiseWindow(display, own);
+  if (attributes.map_state == IsViewable) XSetInputFocus(display, own, RevertToParent, CurrentTime);
+  XFlush(display);
+  return true;
+}
+
 bool X11DropFullScreenState(SDL_Window* window) {
   ::Window own = 0;
   Display* display = DisplayOf(window, &own);
@@ -352,11 +415,13 @@ bool X11OfferNoMaximise(SDL_Window*) { return false; }
 bool X11Monitors(SDL_Window*, std::vector<X11Monitor>*) { return false; }
 bool X11PointerEventOf(const SDL_SysWMmsg*, X11Pointer*) { return false; }
 uint32_t X11WindowId(SDL_Window*) { return 0; }
+bool X11WarpPointer(SDL_Window*, int, int, uint32_t*) { return false; }
 bool X11WatchDesktop(SDL_Window*) { return false; }
 X11DesktopChange X11DesktopChangeOf(const SDL_SysWMmsg*) { return X11DesktopChange::kNone; }
 bool X11ScreenSize(SDL_Window*, int*, int*) { return false; }
 bool X11Managed(SDL_Window*) { return false; }
 bool X11DropFullScreenState(SDL_Window*) { return false; }
+bool X11BringForward(SDL_Window*) { return false; }
 #endif
 
 }  // namespace win32

@@ -50,11 +50,20 @@ struct X11Pointer {
   uint32_t window;     // the X window it happened on
   int x, y;            // on that window, where it lay then
   int rootX, rootY;    // on the screen
+  uint32_t serial;     // the low 24 bits of the last request of ours X had taken when it made it
 };
 // The pointer event an X event brought (SDL_SYSWMEVENT) that SDL turns into mouse motion or a
 // button (false for any other event, the wheel's buttons among them). Only inside an event
 // filter or watch: the extension events' data lives no longer.
 bool X11PointerEventOf(const SDL_SysWMmsg* message, X11Pointer* pointer);
+// Puts the pointer at a point of the screen of `window`; the low 24 bits of the request's serial:
+// the pointer's events made before it have an earlier one (false on other video drivers).
+bool X11WarpPointer(SDL_Window* window, int x, int y, uint32_t* serial);
+// Whether an event's serial (X11Pointer::serial) comes before `serial` (both of 24 bits).
+inline bool X11Before(uint32_t event, uint32_t serial) {
+  uint32_t ahead = (serial - event) & 0xFFFFFF;
+  return ahead != 0 && ahead < 0x800000;
+}
 // The X window of an SDL window (0 on other video drivers).
 uint32_t X11WindowId(SDL_Window* window);
 
@@ -76,5 +85,9 @@ bool X11Managed(SDL_Window* window);
 // to do it on request: a window manager that starts later would apply it. False on other video
 // drivers.
 bool X11DropFullScreenState(SDL_Window* window);
+// Raises `window` and gives it the keyboard, as the person asked (a second start of the program
+// brings the first forward): through the window manager where one runs (a minimised window comes
+// back), else directly. False on other video drivers.
+bool X11BringForward(SDL_Window* window);
 
 }  // namespace win32

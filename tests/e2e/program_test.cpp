@@ -94,11 +94,31 @@ TEST_F(ProgramTest, AnInvalidHostWindowEndsTheProgramWithMinusOne) {
 // Two runs of the program. The first runs under the harness, minimises itself and holds its
 // script until it is brought forward; its report comes through its output as it plays. The
 // second finds it by its window class, brings it forward and ends with 0 before its game runs
-// (it runs under the harness too, whose report would show a game that ran).
+// (it runs under the harness too, whose report would show a game that ran). The pair has a
+// runtime folder of its own (where the single-instance rule looks): another copy of the game that
+// runs on the machine meanwhile, in the runtime folder the test was given, is neither of them.
 TEST_F(ProgramTest, ASecondInstanceBringsTheFirstForwardAndExits) {
   TempFolder work;
   std::string firstScript = work.File("first.txt"), secondScript = work.File("second.txt");
   std::string secondReport = work.File("second-report.txt");
+  std::string otherScript = work.File("other.txt"), otherGo = work.File("other-go");
+  std::string machine = work.File("machine"), pair = work.File("pair");
+  for (const std::string& folder : {machine, pair, work.File("other")}) {
+    std::filesystem::create_directories(folder);
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+  }
+  auto in = [](const std::string& runtime) {
+    return "env XDG_RUNTIME_DIR=" + runtime + " " + ToolPath("quillomer-lorvane");
+  };
+  // The other copy has data folders of its own too.
+  std::ofstream(otherScript) << "frame 2 cursor\nframe 2 await file " << otherGo << "\nframe 3 quit\n";
+  setenv("ORVELLA_HARNESS_SCRIPT", otherScript.c_str(), 1);
+  setenv("ORVELLA_HARNESS_REPORT", "/dev/stdout", 1);
+  setenv("ORVELLA_HARNESS_MANUAL_CLOCK", "5000:20", 1);
+  std::string otherData = work.File("other");
+  RunningTool other(RunningTool::Command{"env ORVELLA_APPDATA_DIR=" + otherData +
+                                         " ORVELLA_COMMON_APPDATA_DIR=" + otherData + " " + in(machine)});
+  ASSERT_TRUE(other.WaitForOutput(": cursor at")) << other.Out();
   std::ofstream(firstScript) << "frame 2 minimize\n"
                                 "frame 3 await minimized\n"
                                 "frame 3 await background\n"
@@ -108,15 +128,13 @@ TEST_F(ProgramTest, ASecondInstanceBringsTheFirstForwardAndExits) {
   std::ofstream(secondScript) << "frame 1 quit\n";
 
   setenv("ORVELLA_HARNESS_SCRIPT", firstScript.c_str(), 1);
-  setenv("ORVELLA_HARNESS_REPORT", "/dev/stdout", 1);
-  setenv("ORVELLA_HARNESS_MANUAL_CLOCK", "5000:20", 1);
-  RunningTool first("quillomer-lorvane", "");
+  RunningTool first(RunningTool::Command{in(pair)});
   ASSERT_TRUE(first.WaitForOutput(": await background\n")) << first.Out();
 
   setenv("ORVELLA_HARNESS_SCRIPT", secondScript.c_str(), 1);
   setenv("ORVELLA_HARNESS_REPORT", secondReport.c_str(), 1);
-  ToolResult second = RunTool("quillomer-lorvane", "");
-  EXPECT_EQ(second.status, 0) << second.out;
+  RunningTool second(RunningTool::Command{in(pair)});
+  EXPECT_EQ(second.Finish(), 0) << second.Out();
   EXPECT_EQ(ReadHostFile(secondReport), "");
 
   EXPECT_EQ(first.Finish(), 0) << first.Out();
@@ -124,6 +142,8 @@ TEST_F(ProgramTest, ASecondInstanceBringsTheFirstForwardAndExits) {
   EXPECT_NE(restored, std::string::npos) << first.Out();
   EXPECT_NE(first.Out().find(": await foreground\n", restored), std::string::npos) << first.Out();
   EXPECT_NE(first.Out().find(": quit\n", restored), std::string::npos) << first.Out();
+  std::ofstream(otherGo) << "go";
+  EXPECT_EQ(other.Finish(), 0) << other.Out();
 }
 
 }  // namespace

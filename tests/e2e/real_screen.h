@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <ostream>
@@ -342,15 +343,19 @@ struct OtherWindow {
 
 // The game started on a screen under the harness, as a first start (empty data folders), on the
 // manual clock; its script's report is read as it plays. "{NAME}" in the steps names the file
-// NAME of the run's folder (for an "await file"): Finish makes "done", a test others (Let).
+// NAME of the run's folder (for an "await file"): Finish makes "done", a test others (Let). Its
+// runtime folder is its own, so other games running on the machine are not seen as copies of it;
+// `single`: started as a player starts it (without "--multiple"), the one copy there.
 class GameOnScreen {
  public:
-  GameOnScreen(const XScreen& screen, std::string steps) {
+  GameOnScreen(const XScreen& screen, std::string steps, bool single = false) : mDisplay(screen.Display()) {
     for (size_t at; (at = steps.find('{')) != std::string::npos;) {
       size_t end = steps.find('}', at);
       steps.replace(at, end - at + 1, mData.File(steps.substr(at + 1, end - at - 1)));
     }
     std::ofstream(mData.File("script.txt")) << steps;
+    std::filesystem::create_directories(mData.File("runtime"));
+    std::filesystem::permissions(mData.File("runtime"), std::filesystem::perms::owner_all);
     std::string env = "env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy DISPLAY=" + screen.Display() +
                       " ORVELLA_APPDATA_DIR=" + mData.File("appdata") +
                       " ORVELLA_COMMON_APPDATA_DIR=" + mData.File("common") +
@@ -358,7 +363,27 @@ class GameOnScreen {
                       " ORVELLA_HARNESS_SCRIPT=" + mData.File("script.txt") +
                       " ORVELLA_HARNESS_REPORT=" + mData.File("report.txt") +
                       " ORVELLA_HARNESS_CLOCK=" + mData.File("clock.txt") + " ORVELLA_HARNESS_MANUAL_CLOCK=5000:20 ";
-    mGame = std::make_unique<RunningTool>(RunningTool::Command{env + ToolPath("quillomer-lorvane") + " --multiple"});
+    env += "XDG_RUNTIME_DIR=" + mData.File("runtime") + " ";
+    mGame = std::make_unique<RunningTool>(
+        RunningTool::Command{env + ToolPath("quillomer-lorvane") + (single ? "" : " --multiple")});
+  }
+
+  // The program started again on the same screen, data and runtime folders, without
+  // "--multiple", as a player starts it a second time; it runs under the harness with a script
+  // of its own, and ends by itself: its exit status, and its harness report (empty: its game never
+  // ran).
+  int StartAgain(std::string& report) {
+    std::ofstream(mData.File("again.txt")) << "frame 1 quit\n";
+    std::string env = "env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy DISPLAY=" + mDisplay +
+                      " ORVELLA_APPDATA_DIR=" + mData.File("appdata") +
+                      " ORVELLA_COMMON_APPDATA_DIR=" + mData.File("common") +
+                      " ORVELLA_DESKTOP_DIR=" + mData.File("desktop") + " XDG_RUNTIME_DIR=" + mData.File("runtime") +
+                      " ORVELLA_HARNESS_SCRIPT=" + mData.File("again.txt") +
+                      " ORVELLA_HARNESS_REPORT=" + mData.File("again-report.txt") + " ";
+    RunningTool again(RunningTool::Command{env + ToolPath("quillomer-lorvane")});
+    int status = again.Finish(kGuardMs);
+    report = ReadHostFile(mData.File("again-report.txt"));
+    return status;
   }
 
   std::string Report() const { return ReadHostFile(mData.File("report.txt")); }
@@ -405,6 +430,7 @@ class GameOnScreen {
 
  private:
   TempFolder mData;
+  std::string mDisplay;
   std::unique_ptr<RunningTool> mGame;
 };
 
@@ -467,6 +493,12 @@ inline bool BlackAround(const Shot& shot, const Rect& picture) {
 // middle lies on that game pixel.
 inline int OnScreen(int v, int origin, int size, int mode) { return origin + (v * size + mode - 1) / mode; }
 
+// The point of the game's screen that a real pixel shows (the nearest edge's beside the picture).
+inline int OnGame(int v, int origin, int size, int mode) {
+  int64_t at = (int64_t)(v - origin) * mode;
+  return std::clamp(at >= 0 ? (int)(at / size) : -1, 0, mode - 1);
+}
+
 // The pixels of two screenshots that differ lie only about the tips of the pointers drawn in
 // them, and some do about each.
 inline bool DiffersOnlyAtPointers(const Shot& a, const Shot& b, const std::vector<std::pair<int, int>>& tips,
@@ -526,6 +558,7 @@ struct ScreenCase {
   int depth = 24;                      // bits a pixel of the X screen
   int roomWidth = 0, roomHeight = 0;   // the largest size the screen may be given (see XScreen)
   const char* before = nullptr;        // a command run on the screen before the game starts
+  bool single = false;                 // the game started without "--multiple" (see GameOnScreen)
 };
 
 // Test names for the cases: the screen's size and whether a window manager runs, or only the
@@ -559,7 +592,7 @@ inline bool ToTheMenu(const ScreenCase& c, FirstStart& start, const std::string&
   EXPECT_TRUE(screen.Ready()) << screen.Log();
   if (!screen.Ready()) return false;
   if (c.before) screen.Run(c.before);
-  start.game = std::make_unique<GameOnScreen>(screen, steps);
+  start.game = std::make_unique<GameOnScreen>(screen, steps, c.single);
   GameOnScreen& game = *start.game;
   int x, y;
   EXPECT_TRUE(game.Locate("nameentry", x, y)) << game.Out() << game.Report();
@@ -617,6 +650,53 @@ inline void HeldToThePicture(const XScreen& screen, const Rect& picture) {
 // A click of the real pointer where a point of the game's screen is drawn on `picture`.
 inline void ClickOn(const XScreen& screen, const Rect& picture, int x, int y) {
   Click(screen, OnScreen(x, picture.x, picture.w, kModeWidth), OnScreen(y, picture.y, picture.h, kModeHeight));
+}
+
+// The script of a first start whose test rests the pointer on the menu's Coffee factory and
+// then changes the desktop under it: the button located, the game's pointer read when the test
+// says so, before the pointer moves there, and after ("await cursor"), the factory's panel once a
+// click opens it and the game's pointer then, the game's pointer after the next move, then the end.
+inline const std::string kRestOnCoffeeSteps = kToTheMenuSteps + "frame 2 locate coffee\n"
+                                              "frame 3 await file {rest}\nframe 3 cursor\n"
+                                              "frame 4 await cursor\nframe 4 cursor\n"
+                                              "frame 5 await window introtitle\nframe 5 cursor\n"
+                                              "frame 6 await cursor\nframe 6 cursor\n"
+                                              "frame 7 await file {done}\nframe 7 quit 0\n";
+
+// The real pointer put on the middle of the menu's Coffee factory where the picture lies at
+// `picture` (a script of kRestOnCoffeeSteps); false when the game's pointer did not go there.
+inline bool RestOnCoffee(const XScreen& screen, GameOnScreen& game, const Rect& picture) {
+  int cx, cy, x, y;
+  game.Let("rest");
+  if (!game.Locate("coffee", cx, cy) || !game.Reported("cursor at ", x, y)) return false;
+  EXPECT_FALSE(x == cx && y == cy) << "the pointer was there already";
+  MoveTo(screen, OnScreen(cx, picture.x, picture.w, kModeWidth), OnScreen(cy, picture.y, picture.h, kModeHeight));
+  return game.Reported("cursor at ", x, y, 2) && x == cx && y == cy;
+}
+
+// After the picture moved to `picture` under the pointer resting on the Coffee factory (see
+// RestOnCoffee): the real pointer is put where the game draws its own, a click made without
+// moving opens the factory, where the game's pointer is the same, and a small move moves the
+// game's pointer as far from there.
+inline void ClickWithoutMovingOpensTheCoffeeFactory(const XScreen& screen, GameOnScreen& game, const Rect& picture) {
+  int cx, cy, x = -1, y = -1;
+  ASSERT_TRUE(game.Locate("coffee", cx, cy));
+  ASSERT_TRUE(Poll([&] {
+    return screen.Pointer(x, y) && OnGame(x, picture.x, picture.w, kModeWidth) == cx &&
+           OnGame(y, picture.y, picture.h, kModeHeight) == cy;
+  }, 100)) << "the real pointer is at " << x << ", " << y;
+  ASSERT_TRUE(game.PastPressGuard());
+  screen.Run("xdotool click 1");
+  int gx, gy;
+  ASSERT_TRUE(game.Reported("cursor at ", gx, gy, 3)) << game.Report();
+  EXPECT_EQ(gx, cx);
+  EXPECT_EQ(gy, cy);
+  MoveBy(screen, 8, 0);
+  ASSERT_TRUE(game.Reported("cursor at ", gx, gy, 4)) << game.Report();
+  EXPECT_GT(gx, cx);
+  EXPECT_LE(gx, cx + 8);
+  EXPECT_EQ(gy, cy);
+  EXPECT_EQ(game.Finish(), 0) << game.Out();
 }
 
 // A click of the real pointer on the menu's options button, where the game's window has its

@@ -1,9 +1,9 @@
 // The desktop changing under the running game on real X screens, as people change it: the
 // screen's resolution set anew (xrandr) and the window manager ended and started again, with
-// openbox and without. After each change the game fills its monitor, or sits whole on it, the real
-// pointer held to the picture's edges and no further, and clicks and keys land where they are
-// drawn. Each wait is on something the screen or the program shows, polled within generous
-// bounds.
+// openbox and without. After each change the game fills its monitor, or sits whole on it, the
+// real pointer held to the picture's edges and no further (and put where the game draws its own
+// when the picture moved under it), and clicks and keys land where they are drawn. Each wait is
+// on something the screen or the program shows, polled within generous bounds.
 #include "tests/e2e/real_screen.h"
 
 namespace {
@@ -39,7 +39,8 @@ const std::string kOptionsThenCreditsSteps = kToTheMenuSteps +
 // to 1280x1024 (the picture then lies between bars above and below it) with the pointer where
 // the new top bar will be; then Alt+Enter to a window, and the resolution set to 800x600, which
 // cannot hold the window: full screen again. Each time the picture fills the new screen, the
-// pointer is on it and held to its edges; last, a click on the drawn "Options" opens them.
+// pointer is on it (where the game draws its own) and held to its edges; last, a click on the
+// drawn "Options" opens them.
 class ResolutionChangeTest : public ScreenTest {
   std::string Steps() const override { return kOptionsSteps; }
 };
@@ -50,12 +51,17 @@ TEST_P(ResolutionChangeTest, FullScreenFitsTheNewScreenAndAWindowTooLargeForItGo
   Shot shot;
   int x = -1, y = -1;
   MoveTo(screen, 640, 10);
+  const Rect first = GetParam().picture;
+  const int gx = OnGame(640, first.x, first.w, kModeWidth), gy = OnGame(10, first.y, first.h, kModeHeight);
   ASSERT_TRUE(screen.SetMode(1280, 1024)) << screen.Run("xrandr");
   const Rect wide = PictureOn(1280, 1024);
   ASSERT_EQ(wide.y, 32);
   ASSERT_TRUE(ShowsTheMenuOn(screen, game, wide, shot)) << Keep(shot, "1280x1024.png");
-  // The pointer was where the bar is now: it is put on the picture.
-  EXPECT_TRUE(Poll([&] { return screen.Pointer(x, y) && y == wide.y; }, 100)) << x << ", " << y;
+  // The pointer was where the bar is now: it is put on the picture, where the game draws its own.
+  EXPECT_TRUE(Poll([&] {
+    return screen.Pointer(x, y) && OnGame(x, wide.x, wide.w, kModeWidth) == gx &&
+           OnGame(y, wide.y, wide.h, kModeHeight) == gy;
+  }, 100)) << x << ", " << y;
   EXPECT_TRUE(screen.PointerHidden());
   HeldToThePicture(screen, wide);
 
@@ -77,6 +83,30 @@ TEST_P(ResolutionChangeTest, FullScreenFitsTheNewScreenAndAWindowTooLargeForItGo
 INSTANTIATE_TEST_SUITE_P(Screens, ResolutionChangeTest,
                          ::testing::Values(ScreenCase{1366, 768, true, {171, 0, 1024, 768}, {}, 24, 1920, 1080},
                                            ScreenCase{1366, 768, false, {171, 0, 1024, 768}, {}, 24, 1920, 1080}),
+                         ManagerName);
+
+// Full screen at 1280x1024 (on a screen that can show more) with the pointer resting on the
+// menu's Coffee factory; the resolution set to 1024x768: the picture refits and the real pointer
+// is put where the game still draws its own, on Coffee factory, where a click made without moving
+// opens it.
+class PointerAfterAResolutionChangeTest : public ScreenTest {
+  std::string Steps() const override { return kRestOnCoffeeSteps; }
+};
+
+TEST_P(PointerAfterAResolutionChangeTest, StaysOnTheButtonItShows) {
+  XScreen& screen = Screen();
+  GameOnScreen& game = Game();
+  ASSERT_TRUE(RestOnCoffee(screen, game, GetParam().picture)) << game.Report();
+  ASSERT_TRUE(screen.SetMode(1024, 768)) << screen.Run("xrandr");
+  const Rect whole{0, 0, 1024, 768};
+  Shot shot;
+  ASSERT_TRUE(ShowsTheMenuOn(screen, game, whole, shot)) << Keep(shot, "1024x768.png");
+  ClickWithoutMovingOpensTheCoffeeFactory(screen, game, whole);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, PointerAfterAResolutionChangeTest,
+                         ::testing::Values(ScreenCase{1280, 1024, true, {0, 32, 1280, 960}, {}, 24, 2560, 1600},
+                                           ScreenCase{1280, 1024, false, {0, 32, 1280, 960}, {}, 24, 2560, 1600}),
                          ManagerName);
 
 // openbox ends under the first start's full screen, starts again, is killed outright; then

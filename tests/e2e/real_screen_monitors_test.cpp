@@ -1,9 +1,10 @@
 // The game on a desktop of two monitors side by side on one X screen (Xvfb with RandR monitors,
 // with openbox and without a window manager), as a person uses it: full screen fills the monitor
-// the game's window is on and nothing else, with the real pointer kept on its picture and hidden;
-// leaving it gives the window centred on that monitor, where it takes clicks as drawn; when that
-// monitor goes away, full screen goes to the one left. Each wait is on something the screen or the
-// program shows, polled within generous bounds.
+// the game's window is on and nothing else, with the real pointer kept on its picture and
+// hidden; leaving it gives the window centred on that monitor, where it takes clicks as drawn;
+// when that monitor goes away, full screen goes to the one left, the real pointer put where the
+// game draws its own. Each wait is on something the screen or the program shows, polled within
+// generous bounds.
 #include "tests/e2e/real_screen.h"
 
 namespace {
@@ -85,6 +86,33 @@ TEST_P(TwoMonitorsTest, FullScreenMovesToTheMonitorLeftWhenItsOwnGoesAway) {
   EXPECT_TRUE(game.Locate("optionstitle", tx, ty)) << game.Report();
   EXPECT_EQ(game.Finish(), 0) << game.Out();
 }
+
+// Full screen on the second monitor with the pointer resting on the menu's Coffee factory; the
+// monitor goes away: the game fills the first, the real pointer is put where the game still draws
+// its own, and a click made without moving opens the factory.
+class PointerWhenTheMonitorGoesTest : public TwoMonitorsTest {
+  std::string Steps() const override { return kRestOnCoffeeSteps; }
+};
+
+TEST_P(PointerWhenTheMonitorGoesTest, StaysOnTheButtonItShows) {
+  XScreen& screen = Screen();
+  GameOnScreen& game = Game();
+  Shot shot;
+  ASSERT_FALSE(ToFullScreenOnTheSecond(shot).empty());
+  ASSERT_TRUE(RestOnCoffee(screen, game, kOnRight)) << game.Report();
+  screen.Run("xrandr --delmonitor RIGHT");
+  screen.Run("xrandr --fb 1280x720");
+  ASSERT_TRUE(screen.TakeSize());
+  ASSERT_TRUE(Poll([&] {
+    return screen.Take(shot, game.File("screen.xwd")) && MenuAt(shot, kOnLeft) && BlackAround(shot, kOnLeft);
+  }, kShotEveryMs)) << Keep(shot, "left.png");
+  ClickWithoutMovingOpensTheCoffeeFactory(screen, game, kOnLeft);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, PointerWhenTheMonitorGoesTest,
+                         ::testing::Values(ScreenCase{3200, 1080, true, kOnLeft, {kLeft, kRight}},
+                                           ScreenCase{3200, 1080, false, kOnLeft, {kLeft, kRight}}),
+                         ManagerName);
 
 // Full screen on the second monitor, minimised and brought back, then left on another desktop
 // and found again (a window manager's doing): each time the picture comes back filling that

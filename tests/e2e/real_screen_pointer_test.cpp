@@ -4,8 +4,8 @@
 // in one late turn; going to full screen with the pointer where a black bar will be puts it on
 // the picture, where it moves the game's pointer from the first step, and so does the full-screen
 // game brought back by keyboard or taskbar; a move of the window just after leaving full screen
-// stays. Each wait is on something the screen or the program shows, polled within generous
-// bounds.
+// stays; one long move past a corner of the picture stops at its edge. Each wait is on something
+// the screen or the program shows, polled within generous bounds.
 #include "tests/e2e/real_screen.h"
 
 namespace {
@@ -133,6 +133,36 @@ TEST_P(PointerOnThePictureTest, FromTheFirstMoment) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, PointerOnThePictureTest, kBothDesktops, ManagerName);
+
+// Full screen at 1280x720, the picture 960x720 from x = 160: one long move of the mouse from a
+// point of the picture's edge, past one of its corners (where X lets it past its bars, as it keeps
+// the pointer on the screen first) or through an edge, stops at the picture's edge as a short one
+// does.
+class OneLongMoveTest : public ScreenTest {
+  std::string Steps() const override { return kToTheMenuSteps + "frame 3 await file {done}\nframe 3 quit 0\n"; }
+};
+
+TEST_P(OneLongMoveTest, StopsAtThePicturesEdge) {
+  XScreen& screen = Screen();
+  const struct {
+    int x, y, dx, dy;  // from, by
+    int toX, toY;
+  } kMoves[] = {{160, 0, 1000, 730, 1119, 719},
+                {640, 0, 1000, 730, 1119, 719},
+                {1119, 719, -2000, -2000, 160, 0},
+                {1119, 0, -2000, 730, 160, 719},
+                {640, 360, 1000, 100, 1119, 460}};
+  for (const auto& m : kMoves) {
+    SCOPED_TRACE(::testing::Message() << "from " << m.x << ", " << m.y << " by " << m.dx << ", " << m.dy);
+    MoveTo(screen, m.x, m.y);
+    MoveBy(screen, m.dx, m.dy);
+    int x = -1, y = -1;
+    ASSERT_TRUE(Poll([&] { return screen.Pointer(x, y) && x == m.toX && y == m.toY; })) << x << ", " << y;
+  }
+  EXPECT_EQ(Game().Finish(), 0) << Game().Out();
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, OneLongMoveTest, kBothDesktops, ManagerName);
 
 // Full screen under openbox, another program active and the pointer pushed to the screen's left
 // edge, onto the bar: the game brought back by the keyboard (Alt+Tab) or as a taskbar does
