@@ -9,16 +9,6 @@ local mode = gNameMode or "new"
 local titles = { first = "name_title_first", new = "name_title_new", rename = "name_title_rename" }
 local kNameLength = 20
 
--- Characters, not bytes: a UTF-8 sequence is one, as the field counts it.
-local function CharCount(text)
-  local n = 0
-  for i = 1, string.len(text) do
-    local b = string.byte(text, i)
-    if b < 128 or b >= 192 then n = n + 1 end
-  end
-  return n
-end
-
 local function ShowCount(text)
   local n = CharCount(text)
   local full = n >= kNameLength or IsTextFieldFull("nameentry")

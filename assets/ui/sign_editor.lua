@@ -19,15 +19,6 @@ local kRanges = { textH = { 0, 360 }, textS = { 0, 100 }, textV = { 0, 100 }, te
 -- Full once it takes no more: at that many, or sooner when wide letters fill its width.
 local kSignLength = 24
 
--- Characters, not bytes: a UTF-8 sequence is one, as the field counts it.
-local function CharCount(text)
-  local n = 0
-  for i = 1, string.len(text) do
-    local b = string.byte(text, i)
-    if b < 128 or b >= 192 then n = n + 1 end
-  end
-  return n
-end
 -- The first n characters of the text.
 local function FirstChars(text, n)
   local count = 0

@@ -19,6 +19,16 @@ function PlainText(text)
   return escaped
 end
 
+-- Characters, not bytes: a UTF-8 sequence is one, as the text fields count them.
+function CharCount(text)
+  local n = 0
+  for i = 1, string.len(text) do
+    local b = string.byte(text, i)
+    if b < 128 or b >= 192 then n = n + 1 end
+  end
+  return n
+end
+
 -- A cream panel in the kit's frame that keeps the mouse to itself.
 function Panel(t)
   t.frame = t.frame or "ui/kit/panel"

@@ -41,6 +41,17 @@ inline void PlayChocolateOpening(Hand& hand, const FactoryOpening& open = kMenuC
   hand.Click(10500, 490, 175).Click(10800, 503, 182).Click(11100, 516, 190);
 }
 
+// From a first start (the clock moved by 1000 ms): Play, Cocoa Cove, its chocolate works' planned
+// opening (eight truffles: a week, $596), then three shots past the belt, whose misses end the
+// game; its game-over panel shows at about 18 s.
+inline void PlayCocoaCoveChocolateToItsEnd(Hand& hand) {
+  constexpr int kPlay[] = {138, 331}, kCove[] = {170, 420}, kWorks[] = {160, 300};
+  hand.shift = 1000;
+  hand.FirstStart().ClickAtFrame(50, kPlay[0], kPlay[1]).ClickAtFrame(70, kCove[0], kCove[1]);
+  PlayChocolateOpening(hand, {120, kWorks[0], kWorks[1]});
+  hand.Click(15000, 790, 540).Click(15300, 790, 540).Click(15600, 790, 540);
+}
+
 // The coffee factory and its Start (the first ingredient waits at the gun from 5.6 s);
 // four cream shot into a line (the fourth between the others), three milk in a line, then near
 // the end three beans in a line, which stock the hopper with the last of the recipe, and a last

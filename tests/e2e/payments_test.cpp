@@ -21,7 +21,7 @@ constexpr int kReturn = 13;
 // Spots on the world's screens (drawn for 800 x 600).
 constexpr int kMenuPlay[] = {138, 331};
 constexpr int kCocoaCove[] = {170, 420}, kSugarQuay[] = {630, 420};
-constexpr int kChocolateWorks[] = {160, 300}, kMarketHall[] = {180, 298};
+constexpr int kMarketHall[] = {180, 298};
 
 std::vector<std::string> MissingLines(const std::string& save, const std::vector<std::string>& lines) {
   std::vector<std::string> missing;
@@ -65,10 +65,7 @@ const PaymentCase kPaymentCases[] = {
     {"TheQuestDelivered", nullptr,
      [](const std::string& stall) {
        Hand hand;
-       hand.shift = 1000;
-       hand.FirstStart().ClickAtFrame(50, kMenuPlay[0], kMenuPlay[1]).ClickAtFrame(70, kCocoaCove[0], kCocoaCove[1]);
-       PlayChocolateOpening(hand, {120, kChocolateWorks[0], kChocolateWorks[1]});
-       hand.Click(15000, 790, 540).Click(15300, 790, 540).Click(15600, 790, 540);
+       PlayCocoaCoveChocolateToItsEnd(hand);
        hand.At(18000, "click done").At(19000, "click portmap");
        hand.Click(20000, kSugarQuay[0], kSugarQuay[1]).At(21000, "move 799 599");
        hand.Click(28000, kMarketHall[0], kMarketHall[1]).At(28500, "read noticetext");

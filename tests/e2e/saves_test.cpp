@@ -27,7 +27,6 @@ constexpr int kGuardMs = 120000;  // real time; only a run that hangs meets it
 // Spots on the world's screens (drawn for 800 x 600).
 constexpr int kMenuPlay[] = {138, 331};
 constexpr int kCocoaCove[] = {170, 420}, kBeanHarbour[] = {420, 300}, kSugarQuay[] = {630, 420};
-constexpr int kChocolateWorks[] = {160, 300};
 
 // A click on a window of the current screen by its name, the pointer parked after it.
 Steps& ClickOn(Steps& s, const std::string& name) { return s.Add("click " + name).Park().Wait(10); }
@@ -81,10 +80,7 @@ const KilledCase kKilledCases[] = {
     {"AtAFactoryGameOverInAPort",
      [](const std::string& stall) {
        Hand hand;
-       hand.shift = 1000;
-       hand.FirstStart().ClickAtFrame(50, kMenuPlay[0], kMenuPlay[1]).ClickAtFrame(70, kCocoaCove[0], kCocoaCove[1]);
-       PlayChocolateOpening(hand, {120, kChocolateWorks[0], kChocolateWorks[1]});
-       hand.Click(15000, 790, 540).Click(15300, 790, 540).Click(15600, 790, 540);
+       PlayCocoaCoveChocolateToItsEnd(hand);
        return hand.At(18000, "stall file " + stall).text;
      },
      "4000:10", {"time=n:1", "money=n:596", "made.chocolate=n:8", "factories.chocolate.production=n:8"}},
