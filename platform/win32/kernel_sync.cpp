@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <map>
+#include <new>
 #include <thread>
 #include <unordered_map>
 
@@ -155,9 +156,9 @@ struct TimerObject : KObject {
 bool MutexObject::Acquire(DWORD) {
   ThreadState& me = State();
   if (owner != me.id) {
+    me.owned.push_back(weak_from_this());  // first: short of memory, the mutex stays as it was
     owner = me.id;
     count = 0;
-    me.owned.push_back(weak_from_this());
   }
   count++;
   bool wasAbandoned = abandoned;
@@ -273,7 +274,13 @@ void* ThreadMain(void* arg) {
     State().priority = t->priority;
     while (t->suspended > 0) BlockLocked(lock, INFINITE);
   }
-  DWORD code = t->start(t->parameter);
+  // The thread procedures catch what they meet; one that let memory's failure through ends its
+  // thread alone, as out of memory, rather than the process.
+  DWORD code = ERROR_NOT_ENOUGH_MEMORY;
+  try {
+    code = t->start(t->parameter);
+  } catch (const std::bad_alloc&) {
+  }
   Lock lock(KernelLock());
   AbandonOwnedLocked(State());  // before the thread counts as ended, as on the original
   t->exitCode = code;
@@ -441,6 +448,7 @@ DWORD WaitEngine(DWORD count, const HANDLE* handles, bool waitAll, DWORD ms, con
     return WAIT_FAILED;
   }
   std::vector<std::shared_ptr<KObject>> objects;
+  objects.reserve(count);
   Waiter& me = State().waiter;
   Lock lock(KernelLock());
   for (DWORD i = 0; i < count; i++) {
@@ -452,10 +460,19 @@ DWORD WaitEngine(DWORD count, const HANDLE* handles, bool waitAll, DWORD ms, con
     }
     objects.push_back(obj);
   }
+  // The thread leaves every object's waiters on every way out: what the pump or an acquisition
+  // throws (memory that ran out) reaches the caller with nothing of the wait left behind.
+  struct Registration {
+    Lock& lock;
+    std::vector<std::shared_ptr<KObject>>& objects;
+    Waiter& me;
+    ~Registration() {
+      if (!lock.owns_lock()) lock.lock();
+      for (auto& o : objects) std::erase(o->waiters, &me);
+    }
+  } registration{lock, objects, me};
   for (auto& o : objects) o->waiters.push_back(&me);
-  DWORD result = WaitLoopLocked(lock, objects, waitAll, ms, hooks);
-  for (auto& o : objects) std::erase(o->waiters, &me);
-  return result;
+  return WaitLoopLocked(lock, objects, waitAll, ms, hooks);
 }
 
 }  // namespace win32
