@@ -264,6 +264,8 @@ TPlatformImpl::~TPlatformImpl() { Shutdown(); }
 void TPlatformImpl::Shutdown() {
   if (mShutDown) return;
   mShutDown = true;
+  if (mEndRequestsTaken) SetConsoleCtrlHandler(&EndRequested, FALSE);
+  mEndRequestsTaken = false;
   timeEndPeriod(1);
   mCursorImage.reset();
   StopMouseThread();
@@ -347,7 +349,22 @@ bool TPlatformImpl::CreateMainWindow() {
     RemoveMenu(menu, SC_SIZE, MF_BYCOMMAND);
   }
   SetActiveWindow(mMainWindow);
+  // A request to end from outside (Ctrl+C, the terminal or session closed, a shutdown, kill)
+  // ends the game as a window destroyed from outside does, from here on.
+  mEndRequestsTaken = SetConsoleCtrlHandler(&EndRequested, TRUE);
   return true;
+}
+
+// Called on the loop's thread, at its next look at its queue: the loop ends, and the game saves on
+// its way out.
+BOOL TPlatformImpl::EndRequested(DWORD type) {
+  switch (type) {
+    case CTRL_C_EVENT: LogError("Interrupted from the terminal (Ctrl+C, SIGINT): the game ends"); break;
+    case CTRL_CLOSE_EVENT: LogError("The terminal or the session was closed (SIGHUP): the game ends"); break;
+    default: LogError("The system asked the game to end (SIGTERM): the game ends"); break;
+  }
+  PostQuitMessage(0);
+  return TRUE;
 }
 
 TPlatformRenderer* TPlatformImpl::GetRenderer() {
