@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kGuardMs = 180000;  // real time; only a run that hangs meets it
+constexpr int kGuardMs = 120000;  // real time (stretched for the sanitizers); only a hang meets it
 constexpr int kBeanHarbour[] = {420, 300}, kSugarQuay[] = {630, 420}, kCocoaCove[] = {170, 420};
 
 Steps& ClickOn(Steps& s, const std::string& name) { return s.Add("click " + name).Park().Wait(10); }
