@@ -280,6 +280,46 @@ void SetGameCursor(const char* name, int hotX, int hotY) {
   platform->SetMouseCursor(cursor, hotX, hotY, false);
 }
 
+namespace {
+
+// The game's set-up, its main script and its loop, up to the quit event (or memory's end).
+void SetUpAndPlay(TWindowScript*& script) {
+  for (auto provide : kAreas) provide(gSetup);
+  for (auto start : gSetup.start) start();
+
+  TPlatform* platform = TPlatform::GetInstance();
+  TWindowManager* manager = TWindowManager::Get();
+  script = manager ? manager->GetScript() : nullptr;
+  if (script) {
+    script->SetGlobalNumber("kScreenWidth", 800);
+    script->SetGlobalNumber("kScreenHeight", 600);
+    script->SetGlobalNumber("kGameWidth", 800);
+    script->SetGlobalNumber("kGameHeight", 600);
+    script->SetGlobalNumber("kGameScale", 1);
+    script->SetGlobalString("gVersionString", TStr("ver ") + GetSetting("version", TStr()));
+    RegisterSetupFunctions(script->GetState());
+    RegisterWindowClasses(manager);
+  }
+  for (auto after : gSetup.afterClasses) after();
+  SetGameCursor("cursor/cursor", 1, 1);
+  SoundInit();
+  UserManager::ApplyVolumes();
+
+  if (script) {
+    if (!FileExists(kMainScript)) {
+      LogError("The main script %s is missing", kMainScript);
+      ShowFailure(script, "the file is missing.");
+    } else if (!script->RunScript(kMainScript)) {
+      if (!IsOutOfMemory()) ShowFailure(script, script->GetLastError());
+    } else {
+      CheckMainFlow(script);
+    }
+  }
+  EventLoop(platform, script);
+}
+
+}  // namespace
+
 void RunGame() {
   gSetup = TGameSetup();
   gFailed = false;
@@ -287,41 +327,12 @@ void RunGame() {
   gExitStatus = 0;
   TWindowScript* script = nullptr;
   // Short of memory already (the game's start): straight to the end.
-  if (!IsOutOfMemory()) try {
-    for (auto provide : kAreas) provide(gSetup);
-    for (auto start : gSetup.start) start();
-
-    TPlatform* platform = TPlatform::GetInstance();
-    TWindowManager* manager = TWindowManager::Get();
-    script = manager ? manager->GetScript() : nullptr;
-    if (script) {
-      script->SetGlobalNumber("kScreenWidth", 800);
-      script->SetGlobalNumber("kScreenHeight", 600);
-      script->SetGlobalNumber("kGameWidth", 800);
-      script->SetGlobalNumber("kGameHeight", 600);
-      script->SetGlobalNumber("kGameScale", 1);
-      script->SetGlobalString("gVersionString", TStr("ver ") + GetSetting("version", TStr()));
-      RegisterSetupFunctions(script->GetState());
-      RegisterWindowClasses(manager);
+  if (!IsOutOfMemory()) {
+    try {
+      SetUpAndPlay(script);
+    } catch (const std::bad_alloc&) {
+      NoteOutOfMemory("the game's loop");
     }
-    for (auto after : gSetup.afterClasses) after();
-    SetGameCursor("cursor/cursor", 1, 1);
-    SoundInit();
-    UserManager::ApplyVolumes();
-
-    if (script) {
-      if (!FileExists(kMainScript)) {
-        LogError("The main script %s is missing", kMainScript);
-        ShowFailure(script, "the file is missing.");
-      } else if (!script->RunScript(kMainScript)) {
-        if (!IsOutOfMemory()) ShowFailure(script, script->GetLastError());
-      } else {
-        CheckMainFlow(script);
-      }
-    }
-    EventLoop(platform, script);
-  } catch (const std::bad_alloc&) {
-    NoteOutOfMemory("the game's loop");
   }
   EndGame(script);
 }

@@ -178,6 +178,9 @@ TEST_P(ShortOfMemoryTest, TheGameEndsInOrderOrPlaysOn) {
   if (status == 1) {
     EXPECT_NE(log.find("Out of memory (in "), std::string::npos) << log;
     EXPECT_NE(game->Out().find("[message box] "), std::string::npos) << game->Out();
+    // The box says the game was saved when the end saved it.
+    if (log.find("The game was saved before the end") != std::string::npos)
+      EXPECT_NE(game->Out().find("has to close. Your game has been saved."), std::string::npos) << game->Out();
   } else {
     EXPECT_EQ(WeekOf(save), 4) << save;
   }
