@@ -5,16 +5,32 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <new>
 
 #include "audio_engine/debug.h"
 #include "platform/win32/win32.h"
 
 namespace Tarn {
 
+namespace {
+// The Vorbis decoder uses an allocation that failed instead of reporting it: it is entered only
+// with this much room (far more than a stream's decoding state), else the stream does not open,
+// or reads nothing, as at its end.
+constexpr size_t kDecodeRoom = 4u << 20;
+bool RoomToDecode() {
+  void* block = std::malloc(kDecodeRoom);
+  std::free(block);
+  return block != nullptr;
+}
+}  // namespace
+
 struct cOggReader::Decoder {
   OggVorbis_File file;
 };
 
+// Called by the decoder (C): nothing may be thrown back through them. A read or seek that memory
+// cannot serve fails there.
 struct cOggReader::Callbacks {
   static size_t Read(void* ptr, size_t size, size_t count, void* source) {
     auto* self = static_cast<cOggReader*>(source);
@@ -22,13 +38,23 @@ struct cOggReader::Callbacks {
     uint64_t want = (uint64_t)size * count;
     if (want > 0x7FFFFFFF) want = 0x7FFFFFFF;
     uint32_t got = 0;
-    self->mSource->Read(ptr, (uint32_t)want, &got);
+    try {
+      self->mSource->Read(ptr, (uint32_t)want, &got);
+    } catch (const std::bad_alloc&) {
+      return 0;
+    }
     self->mStreamPosition += got;
     return got / size;
   }
   // Keeps the position that Tell reports in step with where the source went.
   static int Seek(void* source, ogg_int64_t offset, int whence) {
-    auto* self = static_cast<cOggReader*>(source);
+    try {
+      return SeekSource(static_cast<cOggReader*>(source), offset, whence);
+    } catch (const std::bad_alloc&) {
+      return -1;
+    }
+  }
+  static int SeekSource(cOggReader* self, ogg_int64_t offset, int whence) {
     if (!self->mSourceSeek) return -1;
     int64_t target;
     uint32_t landed = 0;
@@ -50,7 +76,10 @@ struct cOggReader::Callbacks {
     auto* self = static_cast<cOggReader*>(source);
     if (self->mOpen && self->mSourceSeek) {
       uint32_t landed = 0;
-      self->mSourceSeek->Seek(0, &landed);
+      try {
+        self->mSourceSeek->Seek(0, &landed);
+      } catch (const std::bad_alloc&) {
+      }
       self->mStreamPosition = 0;
     }
     return 0;
@@ -70,6 +99,7 @@ int cOggReader::OpenDecoder(bool seekable) {
   table.seek_func = seekable && mSourceSeek ? Callbacks::Seek : nullptr;
   table.close_func = Callbacks::Close;
   table.tell_func = seekable && mSourceSeek ? Callbacks::Tell : nullptr;
+  if (!RoomToDecode()) return kFailed;
   mDecoder = std::make_unique<Decoder>();
   mStreamPosition = 0;
   int r = ov_open_callbacks(this, &mDecoder->file, nullptr, 0, table);
@@ -117,7 +147,7 @@ int cOggReader::OpenDecoder(bool seekable) {
     if (mLinks == 0) mLinks = 1;
     // After opening a chain the decoder can stand past a first part that fits in one page;
     // an explicit seek to the start puts it on the first sample.
-    if (links > 1) ov_pcm_seek(&mDecoder->file, 0);
+    if (links > 1 && RoomToDecode()) ov_pcm_seek(&mDecoder->file, 0);
     mTotalFrames = frames < 0 ? -1 : frames;
     mTotalBytes = mTotalFrames < 0 ? -1 : mTotalFrames * mFormat.blockAlign;
   }
@@ -162,7 +192,7 @@ int cOggReader::Read(void* buffer, uint32_t count, uint32_t* read) {
   if (!mOpen) return kNotFound;
   char* out = (char*)buffer;
   int holes = 0;
-  while (*read < count && !mFormatChanged) {
+  while (*read < count && !mFormatChanged && RoomToDecode()) {
     long r = ov_read(&mDecoder->file, out + *read, (int)std::min<uint32_t>(count - *read, 1u << 20), 0, 2, 1, &mBitstream);
     if (r == OV_HOLE && ++holes < 64) continue;
     if (r <= 0) break;
@@ -179,7 +209,7 @@ int cOggReader::Seek(uint32_t frame, uint32_t* newFrame) {
     DWORD start = timeGetTime();
     if (mTotalFrames >= 0 && (int64_t)frame > mTotalFrames) frame = (uint32_t)mTotalFrames;
     mFormatChanged = false;
-    int r = ov_pcm_seek(&mDecoder->file, frame);
+    int r = RoomToDecode() ? ov_pcm_seek(&mDecoder->file, frame) : -1;
     Trace("ov_pcm_seek took %ld msec\n", (long)(timeGetTime() - start));
     ogg_int64_t at = ov_pcm_tell(&mDecoder->file);
     if (newFrame) *newFrame = at < 0 ? 0 : (uint32_t)at;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "core/base/cipher.h"
 #include "core/base/file.h"
@@ -166,7 +167,14 @@ bool TPrefs::LoadImage(const uint8_t* data, size_t size, bool installTextEmpty) 
   return older;
 }
 
-TPrefs::~TPrefs() { Save(); }
+TPrefs::~TPrefs() {
+  // A destructor must not throw: short of memory, the file stays as last saved.
+  try {
+    Save();
+  } catch (const std::bad_alloc&) {
+    LogError("Prefs: %s not saved: out of memory", mFileName.c_str());
+  }
+}
 
 TPrefsReadEnd TPrefs::LoadChunks(const uint8_t* data, size_t size, bool installTextEmpty) {
   size_t pos = 0;

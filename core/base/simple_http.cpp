@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <system_error>
@@ -227,10 +228,11 @@ void TSimpleHttpRequest::Receive() {
   if (status != kRunning) mStatus.store(status, std::memory_order_release);
 }
 
-void TSimpleHttpRequest::Run(TSimpleHttpRequest* r) {
+// Opens the request and receives the reply; `connect` is the connection made for it, if any.
+void TSimpleHttpRequest::Transfer(HINTERNET& connect) {
+  TSimpleHttpRequest* r = this;
   r->mStartTime = InternetTransferTime();
   bool https = strncmp(r->mURL, "https:", 6) == 0;
-  HINTERNET connect = nullptr;
   if (!https && !r->mPost) {
     DWORD flags = (r->mFlags & kFlagNoCache) ? INTERNET_FLAG_NO_CACHE_WRITE : 0;
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -252,8 +254,9 @@ void TSimpleHttpRequest::Run(TSimpleHttpRequest* r) {
   } else {
     // Buffers as long as the URL: a fixed 260 would refuse long query strings.
     size_t length = strlen(r->mURL) + 1;
-    char* host = new char[length];
-    char* path = new char[length];
+    std::unique_ptr<char[]> hostBuffer(new char[length]), pathBuffer(new char[length]);
+    char* host = hostBuffer.get();
+    char* path = pathBuffer.get();
     URL_COMPONENTSA parts{};
     parts.dwStructSize = sizeof parts;
     parts.lpszHostName = host;
@@ -296,14 +299,24 @@ void TSimpleHttpRequest::Run(TSimpleHttpRequest* r) {
         }
       }
     }
-    delete[] host;
-    delete[] path;
   }
 
   if (!r->mRequest)
     r->mStatus.store(kFailed, std::memory_order_release);
   else
     r->Receive();
+}
+
+// The worker's body: nothing may leave it. A request that memory cannot hold fails as a broken
+// connection does.
+void TSimpleHttpRequest::Run(TSimpleHttpRequest* r) {
+  HINTERNET connect = nullptr;
+  try {
+    r->Transfer(connect);
+  } catch (const std::bad_alloc&) {
+    LogError("HTTP request failed: out of memory");
+    r->mStatus.store(kFailed, std::memory_order_release);
+  }
   // After the status: whoever reads the count sees the outcome too.
   if (r->GetStatus() != kRunning) gEndedRequests.fetch_add(1);
 

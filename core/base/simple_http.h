@@ -49,6 +49,7 @@ class TSimpleHttpRequest {
   TSimpleHttpRequest() = default;
   ~TSimpleHttpRequest();
   static void Run(TSimpleHttpRequest* request);
+  void Transfer(void*& connect);
   void Receive();
   // False when the body would pass the cap or memory runs out.
   bool Append(const char* bytes, uint32_t n);

@@ -25,8 +25,9 @@ int Upper(char c) { return std::toupper((unsigned char)c); }
 
 TStrData* TStr::NewRecord(uint32_t capacity) {
   // The buffer lives in the same allocation, right after the record: one heap block a string.
+  // Without memory for it, the failure is the standard containers' (callers end in order).
   void* block = std::malloc(sizeof(TStrData) + capacity);
-  if (!block) std::abort();
+  if (!block) throw std::bad_alloc();
   TStrData* d = new (block) TStrData;
   d->chars = (char*)(d + 1);
   d->chars[0] = 0;

@@ -118,5 +118,25 @@ class TTextureData {
   uint8_t mFlags = 0;
 };
 
+// A surface's pixels locked for a scope and unlocked on every way out (an exception included),
+// so that work on them that may throw never leaves the surface locked.
+class TTextureDataLock {
+ public:
+  explicit TTextureDataLock(TTextureData& data) : mData(data), mLocked(data.Lock(pixels, pitch)) {}
+  ~TTextureDataLock() {
+    if (mLocked) mData.Unlock();
+  }
+  TTextureDataLock(const TTextureDataLock&) = delete;
+  TTextureDataLock& operator=(const TTextureDataLock&) = delete;
+  explicit operator bool() const { return mLocked; }
+
+  uint32_t* pixels = nullptr;
+  int pitch = 0;
+
+ private:
+  TTextureData& mData;
+  bool mLocked;
+};
+
 // The data behind a texture: null for an empty pointer or a texture without data.
 TTextureData* GetTextureData(const std::shared_ptr<TTexture>& texture);

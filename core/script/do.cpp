@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/base/out_of_memory.h"
 #include "core/script/chunk.h"
 #include "core/script/debug.h"
 #include "core/script/do.h"
@@ -60,6 +61,12 @@ void luaD_throw(lua_State *L, int errcode) {
     }
     throw LuaError{errcode};
   }
+  // Short of memory outside any protected call (native code calling the API directly): the
+  // native caller hears of it as any allocation that failed, and the host ends in order.
+  if (errcode == LUA_ERRMEM) {
+    NoteOutOfMemory("a script");
+    throw std::bad_alloc();
+  }
   if (G(L)->panic) G(L)->panic(L);
   std::exit(EXIT_FAILURE);
 }
@@ -79,6 +86,9 @@ int luaD_rawrunprotected(lua_State *L, Pfunc f, void *ud) {
   } catch (const std::bad_alloc &) {
     lj.status = LUA_ERRMEM;
   }
+  // Short of memory, the machine's or the state's budget: whoever catches the error, the host
+  // hears of it (the game ends in order).
+  if (lj.status == LUA_ERRMEM) NoteOutOfMemory("a script");
   L->errorJmp = lj.previous;
   L->nunwind = oldnunwind;
   return lj.status;

@@ -1,7 +1,10 @@
 // The game's start-up settings, its reporting plan and its main callback.
 #include "game/shell/game_main.h"
 
+#include <new>
+
 #include "core/base/game_state.h"
+#include "core/base/out_of_memory.h"
 #include "core/base/settings.h"
 #include "core/base/string_table.h"
 #include "core/graphics/renderer.h"
@@ -53,19 +56,25 @@ void SetupSessionReporting() {
   }
 }
 
+// The runner's callback: nothing thrown may leave it. Short of memory before the game's loop
+// runs, the game ends at once as it would from the loop (RunGame ends in order either way).
 void GameMain(TPlatform* platform, const char*) {
-  TRenderer* renderer = TRenderer::Get();
-  for (const char* option : {"new_subtractive", "new_render_blend", "texture_rectangle"})
-    renderer->SetOption(option, "1");
-  SetupSessionReporting();
-  StartCoverageLog(kGameWindowClassKeys);
-  OfferWindowFinder();
-  OfferRequestCount();
-  platform->SetWindowTitle(platform->GetStringTable()->GetString("windowtitle"));
-  UserManager::Create();
-  UserManager::ApplyDisplayMode();
-  if (TWindowManager* manager = TWindowManager::Get())
-    manager->RegisterWindowClass("TextEdit", &TCustomTextEdit::Create);
+  try {
+    TRenderer* renderer = TRenderer::Get();
+    for (const char* option : {"new_subtractive", "new_render_blend", "texture_rectangle"})
+      renderer->SetOption(option, "1");
+    SetupSessionReporting();
+    StartCoverageLog(kGameWindowClassKeys);
+    OfferWindowFinder();
+    OfferRequestCount();
+    platform->SetWindowTitle(platform->GetStringTable()->GetString("windowtitle"));
+    UserManager::Create();
+    UserManager::ApplyDisplayMode();
+    if (TWindowManager* manager = TWindowManager::Get())
+      manager->RegisterWindowClass("TextEdit", &TCustomTextEdit::Create);
+  } catch (const std::bad_alloc&) {
+    NoteOutOfMemory("the game's start");
+  }
   RunGame();
   UserManager::Destroy();
 }

@@ -5,12 +5,21 @@
 // window manager sees each event. When the main script cannot run, or its coroutine dies of an
 // error, the game shows the error (through the script's LuaErrorMessage when it has one) and
 // ends at the next key, click or close with a non-zero status: the flow that answered the
-// player is gone.
+// player is gone. Short of memory (an allocation that failed in the loop, a script's memory
+// error, a note from a callback), the game ends at once, in order: the reserve let go, the log
+// told, sound stopped, the closing save and the preferences written where that can still be
+// done, the player told in a message box whether the game was saved, exit status 1. Every step
+// of that end is itself guarded: a step that runs out again is logged and the end goes on.
 #include "game/shell/run_game.h"
 
-#include "core/base/log.h"
+#include <new>
+
 #include "core/base/file.h"
+#include "core/base/log.h"
+#include "core/base/out_of_memory.h"
+#include "core/base/string_table.h"
 #include "core/base/platform_services.h"
+#include "core/base/prefs.h"
 #include "core/base/settings.h"
 #include "core/graphics/texture.h"
 #include "core/script/lua_bindings.h"
@@ -50,6 +59,7 @@ const char* const kMainScript = "ui/mainloop.lua";
 TGameSetup gSetup;      // the running game's hooks; main thread only
 int gExitStatus = 0;    // main thread only
 bool gFailed = false;   // the main script failed: the next key, click or close ends the game
+bool gShortOfMemoryTold = false;  // the log has said the game ends short of memory; main thread only
 
 void Nothing() {}
 void NoMood(TStr, float) {}
@@ -103,8 +113,9 @@ void ShowFailure(TWindowScript* script, TStr message) {
 }
 
 // The main script's coroutine died since the last look.
+// Short of memory, the end says so instead (and the error screen would need memory of its own).
 void CheckMainFlow(TWindowScript* script) {
-  if (!gFailed && script->HasCoroutineFailed()) ShowFailure(script, script->GetLastError());
+  if (!gFailed && !IsOutOfMemory() && script->HasCoroutineFailed()) ShowFailure(script, script->GetLastError());
 }
 
 void RegisterSetupFunctions(lua_State* L) {
@@ -164,6 +175,7 @@ bool EndsFailedGame(const TPlatformEvent& event) {
 void EventLoop(TPlatform* platform, TWindowScript* script) {
   TPlatformWindowManager* windows = platform->GetWindowManager();
   for (;;) {
+    if (IsOutOfMemory()) break;
     TPlatformEvent event;
     platform->GetEvent(&event);
     if (event.type == kEventQuit) break;
@@ -180,6 +192,82 @@ void EventLoop(TPlatform* platform, TWindowScript* script) {
   }
 }
 
+// Runs one step of the game's end; a step that runs out of memory is noted and the end goes on.
+template <class Step>
+void Guarded(Step step) {
+  try {
+    step();
+  } catch (const std::bad_alloc&) {
+    NoteOutOfMemory("the game's end");
+  }
+}
+
+// The first time the shortage is seen: room made for the end, and the log told (once).
+void BeginShortOfMemoryEnd() {
+  if (!IsOutOfMemory() || gShortOfMemoryTold) return;
+  gShortOfMemoryTold = true;
+  ReleaseMemoryReserve();
+  gExitStatus = 1;
+  LogError("Out of memory (in %s): the game ends", OutOfMemoryPlace());
+}
+
+// The closing save of the player's game, as at every end.
+enum class ClosingSave { kNoGame, kSaved, kNotSaved };
+ClosingSave SaveOnTheWayOut(TWindowScript* script) {
+  if (!script) return ClosingSave::kNoGame;
+  ClosingSave result = ClosingSave::kNotSaved;
+  Guarded([&] {
+    script->DoLuaString(
+        "gClosingSave = 0 if Player and Player.saveName then gClosingSave = Player:SaveGame() and 1 or 2 end");
+    double saved = script->GetGlobalNumber("gClosingSave");
+    result = saved == 0 ? ClosingSave::kNoGame : saved == 1 ? ClosingSave::kSaved : ClosingSave::kNotSaved;
+  });
+  return result;
+}
+
+// The player told why the game ends, in the game's own message box; the texts are the string
+// table's, with these where it cannot give them.
+void TellShortOfMemory(ClosingSave saved) {
+  const char* label = saved == ClosingSave::kSaved      ? "outofmemory_saved"
+                      : saved == ClosingSave::kNotSaved ? "outofmemory_notsaved"
+                                                        : "outofmemory";
+  const char* text = saved == ClosingSave::kSaved
+                         ? "The game ran out of memory and has to close. Your game has been saved."
+                     : saved == ClosingSave::kNotSaved
+                         ? "The game ran out of memory and has to close. Your game could not be saved: it is as it was last saved."
+                         : "The game ran out of memory and has to close.";
+  TPlatform* platform = TPlatform::GetInstance();
+  TStr title, words;
+  Guarded([&] {
+    TStringTable* strings = platform ? platform->GetStringTable() : nullptr;
+    if (strings && strings->HasLabel("windowtitle")) title = strings->GetString("windowtitle");
+    if (strings && strings->HasLabel(label)) words = strings->GetString(label);
+  });
+  MessageBoxA(platform ? platform->GetMainWindow() : nullptr, words.IsEmpty() ? text : words.c_str(),
+              title.IsEmpty() ? "Quillomer Lorvane" : title.c_str(), MB_OK | MB_ICONERROR);
+}
+
+void EndGame(TWindowScript* script) {
+  BeginShortOfMemoryEnd();
+  Guarded(&SoundShutdown);
+  BeginShortOfMemoryEnd();
+  ClosingSave saved = SaveOnTheWayOut(script);
+  BeginShortOfMemoryEnd();
+  if (IsOutOfMemory()) {
+    // At a plain end the preferences are written as the profiles go; here nothing is left to
+    // chance.
+    Guarded([] {
+      if (TPrefs* prefs = UserManager::Get() ? UserManager::Get()->GetPrefs() : nullptr) prefs->Save();
+    });
+  }
+  for (auto it = gSetup.finish.rbegin(); it != gSetup.finish.rend(); ++it) Guarded(*it);
+  BeginShortOfMemoryEnd();
+  if (IsOutOfMemory()) {
+    if (saved == ClosingSave::kSaved) LogPrintf("The game was saved before the end");
+    TellShortOfMemory(saved);
+  }
+}
+
 }  // namespace
 
 int GetGameExitStatus() { return gExitStatus; }
@@ -192,16 +280,16 @@ void SetGameCursor(const char* name, int hotX, int hotY) {
   platform->SetMouseCursor(cursor, hotX, hotY, false);
 }
 
-void RunGame() {
-  gSetup = TGameSetup();
-  gFailed = false;
-  gExitStatus = 0;
+namespace {
+
+// The game's set-up, its main script and its loop, up to the quit event (or memory's end).
+void SetUpAndPlay(TWindowScript*& script) {
   for (auto provide : kAreas) provide(gSetup);
   for (auto start : gSetup.start) start();
 
   TPlatform* platform = TPlatform::GetInstance();
   TWindowManager* manager = TWindowManager::Get();
-  TWindowScript* script = manager ? manager->GetScript() : nullptr;
+  script = manager ? manager->GetScript() : nullptr;
   if (script) {
     script->SetGlobalNumber("kScreenWidth", 800);
     script->SetGlobalNumber("kScreenHeight", 600);
@@ -222,14 +310,29 @@ void RunGame() {
       LogError("The main script %s is missing", kMainScript);
       ShowFailure(script, "the file is missing.");
     } else if (!script->RunScript(kMainScript)) {
-      ShowFailure(script, script->GetLastError());
+      if (!IsOutOfMemory()) ShowFailure(script, script->GetLastError());
     } else {
       CheckMainFlow(script);
     }
   }
   EventLoop(platform, script);
+}
 
-  SoundShutdown();
-  if (script) script->DoLuaString("if Player then Player:SaveGame() end");
-  for (auto it = gSetup.finish.rbegin(); it != gSetup.finish.rend(); ++it) (*it)();
+}  // namespace
+
+void RunGame() {
+  gSetup = TGameSetup();
+  gFailed = false;
+  gShortOfMemoryTold = false;
+  gExitStatus = 0;
+  TWindowScript* script = nullptr;
+  // Short of memory already (the game's start): straight to the end.
+  if (!IsOutOfMemory()) {
+    try {
+      SetUpAndPlay(script);
+    } catch (const std::bad_alloc&) {
+      NoteOutOfMemory("the game's loop");
+    }
+  }
+  EndGame(script);
 }

@@ -8,8 +8,8 @@
 
 void RunGame();
 
-// 0, or 1 when the main script could not run or its flow ended in an error (the program's exit
-// status).
+// 0, or 1 when the main script could not run or its flow ended in an error, or the game ended
+// short of memory (the program's exit status).
 int GetGameExitStatus();
 
 

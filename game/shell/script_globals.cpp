@@ -3,6 +3,8 @@
 // order, each owner with the function it bound. The line lives in the state, so it goes with it.
 #include "game/shell/script_globals.h"
 
+#include <new>
+
 #include "core/windows/window_manager.h"
 
 namespace {
@@ -162,8 +164,12 @@ void TScriptGlobals::Unbind(lua_State* L, const TStr& name) {
 
 void TScriptGlobals::UnbindAll() {
   // Names live in the state they were bound in; a state that is gone took them along.
-  if (mL && mL == ManagerState())
-    for (auto it = mNames.rbegin(); it != mNames.rend(); ++it) Unbind(mL, *it);
+  // Called from destructors: short of memory, the names stay bound in a state about to go.
+  try {
+    if (mL && mL == ManagerState())
+      for (auto it = mNames.rbegin(); it != mNames.rend(); ++it) Unbind(mL, *it);
+  } catch (const std::bad_alloc&) {
+  }
   mNames.clear();
   mL = nullptr;
 }

@@ -77,6 +77,22 @@ LONG InterlockedCompareExchange(volatile LONG* target, LONG exchange, LONG compa
 void* InterlockedExchangePointer(void* volatile* target, void* value);
 void* InterlockedCompareExchangePointer(void* volatile* target, void* exchange, void* comparand);
 
+// Console control: on this system the requests to end a program are signals. The first handler
+// added catches SIGINT (Ctrl+C in the terminal: CTRL_C_EVENT), SIGHUP (the terminal or the
+// session closed: CTRL_CLOSE_EVENT) and SIGTERM (a shutdown, a logout, kill: CTRL_SHUTDOWN_EVENT)
+// and ignores SIGPIPE (a write to a closed terminal or pipe fails instead). A signal handler may
+// do next to nothing, so the handlers run on the thread that added the first of them, at its next
+// look at its message queue (PeekMessage, GetMessage, MsgWaitForMultipleObjects), the last added
+// first, until one returns TRUE. When none does, or the last is removed, the signal has its
+// default effect: the process ends.
+#define CTRL_C_EVENT 0
+#define CTRL_BREAK_EVENT 1
+#define CTRL_CLOSE_EVENT 2
+#define CTRL_LOGOFF_EVENT 5
+#define CTRL_SHUTDOWN_EVENT 6
+typedef BOOL (*PHANDLER_ROUTINE)(DWORD ctrlType);
+BOOL SetConsoleCtrlHandler(PHANDLER_ROUTINE handler, BOOL add);
+
 // Modules over dlopen: a name ending ".dll" is looked for as the same name ending ".so", in
 // the program's folder first, then by the normal library search.
 HMODULE LoadLibraryA(LPCSTR name);

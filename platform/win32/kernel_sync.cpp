@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <map>
+#include <new>
 #include <thread>
 #include <unordered_map>
 
@@ -155,9 +156,9 @@ struct TimerObject : KObject {
 bool MutexObject::Acquire(DWORD) {
   ThreadState& me = State();
   if (owner != me.id) {
+    me.owned.push_back(weak_from_this());  // first: short of memory, the mutex stays as it was
     owner = me.id;
     count = 0;
-    me.owned.push_back(weak_from_this());
   }
   count++;
   bool wasAbandoned = abandoned;
@@ -273,7 +274,13 @@ void* ThreadMain(void* arg) {
     State().priority = t->priority;
     while (t->suspended > 0) BlockLocked(lock, INFINITE);
   }
-  DWORD code = t->start(t->parameter);
+  // The thread procedures catch what they meet; one that let memory's failure through ends its
+  // thread alone, as out of memory, rather than the process.
+  DWORD code = ERROR_NOT_ENOUGH_MEMORY;
+  try {
+    code = t->start(t->parameter);
+  } catch (const std::bad_alloc&) {
+  }
   Lock lock(KernelLock());
   AbandonOwnedLocked(State());  // before the thread counts as ended, as on the original
   t->exitCode = code;
@@ -349,12 +356,24 @@ void ClockChanged() {
 
 namespace {
 
+// The objects of one wait, on the waiting thread's stack: a wait needs no memory of its own
+// (an object's list of waiters keeps its room once it has had a waiter).
+struct Objects {
+  std::shared_ptr<KObject> items[MAXIMUM_WAIT_OBJECTS];
+  DWORD count = 0;
+  std::shared_ptr<KObject>* begin() { return items; }
+  std::shared_ptr<KObject>* end() { return items + count; }
+  const std::shared_ptr<KObject>* begin() const { return items; }
+  const std::shared_ptr<KObject>* end() const { return items + count; }
+  const std::shared_ptr<KObject>& operator[](DWORD i) const { return items[i]; }
+};
+
 // The wait itself, kernel lock held on entry and return; the caller has registered the thread
 // on every object.
-DWORD WaitLoopLocked(Lock& lock, const std::vector<std::shared_ptr<KObject>>& objects, bool waitAll, DWORD ms,
+DWORD WaitLoopLocked(Lock& lock, const Objects& objects, bool waitAll, DWORD ms,
                      const WaitHooks* hooks) {
   ThreadState& me = State();
-  const DWORD count = (DWORD)objects.size();
+  const DWORD count = objects.count;
   const bool pumping = hooks && hooks->pump;
   const DWORD start = timeGetTime();
   for (bool first = true;; first = false) {
@@ -440,7 +459,7 @@ DWORD WaitEngine(DWORD count, const HANDLE* handles, bool waitAll, DWORD ms, con
     SetLastError(ERROR_INVALID_PARAMETER);
     return WAIT_FAILED;
   }
-  std::vector<std::shared_ptr<KObject>> objects;
+  Objects objects;
   Waiter& me = State().waiter;
   Lock lock(KernelLock());
   for (DWORD i = 0; i < count; i++) {
@@ -450,12 +469,21 @@ DWORD WaitEngine(DWORD count, const HANDLE* handles, bool waitAll, DWORD ms, con
       SetLastError(ERROR_INVALID_HANDLE);
       return WAIT_FAILED;
     }
-    objects.push_back(obj);
+    objects.items[objects.count++] = std::move(obj);
   }
+  // The thread leaves every object's waiters on every way out: what the pump or an acquisition
+  // throws (memory that ran out) reaches the caller with nothing of the wait left behind.
+  struct Registration {
+    Lock& lock;
+    Objects& objects;
+    Waiter& me;
+    ~Registration() {
+      if (!lock.owns_lock()) lock.lock();
+      for (auto& o : objects) std::erase(o->waiters, &me);
+    }
+  } registration{lock, objects, me};
   for (auto& o : objects) o->waiters.push_back(&me);
-  DWORD result = WaitLoopLocked(lock, objects, waitAll, ms, hooks);
-  for (auto& o : objects) std::erase(o->waiters, &me);
-  return result;
+  return WaitLoopLocked(lock, objects, waitAll, ms, hooks);
 }
 
 }  // namespace win32

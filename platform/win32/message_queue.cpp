@@ -108,6 +108,7 @@ bool InputWaiting(void*, DWORD now, DWORD* due) {
   auto q = QueueOfLocked(me);
   CheckHoverLocked(me, now, due);
   if (!q->posted.empty() || q->quit || !q->sent.empty() || PaintPendingLocked(me, nullptr)) return true;
+  if (ConsoleSignalPending()) return true;  // the thread's handlers run at its next look
   for (auto& t : q->timers) {
     if ((int32_t)(now - t.due) >= 0) return true;
     if (!*due || (int32_t)(t.due - *due) < 0) *due = t.due;
@@ -124,6 +125,7 @@ BOOL Peek(LPMSG msg, HWND filter, UINT min, UINT max, UINT remove, bool wide) {
   }
   bool sdl = IsSdlThread();
   if (sdl) PumpSdl();
+  DeliverConsoleSignals();
   ProcessSent();
   bool found = false;
   {
@@ -357,6 +359,7 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll
     Lock lock(KernelLock());
     QueueOfLocked(ThreadId());
   }
+  DeliverConsoleSignals();
   ProcessSent();
   return WaitEngine(count, handles, waitAll, ms, &hooks);
 }

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <thread>
 
 #include "platform/test_control.h"
@@ -171,10 +172,15 @@ int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type) {
   UINT def = (type >> 8) & 0xF;
   int answer = kButtons[kind < 6 ? kind : 0][def < 3 ? def : 0];
   std::lock_guard<std::mutex> lock(gShellLock);
-  gBoxes.push_back({caption ? caption : "Error", text ? text : "", type});
+  // A box says what went wrong, often that memory ran out: without room to record it, it is
+  // still said.
+  try {
+    gBoxes.push_back({caption ? caption : "Error", text ? text : "", type});
+  } catch (const std::bad_alloc&) {
+  }
   if (gBoxAnswer) return gBoxAnswer;
-  if (Env("ORVELLA_QUIET_MESSAGEBOX").empty())
-    fprintf(stderr, "[message box] %s: %s\n", caption ? caption : "Error", text ? text : "");
+  const char* quiet = std::getenv("ORVELLA_QUIET_MESSAGEBOX");
+  if (!quiet || !*quiet) fprintf(stderr, "[message box] %s: %s\n", caption ? caption : "Error", text ? text : "");
   return answer;
 }
 

@@ -217,6 +217,10 @@ bool SdlScreenColours(int* bitsPerPixel, int* colours);
 void SdlPushClipboard(const std::string& utf8);
 bool SdlPullClipboard(std::string* utf8);
 void CallIdleHook();
+// Hands a signal caught since the last look to the console control handlers, when the calling
+// thread is theirs (console.cpp).
+void DeliverConsoleSignals();
+bool ConsoleSignalPending();  // one is caught for the calling thread's handlers
 
 std::string Latin1ToUtf8(const std::string& bytes);
 std::string Utf16ToUtf8(const std::u16string& text);

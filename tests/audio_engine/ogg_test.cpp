@@ -12,6 +12,7 @@
 #include "audio_engine/ogg_reader.h"
 #include "audio_engine/persist.h"
 #include "audio_engine/sound_reader_buffer.h"
+#include "tests/support/short_memory.h"
 #include "tests/support/temp_folder.h"
 #include "tools/tonegen/tone.h"
 
@@ -357,4 +358,43 @@ TEST_F(OggTest, ChainedStreamsReportTheLengthTheyDeliver) {
       SetLogSink(nullptr);
     }
   }
+}
+
+// Short of memory, the decoder never uses what it could not allocate: with only a little room
+// left, opening and reading a stream ends as a failure or a short read, never a crash; with the
+// room the decoder is given to go on, it decodes. The room is swept, so that it runs out at each
+// of the decoder's allocations in turn.
+TEST_F(OggTest, ShortOfMemoryTheDecoderFailsInsteadOfCrashing) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' own address space is beyond any limit";
+#endif
+  ToneGen::ToneSpec spec;
+  spec.frames = 8192;
+  const std::vector<uint8_t> ogg = ToneGen::MakeOggTone(spec);
+  ASSERT_FALSE(ogg.empty());
+  std::vector<uint8_t> out(1 << 16);  // made before the child, so that reading needs no memory of ours
+  std::vector<std::string> crashed, silent;
+  // Rooms where the decoder's state runs out, then rooms around what the decoder is given to go on.
+  std::vector<size_t> rooms;
+  for (size_t room = 0; room <= (1u << 20); room += 16u << 10) rooms.push_back(room);
+  for (size_t room = (15u << 20) / 4; room <= (13u << 20) / 2; room += 128u << 10) rooms.push_back(room);
+  for (size_t room : rooms) {
+    BytesReader bytes(ogg);
+    ChildEnd end = InShortMemoryChild(room, [&] {
+      cOggReader reader(&bytes, true);
+      if (reader.Open() != kOk) return false;
+      uint32_t got = 0, total = 0;
+      do {
+        reader.Read(out.data(), (uint32_t)out.size(), &got);
+        total += got;
+      } while (got > 0);
+      return total == spec.frames * 4;
+    });
+    std::string what = std::to_string(room >> 10) + " KB: " + end.Describe();
+    if (!end.exited) crashed.push_back(what);
+    if (room >= (6u << 20) && end.status != 0) silent.push_back(what);
+  }
+  EXPECT_EQ(crashed, std::vector<std::string>{});
+  // With room to go on (the decoder's state, and what it is given beside it), the whole tone.
+  EXPECT_EQ(silent, std::vector<std::string>{});
 }

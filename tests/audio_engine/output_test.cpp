@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "audio_engine/update_list.h"
 #include "platform/dsound/dsound_test_control.h"
 #include "platform/test_control.h"
+#include "tests/support/failing_new.h"
 
 using namespace Tarn;
 
@@ -172,6 +174,104 @@ TEST(UpdateList, ARemovalThenAnAdditionDuringARunKeepsTheMember) {
   list.Add(&player);
   list.Run();
   EXPECT_TRUE(list.Contains(&player));
+  EXPECT_EQ(list.Size(), 2u);
+}
+
+// A member's Update that throws (short of memory, say) ends that run, and the list is free
+// again: the next run ticks every member, changes and look-ups go through at once. Changes
+// queued during the failed run are applied as it ends.
+TEST(UpdateList, AMemberThatThrowsLeavesTheListFree) {
+  cUpdateList list;
+  Counter before, after, queued;
+  struct Thrower : cIUpdate {
+    cUpdateList* list;
+    cIUpdate* add;
+    int throws = 1;
+    int Update() override {
+      if (throws-- <= 0) return 0;
+      list->Add(add);
+      throw std::bad_alloc();
+    }
+  } thrower;
+  thrower.list = &list;
+  thrower.add = &queued;
+  list.Add(&before);
+  list.Add(&thrower);
+  list.Add(&after);
+  EXPECT_THROW(list.Run(), std::bad_alloc);
+  EXPECT_EQ(before.ticks, 1);
+  EXPECT_EQ(after.ticks, 0);  // the run ended at the throw
+  // Every call below would wait for the flag for ever, were it still taken.
+  EXPECT_TRUE(list.Contains(&queued));
+  EXPECT_EQ(list.Size(), 4u);
+  list.Remove(&before);
+  list.Run();
+  EXPECT_EQ(before.ticks, 1);
+  EXPECT_EQ(after.ticks, 1);
+  EXPECT_EQ(queued.ticks, 1);
+  list.Clear();
+  EXPECT_EQ(list.Size(), 0u);
+}
+
+// The same through the engine's output: the timer's tick meets a throwing member, and "Pause"
+// and "Unpause" from the game's thread still go through, the player ticked again.
+TEST(UpdateList, PauseAndUnpauseAfterATickThatThrew) {
+  DSoundTest::UseManualDevice(true);
+  cTarnDirectSoundSystem output(nullptr);
+  CountingReader source;
+  cTarnDirectSoundPlayer player(&output);
+  player.SetSource(&source, nullptr);
+  struct Thrower : cIUpdate {
+    int Update() override { throw std::bad_alloc(); }
+  } thrower;
+  output.Updates().Add(&thrower);
+  player.Play();
+  EXPECT_THROW(output.Update(), std::bad_alloc);
+  output.Updates().Remove(&thrower);
+  player.Stop();  // "Pause"
+  EXPECT_FALSE(output.Updates().Contains(&player));
+  player.Play();  // "Unpause"
+  DSoundTest::AdvanceFrames(882);
+  uint32_t read = source.mNext;
+  output.Update();
+  EXPECT_GT(source.mNext, read);  // refilled: the player was ticked
+  output.Updates().Clear();
+}
+
+// A removal made by a member during a run that finds no memory to be queued is still made (the
+// member's place emptied at once), and an addition of it queued before is dropped: a member on
+// its way out never stays listed. An addition without memory is dropped.
+TEST(UpdateList, ChangesDuringARunWithoutMemoryToQueueThem) {
+  cUpdateList list;
+  Counter doomed, other, extra;
+  struct Changer : cIUpdate {
+    cUpdateList* list;
+    cIUpdate* doomed;
+    cIUpdate* extra;
+    int refused = 0;
+    int Update() override {
+      // The queue's room filled, so the next change would have to allocate.
+      list->Add(doomed);
+      for (int i = 1; i < 64; i++) list->Add(this);
+      FailingNew::Scope out;
+      list->Add(extra);
+      list->Remove(doomed);
+      refused = FailingNew::Refused();
+      return 0;
+    }
+  } changer;
+  changer.list = &list;
+  changer.doomed = &doomed;
+  changer.extra = &extra;
+  list.Add(&changer);
+  list.Add(&doomed);
+  list.Add(&other);
+  list.Run();
+  EXPECT_EQ(changer.refused, 2);
+  EXPECT_EQ(doomed.ticks, 0);  // its place emptied before its turn
+  EXPECT_EQ(other.ticks, 1);
+  EXPECT_FALSE(list.Contains(&doomed));
+  EXPECT_FALSE(list.Contains(&extra));
   EXPECT_EQ(list.Size(), 2u);
 }
 

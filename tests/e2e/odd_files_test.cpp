@@ -90,10 +90,11 @@ TEST(OddFilesTest, APipeWhereAFileGoesNeverHoldsUpTheStart) {
       EXPECT_EQ(ReadHostFile(path).rfind("quill3 save 2\n", 0), 0u);
     } else {
       EXPECT_TRUE(fs::is_fifo(path));
-      if (std::string(c.file) == "prefs.dat")
+      if (std::string(c.file) == "prefs.dat") {
         EXPECT_NE(log.find("is there but cannot be read (it is not a file but a pipe, a device or a socket)"),
                   std::string::npos)
             << log;
+      }
     }
   }
 }

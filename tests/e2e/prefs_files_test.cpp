@@ -197,14 +197,17 @@ TEST(PrefsFilesTest, PreferencesCutAnywhereStartAsAFirstStartDoesWithWhatIsLeft)
                            "    name = " + c.players[u] + "\n"),
                 std::string::npos)
           << prefs;
-      if (c.players[u] == c.current)
+      if (c.players[u] == c.current) {
         EXPECT_NE(prefs.find("curuser = " + std::to_string(u) + "\n"), std::string::npos) << prefs;
+      }
     }
     EXPECT_EQ(prefs.find("[user " + std::to_string(c.players.size()) + "]"), std::string::npos) << prefs;
     EXPECT_EQ(prefs.find("name = \n"), std::string::npos) << prefs;
     // The saves of the players the file lost stay as they were; a new name has one of its own.
     for (const auto& [name, save] : saves) EXPECT_EQ(ReadHostFile(folder + "/" + name + ".quill3"), save) << name;
-    if (std::string(c.current) == "Dee") EXPECT_TRUE(fs::exists(folder + "/dee.quill3"));
+    if (std::string(c.current) == "Dee") {
+      EXPECT_TRUE(fs::exists(folder + "/dee.quill3"));
+    }
   }
 }
 

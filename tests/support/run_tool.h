@@ -51,6 +51,9 @@ class RunningTool {
   int Finish(int guardMs = 60000);
   // Everything it printed so far, standard output and standard error together.
   const std::string& Out() const { return mOut; }
+  // Its process (the command runs in the shell's place), for a test that signals it or reads
+  // its /proc entries; -1 once finished.
+  int Pid() const { return mPid; }
 
  private:
   friend ToolResult RunCommand(const std::string& line);

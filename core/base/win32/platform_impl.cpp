@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "core/base/game_state.h"
 #include "core/base/log.h"
 #include "core/base/msn_zylom_handler.h"
+#include "core/base/out_of_memory.h"
 #include "core/base/platform_services.h"
 #include "core/base/random.h"
 #include "core/base/string_table.h"
@@ -235,7 +237,12 @@ DWORD WINAPI TPlatformImpl::MouseThreadMain(LPVOID param) {
     TPlatformWindowManager* wm = self->mWindowManager;
     TPlatformRenderer* renderer = self->mRendererShared.load();
     TPlatformDisplay* display = renderer ? renderer->GetDisplay() : nullptr;
-    if (display && wm && !wm->IsModalInput() && display->IsDisplayReady()) display->MoveMouseCursor(x, y);
+    // Nothing may leave the thread: a cursor that cannot be drawn for want of memory is drawn
+    // at the next turn, or by the main thread.
+    try {
+      if (display && wm && !wm->IsModalInput() && display->IsDisplayReady()) display->MoveMouseCursor(x, y);
+    } catch (const std::bad_alloc&) {
+    }
     // The stop event cuts the sleep short at shut-down.
     WaitForSingleObject(self->mMouseThreadWake, x != -1 ? 16 : 250);
   }
@@ -257,6 +264,8 @@ TPlatformImpl::~TPlatformImpl() { Shutdown(); }
 void TPlatformImpl::Shutdown() {
   if (mShutDown) return;
   mShutDown = true;
+  if (mEndRequestsTaken) SetConsoleCtrlHandler(&EndRequested, FALSE);
+  mEndRequestsTaken = false;
   timeEndPeriod(1);
   mCursorImage.reset();
   StopMouseThread();
@@ -340,7 +349,22 @@ bool TPlatformImpl::CreateMainWindow() {
     RemoveMenu(menu, SC_SIZE, MF_BYCOMMAND);
   }
   SetActiveWindow(mMainWindow);
+  // A request to end from outside (Ctrl+C, the terminal or session closed, a shutdown, kill)
+  // ends the game as a window destroyed from outside does, from here on.
+  mEndRequestsTaken = SetConsoleCtrlHandler(&EndRequested, TRUE);
   return true;
+}
+
+// Called on the loop's thread, at its next look at its queue: the loop ends, and the game saves on
+// its way out.
+BOOL TPlatformImpl::EndRequested(DWORD type) {
+  switch (type) {
+    case CTRL_C_EVENT: LogError("Interrupted from the terminal (Ctrl+C, SIGINT): the game ends"); break;
+    case CTRL_CLOSE_EVENT: LogError("The terminal or the session was closed (SIGHUP): the game ends"); break;
+    default: LogError("The system asked the game to end (SIGTERM): the game ends"); break;
+  }
+  PostQuitMessage(0);
+  return TRUE;
 }
 
 TPlatformRenderer* TPlatformImpl::GetRenderer() {
@@ -767,7 +791,14 @@ LRESULT CALLBACK TPlatformImpl::WindowProc(HWND window, UINT message, WPARAM wPa
     if (message == WM_CLOSE || message == WM_ERASEBKGND || message == WM_TIMER) return message == WM_ERASEBKGND;
     return DefWindowProcA(window, message, wParam, lParam);
   }
-  return self->HandleMessage(window, message, wParam, lParam);
+  // The system calls this: nothing thrown may go back to it. Short of memory, the loop ends the
+  // game in order at its next turn.
+  try {
+    return self->HandleMessage(window, message, wParam, lParam);
+  } catch (const std::bad_alloc&) {
+    NoteOutOfMemory("the window procedure");
+    return 0;
+  }
 }
 
 LRESULT TPlatformImpl::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

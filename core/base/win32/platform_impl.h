@@ -43,6 +43,8 @@ class TPlatformImpl : public TPlatformSettingTarget {
   bool CreateMainWindow();
   void GetEvent(TPlatformEvent* event);
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  // The console control handler: a request to end from outside ends the loop, said in the log.
+  static BOOL WINAPI EndRequested(DWORD type);
 
   // Resolves the user, common and desktop folders (unless embedded without "-pq=").
   void SetUpDataFolders();
@@ -169,6 +171,7 @@ class TPlatformImpl : public TPlatformSettingTarget {
   bool mCaptureLostPending = false;
   bool mHostFullScreen = false;  // the state last asked of the host ("-pq=")
   bool mShutDown = false;
+  bool mEndRequestsTaken = false;  // the console control handler is ours (main thread)
 
   TPlatformRenderer* mRenderer = nullptr;
   TPlatformSoundManager* mSoundManager = nullptr;

@@ -3,12 +3,14 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "core/base/dll_game_state.h"
 #include "core/base/file.h"
 #include "core/base/game_state.h"
 #include "core/base/log.h"
 #include "core/base/msn_zylom_handler.h"
+#include "core/base/out_of_memory.h"
 #include "core/base/platform_services.h"
 #include "core/base/settings.h"
 #include "core/base/win32/platform_impl.h"
@@ -85,65 +87,94 @@ TStr CheatCode(const char* commandLine) {
   return TStr(at, (int)strcspn(at, " "));
 }
 
+namespace {
+
+// Room kept aside from the start and let go when memory runs out, so that the end can save,
+// log and tell.
+constexpr size_t kMemoryReserveBytes = 8u << 20;
+
+// Short of memory before or after the game's callback: logged and told in a box of fixed words
+// (the string table may be what could not be made).
+int EndShortOfMemory(TPlatformImpl* impl) {
+  ReleaseMemoryReserve();
+  LogError("Out of memory (in %s): the program ends", OutOfMemoryPlace());
+  MessageBoxA(impl ? impl->mMainWindow : nullptr, "The program ran out of memory and has to close.",
+              "Out of memory", MB_OK | MB_ICONERROR);
+  return 1;
+}
+
+}  // namespace
+
 int RunApplication(HINSTANCE instance, HINSTANCE previous, char* commandLine, int show, TGameMainFn main,
                    bool allowMultiple) {
   static char empty[] = "";
   if (!commandLine) commandLine = empty;
-  HWND harnessWindow = LoadTestHarness(&commandLine);
-  SetPlatformCommandLine(commandLine);
+  KeepMemoryReserve(kMemoryReserveBytes);
+  HWND harnessWindow = nullptr;
+  TPlatformImpl* impl = nullptr;
+  TPlatform* platform = nullptr;
+  int status = 0;
+  try {
+    harnessWindow = LoadTestHarness(&commandLine);
+    SetPlatformCommandLine(commandLine);
 
-  bool hasWnd = strstr(commandLine, "-wnd=") != nullptr;
-  bool hasCheat = strstr(commandLine, "--cheat") != nullptr;
-  if (hasWnd || strstr(commandLine, "--multiple")) allowMultiple = true;
+    bool hasWnd = strstr(commandLine, "-wnd=") != nullptr;
+    bool hasCheat = strstr(commandLine, "--cheat") != nullptr;
+    if (hasWnd || strstr(commandLine, "--multiple")) allowMultiple = true;
 
-  TPlatformImpl* impl = TPlatformImpl::Create(instance, previous, commandLine, show, allowMultiple);
+    impl = TPlatformImpl::Create(instance, previous, commandLine, show, allowMultiple);
 
-  if (hasWnd) {
-    unsigned handle = 0;
-    sscanf(strstr(commandLine, "-wnd=") + 5, "%x", &handle);
-    impl->mEmbedded = true;
-    SetSetting(kSettingActiveX, "1");
-    HWND host = (HWND)(uintptr_t)handle;
-    if (!handle || !IsWindow(host)) ExitProcess((UINT)-1);
-    impl->mHostWindow = host;
+    if (hasWnd) {
+      unsigned handle = 0;
+      sscanf(strstr(commandLine, "-wnd=") + 5, "%x", &handle);
+      impl->mEmbedded = true;
+      SetSetting(kSettingActiveX, "1");
+      HWND host = (HWND)(uintptr_t)handle;
+      if (!handle || !IsWindow(host)) ExitProcess((UINT)-1);
+      impl->mHostWindow = host;
+    }
+    if (strstr(commandLine, "-msn")) EnableMsnHost();
+    if (strstr(commandLine, "-zylom")) EnableZylomHost();
+    bool axTest = strstr(commandLine, "--axtest") != nullptr;
+    if (axTest) impl->mEmbedded = impl->mActiveXTest = true;
+
+    impl->SetUpDataFolders();
+    // The log opens before the working folder changes, so that the change reaches it.
+    if (!impl->mEmbedded || TPlatform::IsPqMode())
+      SetLogPath(impl->mUserFolder.c_str());
+    else
+      SetLogPath(nullptr);
+    impl->ApplyWorkingFolder();
+
+    platform = new TPlatform(impl);
+    impl->CreateMainWindow();
+    if (axTest) {
+      impl->mHostWindow = impl->mMainWindow;
+      SetSetting(kSettingActiveX, "1");
+    }
+    platform->GetSoundManager()->Start();
+    platform->GetRenderer();
+
+    SetSetting(SettingKey(kSettingInstallKey), ShortPathName(impl->mProgramPath));
+    SetSetting(kSettingStartupDir, impl->mStartFolder);
+    if (hasCheat) SetSetting(SettingKey(kSettingCheatCode), CheatCode(commandLine));
+    if (const char* options = strstr(commandLine, "options=")) ApplyOptionPairs(options + 8);
+    if (TPlatform::IsPqMode()) EnableMsnHost();
+    LoadPluginModules(impl->mProgramFolder);
+
+    TGameState* store = TGameState::GetInstance();
+    store->SetState("cmdline", commandLine);
+    store->SetState("commondatadir", impl->mCommonFolder);
+    store->SetState("userdatadir", impl->mUserFolder);
+  } catch (const std::bad_alloc&) {
+    NoteOutOfMemory("the program's start");
+    status = EndShortOfMemory(impl);
   }
-  if (strstr(commandLine, "-msn")) EnableMsnHost();
-  if (strstr(commandLine, "-zylom")) EnableZylomHost();
-  bool axTest = strstr(commandLine, "--axtest") != nullptr;
-  if (axTest) impl->mEmbedded = impl->mActiveXTest = true;
 
-  impl->SetUpDataFolders();
-  // The log opens before the working folder changes, so that the change reaches it.
-  if (!impl->mEmbedded || TPlatform::IsPqMode())
-    SetLogPath(impl->mUserFolder.c_str());
-  else
-    SetLogPath(nullptr);
-  impl->ApplyWorkingFolder();
-
-  auto* platform = new TPlatform(impl);
-  impl->CreateMainWindow();
-  if (axTest) {
-    impl->mHostWindow = impl->mMainWindow;
-    SetSetting(kSettingActiveX, "1");
-  }
-  platform->GetSoundManager()->Start();
-  platform->GetRenderer();
-
-  SetSetting(SettingKey(kSettingInstallKey), ShortPathName(impl->mProgramPath));
-  SetSetting(kSettingStartupDir, impl->mStartFolder);
-  if (hasCheat) SetSetting(SettingKey(kSettingCheatCode), CheatCode(commandLine));
-  if (const char* options = strstr(commandLine, "options=")) ApplyOptionPairs(options + 8);
-  if (TPlatform::IsPqMode()) EnableMsnHost();
-  LoadPluginModules(impl->mProgramFolder);
-
-  TGameState* store = TGameState::GetInstance();
-  store->SetState("cmdline", commandLine);
-  store->SetState("commondatadir", impl->mCommonFolder);
-  store->SetState("userdatadir", impl->mUserFolder);
-
-  if (main) main(platform, commandLine);
+  // The callback ends in order by itself, short of memory too.
+  if (main && status == 0) main(platform, commandLine);
 
   PostMessageA(harnessWindow, WM_QUIT, 0, 0);
   delete platform;
-  return 0;
+  return status;
 }

@@ -352,13 +352,14 @@ void TDXContext::BlendCursorRuns(const DDSURFACEDESC2& locked, const std::list<T
 
 bool TDXContext::BuildRuns(TTextureData& data, std::list<TCursorRun>& runs, bool alphaImage) {
   runs.clear();
-  uint32_t* pixels = nullptr;
-  int pitch = 0;
-  if (!data.Lock(pixels, pitch)) {
+  TTextureDataLock lock(data);
+  if (!lock) {
     mLost = true;
     mSurfacesFailed = true;
     return false;
   }
+  const uint32_t* pixels = lock.pixels;
+  const int pitch = lock.pitch;
   int width = (int)std::min(data.GetPaddedWidth(), data.GetSurfaceWidth());
   int height = (int)std::min(data.GetPaddedHeight(), data.GetSurfaceHeight());
   for (int y = 0; y < height; ++y) {
@@ -380,7 +381,6 @@ bool TDXContext::BuildRuns(TTextureData& data, std::list<TCursorRun>& runs, bool
       runs.push_back(std::move(run));
     }
   }
-  data.Unlock();
   return true;
 }
 

@@ -4,6 +4,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include <jpeglib.h>
@@ -51,6 +52,7 @@ struct JpegDecode {
   TFile* file = nullptr;
   unsigned char* pixels = nullptr;
   bool created = false;
+  bool outOfMemory = false;  // the pixels could not be had
 };
 
 // Four bytes a pixel of CMYK to three of RGB, in place (the row holds side x 4 bytes). Each
@@ -91,7 +93,10 @@ bool DecodeJpeg(JpegDecode* d, int* width, int* height, int* side) {
   int h = (int)cinfo->output_height;
   int s = ImageSideFor(w, h);
   d->pixels = AllocImagePixels(s);
-  if (!d->pixels) return false;
+  if (!d->pixels) {
+    d->outOfMemory = true;
+    return false;
+  }
   size_t rowLength = (size_t)s * 4;
   while (cinfo->output_scanline < cinfo->output_height) {
     JSAMPROW row = d->pixels + (size_t)cinfo->output_scanline * rowLength;
@@ -119,6 +124,7 @@ bool ReadJpegImage(const char* path, unsigned char** pixels, int* width, int* he
   if (d.created) jpeg_destroy_decompress(&d.cinfo);
   FileClose(d.file);
   if (!ok) {
+    if (d.outOfMemory) LogError("ReadJpegImage: %s: out of memory", path);
     FreeImagePixels(d.pixels);
     return false;
   }
@@ -184,82 +190,90 @@ bool ReadJp2Image(const char* path, unsigned char** pixels, int* width, int* hei
   opj_image_t* image = nullptr;
   unsigned char* buffer = nullptr;
   bool ok = false;
-  do {
-    if (!stream || !codec) break;
-    opj_set_info_handler(codec, Jp2Quiet, nullptr);
-    opj_set_warning_handler(codec, Jp2Quiet, nullptr);
-    opj_set_error_handler(codec, Jp2Quiet, nullptr);
-    opj_dparameters_t parameters;
-    opj_set_default_decoder_parameters(&parameters);
-    if (!opj_setup_decoder(codec, &parameters)) break;
-    if (!opj_read_header(stream, codec, &image) || !image) break;
-    if (image->x1 <= image->x0 || image->y1 <= image->y0) break;
-    if (image->x1 - image->x0 > (OPJ_UINT32)kMaxImageSide || image->y1 - image->y0 > (OPJ_UINT32)kMaxImageSide) break;
-    if (!opj_decode(codec, stream, image) || !opj_end_decompress(codec, stream)) break;
+  // The decoder's own allocations fail as errors; ours throw: either way the picture is not made.
+  try {
+    do {
+      if (!stream || !codec) break;
+      opj_set_info_handler(codec, Jp2Quiet, nullptr);
+      opj_set_warning_handler(codec, Jp2Quiet, nullptr);
+      opj_set_error_handler(codec, Jp2Quiet, nullptr);
+      opj_dparameters_t parameters;
+      opj_set_default_decoder_parameters(&parameters);
+      if (!opj_setup_decoder(codec, &parameters)) break;
+      if (!opj_read_header(stream, codec, &image) || !image) break;
+      if (image->x1 <= image->x0 || image->y1 <= image->y0) break;
+      if (image->x1 - image->x0 > (OPJ_UINT32)kMaxImageSide || image->y1 - image->y0 > (OPJ_UINT32)kMaxImageSide) break;
+      if (!opj_decode(codec, stream, image) || !opj_end_decompress(codec, stream)) break;
 
-    int w = (int)(image->x1 - image->x0);
-    int h = (int)(image->y1 - image->y0);
-    // Colour components in order, and the opacity component: the one flagged as alpha, else
-    // the one after the colours (a fourth of a colour image, a second of a grey one).
-    std::vector<int> colours;
-    int alpha = -1;
-    for (OPJ_UINT32 i = 0; i < image->numcomps; ++i) {
-      if (!UsableComponent(image->comps[i])) continue;
-      if (image->comps[i].alpha && alpha < 0)
-        alpha = (int)i;
-      else if (!image->comps[i].alpha)
-        colours.push_back((int)i);
-    }
-    if (colours.empty()) break;
-    bool grey = image->color_space == OPJ_CLRSPC_GRAY || colours.size() < 3;
-    size_t colourCount = grey ? 1 : 3;
-    if (alpha < 0 && colours.size() > colourCount) alpha = colours[colourCount];
-    // The colour box may say the colours are Y, Cb and Cr.
-    bool sycc = !grey && image->color_space == OPJ_CLRSPC_SYCC;
-    Channel red, green, blue, opacity;
-    red.comp = &image->comps[colours[0]];
-    green.comp = grey ? red.comp : &image->comps[colours[1]];
-    blue.comp = grey ? red.comp : &image->comps[colours[2]];
-    if (alpha >= 0) opacity.comp = &image->comps[alpha];
-    for (Channel* c : {&red, &green, &blue, &opacity}) {
-      c->originX = image->x0;
-      c->originY = image->y0;
-    }
-
-    int s = ImageSideFor(w, h);
-    buffer = AllocImagePixels(s);
-    if (!buffer) break;
-    size_t rowLength = (size_t)s * 4;
-    for (int y = 0; y < h; ++y) {
-      unsigned char* row = buffer + (size_t)y * rowLength;
-      for (int x = 0; x < w; ++x) {
-        unsigned char* p = row + (size_t)x * 4;
-        if (sycc) {
-          unsigned char rgb[3];
-          SyccToRgb(red.Sample(x, y), green.Sample(x, y), blue.Sample(x, y), rgb);
-          p[0] = rgb[2];
-          p[1] = rgb[1];
-          p[2] = rgb[0];
-        } else {
-          p[0] = (unsigned char)blue.Sample(x, y);
-          p[1] = (unsigned char)green.Sample(x, y);
-          p[2] = (unsigned char)red.Sample(x, y);
-        }
-        p[3] = opacity.comp ? (unsigned char)opacity.Sample(x, y) : 255;
+      int w = (int)(image->x1 - image->x0);
+      int h = (int)(image->y1 - image->y0);
+      // Colour components in order, and the opacity component: the one flagged as alpha, else
+      // the one after the colours (a fourth of a colour image, a second of a grey one).
+      std::vector<int> colours;
+      int alpha = -1;
+      for (OPJ_UINT32 i = 0; i < image->numcomps; ++i) {
+        if (!UsableComponent(image->comps[i])) continue;
+        if (image->comps[i].alpha && alpha < 0)
+          alpha = (int)i;
+        else if (!image->comps[i].alpha)
+          colours.push_back((int)i);
       }
-      // Stretch the border so filtering at the edges sees the image, not black.
-      for (int x = w; x < s; ++x) memcpy(row + (size_t)x * 4, row + (size_t)(w - 1) * 4, 4);
-    }
-    for (int y = h; y < s; ++y) memcpy(buffer + (size_t)y * rowLength, buffer + (size_t)(h - 1) * rowLength, rowLength);
+      if (colours.empty()) break;
+      bool grey = image->color_space == OPJ_CLRSPC_GRAY || colours.size() < 3;
+      size_t colourCount = grey ? 1 : 3;
+      if (alpha < 0 && colours.size() > colourCount) alpha = colours[colourCount];
+      // The colour box may say the colours are Y, Cb and Cr.
+      bool sycc = !grey && image->color_space == OPJ_CLRSPC_SYCC;
+      Channel red, green, blue, opacity;
+      red.comp = &image->comps[colours[0]];
+      green.comp = grey ? red.comp : &image->comps[colours[1]];
+      blue.comp = grey ? red.comp : &image->comps[colours[2]];
+      if (alpha >= 0) opacity.comp = &image->comps[alpha];
+      for (Channel* c : {&red, &green, &blue, &opacity}) {
+        c->originX = image->x0;
+        c->originY = image->y0;
+      }
 
-    *pixels = buffer;
-    buffer = nullptr;
-    *width = w;
-    *height = h;
-    *side = s;
-    if (hasAlpha) *hasAlpha = opacity.comp != nullptr;
-    ok = true;
-  } while (false);
+      int s = ImageSideFor(w, h);
+      buffer = AllocImagePixels(s);
+      if (!buffer) {
+        LogError("ReadJp2Image: %s: out of memory", path);
+        break;
+      }
+      size_t rowLength = (size_t)s * 4;
+      for (int y = 0; y < h; ++y) {
+        unsigned char* row = buffer + (size_t)y * rowLength;
+        for (int x = 0; x < w; ++x) {
+          unsigned char* p = row + (size_t)x * 4;
+          if (sycc) {
+            unsigned char rgb[3];
+            SyccToRgb(red.Sample(x, y), green.Sample(x, y), blue.Sample(x, y), rgb);
+            p[0] = rgb[2];
+            p[1] = rgb[1];
+            p[2] = rgb[0];
+          } else {
+            p[0] = (unsigned char)blue.Sample(x, y);
+            p[1] = (unsigned char)green.Sample(x, y);
+            p[2] = (unsigned char)red.Sample(x, y);
+          }
+          p[3] = opacity.comp ? (unsigned char)opacity.Sample(x, y) : 255;
+        }
+        // Stretch the border so filtering at the edges sees the image, not black.
+        for (int x = w; x < s; ++x) memcpy(row + (size_t)x * 4, row + (size_t)(w - 1) * 4, 4);
+      }
+      for (int y = h; y < s; ++y) memcpy(buffer + (size_t)y * rowLength, buffer + (size_t)(h - 1) * rowLength, rowLength);
+
+      *pixels = buffer;
+      buffer = nullptr;
+      *width = w;
+      *height = h;
+      *side = s;
+      if (hasAlpha) *hasAlpha = opacity.comp != nullptr;
+      ok = true;
+    } while (false);
+  } catch (const std::bad_alloc&) {
+    LogError("ReadJp2Image: %s: out of memory", path);
+  }
   FreeImagePixels(buffer);
   if (image) opj_image_destroy(image);
   if (codec) opj_destroy_codec(codec);

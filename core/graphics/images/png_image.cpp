@@ -7,6 +7,7 @@
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "core/base/file.h"
 #include "core/base/log.h"
@@ -152,9 +153,17 @@ int LoadPngImage(const char* name, unsigned char** pixels, int* width, int* heig
 
 namespace {
 
+// Called by the library (C): nothing may be thrown back through it. Memory that cannot hold the
+// bytes is the library's error, raised once out of the handler.
 void PngWrite(png_structp png, png_bytep data, png_size_t length) {
   auto* out = (std::vector<uint8_t>*)png_get_io_ptr(png);
-  out->insert(out->end(), data, data + length);
+  bool stored = true;
+  try {
+    out->insert(out->end(), data, data + length);
+  } catch (const std::bad_alloc&) {
+    stored = false;
+  }
+  if (!stored) png_error(png, "out of memory");
 }
 
 // Kept outside the frame setjmp saves, like the decoder's state.

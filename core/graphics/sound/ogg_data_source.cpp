@@ -13,6 +13,7 @@
 
 #include "core/base/file.h"
 #include "core/base/log.h"
+#include "core/base/out_of_memory.h"
 #include "core/graphics/sound/mem_data_source.h"
 #include "core/graphics/sound/sound_manager.h"
 
@@ -21,6 +22,12 @@ namespace {
 // Sounds that decode into memory are short; a header claiming more than this is not trusted
 // with one allocation, and the sound decodes as it plays instead.
 constexpr uint64_t kMaxMemoryBytes = 32u << 20;
+
+// The Vorbis decoder uses an allocation that failed instead of reporting it: it is entered only
+// with this much room (far more than a stream's decoding state). Without it the sound is not
+// made, or ends there, and the game plays on.
+constexpr size_t kDecodeRoom = 4u << 20;
+bool RoomToDecode() { return HasMemoryRoom(kDecodeRoom); }
 
 }  // namespace
 
@@ -101,6 +108,7 @@ bool TOggDataSource::Open(TStr name, bool stream) {
   Close();
   auto d = std::make_unique<Decoder>();
   if (!d->input.Open(name, 0) && !d->input.Open(name + TStr(".ogg"), 0)) return false;
+  if (!RoomToDecode()) return false;
   int result;
   if (stream) {
     d->streamed = true;
@@ -135,11 +143,12 @@ bool TOggDataSource::Open(TStr name, bool stream) {
   mLength = (uint64_t)frames * (uint64_t)mChannels * 2;
   mDecoder = std::move(d);
   mPosition = 0;
-  ov_pcm_seek(&mDecoder->file, 0);
+  if (RoomToDecode()) ov_pcm_seek(&mDecoder->file, 0);
   return true;
 }
 
 long TOggDataSource::Decode(char* out, int count) {
+  if (!RoomToDecode()) return 0;
   int link = 0;
   long n = ov_read(&mDecoder->file, out, count, 0, 2, 1, &link);
   if (n <= 0) return 0;  // the end, or a decoding error: either ends the read
@@ -156,7 +165,7 @@ long TOggDataSource::Decode(char* out, int count) {
 bool TOggDataSource::SeekTo(uint64_t position) {
   uint64_t block = (uint64_t)mChannels * 2;
   mPending.clear();
-  if (ov_pcm_seek(&mDecoder->file, (ogg_int64_t)(position / block)) != 0) return false;
+  if (!RoomToDecode() || ov_pcm_seek(&mDecoder->file, (ogg_int64_t)(position / block)) != 0) return false;
   mPosition = position;
   // A position inside a sample frame starts with the rest of that frame.
   uint64_t rest = position % block;

@@ -32,13 +32,14 @@ TSoundManager::TSoundManager(bool serviceThread) : mServiceThread(serviceThread)
 
 TSoundManager::~TSoundManager() {
   StopStreamThread();
-  Lock();
-  // Streams may outlive the manager in the instances the game still holds: they let go of
-  // their buffers and of the manager now.
-  for (auto& stream : mStreams) stream->Detach();
-  mStreams.clear();
-  ReleaseDevice();
-  Unlock();
+  {
+    TSoundManagerLock lock(this);
+    // Streams may outlive the manager in the instances the game still holds: they let go of
+    // their buffers and of the manager now.
+    for (auto& stream : mStreams) stream->Detach();
+    mStreams.clear();
+    ReleaseDevice();
+  }
   TSoundManager* self = this;
   gInstance.compare_exchange_strong(self, nullptr);
   CloseHandle(mStopEvent);
@@ -51,14 +52,12 @@ void TSoundManager::Lock() { WaitForSingleObject(mMutex, INFINITE); }
 
 void TSoundManager::Unlock() { ReleaseMutex(mMutex); }
 
-bool TSoundManager::Initialize() {
-  if (mInitialized) return true;
-  Lock();
+// The device and the primary buffer; the lock held. False (logged) leaves neither.
+bool TSoundManager::OpenDevice() {
   IDirectSound* device = nullptr;
   HRESULT hr = DirectSoundCreate(nullptr, &device, nullptr);
   if (FAILED(hr)) {
     DxLog(hr, kUnitSoundManager, __LINE__);
-    Unlock();
     return false;
   }
   DSCAPS caps{};
@@ -69,7 +68,6 @@ bool TSoundManager::Initialize() {
   if (FAILED(hr)) {
     DxLog(hr, kUnitSoundManager, __LINE__);
     device->Release();
-    Unlock();
     return false;
   }
   DSBUFFERDESC desc{};
@@ -80,7 +78,6 @@ bool TSoundManager::Initialize() {
   if (FAILED(hr)) {
     DxLog(hr, kUnitSoundManager, __LINE__);
     device->Release();
-    Unlock();
     return false;
   }
   WAVEFORMATEX format{WAVE_FORMAT_PCM, 2, 44100, 176400, 4, 16, 0};
@@ -89,7 +86,15 @@ bool TSoundManager::Initialize() {
   mPrimary = primary;
   mCleanupClock.Reset();
   mCleanupClock.Start();
-  Unlock();
+  return true;
+}
+
+bool TSoundManager::Initialize() {
+  if (mInitialized) return true;
+  {
+    TSoundManagerLock lock(this);
+    if (!OpenDevice()) return false;
+  }
 
   if (mServiceThread) {
     mStopping = false;
@@ -97,9 +102,8 @@ bool TSoundManager::Initialize() {
     mThread = CreateThread(nullptr, 0, &TSoundManager::StreamThreadProc, this, 0, nullptr);
     if (!mThread) {
       LogError("TSoundManager::Initialize: the stream thread could not be started");
-      Lock();
+      TSoundManagerLock lock(this);
       ReleaseDevice();
-      Unlock();
       return false;
     }
   }
@@ -117,13 +121,14 @@ void TSoundManager::ReleaseDevice() {
 DWORD TSoundManager::StreamThreadProc(void* argument) {
   TSoundManager* manager = (TSoundManager*)argument;
   while (WaitForSingleObject(manager->mStopEvent, kServicePeriodMs) == WAIT_TIMEOUT) {
-    manager->Lock();
+    // Nothing may leave the thread: a pass that fails (short of memory, say) is lost, and the
+    // streams are refilled at the next.
     try {
+      TSoundManagerLock lock(manager);
       if (!manager->mStopping) manager->ServiceStreams();
     } catch (...) {
       LogError("TSoundManager::StreamThreadProc: a service pass failed");
     }
-    manager->Unlock();
   }
   return 0;
 }
@@ -138,80 +143,68 @@ void TSoundManager::StopStreamThread() {
 }
 
 void TSoundManager::Update() {
-  Lock();
+  TSoundManagerLock lock(this);
   std::vector<std::shared_ptr<TSoundStream>> streams(mStreams.begin(), mStreams.end());
   for (auto& stream : streams)
     if (stream) stream->Update();
-  Unlock();
 }
 
 void TSoundManager::SetActive(bool active) {
-  Lock();
+  TSoundManagerLock lock(this);
   mActive = active;
   std::vector<std::shared_ptr<TSoundStream>> streams(mStreams.begin(), mStreams.end());
   for (auto& stream : streams) stream->SetPauseSwitch(!active);
   if (active) ApplyVolumes();
-  Unlock();
 }
 
 bool TSoundManager::IsActive() {
-  Lock();
-  bool active = mActive;
-  Unlock();
-  return active;
+  TSoundManagerLock lock(this);
+  return mActive;
 }
 
 float TSoundManager::GetVolume(int group) {
-  Lock();
+  TSoundManagerLock lock(this);
   float volume = mMasterVolume;
   auto found = mGroupVolumes.find(group);
   if (found != mGroupVolumes.end()) volume *= found->second;
-  Unlock();
   return volume;
 }
 
 void TSoundManager::SetMasterVolume(float volume) {
-  Lock();
+  TSoundManagerLock lock(this);
   mMasterVolume = volume;
   ApplyVolumes();
-  Unlock();
 }
 
 void TSoundManager::SetGroupVolume(int group, float volume) {
-  Lock();
+  TSoundManagerLock lock(this);
   mGroupVolumes[group] = volume;
   ApplyVolumes();
-  Unlock();
 }
 
 void TSoundManager::ApplyVolumes() {
-  Lock();
+  TSoundManagerLock lock(this);
   for (auto& stream : mStreams) stream->SetVolume(GetVolume(stream->GetGroup()));
-  Unlock();
 }
 
 void TSoundManager::AddStream(std::shared_ptr<TSoundStream> stream) {
   if (!stream) return;
-  Lock();
+  TSoundManagerLock lock(this);
   mStreams.push_back(std::move(stream));
-  Unlock();
 }
 
 void TSoundManager::RemoveStream(TSoundStream* stream) {
-  Lock();
+  TSoundManagerLock lock(this);
   mStreams.remove_if([stream](const std::shared_ptr<TSoundStream>& s) { return s.get() == stream; });
-  Unlock();
 }
 
 int TSoundManager::GetStreamCount() {
-  Lock();
-  int count = (int)mStreams.size();
-  Unlock();
-  return count;
+  TSoundManagerLock lock(this);
+  return (int)mStreams.size();
 }
 
 void TSoundManager::ServiceStreams() {
-  Lock();
+  TSoundManagerLock lock(this);
   if (mCleanupClock.GetTime() > kCleanupPeriodMs) {
     mCleanupClock.Reset();
     mCleanupClock.Start();
@@ -232,5 +225,4 @@ void TSoundManager::ServiceStreams() {
     mNextRefill = (start + take) % count;
   }
   for (auto& stream : due) stream->Refill(false);
-  Unlock();
 }

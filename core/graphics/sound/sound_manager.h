@@ -65,6 +65,7 @@ class TSoundManager : public TPlatformSoundManager {
   static DWORD StreamThreadProc(void* manager);
   void ApplyVolumes();
   void StopStreamThread();
+  bool OpenDevice();
   void ReleaseDevice();
 
   bool mServiceThread;

@@ -137,18 +137,17 @@ void TButton::SetSound(TStr name, int index) {
 }
 
 void TButton::SetMask(const std::shared_ptr<TTexture>& texture) {
-  uint32_t* pixels = nullptr;
-  int pitch = 0;
-  if (!texture || !texture->Lock(pixels, pitch)) return;
+  TTextureData* data = texture ? texture->GetData() : nullptr;
+  if (!data) return;
+  TTextureDataLock lock(*data);
+  if (!lock) return;
   int w = texture->GetWidth(), h = texture->GetHeight();
-  TTextureData* data = texture->GetData();
-  int mx = data ? (int)data->GetMarginX() : 0, my = data ? (int)data->GetMarginY() : 0;
+  int mx = (int)data->GetMarginX(), my = (int)data->GetMarginY();
   mMask.assign((size_t)w * h, 0);
   for (int y = 0; y < h; y++)
-    for (int x = 0; x < w; x++) mMask[(size_t)y * w + x] = pixels[(size_t)(y + my) * pitch + x + mx];
+    for (int x = 0; x < w; x++) mMask[(size_t)y * w + x] = lock.pixels[(size_t)(y + my) * lock.pitch + x + mx];
   mMaskWidth = w;
   mMaskHeight = h;
-  texture->Unlock();
 }
 
 void TButton::SetAction(Action* action) { mAction.reset(action); }

@@ -12,6 +12,7 @@
 #include "core/base/failure.h"
 #include "core/base/log.h"
 #include "tests/support/host_file.h"
+#include "tests/support/short_memory.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -150,4 +151,21 @@ TEST_F(LogTest, ErrorsAlsoGoToStandardError) {
   for (std::string line; std::getline(file, line);)
     if (std::regex_match(line, m, kEntry)) messages.push_back(m[2]);
   EXPECT_EQ(messages, (std::vector<std::string>{"just a note", "Lua error: mainloop.lua:3: boom", "parse error!"}));
+}
+
+// Short of memory, an entry is still written, its message cut to what a buffer on the stack holds
+// when the whole of it cannot be made: the log says what went wrong when memory ran out.
+TEST_F(LogTest, EntriesAreWrittenWhenTheirMessageCannotBeMade) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' own address space is beyond any limit";
+#endif
+  const std::string longText(1u << 20, 'x');  // more than the room the child has
+  ChildEnd end = InShortMemoryChild(64u << 10, [&] {
+    LogError("short of memory %d: %s", 42, longText.c_str());
+    return true;
+  });
+  EXPECT_TRUE(end.exited && end.status == 0) << end.Describe();
+  std::string log = ReadHostFile(mFile);
+  EXPECT_NE(log.find(": short of memory 42: xxxx"), std::string::npos) << log.substr(0, 200);
+  EXPECT_LT(log.size(), 1024u);
 }

@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "core/base/cipher.h"
 #include "core/base/file.h"
@@ -18,6 +19,7 @@
 #include "core/base/settings.h"
 #include "tests/support/host_file.h"
 #include "tests/support/other_user.h"
+#include "tests/support/short_memory.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -591,3 +593,25 @@ TEST_F(PrefsTest, MissingKeyIsLoggedAndUsersBeyondTheLimitAreRefused) {
 }
 
 }  // namespace
+
+// The closing save the destructor makes, short of memory, leaves the file as it was last saved
+// and says so, instead of ending the process (a destructor must not throw).
+TEST_F(PrefsTest, TheClosingSaveShortOfMemoryKeepsTheFile) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' own address space is beyond any limit";
+#endif
+  {
+    TPrefs prefs(true);
+    prefs.SetString("name", "Ann", 0, false);
+  }
+  const std::string saved = ReadHostFile(PrefsPath());
+  ASSERT_FALSE(saved.empty());
+  auto prefs = std::make_unique<TPrefs>(true);
+  prefs->SetString("name", std::string(1u << 20, 'x').c_str(), 1, false);  // more than the room left
+  ChildEnd end = InShortMemoryChild(16u << 10, [&] {
+    prefs.reset();
+    return true;
+  });
+  EXPECT_TRUE(end.exited && end.status == 0) << end.Describe();
+  EXPECT_EQ(ReadHostFile(PrefsPath()), saved);
+}

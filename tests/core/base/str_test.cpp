@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/base/str.h"
+#include "tests/support/short_memory.h"
 
 TEST(StrTest, RecordsAndCapacities) {
   TStr empty;
@@ -321,4 +322,21 @@ TEST(StrTest, FormattingOfAnyLength) {
   p.Printf("%s=%d", "n", 5);
   EXPECT_STREQ(p.c_str(), "n=5");
   EXPECT_STREQ(TStr::Format("%s", "100%d").c_str(), "100%d");
+}
+
+// A string that memory cannot hold fails as the standard containers do (std::bad_alloc, which
+// the program's loop turns into an orderly end), never by ending the process.
+TEST(StrTest, AStringMemoryCannotHoldThrows) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' own address space is beyond any limit";
+#endif
+  ChildEnd end = InShortMemoryChild(0, [] {
+    try {
+      TStr big(nullptr, 1 << 24);
+    } catch (const std::bad_alloc&) {
+      return true;
+    }
+    return false;
+  });
+  EXPECT_TRUE(end.exited && end.status == 0) << end.Describe();
 }

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/base/out_of_memory.h"
 #include "core/base/settings.h"
 #include "core/script/lib_aux.h"
 #include "core/script/state.h"
@@ -251,6 +252,30 @@ TEST(ScriptMemory, AStringThatCannotBeMadeLeavesNothingInTheStringTable) {
   EXPECT_STREQ(lua_tostring(L, -1), text);
   lua_close(L);
   EXPECT_EQ(budget.used, 0u);
+}
+
+// A memory error, whoever catches it (here a script's own pcall), is noted for the host, which
+// ends in order; one raised outside any protected call (native code calling the API) reaches
+// that native caller as std::bad_alloc instead of ending the process.
+TEST(ScriptMemory, AMemoryErrorIsToldToTheHost) {
+  Budget budget;
+  lua_State *L = luaE_openwith(BudgetAlloc, &budget);
+  ASSERT_NE(L, nullptr);
+  OpenAllLibraries(L);
+  ResetOutOfMemory();
+  std::string error;
+  ASSERT_EQ(RunCode(L, "x = 1", &error), 0) << error;
+  EXPECT_FALSE(IsOutOfMemory());
+  budget.limit = budget.used + (64u << 10);
+  EXPECT_EQ(RunCode(L, "caught = not pcall(string.rep, 'x', 2^20)", &error), 0) << error;
+  EXPECT_TRUE(IsOutOfMemory());
+  EXPECT_STREQ(OutOfMemoryPlace(), "a script");
+  ResetOutOfMemory();
+  EXPECT_THROW(lua_pushlstring(L, std::string(1u << 20, 'x').c_str(), 1u << 20), std::bad_alloc);
+  EXPECT_TRUE(IsOutOfMemory());
+  ResetOutOfMemory();
+  budget.limit = SIZE_MAX;
+  lua_close(L);
 }
 
 // The string table keeps the size that the strings of the last cycle needed, garbage included:

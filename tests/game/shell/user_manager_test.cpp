@@ -412,7 +412,9 @@ TEST_F(UserManagerTest, PreferencesCutAnywhereNeverLeaveAPlayerWithoutAName) {
         EXPECT_TRUE(name == "Ada" || name == "Bea" || name == "Cid") << u << " '" << name << "'";
         EXPECT_EQ(now->GetPrefs()->GetString("savegame", "", u).c_str(), name + "_save");
       }
-      if (current >= 0) EXPECT_STREQ(now->GetCurrentUserName().c_str(), "Bea");
+      if (current >= 0) {
+        EXPECT_STREQ(now->GetCurrentUserName().c_str(), "Bea");
+      }
     };
     std::vector<size_t> cuts = {0};
     size_t start = 0;

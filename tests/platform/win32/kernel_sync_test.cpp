@@ -8,6 +8,7 @@
 #include <atomic>
 #include <fstream>
 #include <functional>
+#include <new>
 #include <string>
 #include <thread>
 
@@ -72,6 +73,22 @@ TEST(KernelSyncTest, ThreadReportsStillActiveUntilItEnds) {
   SetEvent(gate);
   EXPECT_EQ(Join(t), 7u);
   CloseHandle(gate);
+}
+
+// A thread procedure that lets memory's failure through ends its own thread, as out of memory,
+// with the mutexes it held abandoned; the process goes on.
+TEST(KernelSyncTest, AThreadThatRunsOutOfMemoryEndsAlone) {
+  HANDLE mutex = CreateMutexA(nullptr, FALSE, nullptr);
+  auto body = [&]() -> DWORD {
+    WaitForSingleObject(mutex, INFINITE);
+    throw std::bad_alloc();
+  };
+  HANDLE t = StartThread(&body);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(Join(t), (DWORD)ERROR_NOT_ENOUGH_MEMORY);
+  EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_ABANDONED);
+  ReleaseMutex(mutex);
+  CloseHandle(mutex);
 }
 
 TEST(KernelSyncTest, MutexIsRecursivePerThreadAndExcludesOthers) {

@@ -1,9 +1,11 @@
 // The software cursor: images converted to runs, drawing on the screen and taking it off again
 // bit for bit, leaving the window, rebuilding after a loss, running out of memory, the cursor
 // icon made through GDI, and the mouse thread drawing while the main thread presents.
+#include <new>
 #include <thread>
 
 #include "tests/core/graphics/directx/display_fixture.h"
+#include "tests/support/failing_new.h"
 
 using namespace displaytest;
 namespace TD = TestControl::Display;
@@ -230,6 +232,24 @@ TEST_F(CursorTest, ColourKeyAndAlphaImagesBecomeRuns) {
   EXPECT_EQ(alphaRuns.front().pixels[0].inverseAlpha, 255 - 0x80);
   EXPECT_EQ(alphaRuns.front().pixels[0].value[0], 0x80 * 0xFF);
   EXPECT_EQ(alphaRuns.front().pixels[1].inverseAlpha, 0);
+}
+
+// An image whose runs cannot be made for want of memory leaves its pixels unlocked: it can be
+// locked (and drawn, or made a cursor) again.
+TEST_F(CursorTest, AnImageThatRunsOutOfMemoryIsLeftUnlocked) {
+  OpenWith(true);
+  std::vector<uint32_t> pixels((size_t)16 * 16, 0xFF102030u);
+  for (uint8_t flags : {(uint8_t)0, (uint8_t)kTextureAlpha}) {
+    std::shared_ptr<TTexture> image = Image(16, 16, pixels, flags);
+    {
+      FailingNew::Scope out;
+      EXPECT_THROW(display->SetMouseCursor(image, 0, 0, flags != 0), std::bad_alloc);
+    }
+    uint32_t* p = nullptr;
+    int pitch = 0;
+    EXPECT_TRUE(image->Lock(p, pitch)) << (int)flags;
+    image->Unlock();
+  }
 }
 
 TEST_F(CursorTest, SixteenBitScreensBlendEachChannelAtItsMask) {

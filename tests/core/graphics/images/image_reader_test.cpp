@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "core/base/file.h"
+#include "core/base/log.h"
 #include "core/graphics/images/image_reader.h"
 #include "core/graphics/images/jpeg2000.h"
 #include "core/graphics/images/png_image.h"
 #include "tests/core/graphics/image_fixtures.h"
 #include "tests/support/host_file.h"
+#include "tests/support/short_memory.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -490,4 +492,67 @@ TEST_F(ImageTest, CmykJpegsLoadAsRgb) {
     for (int i = 0; i < d.width * 3; ++i)
       worst = std::max(worst, std::abs((int)d.pixels[(size_t)y * d.side * 4 + i] - (int)reference[(size_t)y * d.width * 3 + i]));
   EXPECT_LE(worst, 1);
+}
+
+// A picture whose pixels memory cannot hold (a row of 2049 pixels makes a buffer of 4096 x 4096)
+// is a load failure, said in the log with the file's name, and nothing is left allocated; the
+// decoding never ends the process. Each reader in a child with a little room left.
+TEST_F(ImageTest, APictureMemoryCannotHoldFailsAndIsLogged) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' own address space is beyond any limit";
+#endif
+  const int width = 2049;
+  std::vector<unsigned char> rgb((size_t)width * 3, 100);
+  std::vector<uint32_t> argb(width, 0xFF406080u);
+  ASSERT_TRUE(WritePng(mTemp.File("wide.png"), ArgbPng(width, 1, argb)));
+  Put("wide.jpg", EncodeJpeg(width, 1, rgb));
+  ASSERT_TRUE(WriteJp2(mTemp.File("wide.jp2"), Jp2(OPJ_CODEC_JP2, width, 1, 8, false, OPJ_CLRSPC_GRAY,
+                                                  {std::vector<int>(width, 9)})));
+  const struct {
+    const char* file;
+    const char* line;
+    bool (*read)(const std::string& path);
+  } cases[] = {
+      {"wide.png", "LoadPngImage: ", [](const std::string& path) {
+         Decoded d;
+         ReadPng(path, &d);
+         return !d.ok && !d.pixels;
+       }},
+      {"wide.jpg", "ReadJpegImage: ", [](const std::string& path) {
+         unsigned char* pixels = nullptr;
+         int w, h, side;
+         return !ReadJpegImage(path.c_str(), &pixels, &w, &h, &side) && !pixels;
+       }},
+      {"wide.jp2", "ReadJp2Image: ", [](const std::string& path) {
+         unsigned char* pixels = nullptr;
+         int w, h, side;
+         bool alpha;
+         return !ReadJp2Image(path.c_str(), &pixels, &w, &h, &side, &alpha) && !pixels;
+       }},
+  };
+  for (const auto& c : cases) {
+    std::string logs = mTemp.File(std::string("log_") + c.file);
+    SetLogPath(logs.c_str());
+    std::string path = Path(c.file);
+    ChildEnd end = InShortMemoryChild(4u << 20, [&] { return c.read(path); });
+    SetLogPath(nullptr);
+    EXPECT_TRUE(end.exited && end.status == 0) << c.file << ": " << end.Describe();
+    std::string log = ReadHostFile(logs + "/logfile.txt");
+    EXPECT_NE(log.find(std::string(c.line) + path + ": "), std::string::npos) << c.file << "\n" << log;
+    EXPECT_NE(log.find("out of memory"), std::string::npos) << c.file << "\n" << log;
+  }
+}
+
+// Encoding into memory that cannot hold the picture fails (an empty result), never by throwing
+// back through the PNG library.
+TEST_F(ImageTest, AnEncodingMemoryCannotHoldIsEmpty) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' own address space is beyond any limit";
+#endif
+  const int side = 1024;  // noise does not compress: some 4 MB of PNG
+  std::vector<uint32_t> noise((size_t)side * side);
+  uint32_t seed = 12345;
+  for (uint32_t& p : noise) p = seed = seed * 1664525u + 1013904223u;
+  ChildEnd end = InShortMemoryChild(1u << 20, [&] { return EncodePng(noise.data(), side, side).empty(); });
+  EXPECT_TRUE(end.exited && end.status == 0) << end.Describe();
 }

@@ -8,6 +8,7 @@
 #include "core/graphics/sound/ogg_data_source.h"
 #include "core/graphics/sound/stream_spooler.h"
 #include "tests/core/graphics/sound/sound_fixture.h"
+#include "tests/support/short_memory.h"
 #include "tests/support/tone_measure.h"
 
 namespace {
@@ -180,6 +181,41 @@ TEST_F(SoundTest, ChainedFilesPlayOnlyWhileTheirLinksKeepTheFirstFormat) {
   EXPECT_EQ(ogg.Read(again.data(), played.size() + 3, 1), 0);
   ASSERT_EQ(ogg.Read(again.data(), 6, 64), 64);
   EXPECT_EQ(0, std::memcmp(again.data(), played.data() + 6, 64));
+}
+
+// Short of memory, the decoder never uses what it could not allocate: with only a little room
+// left, a sound opened from memory or streamed fails to open or reads short, never crashes; with
+// the room the decoder is given to go on, it decodes whole. The room is swept, so that it runs out
+// at each of the decoder's allocations in turn.
+TEST_F(SoundTest, ShortOfMemoryTheDecoderFailsInsteadOfCrashing) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' own address space is beyond any limit";
+#endif
+  Tone("t.ogg", 0.2, 440.0);
+  std::vector<uint8_t> out(1 << 16);  // made before the child, so that reading needs no memory of ours
+  std::vector<size_t> rooms;
+  for (size_t room = 0; room <= (1u << 20); room += 32u << 10) rooms.push_back(room);
+  for (size_t room = (15u << 20) / 4; room <= (13u << 20) / 2; room += 256u << 10) rooms.push_back(room);
+  std::vector<std::string> crashed, silent;
+  for (bool stream : {false, true}) {
+    for (size_t room : rooms) {
+      ChildEnd end = InShortMemoryChild(room, [&] {
+        TOggDataSource ogg;
+        if (!ogg.Open(TStr("t.ogg"), stream)) return false;
+        uint64_t at = 0;
+        while (int got = ogg.Read(out.data(), at, (int)out.size())) {
+          if (got < 0) return false;
+          at += (uint64_t)got;
+        }
+        return at == ogg.GetLength() && at > 0;
+      });
+      std::string what = std::to_string(room >> 10) + " KB" + (stream ? " streamed: " : ": ") + end.Describe();
+      if (!end.exited) crashed.push_back(what);
+      if (room >= (6u << 20) && end.status != 0) silent.push_back(what);
+    }
+  }
+  EXPECT_EQ(crashed, std::vector<std::string>{});
+  EXPECT_EQ(silent, std::vector<std::string>{});
 }
 
 TEST(StreamSpooler, LoopingSourceWrapsWithinOneRead) {

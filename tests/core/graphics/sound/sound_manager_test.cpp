@@ -12,6 +12,7 @@
 
 #include "core/graphics/sound/stream_spooler.h"
 #include "tests/core/graphics/sound/sound_fixture.h"
+#include "tests/support/failing_new.h"
 
 namespace {
 
@@ -64,6 +65,27 @@ TEST_F(SoundTest, DeviceFailuresLeaveTheManagerUninitialisedWithoutAThread) {
   // may list the thread a moment longer after it has ended.)
   manager.reset();
   EXPECT_TRUE(Eventually([&] { return ThreadCount() == running - 1; }));
+}
+
+// A call that runs out of memory while it holds the manager's mutex gives it back: the stream
+// thread (here, another thread asking for the named mutex) is not locked out for good.
+TEST_F(SoundTest, TheMutexIsGivenBackWhenACallRunsOutOfMemory) {
+  TSoundManager* sound = Manager();
+  ASSERT_TRUE(sound->Initialize());
+  sound->SetGroupVolume(6, 0.5f);  // the waits on the mutex have had their first waiter
+  {
+    FailingNew::Scope out;
+    EXPECT_THROW(sound->SetGroupVolume(7, 0.5f), std::bad_alloc);  // a group's first volume is a new entry
+  }
+  DWORD got = WAIT_FAILED;
+  std::thread other([&] {
+    HANDLE mutex = OpenMutexA(0, FALSE, "TSoundManagerMutex");
+    got = WaitForSingleObject(mutex, 0);
+    if (got == WAIT_OBJECT_0) ReleaseMutex(mutex);
+    CloseHandle(mutex);
+  });
+  other.join();
+  EXPECT_EQ(got, WAIT_OBJECT_0);
 }
 
 TEST_F(SoundTest, StreamThreadRefillsItsOwnManagerEvery50ms) {

@@ -1,0 +1,40 @@
+// The out-of-memory note and the reserve.
+#include "core/base/out_of_memory.h"
+
+#include <atomic>
+#include <cstdlib>
+
+namespace {
+std::atomic<const char*> gPlace{nullptr};
+std::atomic<void*> gReserve{nullptr};
+}  // namespace
+
+void NoteOutOfMemory(const char* place) noexcept {
+  const char* none = nullptr;
+  gPlace.compare_exchange_strong(none, place ? place : "an unnamed place");
+}
+
+bool IsOutOfMemory() noexcept { return gPlace.load(std::memory_order_relaxed) != nullptr; }
+
+const char* OutOfMemoryPlace() noexcept { return gPlace.load(); }
+
+bool HasMemoryRoom(size_t bytes) noexcept {
+  void* block = std::malloc(bytes ? bytes : 1);
+  std::free(block);
+  return block != nullptr;
+}
+
+void KeepMemoryReserve(size_t bytes) noexcept {
+  // Address space is what a limit counts: the block is never touched, so it costs no memory.
+  void* block = bytes ? std::malloc(bytes) : nullptr;
+  std::free(gReserve.exchange(block));
+}
+
+void ReleaseMemoryReserve() noexcept { std::free(gReserve.exchange(nullptr)); }
+
+bool HasMemoryReserve() noexcept { return gReserve.load() != nullptr; }
+
+void ResetOutOfMemory() noexcept {
+  gPlace = nullptr;
+  ReleaseMemoryReserve();
+}

@@ -1,0 +1,195 @@
+// End to end: the game ended from outside, and short of memory. A request to end (SIGTERM,
+// SIGINT, SIGHUP, as a shutdown, a logout, kill or Ctrl+C in its terminal send them) reaching the
+// game while it plays ends it as its close button does: its game and preferences saved, the log
+// saying why, exit status 0. Under an address-space limit (as prlimit and `ulimit -v` set it),
+// from one that leaves no room to start to one that runs out in the middle of two journeys, the
+// game ends in order or plays on: never a signal, never a hang, the log naming memory when it
+// ended for it, the save whole.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/game_run.h"
+#include "tests/support/host_file.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kGuardMs = 120000;  // real time (stretched for the sanitizers); only a hang meets it
+constexpr int kBeanHarbour[] = {420, 300}, kSugarQuay[] = {630, 420}, kCocoaCove[] = {170, 420};
+
+Steps& ClickOn(Steps& s, const std::string& name) { return s.Add("click " + name).Park().Wait(10); }
+
+// From the map, a journey to the port; its week counts (and is saved) as it ends.
+Steps& Journey(Steps& s, const int port[2]) {
+  s.Press(port).Park().Wait(230);
+  return s;
+}
+
+// The first start as Ada and a journey to Bean Harbour: a week on disk.
+Steps FirstWeek() {
+  Steps s;
+  s.Park().Wait(10).Type("Ada").Key(13).Wait(10);
+  ClickOn(s, "play");
+  return Journey(s, kBeanHarbour);
+}
+
+std::string Save(const GameWorld& world) { return ReadHostFile(world.GameFolder() + "/ada.quill3"); }
+
+// The week a save holds (-1 without one).
+int WeekOf(const std::string& save) {
+  size_t at = save.find("\ntime=n:");
+  return at == std::string::npos ? -1 : std::atoi(save.c_str() + at + 8);
+}
+
+bool Whole(const std::string& save) {
+  const std::string end = "quill3 end\n";
+  return save.size() > end.size() && save.compare(save.size() - end.size(), end.size(), end) == 0;
+}
+
+struct EndRequest {
+  const char* name;
+  int signal;
+  const char* line;
+};
+
+const EndRequest kEndRequests[] = {
+    {"Terminate", SIGTERM, "The system asked the game to end (SIGTERM): the game ends"},
+    {"Interrupt", SIGINT, "Interrupted from the terminal (Ctrl+C, SIGINT): the game ends"},
+    {"HangUp", SIGHUP, "The terminal or the session was closed (SIGHUP): the game ends"},
+};
+
+void PrintTo(const EndRequest& r, std::ostream* out) { *out << r.name; }
+
+class EndRequestTest : public testing::TestWithParam<EndRequest> {};
+
+// The signal comes while the game stands in a port after a week (held there by `stall`): the
+// save and the preferences, taken away meanwhile, are on disk again after it (only the end's own
+// writing can have put them there), with the week and the player.
+TEST_P(EndRequestTest, EndsTheGameAsItsCloseButtonDoes) {
+  const EndRequest& r = GetParam();
+  GameWorld world;
+  const std::string go = world.File("go");
+  Steps s = FirstWeek();
+  s.Add("stall file " + go);
+  ClickOn(s, "portmap");
+  Journey(s, kSugarQuay);  // never played: the game ends first
+  std::unique_ptr<RunningTool> game = world.Start(s.text);
+  ASSERT_TRUE(game->WaitForOutput("stall " + go, kGuardMs)) << game->Out();
+  ASSERT_EQ(WeekOf(Save(world)), 1);
+  fs::remove(world.GameFolder() + "/ada.quill3");
+  fs::remove(world.GameFolder() + "/prefs.dat");
+  ASSERT_EQ(kill(game->Pid(), r.signal), 0);
+  std::ofstream(go) << "go";
+  EXPECT_EQ(game->Finish(kGuardMs), 0) << game->Out();
+  EXPECT_NE(world.Log().find(r.line), std::string::npos) << world.Log();
+  std::string save = Save(world);
+  EXPECT_EQ(WeekOf(save), 1) << save;
+  EXPECT_TRUE(Whole(save)) << save;
+  EXPECT_NE(save.find("\nportName=s:bean_harbour\n"), std::string::npos) << save;
+  EXPECT_NE(world.Prefs().find("Ada"), std::string::npos) << world.Prefs();
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, EndRequestTest, testing::ValuesIn(kEndRequests),
+                         [](const testing::TestParamInfo<EndRequest>& info) { return std::string(info.param.name); });
+
+// The largest address space the process has had (VmPeak), in bytes; 0 when unknown.
+size_t PeakAddressSpace(int pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmPeak:", 0) == 0) return (size_t)std::stoull(line.substr(7)) * 1024;
+  return 0;
+}
+
+// An address-space limit: a share of what two journeys take, or a size of its own.
+struct Limit {
+  const char* name;
+  double share;  // of the peak of a run without a limit
+  size_t bytes;  // when share is 0
+};
+
+const Limit kLimits[] = {
+    {"EightyMegabytes", 0, 80000000},  // no room to start
+    {"AQuarter", 0.25, 0},
+    {"AThird", 0.33, 0},
+    {"Half", 0.5, 0},
+    {"TwoThirds", 0.67, 0},
+    {"FourFifths", 0.8, 0},
+    {"SixSevenths", 0.86, 0},  // about where pictures and sounds run out during the journeys
+    {"EightNinths", 0.89, 0},
+    {"NineTenths", 0.9, 0},
+    {"NineteenTwentieths", 0.95, 0},
+};
+
+void PrintTo(const Limit& l, std::ostream* out) { *out << l.name; }
+
+class ShortOfMemoryTest : public testing::TestWithParam<Limit> {};
+
+// Ada's game with two weeks (the run without a limit, whose peak is measured as it stands in the
+// port of its second week), then two journeys from the menu under the limit.
+TEST_P(ShortOfMemoryTest, TheGameEndsInOrderOrPlaysOn) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' own address space is beyond any limit";
+#endif
+  const Limit& l = GetParam();
+  GameWorld world;
+  const std::string go = world.File("go");
+  Steps first = FirstWeek();
+  ClickOn(first, "portmap");
+  Journey(first, kSugarQuay).Add("stall file " + go);
+  ClickOn(first, "portmap");
+  ClickOn(first, "mapmenu");
+  ClickOn(first, "quit").Wait(20).Add("quit 3");
+  size_t peak = 0;
+  {
+    std::unique_ptr<RunningTool> game = world.Start(first.text);
+    ASSERT_TRUE(game->WaitForOutput("stall " + go, kGuardMs)) << game->Out();
+    peak = PeakAddressSpace(game->Pid());
+    std::ofstream(go) << "go";
+    ASSERT_EQ(game->Finish(kGuardMs), 0) << game->Out();
+  }
+  ASSERT_GT(peak, 0u);
+  ASSERT_EQ(WeekOf(Save(world)), 2);
+
+  size_t limit = l.share > 0 ? (size_t)(peak * l.share) : l.bytes;
+  Steps two;
+  two.Park().Wait(10);
+  ClickOn(two, "play");
+  Journey(two, kCocoaCove);
+  ClickOn(two, "portmap");
+  Journey(two, kBeanHarbour);
+  ClickOn(two, "portmap");
+  ClickOn(two, "mapmenu");
+  ClickOn(two, "quit").Wait(20).Add("quit 3");
+  std::unique_ptr<RunningTool> game = world.Start(two.text, "", "5000:20", "prlimit --as=" + std::to_string(limit) + " --");
+  int status = game->Finish(kGuardMs);
+  std::string log = world.Log(), save = Save(world);
+  SCOPED_TRACE("limit " + std::to_string(limit >> 20) + " MB of a peak of " + std::to_string(peak >> 20) + " MB");
+  // -1: a signal ended it, or it hung until the guard.
+  ASSERT_TRUE(status == 0 || status == 1) << status << "\n" << game->Out() << log;
+  if (status == 1) {
+    EXPECT_NE(log.find("Out of memory (in "), std::string::npos) << log;
+    EXPECT_NE(game->Out().find("[message box] "), std::string::npos) << game->Out();
+    // The box says the game was saved when the end saved it.
+    if (log.find("The game was saved before the end") != std::string::npos) {
+      EXPECT_NE(game->Out().find("has to close. Your game has been saved."), std::string::npos) << game->Out();
+    }
+  } else {
+    EXPECT_EQ(WeekOf(save), 4) << save;
+  }
+  EXPECT_TRUE(Whole(save)) << save;
+  EXPECT_GE(WeekOf(save), 2) << save;
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, ShortOfMemoryTest, testing::ValuesIn(kLimits),
+                         [](const testing::TestParamInfo<Limit>& info) { return std::string(info.param.name); });
+
+}  // namespace
