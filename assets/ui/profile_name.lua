@@ -9,16 +9,14 @@ local mode = gNameMode or "new"
 local titles = { first = "name_title_first", new = "name_title_new", rename = "name_title_rename" }
 local kNameLength = 20
 
-local function ShowCount(text)
-  local n = CharCount(text)
-  local full = n >= kNameLength or IsTextFieldFull("nameentry")
-  SetLabel("namecount", GetString(full and "name_full" or "name_count", tostring(n), tostring(kNameLength)))
+local function ShowCount()
+  ShowCharCount("nameentry", "namecount", kNameLength, "name_count", "name_full")
 end
 
 -- After each key: the count, and why OK does nothing while the name is blank.
 local function Typed()
   local text = GetLabel("nameentry")
-  ShowCount(text)
+  ShowCount()
   SetLabel("nameinuse", TrimBlanks(text) == "" and PlainText(GetString("name_blank")) or "")
 end
 
@@ -57,5 +55,5 @@ if mode == "rename" then
   SetLabel("nameentry", TrimBlanks(GetCurrentUserName()))
 end
 EnableWindow("nameok", TrimBlanks(GetLabel("nameentry")) ~= "")
-ShowCount(GetLabel("nameentry"))
+ShowCount()
 RealSetFocus("nameentry")

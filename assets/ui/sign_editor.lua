@@ -99,17 +99,15 @@ local function Step(part)
   kSetters[part](design[part])
 end
 
-local function ShowCharCount(text)
-  local n = CharCount(text)
-  local full = n >= kSignLength or IsTextFieldFull("signtext")
-  SetLabel("signtextcount", GetString(full and "sign_text_full" or "sign_text_count", tostring(n), tostring(kSignLength)))
+local function ShowSignCount()
+  ShowCharCount("signtext", "signtextcount", kSignLength, "sign_text_count", "sign_text_full")
 end
 
 -- The sign shows what was typed as it stands.
 local function TypedText()
   design.text = GetLabel("signtext")
   SetText(PlainText(design.text))
-  ShowCharCount(design.text)
+  ShowSignCount()
 end
 
 -- A slider under its label, set where the design's value lies in its range.
@@ -161,4 +159,4 @@ MakeDialog {
   },
 }
 SetLabel("signtext", design.text)
-ShowCharCount(GetLabel("signtext"))
+ShowSignCount()

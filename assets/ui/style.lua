@@ -29,6 +29,14 @@ function CharCount(text)
   return n
 end
 
+-- Under a text field: how many characters of how many, or that it is full (the string table's
+-- `countKey` and `fullKey`, each given the count and the limit).
+function ShowCharCount(field, label, limit, countKey, fullKey)
+  local n = CharCount(GetLabel(field))
+  local full = n >= limit or IsTextFieldFull(field)
+  SetLabel(label, GetString(full and fullKey or countKey, tostring(n), tostring(limit)))
+end
+
 -- A cream panel in the kit's frame that keeps the mouse to itself.
 function Panel(t)
   t.frame = t.frame or "ui/kit/panel"
