@@ -17,6 +17,8 @@
 
 #include "platform/test_control.h"
 #include "platform/win32/internal.h"
+#include "platform/win32/sdl_window.h"
+#include "platform/win32/user_internal.h"
 
 #ifndef ORVELLA_PRODUCT_NAME
 #define ORVELLA_PRODUCT_NAME "Orvella"
@@ -164,23 +166,86 @@ HINSTANCE ShellExecuteA(HWND, LPCSTR operation, LPCSTR file, LPCSTR parameters, 
   return (HINSTANCE)(intptr_t)42;
 }
 
-int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type) {
+namespace {
+
+// A person can be shown a box where the program has a real screen and no script drives it (a
+// scripted run has nobody to answer). Short of memory at the very start SDL may not be up: the
+// display's name tells then.
+bool ShownToAPerson() {
+  if (!Env("ORVELLA_HARNESS_SCRIPT").empty()) return false;
+  if (SDL_WasInit(SDL_INIT_VIDEO)) {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver && (strcmp(driver, "x11") == 0 || strcmp(driver, "wayland") == 0);
+  }
+  std::string driver = Env("SDL_VIDEODRIVER");
+  if (driver == "dummy" || driver == "offscreen") return false;
+  return !Env("DISPLAY").empty() || !Env("WAYLAND_DISPLAY").empty();
+}
+
+// The box on the screen, over the window it belongs to: the answer, or 0 when it could not be
+// shown (no room, no display).
+int ShowBox(HWND owner, const char* text, const char* caption, UINT type, const int (&buttons)[3], UINT def) {
+  static const char* const kLabels[] = {"", "OK", "Cancel", "Abort", "Retry", "Ignore", "Yes", "No"};
+  int count = 1;
+  switch (type & 0xF) {
+    case MB_OKCANCEL: case MB_YESNO: case MB_RETRYCANCEL: count = 2; break;
+    case MB_ABORTRETRYIGNORE: case MB_YESNOCANCEL: count = 3; break;
+    default: break;
+  }
+  SDL_MessageBoxButtonData data[3] = {};
+  for (int i = 0; i < count; i++) {
+    data[i].buttonid = buttons[i];
+    data[i].text = kLabels[buttons[i]];
+    if ((UINT)i == (def < (UINT)count ? def : 0)) data[i].flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+    // Escape is the box's Cancel, or its only button.
+    if (buttons[i] == IDCANCEL || (count == 1) || (buttons[i] == IDNO && (type & 0xF) == MB_YESNO))
+      data[i].flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+  }
+  UINT icon = type & 0xF0;
+  SDL_MessageBoxData box = {};
+  box.flags = icon == MB_ICONERROR         ? SDL_MESSAGEBOX_ERROR
+              : icon == MB_ICONEXCLAMATION ? SDL_MESSAGEBOX_WARNING
+                                           : SDL_MESSAGEBOX_INFORMATION;
+  HWND top = owner ? GetAncestor(owner, GA_ROOT) : nullptr;
+  box.window = top && IsSdlThread() ? Win32GetSdlWindow(top) : nullptr;
+  box.title = caption;
+  box.message = text;
+  box.numbuttons = count;
+  box.buttons = data;
+  int pressed = 0;
+  if (SDL_ShowMessageBox(&box, &pressed) != 0) return 0;
+  return pressed > 0 ? pressed : buttons[0];
+}
+
+}  // namespace
+
+int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   static const int kButtons[][3] = {{IDOK, IDOK, IDOK},        {IDOK, IDCANCEL, IDCANCEL},
                                     {IDABORT, IDRETRY, IDIGNORE}, {IDYES, IDNO, IDCANCEL},
                                     {IDYES, IDNO, IDNO},       {IDRETRY, IDCANCEL, IDCANCEL}};
   UINT kind = type & 0xF;
   UINT def = (type >> 8) & 0xF;
-  int answer = kButtons[kind < 6 ? kind : 0][def < 3 ? def : 0];
-  std::lock_guard<std::mutex> lock(gShellLock);
-  // A box says what went wrong, often that memory ran out: without room to record it, it is
-  // still said.
-  try {
-    gBoxes.push_back({caption ? caption : "Error", text ? text : "", type});
-  } catch (const std::bad_alloc&) {
+  const int(&buttons)[3] = kButtons[kind < 6 ? kind : 0];
+  int answer = buttons[def < 3 ? def : 0];
+  if (!caption) caption = "Error";
+  if (!text) text = "";
+  {
+    std::lock_guard<std::mutex> lock(gShellLock);
+    // A box says what went wrong, often that memory ran out: without room to record it, it is
+    // still said.
+    try {
+      gBoxes.push_back({caption, text, type});
+    } catch (const std::bad_alloc&) {
+    }
+    if (gBoxAnswer) return gBoxAnswer;
   }
-  if (gBoxAnswer) return gBoxAnswer;
   const char* quiet = std::getenv("ORVELLA_QUIET_MESSAGEBOX");
-  if (!quiet || !*quiet) fprintf(stderr, "[message box] %s: %s\n", caption ? caption : "Error", text ? text : "");
+  if (!quiet || !*quiet) fprintf(stderr, "[message box] %s: %s\n", caption, text);
+  // Shown as the system shows one: the calling thread waits for the person's answer (the lock is
+  // not held meanwhile, so other threads' boxes and records go on).
+  if (ShownToAPerson()) {
+    if (int pressed = ShowBox(owner, text, caption, type, buttons, def)) answer = pressed;
+  }
   return answer;
 }
 
