@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/e2e/game_run.h"
@@ -120,6 +121,35 @@ TEST(WorldWindowsTest, TheTourAnswersTheMouseInARealWindow) {
   EXPECT_EQ(run.report.find(": quit"), std::string::npos) << run.report;
   EXPECT_FALSE(Differs(Frame(world.File("xmara_half.png")), GoldenFrame("world_mara_half.png"), 160, 60, 640, 380));
   EXPECT_FALSE(Differs(Frame(world.File("xpopup.png")), GoldenFrame("world_popup.png"), 320, 260, 560, 350));
+}
+
+}  // namespace
+
+namespace {
+
+// The map's and a port's whole-window pictures could not be made (short of memory, or cut from
+// the assets): the screens they cover (the menu under the map, the map under the port) do not
+// show through with buttons that take no click; the game's cream stands in.
+TEST(WorldWindowsTest, AWholeWindowPictureThatCannotBeMadeHidesTheScreenItCovers) {
+  GameWorld world;
+  world.RemoveAsset("image/worldmap.png");
+  world.RemoveAsset("ports/bean_harbour/background.png");
+  std::string map = world.File("map.png"), port = world.File("port.png");
+  Steps s;
+  s.Park().Wait(10).Type("Ada").Key(kReturn).Wait(10);
+  s.Add("click play").Park().Wait(10).Capture(map);
+  const int kBeanHarbour[] = {420, 300};
+  s.Press(kBeanHarbour).Park().Wait(230).Capture(port).Add("quit");
+  HarnessRun run = world.Run(s.text);
+  ASSERT_EQ(run.result.status, 0) << run.result.out;
+  constexpr uint32_t kCream = 0xF5E6C8;
+  // Where the menu's Options button lies under the map, and a spot of the map's sea under the
+  // port, clear of the port's buildings and panels.
+  for (auto [file, x, y] : {std::tuple(map, 400, 469), std::tuple(port, 400, 200)}) {
+    std::vector<uint32_t> frame = Frame(file);
+    ASSERT_EQ(frame.size(), 800u * 600u) << file;
+    EXPECT_EQ(frame[(size_t)y * 800 + x] & 0xFFFFFF, kCream) << file << std::hex << " " << frame[(size_t)y * 800 + x];
+  }
 }
 
 }  // namespace

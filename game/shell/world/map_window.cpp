@@ -130,7 +130,7 @@ void MapWindow::PostChildrenInit(TWindowStyle& style) {
   SetAnimTimer(kTickMs, true, true, false);
 }
 
-void MapWindow::Draw() { DrawSpriteAt(mBackground, this); }
+void MapWindow::Draw() { DrawBackdropAt(mBackground, this); }
 
 bool MapWindow::OnAnimate() {
   mCloudPhase += kTickMs;

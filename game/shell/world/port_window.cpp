@@ -146,7 +146,7 @@ void PortWindow::ChangeMusic() {
   mMusicDue = Now() + wait;
 }
 
-void PortWindow::Draw() { DrawSpriteAt(mBackground, this); }
+void PortWindow::Draw() { DrawBackdropAt(mBackground, this); }
 
 size_t PortWindow::FindBuildingAt(TPoint point) {
   TVec2 at((float)point.x, (float)point.y);

@@ -1,6 +1,8 @@
 #include "game/shell/world/world_drawing.h"
 
+#include "core/base/color.h"
 #include "core/base/task_list.h"
+#include "core/graphics/sprites/sprite.h"
 #include "core/windows/window.h"
 #include "core/windows/window_host.h"
 #include "core/windows/window_manager.h"
@@ -18,3 +20,14 @@ void DeleteWorldTask(TTask* task) {
 TVec2 ScreenOrigin(const TWindow* window) { return WindowOrigin(window); }
 
 void DrawSpriteAt(const std::shared_ptr<TSprite>& sprite, const TWindow* window) { DrawSpriteInWindow(sprite, window); }
+
+void DrawBackdropAt(const std::shared_ptr<TSprite>& sprite, const TWindow* window) {
+  TWindowHost* host = WorldHost();
+  if (host && window && (!sprite || !sprite->GetTexture())) {
+    TVec2 origin = ScreenOrigin(window);
+    TRect r = window->GetLocalRect();
+    r.Offset((int32_t)origin.x, (int32_t)origin.y);
+    host->FillRect(r, TColor(245 / 255.0f, 230 / 255.0f, 200 / 255.0f, 1.0f));
+  }
+  if (sprite) DrawSpriteInWindow(sprite, window);
+}

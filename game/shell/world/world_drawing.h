@@ -23,3 +23,7 @@ TVec2 ScreenOrigin(const TWindow* window);
 // Draws a sprite tree with its position taken from the window's top-left corner, inside a 2D
 // pass of the renderer (opened for the call when none is open).
 void DrawSpriteAt(const std::shared_ptr<TSprite>& sprite, const TWindow* window);
+// The same for a window's whole-window picture: where the picture could not be made (memory ran
+// short), the window is filled with the cream of the game's panels instead, so that the screen
+// it covers never shows through with buttons that take no click.
+void DrawBackdropAt(const std::shared_ptr<TSprite>& sprite, const TWindow* window);
