@@ -11,6 +11,7 @@
 
 #include "platform/dsound/dsound_test_control.h"
 #include "platform/test_control.h"
+#include "tests/support/guard.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/tone_measure.h"
 
@@ -48,7 +49,7 @@ class GamePack : public ::testing::Test {
   std::vector<double> Render(int ms) {
     for (int t = 0; t < ms; t += 20) {
       TestControl::AdvanceClock(20);
-      EXPECT_TRUE(TestControl::WaitForClockSettled(5000));
+      EXPECT_TRUE(TestControl::WaitForClockSettled(GuardMs(5000)));
       DSoundTest::AdvanceFrames(882);
     }
     DSoundTest::TakeWrites();

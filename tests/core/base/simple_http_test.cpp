@@ -14,6 +14,7 @@
 #include "platform/test_control.h"
 #include "platform/wininet/wininet_test_control.h"
 #include "tests/core/base/support/loopback_server.h"
+#include "tests/support/guard.h"
 #include "tests/support/host_file.h"
 #include "tests/support/temp_folder.h"
 
@@ -23,7 +24,7 @@ using Clock = std::chrono::steady_clock;
 
 // Polls like a frame loop would, for at most timeoutMs of real time.
 uint32_t WaitForStatus(const TSimpleHttp& http, int timeoutMs = 5000) {
-  auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  auto deadline = Clock::now() + std::chrono::milliseconds(GuardMs(timeoutMs));
   while (http.GetStatus() == TSimpleHttpRequest::kRunning && Clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return http.GetStatus();
@@ -31,7 +32,7 @@ uint32_t WaitForStatus(const TSimpleHttp& http, int timeoutMs = 5000) {
 
 // Waits until every request record has been freed by its worker.
 bool WaitForNoLiveRequests(int timeoutMs = 3000) {
-  auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  auto deadline = Clock::now() + std::chrono::milliseconds(GuardMs(timeoutMs));
   while (TSimpleHttpRequest::LiveCount() != 0 && Clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return TSimpleHttpRequest::LiveCount() == 0;

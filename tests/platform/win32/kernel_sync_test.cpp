@@ -14,6 +14,7 @@
 
 #include "platform/test_control.h"
 #include "platform/win32/win32.h"
+#include "tests/support/guard.h"
 
 extern char** environ;
 
@@ -317,7 +318,7 @@ TEST(KernelSyncTest, SettledClockMeansEveryDueTickIsDone) {
   TestControl::WaitForClockWaiters(2);
   for (int step = 1; step <= 40; step++) {
     TestControl::AdvanceClock(20);
-    ASSERT_TRUE(TestControl::WaitForClockSettled(10000));
+    ASSERT_TRUE(TestControl::WaitForClockSettled(GuardMs(10000)));
     ASSERT_EQ(ticks.load(), step);
   }
   EXPECT_EQ(Join(shortLived), 0u);

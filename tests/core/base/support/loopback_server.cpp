@@ -16,6 +16,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "tests/support/guard.h"
+
 namespace {
 
 // One connection's byte stream, plain or TLS.
@@ -182,7 +184,7 @@ std::vector<HttpRequestRecord> LoopbackServer::Requests() const {
 
 bool LoopbackServer::WaitForRequests(size_t count, int timeoutMs) const {
   std::unique_lock<std::mutex> lock(mLock);
-  return mArrived.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+  return mArrived.wait_for(lock, std::chrono::milliseconds(GuardMs(timeoutMs)),
                            [&] { return mRequests.size() >= count; });
 }
 
