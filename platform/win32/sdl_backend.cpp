@@ -14,6 +14,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "platform/test_control.h"
 #include "platform/win32/sdl_window.h"
@@ -353,7 +354,12 @@ MousePlace AtXPointer(HWND top, const X11Pointer& p, const POINT* pinned) {
 // SDL's own mouse events are then only the injected ones.
 bool gXPointer = false;  // SDL thread
 Uint32 gXPointerEvent = 0;
-// What X told of the desktop in the last pump, for the pump to act on once SDL's is over.
+// X telling of the desktop changing becomes an event of ours too, taken in its order among the
+// pointer's: a move X made itself as the screen shrank (the pointer kept on what is left of it)
+// belongs to the new desktop, not to the picture as it lay before. Where the queue takes no more,
+// the change is acted on once the pump is over.
+Uint32 gDesktopEvent = 0;
+enum : Sint32 { kScreenChange = 1, kManagerChange = 2 };
 std::atomic<bool> gScreenChanged{false}, gManagerChanged{false};
 
 // Packs two coordinates into a user event's pointer.
@@ -368,10 +374,12 @@ void Unpack(void* v, int* x, int* y) {
 // queue, in its order among the window events.
 int WatchX(void*, SDL_Event* e) {
   if (e->type != SDL_SYSWMEVENT) return 0;
-  switch (X11DesktopChangeOf(e->syswm.msg)) {
-    case X11DesktopChange::kScreen: gScreenChanged = true; break;
-    case X11DesktopChange::kWindowManager: gManagerChanged = true; break;
-    case X11DesktopChange::kNone: break;
+  X11DesktopChange change = X11DesktopChangeOf(e->syswm.msg);
+  if (change != X11DesktopChange::kNone) {
+    SDL_Event ours{};
+    ours.type = gDesktopEvent;
+    ours.user.code = change == X11DesktopChange::kScreen ? kScreenChange : kManagerChange;
+    if (SDL_PushEvent(&ours) <= 0) (change == X11DesktopChange::kScreen ? gScreenChanged : gManagerChanged) = true;
   }
   X11NoteDestroyNotify(e->syswm.msg);
   X11Pointer p;
@@ -486,6 +494,17 @@ void XPointerEvent(X11Pointer p) {
     MouseButton(top, p.button, p.kind == X11Pointer::kPress, AtXPointer(top, p, pinned));
 }
 
+// One change of the desktop tells of itself in several X events (the screen's size, its outputs,
+// its monitors): those that come together are acted on once, after the last of them.
+void DesktopEvent(Sint32 code) {
+  static Sint32 pending = 0;  // SDL thread
+  pending |= code;
+  SDL_Event next;
+  if (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0 && next.type == gDesktopEvent) return;
+  Sint32 now = std::exchange(pending, 0);
+  DesktopChanged(now & kScreenChange, now & kManagerChange);
+}
+
 // Whether SDL's mouse event is one to take: injected, or real where X does not tell of them.
 bool TakeSdlMouse(Uint32 which) { return which == kInjectedMouse || !gXPointer; }
 
@@ -522,6 +541,7 @@ void HandleEvent(const SDL_Event& e) {
       if (gDisplayEvent && e.type == gDisplayEvent)
         DesktopChanged(true, false, (int)(intptr_t)e.user.data1, (int)(intptr_t)e.user.data2);
       if (gXPointerEvent && e.type == gXPointerEvent) XPointerEvent(FromOurEvent(e.user));
+      if (gDesktopEvent && e.type == gDesktopEvent) DesktopEvent(e.user.code);
       break;
   }
 }
@@ -573,10 +593,11 @@ bool InitSdl() {
     ready = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
   }
   if (!ready) return false;
-  Uint32 ours = SDL_RegisterEvents(2);
+  Uint32 ours = SDL_RegisterEvents(3);
   if (ours == (Uint32)-1) return true;
   gDisplayEvent = ours;
   gXPointerEvent = ours + 1;
+  gDesktopEvent = ours + 2;
   const char* driver = SDL_GetCurrentVideoDriver();
   if (driver && strcmp(driver, "x11") == 0) {
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);

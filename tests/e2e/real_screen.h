@@ -406,6 +406,10 @@ class GameOnScreen {
     });
   }
 
+  // The game held still (SIGSTOP) or let go on, as a busy machine holds it: what X tells it
+  // meanwhile waits for it, to be heard all in one go.
+  void Hold(bool held) const { ::kill(mGame->Pid(), held ? SIGSTOP : SIGCONT); }
+
   // Lets the script's "await file {name}" go on.
   void Let(const std::string& name) { std::ofstream(mData.File(name)) << name; }
 

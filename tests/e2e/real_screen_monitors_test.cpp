@@ -89,25 +89,34 @@ TEST_P(TwoMonitorsTest, FullScreenMovesToTheMonitorLeftWhenItsOwnGoesAway) {
 
 // Full screen on the second monitor with the pointer resting on the menu's Coffee factory; the
 // monitor goes away: the game fills the first, the real pointer is put where the game still draws
-// its own, and a click made without moving opens the factory.
+// its own, and a click made without moving opens the factory. On a busy machine the game is held
+// still (`heldStill`) while the monitor goes and the screen shrinks (X putting the pointer on what
+// is left of it), so that it hears of it all at once.
 class PointerWhenTheMonitorGoesTest : public TwoMonitorsTest {
   std::string Steps() const override { return kRestOnCoffeeSteps; }
+
+ protected:
+  void TheMonitorGoes(bool heldStill) {
+    XScreen& screen = Screen();
+    GameOnScreen& game = Game();
+    Shot shot;
+    ASSERT_FALSE(ToFullScreenOnTheSecond(shot).empty());
+    ASSERT_TRUE(RestOnCoffee(screen, game, kOnRight)) << game.Report();
+    if (heldStill) game.Hold(true);
+    screen.Run("xrandr --delmonitor RIGHT");
+    screen.Run("xrandr --fb 1280x720");
+    if (heldStill) game.Hold(false);
+    ASSERT_TRUE(screen.TakeSize());
+    ASSERT_TRUE(Poll([&] {
+      return screen.Take(shot, game.File("screen.xwd")) && MenuAt(shot, kOnLeft) && BlackAround(shot, kOnLeft);
+    }, kShotEveryMs)) << Keep(shot, "left.png");
+    ClickWithoutMovingOpensTheCoffeeFactory(screen, game, kOnLeft);
+  }
 };
 
-TEST_P(PointerWhenTheMonitorGoesTest, StaysOnTheButtonItShows) {
-  XScreen& screen = Screen();
-  GameOnScreen& game = Game();
-  Shot shot;
-  ASSERT_FALSE(ToFullScreenOnTheSecond(shot).empty());
-  ASSERT_TRUE(RestOnCoffee(screen, game, kOnRight)) << game.Report();
-  screen.Run("xrandr --delmonitor RIGHT");
-  screen.Run("xrandr --fb 1280x720");
-  ASSERT_TRUE(screen.TakeSize());
-  ASSERT_TRUE(Poll([&] {
-    return screen.Take(shot, game.File("screen.xwd")) && MenuAt(shot, kOnLeft) && BlackAround(shot, kOnLeft);
-  }, kShotEveryMs)) << Keep(shot, "left.png");
-  ClickWithoutMovingOpensTheCoffeeFactory(screen, game, kOnLeft);
-}
+TEST_P(PointerWhenTheMonitorGoesTest, StaysOnTheButtonItShows) { TheMonitorGoes(false); }
+
+TEST_P(PointerWhenTheMonitorGoesTest, StaysOnTheButtonItShowsWhenItHearsOfItAllAtOnce) { TheMonitorGoes(true); }
 
 INSTANTIATE_TEST_SUITE_P(Screens, PointerWhenTheMonitorGoesTest,
                          ::testing::Values(ScreenCase{3200, 1080, true, kOnLeft, {kLeft, kRight}},
