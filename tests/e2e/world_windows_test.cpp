@@ -123,10 +123,6 @@ TEST(WorldWindowsTest, TheTourAnswersTheMouseInARealWindow) {
   EXPECT_FALSE(Differs(Frame(world.File("xpopup.png")), GoldenFrame("world_popup.png"), 320, 260, 560, 350));
 }
 
-}  // namespace
-
-namespace {
-
 // The map's and a port's whole-window pictures could not be made (short of memory, or cut from
 // the assets): the screens they cover (the menu under the map, the map under the port) do not
 // show through with buttons that take no click; the game's cream stands in.

@@ -24,10 +24,8 @@ void DrawSpriteAt(const std::shared_ptr<TSprite>& sprite, const TWindow* window)
 void DrawBackdropAt(const std::shared_ptr<TSprite>& sprite, const TWindow* window) {
   TWindowHost* host = WorldHost();
   if (host && window && (!sprite || !sprite->GetTexture())) {
-    TVec2 origin = ScreenOrigin(window);
-    TRect r = window->GetLocalRect();
-    r.Offset((int32_t)origin.x, (int32_t)origin.y);
-    host->FillRect(r, TColor(245 / 255.0f, 230 / 255.0f, 200 / 255.0f, 1.0f));
+    const TColor kCream(245 / 255.0f, 230 / 255.0f, 200 / 255.0f, 1.0f);  // the panels' (ui/style.lua)
+    host->FillRect(window->GetScreenRect(), kCream);
   }
   if (sprite) DrawSpriteInWindow(sprite, window);
 }
