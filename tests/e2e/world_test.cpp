@@ -150,7 +150,9 @@ TEST(WorldTest, TheMapAPortAndTheLedgerAnswerThePlayer) {
   std::vector<uint32_t> refocused = Frame(world.File("port_refocused.png"));
   EXPECT_FALSE(Differs(back, refocused, 16, 16, 266, 68));
   EXPECT_FALSE(Differs(back, refocused, 436, 16, 784, 68));
-  EXPECT_TRUE(Differs(refocused, Frame(world.File("notice.png")), 200, 190, 600, 410));
+  std::vector<uint32_t> notice = Frame(world.File("notice.png"));
+  EXPECT_TRUE(Differs(refocused, notice, 200, 190, 600, 410));
+  ExpectGolden(notice, 800, 600, "tests/e2e/golden/world_notice_warehouse.png");
   EXPECT_FALSE(Differs(back, Frame(world.File("port_after_ledger.png")), 436, 16, 784, 68));
 
   // What the player heard: the map's tune, the airship away, the arrival and the port's tune,
@@ -302,7 +304,9 @@ TEST_P(FinishedFactoryGameTest, CountsOnceHoweverThePlayerGoesOn) {
   way.after(hand);
   hand.At(36000, "quit 3");
   std::string save = EndedRunsSave(world.Run(hand.text, "", "4000:10"), world);
-  EXPECT_EQ(MissingLines(save, {way.weeks, "money=n:596", "made.chocolate=n:8", way.production}),
+  // The warehouse's reserve is as a new game has it: the factories leave it be, as its notice says.
+  EXPECT_EQ(MissingLines(save, {way.weeks, "money=n:596", "made.chocolate=n:8", way.production, "supply.cocoa=n:8",
+                                "supply.milk=n:6", "supply.sugar=n:6"}),
             std::vector<std::string>{})
       << save;
   // Eight truffles are no week good enough for a reward.
