@@ -17,9 +17,22 @@ local function Send()
 end
 
 -- Which letters the service takes, said beside the name when a letter was refused or the
--- player's own name could not be offered.
+-- player's own name could not be offered, until the name and the account are typed anew.
+local ownLeftOut = false
+local typed = {}
+
 local function ShowLetters()
   EnableWindow("submitletters", true)
+end
+
+-- After each key in a field: a refused letter left its text as it was, and the word stays; a
+-- change is a name the service takes (the field takes no other), and the word goes, unless the
+-- field is emptied while the player's own name stands left out.
+local function Follow(field)
+  local text = GetLabel(field)
+  if text == typed[field] then return end
+  typed[field] = text
+  EnableWindow("submitletters", ownLeftOut and GetLabel("nameedit") == "")
 end
 
 -- Byte entries, not UTF-8 ones: the service takes single-byte names only, so other letters are
@@ -44,13 +57,13 @@ MakeDialog {
         font = { "fonts/title.mvec", 22, kChocolate } },
       Window { name = "submitform", x = 0, y = 96, w = 480, h = 304,
         Text { name = "namecaption", x = 40, y = 0, w = 400, h = 24, label = "submit_name" },
-        Field("nameedit", 40, 28, { onrefused = ShowLetters }),
+        Field("nameedit", 40, 28, { onrefused = ShowLetters, onkey = function() Follow("nameedit") end }),
         Text { name = "submitletters", x = 288, y = 18, w = 172, h = 48, label = "submit_letters",
           padding = kVAlignCenter, font = { "__DEFAULT", 13, kCherry } },
         Text { name = "orcaption", x = 40, y = 76, w = 400, h = 24, label = "submit_or", font = gSmallFont },
         Text { name = "accountcaption", x = 40, y = 104, w = 150, h = 28, label = "submit_account",
           padding = kVAlignCenter },
-        Field("accountedit", 196, 104, { onrefused = ShowLetters }),
+        Field("accountedit", 196, 104, { onrefused = ShowLetters, onkey = function() Follow("accountedit") end }),
         Text { name = "passcaption", x = 40, y = 140, w = 150, h = 28, label = "submit_password", padding = kVAlignCenter },
         Field("passedit", 196, 140, { password = true }),
         KitCheck { name = "remember", x = 196, y = 178, text = "submit_remember" },
@@ -82,10 +95,12 @@ local function StartingName()
   if string.find(own, "[\192-\255]") then return "", true end
   return string.sub(own, 1, 32), false
 end
-local startName, ownLeftOut = StartingName()
+local startName
+startName, ownLeftOut = StartingName()
 SetLabel("nameedit", startName)
 EnableWindow("submitletters", ownLeftOut)
 SetLabel("accountedit", gAccountEdit or "")
+typed = { nameedit = GetLabel("nameedit"), accountedit = GetLabel("accountedit") }
 SetLabel("passedit", gPassEdit or "")
 SetButtonToggleState("remember", gRemember or false)
 for _, name in ipairs({ "submitconnect", "submiterror", "submiterrorok" }) do

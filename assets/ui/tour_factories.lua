@@ -45,12 +45,14 @@ function FactoryPopup(name)
   SetLabel("factorytiphint", GetString(factory.stall and "tour_factory_stopped" or "tour_factory_running"))
 end
 
--- The popup over an ingredient: its name and what the store holds.
+-- The popup over an ingredient: its name and what the store holds. The name, a key of the data
+-- files, is written in lower case; the popup's line begins with it, so with a capital.
 function IngredientPopup(name)
   MakeDialog {
     Panel { name = "ingredienttip", x = 0, y = 0, w = 170, h = 40,
       Text { name = "ingredienttiptext", x = 10, y = 8, w = 150, h = 24, padding = kVAlignCenter, font = gSmallFont },
     },
   }
-  SetLabel("ingredienttiptext", GetString("tour_ingredient_store", name, gTourPlayer.supply[name] or 0))
+  local shown = string.upper(string.sub(name, 1, 1)) .. string.sub(name, 2)
+  SetLabel("ingredienttiptext", GetString("tour_ingredient_store", shown, gTourPlayer.supply[name] or 0))
 end

@@ -251,17 +251,20 @@ TEST(HiscoresTest, ASlowServerNoServerAndAStoredLogin) {
 // The dialog starts with the player's own name when no score has gone under a name before, so
 // Send sends it at once; a name with letters beyond the single bytes the service takes is left
 // for the player to type (the field empty, Send off until then), and the dialog says which
-// letters the service takes, as it does when such a letter is typed (and refused).
+// letters the service takes, as it does when such a letter is typed (and refused), until a name
+// the service takes is typed.
 struct OwnNameCase {
   const char* name;
   const char* player;
   const char* typed;  // into the name field once the dialog is open
-  bool filled;
+  const char* sent;   // nullptr: nothing (Send stays off)
   bool lettersSaid;
 };
-const OwnNameCase kOwnNames[] = {{"Latin", "Ada", "", true, false},
-                                 {"Greek", "\xce\x96\xcf\x89\xce\xae", "", false, true},
-                                 {"LatinWithAnAccentTyped", "Ada", "\xc3\x85", true, true}};
+const OwnNameCase kOwnNames[] = {{"Latin", "Ada", "", "Ada", false},
+                                 {"Greek", "\xce\x96\xcf\x89\xce\xae", "", nullptr, true},
+                                 {"LatinWithAnAccentTyped", "Ada", "\xc3\x85", "Ada", true},
+                                 {"GreekThenALatinNameTyped", "\xce\x96\xcf\x89\xce\xae", "Zoe", "Zoe", false},
+                                 {"AnAccentThenALetterTyped", "Ada", "\xc3\x85" "b", "Adab", false}};
 
 void PrintTo(const OwnNameCase& c, std::ostream* out) { *out << c.name; }
 
@@ -282,16 +285,16 @@ TEST_P(SubmitNameTest, StartsWithThePlayersOwnName) {
   s.Locate("submittoserver", "submitletters").Capture(world.File("dialog.png"));
   // Sent, the dialog closes and the table it qualified for shows (a dialog that sent nothing
   // ends the wait at once).
-  if (c.filled) ClickAt(s, kDialogSend).Add("await window category submitcancel").Wait(20);
+  if (c.sent) ClickAt(s, kDialogSend).Add("await window category submitcancel").Wait(20);
   s.Add("close").Wait(30).Add("quit 3");
   HarnessRun run = world.Run(s.text);
   ASSERT_EQ(run.result.status, 0) << run.result.out << world.Log() << run.report;
-  EXPECT_EQ(Located(run.report), (std::vector<std::string>{c.filled ? "submittoserver" : "-submittoserver",
+  EXPECT_EQ(Located(run.report), (std::vector<std::string>{c.sent ? "submittoserver" : "-submittoserver",
                                                           c.lettersSaid ? "submitletters" : "-submitletters"}))
       << run.report;
-  EXPECT_EQ(server.SubmittedNames(), c.filled ? std::vector<std::string>{c.player} : std::vector<std::string>{});
+  EXPECT_EQ(server.SubmittedNames(), c.sent ? std::vector<std::string>{c.sent} : std::vector<std::string>{});
   EXPECT_EQ(world.Log().find("#####"), std::string::npos) << world.Log();
-  if (!c.filled) ExpectGolden(Frame(world.File("dialog.png")), 800, 600, "tests/e2e/golden/hiscores_submit_letters.png");
+  if (!c.sent) ExpectGolden(Frame(world.File("dialog.png")), 800, 600, "tests/e2e/golden/hiscores_submit_letters.png");
 }
 
 INSTANTIATE_TEST_SUITE_P(Hiscores, SubmitNameTest, testing::ValuesIn(kOwnNames),

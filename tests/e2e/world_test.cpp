@@ -46,6 +46,13 @@ Steps ToMap() {
   return s;
 }
 
+// The entries of the map's key, each asked for by name.
+const char* const kKeyEntries[] = {"legendhere", "legendworks", "legendidle", "legendshop",
+                                   "legendnew",  "legendopen",  "legendlocked"};
+void LocateKeyEntries(Steps& s) {
+  for (const char* entry : kKeyEntries) s.Locate(entry);
+}
+
 Steps Journey(const GameWorld& world) {
   Steps s = ToMap();
   s.Capture(world.File("map.png"));
@@ -87,7 +94,9 @@ Steps Journey(const GameWorld& world) {
   s.Click(kPortMap[0], kPortMap[1]).Wait(10).Capture(world.File("map_before.png"));
   s.Press(kSugarQuay).Park().Wait(40).Key(kEscape).Wait(5).Capture(world.File("leaving.png")).Locate("mapmenu");
   s.Wait(200).Locate("quit");
+  // Bean Harbour visited, its coffee factory idle: the key says what its pin means.
   s.Click(kMenuPlay[0], kMenuPlay[1]).Wait(10).Capture(world.File("map_after.png")).Locate("maplegend");
+  LocateKeyEntries(s);
   s.Click(kMapMenu[0], kMapMenu[1]).Wait(10);
   s.Add("close").Wait(30).Add("quit 3");
   return s;
@@ -104,8 +113,11 @@ TEST(WorldTest, TheMapAPortAndTheLedgerAnswerThePlayer) {
   EXPECT_EQ(log.find("lua_resume ERROR"), std::string::npos) << log;
 
   // Escape under way left the map up until the landing, then the menu came; the map has a key
-  // to its pins.
-  EXPECT_EQ(Located(run.report), (std::vector<std::string>{"mapmenu", "quit", "maplegend"})) << run.report;
+  // to the pins it shows: Bean Harbour's is the player's idle coffee factory now.
+  EXPECT_EQ(Located(run.report),
+            (std::vector<std::string>{"mapmenu", "quit", "maplegend", "legendhere", "legendworks", "legendidle",
+                                      "-legendshop", "-legendnew", "legendopen", "-legendlocked"}))
+      << run.report;
   // The map and Sugar Quay's popup beside its pin.
   std::vector<uint32_t> map = Frame(world.File("map.png")), popup = Frame(world.File("popup.png"));
   EXPECT_TRUE(Differs(map, popup, 390, 372, 610, 458));
@@ -138,7 +150,9 @@ TEST(WorldTest, TheMapAPortAndTheLedgerAnswerThePlayer) {
   std::vector<uint32_t> refocused = Frame(world.File("port_refocused.png"));
   EXPECT_FALSE(Differs(back, refocused, 16, 16, 266, 68));
   EXPECT_FALSE(Differs(back, refocused, 436, 16, 784, 68));
-  EXPECT_TRUE(Differs(refocused, Frame(world.File("notice.png")), 200, 190, 600, 410));
+  std::vector<uint32_t> notice = Frame(world.File("notice.png"));
+  EXPECT_TRUE(Differs(refocused, notice, 200, 190, 600, 410));
+  ExpectGolden(notice, 800, 600, "tests/e2e/golden/world_notice_warehouse.png");
   EXPECT_FALSE(Differs(back, Frame(world.File("port_after_ledger.png")), 436, 16, 784, 68));
 
   // What the player heard: the map's tune, the airship away, the arrival and the port's tune,
@@ -290,7 +304,9 @@ TEST_P(FinishedFactoryGameTest, CountsOnceHoweverThePlayerGoesOn) {
   way.after(hand);
   hand.At(36000, "quit 3");
   std::string save = EndedRunsSave(world.Run(hand.text, "", "4000:10"), world);
-  EXPECT_EQ(MissingLines(save, {way.weeks, "money=n:596", "made.chocolate=n:8", way.production}),
+  // The warehouse's reserve is as a new game has it: the factories leave it be, as its notice says.
+  EXPECT_EQ(MissingLines(save, {way.weeks, "money=n:596", "made.chocolate=n:8", way.production, "supply.cocoa=n:8",
+                                "supply.milk=n:6", "supply.sugar=n:6"}),
             std::vector<std::string>{})
       << save;
   // Eight truffles are no week good enough for a reward.
@@ -324,14 +340,20 @@ TEST(WorldTest, BothCoffeeGamesCountAfterAgainAndDone) {
 }
 
 // Bean Harbour, not yet visited, names the player's coffee factory waiting there, as the ledger
-// lists it (its popup as a golden).
+// lists it (its popup as a golden); the map's key names the pins there are.
 TEST(WorldTest, APortNotYetVisitedNamesThePlayersFactoryThere) {
   GameWorld world;
   Steps s = ToMap();
   s.Add("move " + At(kBeanHarbour)).Wait(12).Capture(world.File("new_works_popup.png"));
+  LocateKeyEntries(s);
   s.Add("close").Wait(30).Add("quit 3");
   HarnessRun run = world.Run(s.text);
   ASSERT_EQ(run.result.status, 0) << run.result.out << world.Log();
+  // The key lists the pins this map shows: the player's works at home, a port not yet visited, a
+  // friendly one; nothing of idle works, a shop or closed ports, which it has none of.
+  EXPECT_EQ(Located(run.report), (std::vector<std::string>{"legendhere", "legendworks", "-legendidle", "-legendshop",
+                                                          "legendnew", "legendopen", "-legendlocked"}))
+      << run.report;
   EXPECT_EQ(world.Log().find("#####"), std::string::npos) << world.Log();
   ExpectGolden(Frame(world.File("new_works_popup.png")), 800, 600, "tests/e2e/golden/world_popup_new_works.png");
 }

@@ -7,6 +7,7 @@
 // a virtual display match them.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -121,6 +122,49 @@ TEST(WorldWindowsTest, TheTourAnswersTheMouseInARealWindow) {
   EXPECT_EQ(run.report.find(": quit"), std::string::npos) << run.report;
   EXPECT_FALSE(Differs(Frame(world.File("xmara_half.png")), GoldenFrame("world_mara_half.png"), 160, 60, 640, 380));
   EXPECT_FALSE(Differs(Frame(world.File("xpopup.png")), GoldenFrame("world_popup.png"), 320, 260, 560, 350));
+}
+
+// Factories at a glance: every line of the popups over the factories and over the ingredients
+// on the shelf begins as a sentence does, with a capital (or a figure), the ingredients' names
+// too, which the data files write in lower case.
+TEST(WorldWindowsTest, TheTourFactoriesPopupsBeginWithACapital) {
+  GameWorld world;
+  const std::vector<std::string> factoryLines = {"factorytipname", "factorytipmaking", "factorytiprate",
+                                                 "factorytiphint"};
+  Steps s;
+  s.Park().Wait(10).Type("Ada").Key(kReturn).Wait(10);
+  s.Click(kMenuTour[0], kMenuTour[1]).Wait(10);
+  s.Click(kTourPanels[0], kTourPanels[1]).Wait(10);
+  for (const char* factory : {"chocolate", "coffee"}) {
+    s.Add(std::string("point ") + factory).Wait(12);
+    for (const std::string& line : factoryLines) s.Add("read " + line);
+    s.Add("move 700 120").Wait(5);
+  }
+  for (const char* ingredient : {"cocoa", "milk", "sugar", "beans", "cream"}) {
+    s.Add(std::string("point ") + ingredient + "tip").Wait(12).Add("read ingredienttiptext");
+    if (std::string(ingredient) == "cocoa") s.Capture(world.File("cocoa.png"));
+    s.Add("move 700 120").Wait(5);
+  }
+  s.Add("close").Wait(30).Add("quit 3");
+  HarnessRun run = world.Run(s.text);
+  ASSERT_EQ(run.result.status, 0) << run.result.out << world.Log();
+  EXPECT_EQ(run.report.find("no window"), std::string::npos) << run.report;
+
+  std::vector<std::string> lines;
+  for (const std::string& name : factoryLines) {
+    std::vector<std::string> read = ReadTexts(run.report, name);
+    EXPECT_EQ(read.size(), 2u) << name << "\n" << run.report;
+    lines.insert(lines.end(), read.begin(), read.end());
+  }
+  std::vector<std::string> stock = ReadTexts(run.report, "ingredienttiptext");
+  EXPECT_EQ(stock, (std::vector<std::string>{"Cocoa: 7 in store", "Milk: 5 in store", "Sugar: 2 in store",
+                                              "Beans: 8 in store", "Cream: 6 in store"}));
+  lines.insert(lines.end(), stock.begin(), stock.end());
+  for (const std::string& line : lines) {
+    ASSERT_FALSE(line.empty());
+    EXPECT_TRUE(isupper((unsigned char)line[0]) || isdigit((unsigned char)line[0])) << line;
+  }
+  ExpectGolden(Frame(world.File("cocoa.png")), 800, 600, "tests/e2e/golden/world_ingredient_popup.png");
 }
 
 // The map's and a port's whole-window pictures could not be made (short of memory, or cut from
