@@ -260,6 +260,11 @@ function Player:LoadGame()
     if type(v) ~= "function" then self[k] = nil end
   end
   for k, v in pairs(saved or NewPlayer()) do self[k] = v end
+  -- The key by which the game's one line on the high scores is known, kept in its save: new for a
+  -- new game and for a save from before keys (its line, if any, stays as it was).
+  if type(self.gameKey) ~= "string" or not string.find(self.gameKey, "^%x+$") then
+    self.gameKey = NewGameKey()
+  end
   self.saveName = saveName
   gameOwner = GetCurrentUser()
 end

@@ -28,6 +28,8 @@ end
 local function RenameProfile()
   AskName("rename", function(name)
     ChangeCurrentUserName(name)
+    -- The game's line on the high scores goes with its player.
+    LogStanding()
     TellSaveFailure()
   end)
 end

@@ -545,8 +545,8 @@ bool TKsHiscores::GetPlayerScore(int kind, int* score, int* rank, char* data, in
       for (size_t r = 0; r < mOnline.size() && !found && local; ++r) {
         const TKsScoreEntry& row = mOnline[r];
         if (row.name != lookFor) continue;
+        // By the GUID alone: a game's line may have fallen below the standing it sent.
         for (const TKsScoreEntry& e : *local) {
-          if (e.score < row.score) break;
           if (e.guid == row.guid) {
             found = &row;
             break;
@@ -562,8 +562,8 @@ bool TKsHiscores::GetPlayerScore(int kind, int* score, int* rank, char* data, in
   return true;
 }
 
-void TKsHiscores::AddLocalScore(int score, bool onePerPlayer, const char* gameData,
-                                const char* serverData) {
+// The anonymous flag set and the submitted flag clear, as every entry the game adds.
+TKsScoreEntry TKsHiscores::NewLocalEntry(int score, const char* gameData, const char* serverData) const {
   TKsScoreEntry entry;
   entry.score = score;
   entry.name = mPlayer;
@@ -572,8 +572,23 @@ void TKsHiscores::AddLocalScore(int score, bool onePerPlayer, const char* gameDa
   entry.version = mVersion;
   entry.anonymous = true;
   entry.submitted = false;
-  entry.guid = MakeUniqueId();
+  return entry;
+}
 
+// Before the first lower score (after equal ones), at most kMaxLocalEntries kept, then saved.
+void TKsHiscores::PlaceLocalEntry(std::vector<TKsScoreEntry>& list, const TKsScoreEntry& entry) {
+  size_t at = 0;
+  while (at < list.size() && list[at].score >= entry.score) ++at;
+  list.insert(list.begin() + (long)at, entry);
+  if (list.size() > (size_t)kMaxLocalEntries) list.resize(kMaxLocalEntries);
+  for (size_t i = 0; i < list.size(); ++i) list[i].rank = (int32_t)i + 1;
+  SaveLocalFile();
+}
+
+void TKsHiscores::AddLocalScore(int score, bool onePerPlayer, const char* gameData,
+                                const char* serverData) {
+  TKsScoreEntry entry = NewLocalEntry(score, gameData, serverData);
+  entry.guid = MakeUniqueId();
   std::vector<TKsScoreEntry>& list = mLocal[mGameMode];
   if (onePerPlayer) {
     for (size_t i = 0; i < list.size(); ++i) {
@@ -584,12 +599,28 @@ void TKsHiscores::AddLocalScore(int score, bool onePerPlayer, const char* gameDa
       break;
     }
   }
-  size_t at = 0;
-  while (at < list.size() && list[at].score >= score) ++at;
-  list.insert(list.begin() + (long)at, entry);
-  if (list.size() > (size_t)kMaxLocalEntries) list.resize(kMaxLocalEntries);
-  for (size_t i = 0; i < list.size(); ++i) list[i].rank = (int32_t)i + 1;
-  SaveLocalFile();
+  PlaceLocalEntry(list, entry);
+}
+
+void TKsHiscores::SetLocalGameScore(const char* game, int score, const char* gameData,
+                                    const char* serverData) {
+  if (!game || !*game) {
+    AddLocalScore(score, true, gameData, serverData);
+    return;
+  }
+  TKsScoreEntry entry = NewLocalEntry(score, gameData, serverData);
+  entry.guid = game;
+  std::vector<TKsScoreEntry>& list = mLocal[mGameMode];
+  for (size_t i = 0; i < list.size(); ++i) {
+    const TKsScoreEntry& line = list[i];
+    if (line.guid != entry.guid) continue;
+    if (line.score == score && line.name == entry.name && line.gameData == entry.gameData &&
+        line.serverData == entry.serverData && line.version == entry.version)
+      return;
+    list.erase(list.begin() + (long)i);
+    break;
+  }
+  PlaceLocalEntry(list, entry);
 }
 
 bool TKsHiscores::GetServerLogin(TStr* user, TStr* password) const {

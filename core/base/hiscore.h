@@ -80,6 +80,13 @@ class TKsHiscores {
                      int* score, char* data, int dataSize) const;
   bool GetPlayerScore(int kind, int* score, int* rank, char* data, int dataSize) const;
   void AddLocalScore(int score, bool onePerPlayer, const char* gameData, const char* serverData);
+  // A game's line on the current mode's local list: the entry whose GUID is `game' (the game's
+  // own key) shows the score as the game now stands, better or worse, under the current player's
+  // name, moved to its place; a game without a line gets one. Other entries stay as they are.
+  // An entry that already shows it all is left, its submitted mark with it; otherwise the mark
+  // is cleared (the new standing was not sent). Saves "hiscore.dat" when anything changed.
+  // Without a key, the player's best line is kept as AddLocalScore keeps it.
+  void SetLocalGameScore(const char* game, int score, const char* gameData, const char* serverData);
   bool GetServerLogin(TStr* user, TStr* password) const;
 
   // Medals the game awards (kept in "hiscore.dat" with the player's other data).
@@ -104,6 +111,8 @@ class TKsHiscores {
 
  private:
   std::vector<TKsScoreEntry>* CurrentList();
+  TKsScoreEntry NewLocalEntry(int score, const char* gameData, const char* serverData) const;
+  void PlaceLocalEntry(std::vector<TKsScoreEntry>& list, const TKsScoreEntry& entry);
   const std::vector<TKsScoreEntry>* CurrentList() const;
   bool HasUnsubmittedMedal(const TStr& player) const;
   TStr MedalElements(const std::vector<TKsMedal>& medals, bool withType) const;

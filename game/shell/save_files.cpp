@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/base/file.h"
+#include "core/base/guid.h"
 #include "core/base/hiscore.h"
 #include "core/base/log.h"
 #include "core/base/prefs.h"
@@ -122,8 +123,10 @@ bool CheckConfig(TStr key) {
   return false;
 }
 
-void LogScore(int score, TStr gameData, TStr serverData) {
+void LogScore(int score, TStr gameData, TStr serverData, TStr game) {
   UserManager* users = UserManager::Get();
   if (TKsHiscores* scores = users ? users->GetHiscores() : nullptr)
-    scores->AddLocalScore(score, true, gameData.c_str(), serverData.c_str());
+    scores->SetLocalGameScore(game.c_str(), score, gameData.c_str(), serverData.c_str());
 }
+
+TStr NewGameKey() { return MakeUniqueId(); }

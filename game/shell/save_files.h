@@ -42,8 +42,13 @@ TStr KeepCopy(TStr copy, const std::string& text);
 void LogNote(TStr text);
 // "local", "anonymous", "earlyview", "dev" (settings) and "xsell" (a file); false otherwise.
 bool CheckConfig(TStr key);
-// An entry in the local score list of the current game mode.
-void LogScore(int score, TStr gameData, TStr serverData);
+// The standing of a game in the local score list of the current game mode: with the game's key
+// (NewGameKey), its one line shows it as it stands, better or worse, under the current player's
+// name; without one (three arguments), the player's best line is kept.
+void LogScore(int score, TStr gameData, TStr serverData, TStr game);
+// A key no other game has: a new game's, kept in its save, by which its line on the high scores
+// is known.
+TStr NewGameKey();
 
 // Save files larger than this are refused when read.
 constexpr size_t kMaxSaveFileBytes = 64u << 20;

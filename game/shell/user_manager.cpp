@@ -233,8 +233,11 @@ void UserManager::ApplyCurrentUser(int user) {
 }
 
 void UserManager::ChangeCurrentUserName(TStr name) {
-  mPrefs->SetString(kName, name, mPrefs->GetInt(kCurrentUser, 0, -1), false);
+  int user = mPrefs->GetInt(kCurrentUser, 0, -1);
+  mPrefs->SetString(kName, name, user, false);
   SavePrefs();
+  // The player's scores go under the new name from now on.
+  if (user >= 0) mHiscores->SetParameter(TKsHiscores::kParamPlayer, GetUserName(user).c_str());
 }
 
 bool UserManager::DeleteUser(int user) {

@@ -49,6 +49,7 @@ class UserManager {
   void CreateNewUser(TStr name);
   // Accepts -1 (no user) and the index of an existing user; anything else changes nothing.
   void SetCurrentUser(int user);
+  // The high-score client is told the new name too, so the player's scores go under it.
   void ChangeCurrentUserName(TStr name);
   // Removes an existing user; the one before it (or the last left) becomes current. Whole or
   // not at all: false, and nothing changed, when there is no such user or the preferences could

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "tests/e2e/game_run.h"
 #include "tests/e2e/local_scores.h"
 #include "tests/support/golden.h"
+#include "tests/support/host_file.h"
 
 namespace {
 
@@ -246,6 +248,115 @@ TEST(HiscoresTest, ASlowServerNoServerAndAStoredLogin) {
   EXPECT_EQ(server.SubmittedNames(), (std::vector<std::string>{"ada42/cocoa", "ada42/cocoa"}));
   ExpectGolden(Frame(world.File("login.png")), 800, 600, "tests/e2e/golden/hiscores_stored_login.png");
   EXPECT_TRUE(Differs(Frame(world.File("success.png")), Frame(world.File("qualified.png")), 560, 90, 780, 160));
+}
+
+// The world's ports on the map (drawn for 800 x 600).
+constexpr int kCocoaCove[] = {170, 420}, kBeanHarbour[] = {420, 300};
+
+Steps& ClickOn(Steps& s, const std::string& name) { return s.Add("click " + name).Park().Wait(10); }
+
+// From the menu: the high scores, their first rows read (a third shows its name, if any) and
+// the screen captured, and back.
+Steps& ReadTheHighScores(Steps& s, const std::string& shot) {
+  ClickOn(s, "hiscores").Wait(10);
+  for (const char* row : {"name1", "info1", "score1", "name2", "info2", "score2", "name3"})
+    s.Add(std::string("read ") + row);
+  s.Capture(shot);
+  return ClickOn(s, "hiscoreback");
+}
+
+// From the menu: Play, a journey to the port (a week), back to the menu by the map; then the
+// high scores.
+Steps& AWeekThenTheHighScores(Steps& s, const int port[2], const std::string& shot) {
+  ClickOn(s, "play");
+  s.Press(port).Park().Add("await window portmap").Wait(20);
+  ClickOn(s, "portmap");
+  ClickOn(s, "mapmenu").Wait(10);
+  return ReadTheHighScores(s, shot);
+}
+
+// The save with its values replaced, as an older game or another week would have left it.
+void EditSave(const GameWorld& world, const std::vector<std::pair<std::string, std::string>>& changes) {
+  if (changes.empty()) return;
+  std::string path = world.GameFolder() + "/ada.quill3", save = ReadHostFile(path);
+  for (const auto& [from, to] : changes) {
+    size_t at = save.find("\n" + from + "\n");
+    ASSERT_NE(at, std::string::npos) << from << "\n" << save;
+    save.replace(at + 1, from.size(), to);
+  }
+  std::ofstream(path, std::ios::binary) << save;
+}
+
+// What the high scores' first rows showed: "name | information | score" each.
+std::vector<std::string> Rows(const std::string& report) {
+  std::vector<std::string> rows;
+  for (const char* i : {"1", "2", "3"}) {
+    std::string name = ReadText(report, std::string("name") + i);
+    if (name.empty()) break;
+    rows.push_back(name + " | " + ReadText(report, std::string("info") + i) + " | " +
+                   ReadText(report, std::string("score") + i));
+  }
+  return rows;
+}
+
+// A game's line on the high scores shows the game as it stands after each week: after its first
+// week ($500 a week), after five (a save brought to week 4, then a journey) and after six with
+// $1,192; one line for the game throughout, worse or better, and another player's line as it was.
+// Renamed (to a name in Cyrillic letters), the player takes the game's line along. Goldens of the
+// table after six weeks and after the rename.
+TEST(HiscoresTest, AGamesLineShowsItAsItStandsAndGoesWithARename) {
+  GameWorld world;
+  LocalScores(world, "Mara").Client().AddLocalScore(1295, true, "3-14-18200", "");
+  const char kMara[] = "Mara | Chocolatier, $18,200 in 14 weeks | $1,295 a week";
+  const std::string kBoris = "\xd0\x91\xd0\xbe\xd1\x80\xd0\xb8\xd1\x81";
+  struct Week {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> save;  // changed before the run
+    const int* port;
+    std::vector<std::string> rows;    // as the table shows them
+    std::vector<std::string> scores;  // as "hiscore.dat" holds them
+  };
+  const Week weeks[] = {
+      {"the first week", {}, kBeanHarbour,
+       {kMara, "Ada | Apprentice, $500 in 1 week | $500 a week"}, {"Mara 1295 3-14-18200", "Ada 500 1-1-500"}},
+      {"five weeks", {{"time=n:1", "time=n:4"}}, kCocoaCove,
+       {kMara, "Ada | Apprentice, $500 in 5 weeks | $100 a week"}, {"Mara 1295 3-14-18200", "Ada 100 1-5-500"}},
+      {"six weeks", {{"money=n:500", "money=n:1192"}}, kBeanHarbour,
+       {kMara, "Ada | Apprentice, $1,192 in 6 weeks | $198 a week"}, {"Mara 1295 3-14-18200", "Ada 198 1-6-1192"}},
+  };
+  for (const Week& week : weeks) {
+    SCOPED_TRACE(week.name);
+    Steps s;
+    s.Park().Wait(10);
+    if (&week == &weeks[0]) s.Type("Ada").Key(kReturn).Wait(10);
+    EditSave(world, week.save);
+    AWeekThenTheHighScores(s, week.port, world.File("week.png"));
+    s.Add("close").Wait(30).Add("quit 3");
+    HarnessRun run = world.Run(s.text);
+    ASSERT_EQ(run.result.status, 0) << run.result.out << world.Log() << run.report;
+    // Every window clicked was there; the table has no third line.
+    EXPECT_EQ(Located(run.report), std::vector<std::string>{"-name3"}) << run.report;
+    EXPECT_EQ(Rows(run.report), week.rows) << run.report;
+    EXPECT_EQ(LocalScores(world).Entries(), week.scores);
+  }
+  ExpectGolden(Frame(world.File("week.png")), 800, 600, "tests/e2e/golden/hiscores_six_weeks.png");
+
+  // Renamed from the profiles: the game's line goes under the new name, the only line it has.
+  Steps s;
+  s.Park().Wait(10);
+  ClickOn(s, "profiles");
+  ClickOn(s, "renameprofile").Key(kBackspace).Key(kBackspace).Key(kBackspace).Type(kBoris).Key(kReturn).Wait(5);
+  ClickOn(s, "back");
+  ReadTheHighScores(s, world.File("renamed.png")).Add("close").Wait(30).Add("quit 3");
+  HarnessRun run = world.Run(s.text);
+  ASSERT_EQ(run.result.status, 0) << run.result.out << world.Log() << run.report;
+  EXPECT_EQ(Located(run.report), std::vector<std::string>{"-name3"}) << run.report;
+  EXPECT_EQ(Rows(run.report),
+            (std::vector<std::string>{kMara, kBoris + " | Apprentice, $1,192 in 6 weeks | $198 a week"}))
+      << run.report;
+  EXPECT_EQ(LocalScores(world).Entries(), (std::vector<std::string>{"Mara 1295 3-14-18200", kBoris + " 198 1-6-1192"}));
+  ExpectGolden(Frame(world.File("renamed.png")), 800, 600, "tests/e2e/golden/hiscores_renamed.png");
+  EXPECT_EQ(world.Log().find("Lua Error"), std::string::npos) << world.Log();
 }
 
 // The dialog starts with the player's own name when no score has gone under a name before, so

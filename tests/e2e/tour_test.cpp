@@ -216,8 +216,8 @@ void Rewards(Walk& w) {
   w.Wait(6000).ClickAt(600, 550).ClickAt(400, 486).Wait(300);
 }
 
-// The high scores: the player's own list (the best standing of the world's weeks, the first's:
-// $500 in 1 week); the score sent under the player's name, which the dialog starts with, to the
+// The high scores: the player's own list (the game's line as the world's weeks left it); the
+// score sent under the player's name, which the dialog starts with, to the
 // score server, which qualifies it; the online table; back.
 void HighScores(Walk& w, Tour& tour) {
   w.Click("hiscores").Wait(300).Capture(tour.world.File("hiscores_local.png"));

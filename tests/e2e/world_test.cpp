@@ -274,6 +274,7 @@ struct WayOn {
   void (*after)(Hand&);  // from the first game's end
   const char* weeks;
   const char* production;
+  const char* line;  // the game's line on the high scores
 };
 const WayOn kWaysOn[] = {
     {"AgainAGameShutDownAgainThenThePausesMainMenu",
@@ -282,13 +283,13 @@ const WayOn kWaysOn[] = {
        ThreeMisses(h, 24000);
        h.At(28000, "click again").Key(32000, kEscape).At(32500, "click mainmenu").At(33500, "close");
      },
-     "time=n:2", "factories.chocolate.production=n:0"},
+     "time=n:2", "factories.chocolate.production=n:0", "Ada 298 1-2-596"},
     {"DoneThenTheWindowClosedInThePort", [](Hand& h) { h.At(18000, "click done").At(19000, "close"); }, "time=n:1",
-     "factories.chocolate.production=n:8"},
+     "factories.chocolate.production=n:8", "Ada 596 1-1-596"},
     {"TheWindowClosedAtTheGameOver", [](Hand& h) { h.At(18000, "close"); }, "time=n:1",
-     "factories.chocolate.production=n:8"},
+     "factories.chocolate.production=n:8", "Ada 596 1-1-596"},
     {"AltF4AtTheGameOver", [](Hand& h) { h.At(18000, "key 18 down").Key(18010, 115).At(18030, "key 18 up"); },
-     "time=n:1", "factories.chocolate.production=n:8"},
+     "time=n:1", "factories.chocolate.production=n:8", "Ada 596 1-1-596"},
 };
 
 void PrintTo(const WayOn& way, std::ostream* out) { *out << way.name; }
@@ -311,8 +312,8 @@ TEST_P(FinishedFactoryGameTest, CountsOnceHoweverThePlayerGoesOn) {
       << save;
   // Eight truffles are no week good enough for a reward.
   EXPECT_EQ(save.find("awards."), std::string::npos) << save;
-  // The first week's standing, $596 a week; the second, $298 a week, is not better.
-  EXPECT_EQ(LocalScores(world).Entries(), std::vector<std::string>{"Ada 596 1-1-596"});
+  // The game's one line, as it stands: $596 a week after the first week, $298 after a second.
+  EXPECT_EQ(LocalScores(world).Entries(), std::vector<std::string>{way.line});
 }
 
 INSTANTIATE_TEST_SUITE_P(World, FinishedFactoryGameTest, testing::ValuesIn(kWaysOn),
@@ -335,8 +336,8 @@ TEST(WorldTest, BothCoffeeGamesCountAfterAgainAndDone) {
             std::vector<std::string>{})
       << save;
   EXPECT_EQ(save.find("factories.coffee.stall"), std::string::npos) << save;
-  // $500 a week after the journey; $334 and $222 after the games are not better.
-  EXPECT_EQ(LocalScores(world).Entries(), std::vector<std::string>{"Ada 500 1-1-500"});
+  // $500 a week after the journey, $334 and then $222 after the games: the line shows the last.
+  EXPECT_EQ(LocalScores(world).Entries(), std::vector<std::string>{"Ada 222 1-3-668"});
 }
 
 // Bean Harbour, not yet visited, names the player's coffee factory waiting there, as the ledger

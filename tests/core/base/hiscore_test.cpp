@@ -262,6 +262,36 @@ TEST_F(HiscoreSubmitTest, ScoreWithMedals) {
   EXPECT_EQ(Poll(*h), TKsHiscores::kPollFailed);
 }
 
+// A game's line sent: offered again only once it shows another standing, sent under the game's
+// key; the online row of a standing sent before is the player's, however the line fell since.
+TEST_F(HiscoreSubmitTest, AGamesLineIsOfferedAgainOnceItStandsOtherwise) {
+  const char kGame[] = "0123456789abcdef0123456789abcdef";
+  h->SetLocalGameScore(kGame, 500, "1-1-500", "");
+  Reply("<hiscore><score/></hiscore>");
+  ASSERT_TRUE(h->Submit("ann_l", "", false, TKsHiscores::kSubmitScore));
+  ASSERT_EQ(Poll(*h), TKsHiscores::kPollDone);
+  EXPECT_NE(Decipher(LastRequest().Param("score")).find(std::string("guid=\"") + kGame + "\""), std::string::npos);
+  EXPECT_FALSE(h->GetPlayerScore(0, nullptr, nullptr, nullptr, 0));
+  h->SetLocalGameScore(kGame, 500, "1-1-500", "");  // logged again as it stands
+  EXPECT_FALSE(h->GetPlayerScore(0, nullptr, nullptr, nullptr, 0));
+  h->SetLocalGameScore(kGame, 100, "1-5-500", "");
+  int score = 0;
+  char data[16] = "";
+  ASSERT_TRUE(h->GetPlayerScore(0, &score, nullptr, data, sizeof data));
+  EXPECT_EQ(score, 100);
+  EXPECT_STREQ(data, "1-5-500");
+
+  Reply(std::string("<hiscore><scores><score name=\"Zed\" score=\"900\" rank=\"1\" guid=\"g1\"/>"
+                    "<score name=\"Ann\" score=\"500\" rank=\"2\" data=\"1-1-500\" guid=\"") +
+        kGame + "\"/></scores></hiscore>");
+  h->RequestScores(0);
+  ASSERT_EQ(Poll(*h), TKsHiscores::kPollDone);
+  int rank = 0;
+  ASSERT_TRUE(h->GetPlayerScore(1, &score, &rank, data, sizeof data));
+  EXPECT_EQ(score, 500);
+  EXPECT_EQ(rank, 2);
+}
+
 TEST_F(HiscoreSubmitTest, ScoreWithoutPasswordSendsNoPasswordNorMedals) {
   h->AddLocalScore(50, false, "", "");
   h->AddMedal("Ann", {"Speed", "type", "story", "", false});
@@ -371,6 +401,86 @@ TEST_F(HiscoreTest, LocalLists) {
   EXPECT_EQ(list.back().rank, TKsHiscores::kMaxLocalEntries);
   h.AddLocalScore(1, false, "", "");  // below every entry of a full list: not kept
   EXPECT_EQ(list.back().score, 1000 - TKsHiscores::kMaxLocalEntries + 2);
+}
+
+// One line a game, known by the game's key (the line's GUID): each standing logged replaces it,
+// worse as well as better, at its place in the list, under the player's name as it is now (a
+// renamed player takes it along); the same standing again changes nothing. Another game of the
+// same player has a line of its own; other players' lines, and a line from before keys (the older
+// table's Bea), stay as they were. Read back from the file, the line is found again.
+TEST_F(HiscoreTest, AGamesLineShowsTheGameAsItStands) {
+  const TStr kMode = "quillomer-lorvane-design_storymode";
+  const char kGame[] = "0123456789abcdef0123456789abcdef", kOtherGame[] = "fedcba9876543210fedcba9876543210";
+  fs::create_directories(folder.Path() + "/user");
+  WriteFile(HiscorePath(), ReadHostFile(std::string(getenv("ORVELLA_SOURCE_DIR")) +
+                                        "/tests/core/base/fixtures/older_hiscore.dat"));
+  auto lines = [&](const TKsHiscores& h) {
+    std::vector<std::string> out;
+    for (const TKsScoreEntry& e : h.GetLocalLists().at(kMode))
+      out.push_back(std::to_string(e.rank) + " " + e.name.c_str() + " " + std::to_string(e.score) + " " +
+                    e.gameData.c_str() + (e.guid == TStr(kGame) ? " *" : e.guid == TStr(kOtherGame) ? " +" : ""));
+    return out;
+  };
+  struct Step {
+    const char* player;
+    const char* game;  // kGame, kOtherGame, or another player's best line (AddLocalScore)
+    int score;
+    const char* data;
+    std::vector<std::string> want;  // "rank name score data", * for kGame's line, + for the other game's
+  };
+  const Step steps[] = {
+      {"Mara", nullptr, 300, "2-9-2700", {"1 Bea 500 1-1-500", "2 Mara 300 2-9-2700"}},
+      {"Ada", kGame, 600, "1-1-600", {"1 Ada 600 1-1-600 *", "2 Bea 500 1-1-500", "3 Mara 300 2-9-2700"}},
+      // Five weeks: worse, and down to its place.
+      {"Ada", kGame, 120, "1-5-600", {"1 Bea 500 1-1-500", "2 Mara 300 2-9-2700", "3 Ada 120 1-5-600 *"}},
+      {"Ada", kGame, 198, "1-6-1192", {"1 Bea 500 1-1-500", "2 Mara 300 2-9-2700", "3 Ada 198 1-6-1192 *"}},
+      // Another game of Ada's: a line of its own.
+      {"Ada", kOtherGame, 250, "1-2-500",
+       {"1 Bea 500 1-1-500", "2 Mara 300 2-9-2700", "3 Ada 250 1-2-500 +", "4 Ada 198 1-6-1192 *"}},
+      // Renamed: the game's line goes with the player; the other game's stays as it was.
+      {"\xd0\x91\xd0\xbe\xd1\x80\xd0\xb8\xd1\x81", kGame, 198, "1-6-1192",
+       {"1 Bea 500 1-1-500", "2 Mara 300 2-9-2700", "3 Ada 250 1-2-500 +",
+        "4 \xd0\x91\xd0\xbe\xd1\x80\xd0\xb8\xd1\x81 198 1-6-1192 *"}},
+      {"Mara", nullptr, 200, "2-10-2000",  // a player's best line stays a best
+       {"1 Bea 500 1-1-500", "2 Mara 300 2-9-2700", "3 Ada 250 1-2-500 +",
+        "4 \xd0\x91\xd0\xbe\xd1\x80\xd0\xb8\xd1\x81 198 1-6-1192 *"}},
+  };
+  TStr maraGuid, beaGuid;
+  {
+    TKsHiscores h;
+    h.SetParameter(TKsHiscores::kParamGameMode, kMode.c_str());
+    beaGuid = h.GetLocalLists().at(kMode).at(0).guid;
+    for (const Step& step : steps) {
+      SCOPED_TRACE(std::string(step.player) + " " + std::to_string(step.score));
+      h.SetParameter(TKsHiscores::kParamPlayer, step.player);
+      if (step.game)
+        h.SetLocalGameScore(step.game, step.score, step.data, "");
+      else
+        h.AddLocalScore(step.score, true, step.data, "");
+      EXPECT_EQ(lines(h), step.want);
+    }
+    maraGuid = h.GetLocalLists().at(kMode).at(1).guid;
+  }
+  // Read back: the same lines, the game's found again by its key; the others' untouched.
+  std::string saved = ReadHostFile(HiscorePath());
+  TKsHiscores h;
+  h.SetParameter(TKsHiscores::kParamGameMode, kMode.c_str());
+  EXPECT_EQ(lines(h), steps[std::size(steps) - 1].want);
+  h.SetParameter(TKsHiscores::kParamPlayer, "\xd0\x91\xd0\xbe\xd1\x80\xd0\xb8\xd1\x81");
+  h.SetLocalGameScore(kGame, 198, "1-6-1192", "");  // as it stands: nothing to save
+  EXPECT_EQ(ReadHostFile(HiscorePath()), saved);
+  h.SetLocalGameScore(kGame, 1000, "2-7-7000", "");
+  EXPECT_EQ(lines(h), (std::vector<std::string>{"1 \xd0\x91\xd0\xbe\xd1\x80\xd0\xb8\xd1\x81 1000 2-7-7000 *",
+                                                "2 Bea 500 1-1-500", "3 Mara 300 2-9-2700", "4 Ada 250 1-2-500 +"}));
+  EXPECT_STREQ(h.GetLocalLists().at(kMode).at(1).guid.c_str(), beaGuid.c_str());
+  EXPECT_STREQ(h.GetLocalLists().at(kMode).at(2).guid.c_str(), maraGuid.c_str());
+  // Without a key, the player's best line, as before.
+  h.SetParameter(TKsHiscores::kParamPlayer, "Ada");
+  h.SetLocalGameScore("", 240, "1-3-720", "");
+  h.SetLocalGameScore(nullptr, 260, "1-2-520", "");
+  EXPECT_EQ(lines(h), (std::vector<std::string>{"1 \xd0\x91\xd0\xbe\xd1\x80\xd0\xb8\xd1\x81 1000 2-7-7000 *",
+                                                "2 Bea 500 1-1-500", "3 Mara 300 2-9-2700", "4 Ada 260 1-2-520 +"}));
+  EXPECT_EQ(Log().find("HiScores"), std::string::npos) << Log();
 }
 
 TEST_F(HiscoreTest, SavedFile) {

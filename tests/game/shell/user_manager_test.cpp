@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "core/base/game_state.h"
+#include "core/base/hiscore.h"
 #include "core/base/prefs.h"
 #include "core/base/settings.h"
 #include "core/graphics/sound/sound_manager.h"
@@ -238,6 +239,27 @@ TEST_F(UserManagerTest, NamesComeBackInUtf8AndOldByteNamesAsLatin1) {
     Run("SetCurrentUser(0) ChangeCurrentUserName('Zo\\195\\171')");
     EXPECT_STREQ(users->GetPrefs()->GetString("name", "", 0).c_str(), "Zo\xC3\xAB");
     EXPECT_STREQ(users->GetCurrentUserName().c_str(), "Zo\xC3\xAB");
+    UserManager::Destroy();
+  });
+}
+
+// A rename reaches the high scores at once: the game's line logged after it is under the new
+// name (the same line: there is one a game), and so is what the player sends.
+TEST_F(UserManagerTest, ARenamedPlayersScoresGoUnderTheNewName) {
+  RunPlatform("", [&](TPlatform*) {
+    UserManager* users = Fresh();
+    AddUsers({"Ada", "Bob"});
+    Run("SetCurrentUser(0)");
+    TKsHiscores* scores = users->GetHiscores();
+    const char kGame[] = "0123456789abcdef0123456789abcdef";
+    scores->SetLocalGameScore(kGame, 500, "1-1-500", "");
+    Run("ChangeCurrentUserName('\\208\\145\\208\\190\\209\\128\\208\\184\\209\\129')");
+    scores->SetLocalGameScore(kGame, 500, "1-1-500", "");
+    ASSERT_EQ(scores->GetScoreCount(true), 1);
+    char name[32] = "";
+    ASSERT_TRUE(scores->GetScoreEntry(true, 0, nullptr, name, sizeof name, nullptr, nullptr, nullptr, 0));
+    EXPECT_STREQ(name, "\xd0\x91\xd0\xbe\xd1\x80\xd0\xb8\xd1\x81");
+    EXPECT_TRUE(scores->GetPlayerScore(0, nullptr, nullptr, nullptr, 0));
     UserManager::Destroy();
   });
 }
