@@ -195,7 +195,7 @@ TEST(EditorsTest, TheSignAndTheRecipeDesignerAnswerTheirControls) {
 // lettering, the board and the text, through Back, through Escape, and through a new start of
 // the game (the save holds it). Bold lettering at the largest size stays inside the board's
 // inner border, as the real screen draws it: what the text adds to the blank board lies inside.
-// A save whose sign the shop cannot make has the first sign's parts where it fails, said in
+// A save whose sign the shop cannot make has the first sign's parts where it fails, noted in
 // the log.
 TEST(EditorsTest, TheSignKeepsItsWholeDesignAndItsLetteringInsideTheBorder) {
   GameWorld world;
@@ -276,7 +276,9 @@ TEST(EditorsTest, TheSignKeepsItsWholeDesignAndItsLetteringInsideTheBorder) {
   for (const char* part : {"textSize", "background"})
     EXPECT_NE(log.find(std::string("The sign's ") + part + " in the save is none the sign shop makes"), std::string::npos)
         << part << "\n" << log;
-  EXPECT_EQ(log.find("Lua Error"), std::string::npos) << log;
+  // Notes of the log, not errors: nothing on standard error.
+  EXPECT_EQ(log.find("Lua error"), std::string::npos) << log;
+  EXPECT_EQ(third.result.out.find("The sign's"), std::string::npos) << third.result.out;
   std::vector<uint32_t> mended = Frame(world.File("after_start.png"));
   EXPECT_TRUE(Differs(designed, mended, kBoard[0], kBoard[1], kBoard[2], kBoard[3]));
   EXPECT_FALSE(Differs(designed, mended, 64, 352, 520, 420));  // the colour sliders as kept
