@@ -2,11 +2,14 @@
 -- and full screen, which switches as the dialog closes with OK: a display switched under the
 -- open dialog would move it away from the pointer, and the next click would land elsewhere.
 -- OK keeps every control's choice; Cancel (and Escape) puts back what the dialog opened with.
+-- The full-screen box shows the display as it is: Alt+Enter under the open dialog switches the
+-- display at once and the box with it, and Cancel leaves that switch alone (it was the player's
+-- own, made outside the dialog's controls); OK makes the display what the box shows.
 local opened = {}
 
 local function Keep()
   SaveVolumes()
-  if GetButtonToggleState("fullscreen") ~= opened.fullscreen then ToggleFullScreen() end
+  if GetButtonToggleState("fullscreen") ~= IsDisplayFullScreen() then ToggleFullScreen() end
   CloseWindow()
 end
 
@@ -41,5 +44,4 @@ MakeDialog {
 }
 
 -- The window filled its boxes from the profile and the display as it was made.
-opened.fullscreen = GetButtonToggleState("fullscreen")
 opened.mute = GetButtonToggleState("mutebox")

@@ -55,7 +55,7 @@ local function KeptDesign()
   for key, first in pairs(kFirstSign) do
     local value = kept[key]
     if value ~= nil and not Fits(key, value) then
-      _ALERT("The sign's " .. key .. " in the save is none the sign shop makes; the first sign's stands in")
+      LogNote("The sign's " .. key .. " in the save is none the sign shop makes; the first sign's stands in")
       value = nil
     end
     if value == nil then value = first end

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "core/windows/message.h"
 #include "core/windows/widgets/button.h"
@@ -28,6 +29,9 @@ bool IsSoundOff(UserManager* users) {
   return users && users->GetUserInt("soundoff", 0, users->GetCurrentUserIndex()) == 1;
 }
 
+// The options windows alive (in practice one), whose boxes follow the display.
+std::vector<TOptions*> gOpenOptions;
+
 }  // namespace
 
 int LevelToThousandths(float value) {
@@ -37,6 +41,23 @@ int LevelToThousandths(float value) {
 
 TWindow* TOptions::Create() { return new TOptions; }
 
+TOptions::~TOptions() {
+  gOpenOptions.erase(std::remove(gOpenOptions.begin(), gOpenOptions.end(), this), gOpenOptions.end());
+}
+
+bool TOptions::SetToggle(const char* name, bool on) {
+  TWindow* child = FindChild(name, -1);
+  if (!child || !child->IsKindOf(&TButton::GetFactory)) return false;
+  static_cast<TButton*>(child)->SetToggleState(on);
+  return true;
+}
+
+bool TOptions::IsDisplayFullScreen() { return ::IsDisplayFullScreen(); }
+
+void TOptions::DisplaySwitched() {
+  for (TOptions* options : gOpenOptions) options->SetToggle("fullscreen", ::IsDisplayFullScreen());
+}
+
 TSlider* TOptions::FindSlider(const TStr& name) {
   TWindow* child = FindChild(name, -1);
   return child && child->IsKindOf(&TSlider::GetFactory) ? static_cast<TSlider*>(child) : nullptr;
@@ -44,16 +65,12 @@ TSlider* TOptions::FindSlider(const TStr& name) {
 
 void TOptions::PostChildrenInit(TWindowStyle&) {
   UserManager* users = UserManager::Get();
-  auto toggle = [this](const char* name, bool on) {
-    TWindow* child = FindChild(name, -1);
-    if (child && child->IsKindOf(&TButton::GetFactory)) static_cast<TButton*>(child)->SetToggleState(on);
-    return child && child->IsKindOf(&TButton::GetFactory);
-  };
-  toggle("fullscreen", IsDisplayFullScreen());
+  if (std::find(gOpenOptions.begin(), gOpenOptions.end(), this) == gOpenOptions.end()) gOpenOptions.push_back(this);
+  SetToggle("fullscreen", ::IsDisplayFullScreen());
   bool off = IsSoundOff(users);
   if (off) {
-    toggle("mutebox", true);
-  } else if (toggle("mutebox", false)) {
+    SetToggle("mutebox", true);
+  } else if (SetToggle("mutebox", false)) {
     UserManager::ApplyVolumes();
   }
   int u = users ? users->GetCurrentUserIndex() : -1;

@@ -1,7 +1,9 @@
 // TOptions: the native side of the options dialog. Its script declares the buttons and sliders
 // by name; when created it sets them from the current user's profile, while a slider moves it
 // plays the new level at once, and SaveVolumes (a script function bound to the newest options
-// window) stores the three levels. Script type "OptionsWindow".
+// window) stores the three levels. Its "fullscreen" box shows the display as it is while the
+// dialog is open: a switch made under it (Alt+Enter) ticks or unticks it, and the script's OK
+// compares the box with IsDisplayFullScreen. Script type "OptionsWindow".
 #pragma once
 
 #include "core/windows/window.h"
@@ -12,6 +14,7 @@ class TSlider;
 class TOptions : public TWindow {
  public:
   TOptions();
+  ~TOptions() override;
 
   // Makes a new window; the class identity.
   static TWindow* Create();
@@ -27,9 +30,16 @@ class TOptions : public TWindow {
 
   // Script function: the three sliders' levels into the current user's profile, in thousandths.
   void SaveVolumes();
+  // Script function: whether the display is full screen now.
+  bool IsDisplayFullScreen();
+
+  // The display switched: the open dialog's "fullscreen" box (if any) shows it.
+  static void DisplaySwitched();
 
  private:
   TSlider* FindSlider(const TStr& name);
+  // Sets the toggle button of that name; false when there is none.
+  bool SetToggle(const char* name, bool on);
 
   TScriptGlobals mGlobals;
 };

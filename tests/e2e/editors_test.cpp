@@ -4,8 +4,8 @@
 // lying in a port, where a click on a walking figure hands its path over and a drag reshapes it;
 // the shop's sign, its whole design kept through Back, Escape and a new start, its lettering
 // inside the board's inner border; the recipe designer's arrows, keys and the mark of the
-// current row, random design and mirror, and a drink's own row names. Golden frames of each
-// screen.
+// current row, random design and mirror, and a drink's own row names; the recipe the shuffle
+// settled on kept through Back, Escape and a new start. Golden frames of each screen.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,7 +25,7 @@ constexpr int kBackspace = 8, kReturn = 13, kEscape = 27, kKeyA = 65, kKeyC = 67
 constexpr int kControl = 17, kKeyDown = 40, kKeyRight = 39;
 constexpr int kMenuEditors[] = {662, 445};
 constexpr int kCurve[] = {400, 231}, kPort[] = {400, 287}, kSign[] = {400, 343}, kRecipe[] = {400, 399};
-constexpr int kRecipeMirror[] = {504, 354}, kRecipeDrink[] = {680, 436};
+constexpr int kRecipeMirror[] = {504, 354}, kRecipeDrink[] = {680, 436}, kRecipeRandom[] = {504, 491};
 // The curve editor's time field (its end), its Apply, and the line under the sliders that says
 // what the last of them did.
 constexpr int kCurveTime[] = {516, 521}, kCurveTimeApply[] = {478, 556};
@@ -195,7 +195,7 @@ TEST(EditorsTest, TheSignAndTheRecipeDesignerAnswerTheirControls) {
 // lettering, the board and the text, through Back, through Escape, and through a new start of
 // the game (the save holds it). Bold lettering at the largest size stays inside the board's
 // inner border, as the real screen draws it: what the text adds to the blank board lies inside.
-// A save whose sign the shop cannot make has the first sign's parts where it fails, said in
+// A save whose sign the shop cannot make has the first sign's parts where it fails, noted in
 // the log.
 TEST(EditorsTest, TheSignKeepsItsWholeDesignAndItsLetteringInsideTheBorder) {
   GameWorld world;
@@ -276,10 +276,89 @@ TEST(EditorsTest, TheSignKeepsItsWholeDesignAndItsLetteringInsideTheBorder) {
   for (const char* part : {"textSize", "background"})
     EXPECT_NE(log.find(std::string("The sign's ") + part + " in the save is none the sign shop makes"), std::string::npos)
         << part << "\n" << log;
-  EXPECT_EQ(log.find("Lua Error"), std::string::npos) << log;
+  // Notes of the log, not errors: nothing on standard error.
+  EXPECT_EQ(log.find("Lua error"), std::string::npos) << log;
+  EXPECT_EQ(third.result.out.find("The sign's"), std::string::npos) << third.result.out;
   std::vector<uint32_t> mended = Frame(world.File("after_start.png"));
   EXPECT_TRUE(Differs(designed, mended, kBoard[0], kBoard[1], kBoard[2], kBoard[3]));
   EXPECT_FALSE(Differs(designed, mended, 64, 352, 520, 420));  // the colour sliders as kept
+}
+
+// What "Surprise me" settles on is the player's design, as the arrows' is: a sweet's and a drink's,
+// each layer's picture and colour and the mirror, through Back, Escape and a new start (the save
+// holds it). A save whose recipe the lab cannot make has the first recipe's parts where it fails,
+// each noted in the log.
+TEST(EditorsTest, TheRecipeKeepsWhatTheShuffleSettledOn) {
+  GameWorld world;
+  Steps s;
+  s.Park().Wait(10).Type("Ada").Key(kReturn).Wait(10);
+  s.Click(kMenuEditors[0], kMenuEditors[1]).Wait(5);
+  s.Click(kRecipe[0], kRecipe[1]).Wait(10).Capture(world.File("first.png"));
+  // The shuffle settles in 2 s (100 frames); then the sweet mirrored.
+  s.Click(kRecipeRandom[0], kRecipeRandom[1]).Wait(120);
+  s.Click(kRecipeMirror[0], kRecipeMirror[1]).Capture(world.File("sweet.png"));
+  s.Add("click recipeback").Park().Wait(10);
+  s.Click(kRecipe[0], kRecipe[1]).Wait(10).Capture(world.File("sweet_back.png"));
+  // A drink, thrown at random, left with Escape.
+  s.Click(kRecipeDrink[0], kRecipeDrink[1]).Wait(2);
+  s.Click(kRecipeRandom[0], kRecipeRandom[1]).Wait(120).Capture(world.File("drink.png"));
+  s.Key(kEscape).Wait(5);
+  s.Click(kRecipe[0], kRecipe[1]).Wait(10).Capture(world.File("drink_escape.png"));
+  s.Key(kEscape).Wait(5).Key(kEscape).Wait(10).Add("close").Wait(30);
+  HarnessRun run = world.Run(s.text);
+  ASSERT_EQ(run.result.status, 0) << run.result.out << world.Log() << run.report;
+  for (const char* bad : {"#####", "Lua Error", "Lua error", "lua_resume ERROR"})
+    EXPECT_EQ(world.Log().find(bad), std::string::npos) << world.Log();
+  std::string save = ReadHostFile(world.GameFolder() + "/ada.quill3");
+  for (const char* line : {"recipe.type=s:beverage", "recipe.mirrored=b:true"})
+    EXPECT_NE(save.find(std::string("\n") + line + "\n"), std::string::npos) << line << "\n" << save;
+
+  // A new start: the drink as it was left.
+  Steps again;
+  again.Wait(10).Click(kMenuEditors[0], kMenuEditors[1]).Wait(5);
+  again.Click(kRecipe[0], kRecipe[1]).Wait(10).Capture(world.File("drink_start.png"));
+  again.Key(kEscape).Wait(5).Key(kEscape).Wait(10).Add("close").Wait(30);
+  HarnessRun second = world.Run(again.text);
+  ASSERT_EQ(second.result.status, 0) << second.result.out << world.Log() << second.report;
+
+  // The rows (each layer's picture in its colour) and the plate.
+  constexpr int kRows[] = {24, 84, 384, 524}, kPlate[] = {408, 84, 776, 384};
+  std::vector<uint32_t> first = Frame(world.File("first.png")), sweet = Frame(world.File("sweet.png")),
+                        drink = Frame(world.File("drink.png"));
+  EXPECT_TRUE(Differs(first, sweet, kRows[0], kRows[1], kRows[2], kRows[3]));
+  EXPECT_TRUE(Differs(first, sweet, kPlate[0], kPlate[1], kPlate[2], kPlate[3]));
+  EXPECT_FALSE(Differs(sweet, Frame(world.File("sweet_back.png")), 0, 0, 800, 600));
+  for (const char* name : {"drink_escape.png", "drink_start.png"})
+    EXPECT_FALSE(Differs(drink, Frame(world.File(name)), 0, 0, 800, 600)) << name;
+
+  // A save whose recipe the lab cannot make: a type it has not, a colour past its hundred, a
+  // picture's place that is no number, a mirror that is no yes or no. The rest stands.
+  struct Bad {
+    const char* part;
+    const char* line;
+  };
+  const Bad bad[] = {{"type", "recipe.type=s:cake"},
+                     {"tint.2", "recipe.tint.2=n:500"},
+                     {"choice.3", "recipe.choice.3=s:x"},
+                     {"mirrored", "recipe.mirrored=n:1"}};
+  for (const Bad& b : bad) {
+    const std::string key = std::string(b.line).substr(0, std::string(b.line).find('=') + 1);
+    const size_t at = save.find("\n" + key);
+    ASSERT_NE(at, std::string::npos) << key << "\n" << save;
+    save.replace(at + 1, save.find('\n', at + 1) - at - 1, b.line);
+  }
+  std::ofstream(world.GameFolder() + "/ada.quill3", std::ios::binary) << save;
+  HarnessRun third = world.Run(again.text);
+  ASSERT_EQ(third.result.status, 0) << third.result.out << world.Log() << third.report;
+  std::string log = world.Log();
+  for (const Bad& b : bad)
+    EXPECT_NE(log.find(std::string("The recipe's ") + b.part + " in the save is none the recipe lab makes"),
+              std::string::npos)
+        << b.part << "\n" << log;
+  EXPECT_EQ(log.find("Lua error"), std::string::npos) << log;
+  EXPECT_EQ(third.result.out.find("The recipe's"), std::string::npos) << third.result.out;
+  std::vector<uint32_t> mended = Frame(world.File("drink_start.png"));
+  EXPECT_TRUE(Differs(drink, mended, kRows[0], kRows[1], kRows[2], kRows[3]));
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 // full-screen box unticked; then Cancel, Escape or OK. Cancel and Escape put back every control
 // as the dialog opened (the display, the sound-off switch and the levels, stored and heard);
 // OK keeps them all. Read back from the preferences, the sound events the engine was sent, and
-// the dialog opened again.
+// the dialog opened again. Alt+Enter pressed while the dialog is open, in a window: the
+// full-screen box shows the display as it now is, OK makes the display what the box shows, and
+// Cancel and Escape leave Alt+Enter's switch as it is.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -86,5 +88,68 @@ INSTANTIATE_TEST_SUITE_P(Leaving, OptionsLeftTest,
                          ::testing::Values(Leaving{"Cancel", "optionscancel", false}, Leaving{"Escape", nullptr, false},
                                            Leaving{"Ok", "optionsok", true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The dialog opened in a window; then, in order, the box clicked (`tick'), Alt+Enter pressed a
+// number of times, the box clicked again (`untick'), and the dialog left.
+struct Switched {
+  const char* name;
+  bool tick;
+  int altEnters;
+  bool untick;
+  const char* button;  // none: the Escape key
+  bool full;           // the display once the dialog is gone
+};
+
+void PrintTo(const Switched& c, std::ostream* out) { *out << c.name; }
+
+class OptionsAltEnterTest : public ::testing::TestWithParam<Switched> {};
+
+TEST_P(OptionsAltEnterTest, TheFullScreenBoxShowsTheDisplayAndOkDoesWhatItShows) {
+  const Switched& c = GetParam();
+  const int* box = kSpots[2].box;
+  GameWorld world;
+  Steps steps;
+  // The first start is in full screen: Alt+Enter, then a moment for the display switch's guard.
+  steps.Park().Wait(10).Type("Ada").Key(kReturn).Wait(10).AltEnter().Wait(30);
+  steps.Add("click options").Park().Wait(5).Capture(world.File("opened.png"));
+  if (c.tick) steps.Add("click fullscreen").Park().Wait(5);
+  for (int i = 0; i < c.altEnters; i++) steps.AltEnter().Wait(5).Capture(world.File("switched" + std::to_string(i) + ".png"));
+  // The game takes no click for a moment (0.4 s, 20 frames) after the display switched.
+  steps.Wait(30);
+  if (c.untick) steps.Add("click fullscreen").Park().Wait(5);
+  if (c.button)
+    steps.Add(std::string("click ") + c.button).Park().Wait(10);
+  else
+    steps.Key(kEscape);
+  steps.Wait(30);
+  steps.Add("click options").Park().Wait(5).Locate("optionstitle").Capture(world.File("again.png"));
+  steps.Key(kEscape).Wait(10).Add("quit 0");
+  HarnessRun run = world.Run(steps.text);
+  ASSERT_EQ(run.result.status, 0) << run.result.out << run.report;
+  ASSERT_EQ(run.report.find("no window"), std::string::npos) << run.report;
+  ASSERT_EQ(Located(run.report), std::vector<std::string>{"optionstitle"}) << run.report;
+  EXPECT_EQ(world.Log().find("Lua Error"), std::string::npos) << world.Log();
+
+  // The box after each Alt+Enter: ticked in full screen (the first switch's), not in the window.
+  std::vector<uint32_t> opened = Frame(world.File("opened.png"));
+  for (int i = 0; i < c.altEnters; i++)
+    EXPECT_EQ(Differs(opened, Frame(world.File("switched" + std::to_string(i) + ".png")), box[0], box[1], box[2], box[3]),
+              i % 2 == 0)
+        << "after Alt+Enter " << i + 1;
+  // The display kept (and recorded), as the dialog opened again shows it.
+  std::string prefs = world.Prefs();
+  EXPECT_NE(Section(prefs, "global").find(c.full ? "fullscreen = 1" : "fullscreen = 0"), std::string::npos) << prefs;
+  EXPECT_EQ(Differs(opened, Frame(world.File("again.png")), box[0], box[1], box[2], box[3]), c.full);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Switched, OptionsAltEnterTest,
+    ::testing::Values(Switched{"ThenOk", false, 1, false, "optionsok", true},
+                      Switched{"ThenCancel", false, 1, false, "optionscancel", true},
+                      Switched{"ThenEscape", false, 1, false, nullptr, true},
+                      Switched{"TickedThenOk", true, 1, false, "optionsok", true},
+                      Switched{"ThenUntickedAndOk", false, 1, true, "optionsok", false},
+                      Switched{"TwiceThenOk", false, 2, false, "optionsok", false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

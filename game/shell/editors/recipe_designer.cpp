@@ -43,6 +43,7 @@ RecipeDesigner::RecipeDesigner() {
   mGlobals.Bind("RandomDesign", this, &RecipeDesigner::RandomDesign);
   mGlobals.Bind("SetRecipeType", this, &RecipeDesigner::SetRecipeType);
   mGlobals.Bind("SetLayer", this, &RecipeDesigner::SetLayer);
+  mGlobals.Bind("GetLayer", this, &RecipeDesigner::GetLayer);
   mGlobals.Bind("GetLayerImage", this, &RecipeDesigner::GetLayerImage);
   mFlags |= kWindowFocusable;
 }
@@ -151,6 +152,8 @@ int32_t RecipeDesigner::SetLayer(int32_t layer, int32_t index) {
   }
   return chosen;
 }
+
+int32_t RecipeDesigner::GetLayer(int32_t layer) { return IsLayer(layer) ? (int32_t)mSelections[layer] : 0; }
 
 TStr RecipeDesigner::GetLayerImage(int32_t layer) {
   if (!IsLayer(layer) || mSelections[layer] >= mLists[layer].size()) return TStr();

@@ -2,8 +2,8 @@
 // base shape and three decorations) chosen from the "custom/" pictures of the product type, each
 // shown twice (half size beside the layer's buttons, full size in the composed display), and can
 // throw a random design with a short shuffle. The interface script drives it through
-// RandomDesign, SetRecipeType, SetLayer and GetLayerImage and colours the layers itself in
-// SetRecipeTint(layer 1-4, number 1-100). One row (layer) is the current one, marked by its
+// RandomDesign, SetRecipeType, SetLayer, GetLayer and GetLayerImage and colours the layers itself
+// in SetRecipeTint(layer 1-4, number 1-100). One row (layer) is the current one, marked by its
 // window "layerrow<n>": Up and Down move the mark, Left and Right press the row's arrows
 // ("layerleft<n>", "layerright<n>"), and a row's arrow pressed with the mouse marks its row.
 // Script types "RecipeDesigner" and "RecipeCreator" (a plain container).
@@ -23,7 +23,7 @@ class RecipeDesigner : public TWindow {
   static constexpr uint32_t kShuffleTickMs = 100;
   static constexpr uint32_t kShuffleMs = 2000;
 
-  // Binds the four script functions, handed back when the designer goes. Takes the keys.
+  // Binds the five script functions, handed back when the designer goes. Takes the keys.
   RecipeDesigner();
 
   static TWindow* Create();
@@ -49,6 +49,9 @@ class RecipeDesigner : public TWindow {
   // Selects entry `index' of the layer's list, counted round the list either way, and shows it;
   // answers the index chosen (0 for an empty list or a layer outside 0..3).
   int32_t SetLayer(int32_t layer, int32_t index);
+  // The index chosen in the layer's list (0 for a layer outside 0..3): the script keeps what the
+  // shuffle settled on as the player's design, as it keeps what the arrows chose.
+  int32_t GetLayer(int32_t layer);
   // The chosen picture's name without "custom/"; empty for no picture.
   TStr GetLayerImage(int32_t layer);
 

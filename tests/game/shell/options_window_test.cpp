@@ -1,6 +1,6 @@
 // The options window inside the real platform: what it sets from the profile when a script
 // builds it, what a moving slider plays, what SaveVolumes stores (to the nearest thousandth),
-// and which slider messages it takes.
+// which slider messages it takes, and its full-screen box following the display.
 #include "game/shell/options_window.h"
 
 #include <cmath>
@@ -178,6 +178,30 @@ TEST_F(OptionsWindowTest, TheSavedLevelsPlayAfterTheSoundWentOffAndOn) {
     Run("SaveVolumes()");
     EXPECT_EQ(Engine().events, (std::vector<std::string>{"Sfx Volume=0.750", "Music Volume=0.000",
                                                           "Environments Volume=0.500"}));
+    UserManager::Destroy();
+  });
+}
+
+// The display switched while the dialog is open (Alt+Enter): the box shows it, as the script's
+// IsDisplayFullScreen does; once the dialog is gone a switch finds nothing of it.
+TEST_F(OptionsWindowTest, TheFullScreenBoxFollowsTheDisplayWhileTheDialogLives) {
+  RunPlatform("", [&](TPlatform* p) {
+    p->SetDisplayMode(800, 600, false);
+    Player(750, 650, 500, 0);
+    TOptions* options = Open(true);
+    ASSERT_NE(options, nullptr);
+    for (bool full : {true, false}) {
+      ASSERT_TRUE(p->SetFullScreen(full));
+      TOptions::DisplaySwitched();
+      EXPECT_EQ(IsOn(options, "fullscreen"), full);
+      Run("gFull = IsDisplayFullScreen()");
+      EXPECT_EQ(Global("gFull"), full ? "true" : "false");
+    }
+    Run("DoPopModal('optionsdialog')");
+    TWindowManager::Get()->DeleteClosedWindows();
+    ASSERT_TRUE(p->SetFullScreen(true));
+    TOptions::DisplaySwitched();
+    EXPECT_EQ(Global("IsDisplayFullScreen"), "nil");
     UserManager::Destroy();
   });
 }

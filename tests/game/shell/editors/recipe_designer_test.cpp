@@ -1,6 +1,7 @@
 // The recipe designer: the layer lists of a product type, choosing round a list either way (also
 // past its ends, on an empty list and outside the four layers), the layers' windows, the
-// chosen picture's name, the random design's shuffle, and the current row the keys work on.
+// chosen picture's name and place, the random design's shuffle (each layer's settled choice
+// read by the script as it is told the colour), and the current row the keys work on.
 #include "game/shell/editors/recipe_designer.h"
 
 #include <climits>
@@ -115,8 +116,9 @@ TEST_F(RecipeDesignerTest, ChoosingCountsRoundTheListEitherWay) {
   };
   for (const Case& c : cases) {
     Run("gIndex = SetLayer(" + std::to_string(c.layer) + ", " + std::to_string(c.index) + ") gImage = GetLayerImage(" +
-        std::to_string(c.layer) + ")");
+        std::to_string(c.layer) + ") gChosen = GetLayer(" + std::to_string(c.layer) + ")");
     EXPECT_EQ(Global("gIndex"), std::to_string(c.chosen)) << c.layer << " " << c.index;
+    EXPECT_EQ(Global("gChosen"), std::to_string(c.chosen)) << c.layer << " " << c.index;
     EXPECT_EQ(Global("gImage"), c.image) << c.layer << " " << c.index;
     EXPECT_EQ(LayerWindows(c.layer), c.windows) << c.layer << " " << c.index;
   }
@@ -132,8 +134,9 @@ TEST_F(RecipeDesignerTest, ChoosingCountsRoundTheListEitherWay) {
     Run(std::string("gIndex = ") + call);
     EXPECT_EQ(Global("gIndex"), "0") << call;
   }
-  Run("gImage = GetLayerImage(7)");
+  Run("gImage = GetLayerImage(7) gChosen = GetLayer(7)");
   EXPECT_EQ(Global("gImage"), "");
+  EXPECT_EQ(Global("gChosen"), "0");
 
   // A new type with shorter lists: a choice past its list starts again at the first entry.
   Run("SetLayer(0, 2)");
@@ -152,7 +155,9 @@ TEST_F(RecipeDesignerTest, ARandomDesignSettlesLayerByLayer) {
   RecipeDesigner* d = Open();
   ASSERT_NE(d, nullptr);
   Run("SetRecipeType('chocolate')");
-  Run("gTints = '' function SetRecipeTint(layer, n) gTints = gTints .. layer .. ':' .. n .. ' ' end");
+  // The script hears of each layer as it is set: its colour, and its choice through GetLayer.
+  Run("gTints = '' gChoices = {} function SetRecipeTint(layer, n) gTints = gTints .. layer .. ':' .. n .. ' ' "
+      "gChoices[layer] = GetLayer(layer - 1) end");
   SeedRandom(1234);
   Run("RandomDesign()");
   EXPECT_EQ(d->GetShuffleTime(), 0u);
@@ -177,6 +182,10 @@ TEST_F(RecipeDesignerTest, ARandomDesignSettlesLayerByLayer) {
         EXPECT_GE((int)d->GetSelection(layer - 1), lowest[layer - 1]) << t << " " << tints;
       }
       EXPECT_EQ(layers, c.layers) << t;
+      for (int layer = 0; layer < 4; layer++) {
+        const std::string heard = "gChoices[" + std::to_string(layer + 1) + "]";
+        EXPECT_EQ(Global(heard.c_str()), std::to_string(d->GetSelection(layer))) << t;
+      }
     }
   }
   Run("gTints = ''");
@@ -193,7 +202,7 @@ TEST_F(RecipeDesignerTest, ItsScriptFunctionsGoWithIt) {
   ASSERT_NE(Open(), nullptr);
   Run("PopModal('screen')");
   manager->DeleteClosedWindows();
-  for (const char* name : {"RandomDesign", "SetRecipeType", "SetLayer", "GetLayerImage"})
+  for (const char* name : {"RandomDesign", "SetRecipeType", "SetLayer", "GetLayer", "GetLayerImage"})
     EXPECT_EQ(Global(name), "nil") << name;
 }
 
