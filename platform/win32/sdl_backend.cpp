@@ -370,6 +370,16 @@ void Unpack(void* v, int* x, int* y) {
   *y = (int32_t)(uint32_t)(uintptr_t)v;
 }
 
+// An X pointer event's kind, button and serial in our event's code: the kind in bits 0-3, the
+// button in bits 4-7, the serial's 24 bits above. A button no message stands for (past the
+// second X button: a mouse may have twenty) goes as none, so it can neither spill into the
+// serial nor come back as another button; the event still tells where the pointer was.
+constexpr int kLastMessageButton = 5;
+Sint32 PointerCode(const X11Pointer& p) {
+  uint32_t button = p.button >= 1 && p.button <= kLastMessageButton ? (uint32_t)p.button : 0;
+  return (Sint32)((uint32_t)p.kind | button << 4 | (p.serial & 0xFFFFFF) << 8);
+}
+
 // SDL's event watch, inside SDL's pump: an X pointer event becomes an event of ours in the same
 // queue, in its order among the window events.
 int WatchX(void*, SDL_Event* e) {
@@ -387,7 +397,7 @@ int WatchX(void*, SDL_Event* e) {
   SDL_Event ours{};
   ours.type = gXPointerEvent;
   ours.user.windowID = p.window;
-  ours.user.code = (Sint32)((uint32_t)p.kind | (uint32_t)p.button << 4 | p.serial << 8);
+  ours.user.code = PointerCode(p);
   ours.user.data1 = Pack(p.x, p.y);
   ours.user.data2 = Pack(p.rootX, p.rootY);
   SDL_PushEvent(&ours);
@@ -398,7 +408,7 @@ X11Pointer FromOurEvent(const SDL_UserEvent& u) {
   X11Pointer p{};
   p.kind = (X11Pointer::Kind)(u.code & 15);
   p.button = (u.code >> 4) & 15;
-  p.serial = (uint32_t)u.code >> 8;
+  p.serial = (uint32_t)u.code >> 8 & 0xFFFFFF;
   p.window = u.windowID;
   Unpack(u.data1, &p.x, &p.y);
   Unpack(u.data2, &p.rootX, &p.rootY);
