@@ -1,5 +1,8 @@
 // Per-thread message queues: posting, sending, peeking, dispatching, key translation, timers,
-// mouse hover and leave tracking, WM_QUIT and the message-aware wait.
+// mouse hover and leave tracking, WM_QUIT and the message-aware wait. A handler asks the keys'
+// state as its message was made, not as the last pump left it: input messages carry the state
+// they were made with, and taking one off the queue makes it the thread's (GetKeyState), so a
+// chord that came and went before the pump still holds its Control for the key inside it.
 #include <algorithm>
 #include <cstdlib>
 
@@ -78,9 +81,31 @@ POINT ClientPointLocked(const Window& w, POINT screen) {
   return POINT{screen.x - c.left, screen.y - c.top};
 }
 
-void PushLocked(Queue& q, HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
-  q.posted.push_back(MSG{h, message, wParam, lParam, timeGetTime(), gCursor});
+void PushLocked(Queue& q, HWND h, UINT message, WPARAM wParam, LPARAM lParam,
+                std::shared_ptr<const KeyState> keys = nullptr) {
+  q.posted.push_back(QueuedMessage{MSG{h, message, wParam, lParam, timeGetTime(), gCursor}, std::move(keys)});
   WakeThreadLocked(q.thread);
+}
+
+// An input message taken off the queue: its key state becomes the thread's, unless the thread
+// has taken a later one (a filtered peek may take messages out of their order).
+void TakeKeysLocked(Queue& q, const std::shared_ptr<const KeyState>& keys) {
+  if (keys && (!q.keys || keys->version >= q.keys->version)) q.keys = keys;
+}
+
+void Post(HWND h, UINT message, WPARAM wParam, LPARAM lParam, bool coalesceMove, bool input) {
+  Lock lock(KernelLock());
+  DWORD thread = ThreadId();
+  if (h) {
+    auto w = FindWindowLocked(h);
+    if (!w) return;
+    thread = w->thread;
+  }
+  auto q = QueueOfLocked(thread);
+  // The move dropped is older than the one in its place, whose key state is later too.
+  if (coalesceMove && !q->posted.empty() && q->posted.back().message == WM_MOUSEMOVE && q->posted.back().hwnd == h)
+    q->posted.pop_back();
+  PushLocked(*q, h, message, wParam, lParam, input ? KeyStateNowLocked() : nullptr);
 }
 
 // Posts WM_MOUSEHOVER once the mouse has rested long enough over a window armed for it.
@@ -136,7 +161,10 @@ BOOL Peek(LPMSG msg, HWND filter, UINT min, UINT max, UINT remove, bool wide) {
     for (auto it = q->posted.begin(); it != q->posted.end(); ++it) {
       if (!Matches(*it, filter, min, max)) continue;
       *msg = *it;
-      if (remove & PM_REMOVE) q->posted.erase(it);
+      if (remove & PM_REMOVE) {
+        TakeKeysLocked(*q, it->keys);
+        q->posted.erase(it);
+      }
       found = true;
       break;
     }
@@ -184,17 +212,24 @@ std::shared_ptr<Queue> QueueOfLocked(DWORD thread) {
 }
 
 void PostToQueue(HWND h, UINT message, WPARAM wParam, LPARAM lParam, bool coalesceMove) {
-  Lock lock(KernelLock());
-  DWORD thread = ThreadId();
-  if (h) {
-    auto w = FindWindowLocked(h);
-    if (!w) return;
-    thread = w->thread;
-  }
-  auto q = QueueOfLocked(thread);
-  if (coalesceMove && !q->posted.empty() && q->posted.back().message == WM_MOUSEMOVE && q->posted.back().hwnd == h)
-    q->posted.pop_back();
-  PushLocked(*q, h, message, wParam, lParam);
+  Post(h, message, wParam, lParam, coalesceMove, false);
+}
+
+void PostInput(HWND h, UINT message, WPARAM wParam, LPARAM lParam, bool coalesceMove) {
+  Post(h, message, wParam, lParam, coalesceMove, true);
+}
+
+void DropPostedLocked(Queue& q, HWND h) {
+  std::erase_if(q.posted, [&](const QueuedMessage& m) {
+    if (m.hwnd != h) return false;
+    TakeKeysLocked(q, m.keys);  // a key let go on its way stays let go for the other windows
+    return true;
+  });
+}
+
+std::shared_ptr<const KeyState> ThreadKeysLocked(DWORD thread) {
+  auto it = Queues().find(thread);
+  return it == Queues().end() ? nullptr : it->second->keys;
 }
 
 LRESULT Send(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -286,7 +321,7 @@ BOOL TranslateMessage(const MSG* msg) {
     Lock lock(KernelLock());
     auto q = QueueOfLocked(ThreadId());
     UINT charMessage = msg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
-    q->posted.push_front(MSG{msg->hwnd, charMessage, ch, msg->lParam, msg->time, msg->pt});
+    q->posted.push_front(QueuedMessage{MSG{msg->hwnd, charMessage, ch, msg->lParam, msg->time, msg->pt}, nullptr});
   }
   return TRUE;
 }

@@ -143,9 +143,15 @@ HWND KeyTarget(HWND top) {
   return focus && RootOf(focus) == top ? focus : top;
 }
 
+// gKeys shared with the messages made since it last changed (kernel lock).
+std::shared_ptr<const KeyState> gKeysShared;
+uint64_t gKeysVersion = 0;
+
 void SetKeyLocked(UINT vk, bool down) {
   if (down && !(gKeys[vk] & 0x80)) gKeys[vk] ^= 1;  // the toggle bit flips on each press
   gKeys[vk] = (BYTE)((gKeys[vk] & 1) | (down ? 0x80 : 0));
+  ++gKeysVersion;
+  gKeysShared.reset();
 }
 
 void KeyEvent(HWND top, const KeyEntry& k, bool down, bool repeat) {
@@ -164,7 +170,7 @@ void KeyEvent(HWND top, const KeyEntry& k, bool down, bool repeat) {
   else if (repeat || wasDown)
     lParam |= 1 << 30;
   UINT message = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
-  PostToQueue(KeyTarget(top), message, k.vk, lParam);
+  PostInput(KeyTarget(top), message, k.vk, lParam);
 }
 
 void TextEvent(HWND top, const char* utf8) {
@@ -174,7 +180,7 @@ void TextEvent(HWND top, const char* utf8) {
     altOnly = (gKeys[VK_MENU] & 0x80) && !(gKeys[VK_CONTROL] & 0x80);
   }
   HWND target = KeyTarget(top);
-  for (char16_t unit : Utf8ToUtf16(utf8)) PostToQueue(target, altOnly ? WM_SYSCHAR : WM_CHAR, unit, 1);
+  for (char16_t unit : Utf8ToUtf16(utf8)) PostInput(target, altOnly ? WM_SYSCHAR : WM_CHAR, unit, 1);
 }
 
 void SetButtonLocked(int button, bool down) {
@@ -213,7 +219,7 @@ void MouseMotion(HWND top, const MousePlace& at) {
     Lock lock(KernelLock());
     keys = MouseKeyFlagsLocked();
   }
-  PostToQueue(target, WM_MOUSEMOVE, keys, MAKELPARAM(client.x, client.y), true);
+  PostInput(target, WM_MOUSEMOVE, keys, MAKELPARAM(client.x, client.y), true);
 }
 
 void MouseButton(HWND top, int button, bool down, const MousePlace& at) {
@@ -242,7 +248,7 @@ void MouseButton(HWND top, int button, bool down, const MousePlace& at) {
     keys = MouseKeyFlagsLocked();
   }
   if (button >= 4) keys |= (WPARAM)MAKEWPARAM(0, button == 4 ? XBUTTON1 : XBUTTON2);
-  PostToQueue(target, message, keys, MAKELPARAM(client.x, client.y));
+  PostInput(target, message, keys, MAKELPARAM(client.x, client.y));
 }
 
 void MouseWheel(HWND top, int notches) {
@@ -254,7 +260,7 @@ void MouseWheel(HWND top, int notches) {
     keys = MouseKeyFlagsLocked();
     cursor = gCursor;
   }
-  PostToQueue(KeyTarget(top), WM_MOUSEWHEEL, MAKEWPARAM(keys, notches * WHEEL_DELTA), MAKELPARAM(cursor.x, cursor.y));
+  PostInput(KeyTarget(top), WM_MOUSEWHEEL, MAKEWPARAM(keys, notches * WHEEL_DELTA), MAKELPARAM(cursor.x, cursor.y));
 }
 
 void WindowEvent(HWND h, const SDL_WindowEvent& e) {
@@ -370,6 +376,16 @@ void Unpack(void* v, int* x, int* y) {
   *y = (int32_t)(uint32_t)(uintptr_t)v;
 }
 
+// An X pointer event's kind, button and serial in our event's code: the kind in bits 0-3, the
+// button in bits 4-7, the serial's 24 bits above. A button no message stands for (past the
+// second X button: a mouse may have twenty) goes as none, so it can neither spill into the
+// serial nor come back as another button; the event still tells where the pointer was.
+constexpr int kLastMessageButton = 5;
+Sint32 PointerCode(const X11Pointer& p) {
+  uint32_t button = p.button >= 1 && p.button <= kLastMessageButton ? (uint32_t)p.button : 0;
+  return (Sint32)((uint32_t)p.kind | button << 4 | (p.serial & 0xFFFFFF) << 8);
+}
+
 // SDL's event watch, inside SDL's pump: an X pointer event becomes an event of ours in the same
 // queue, in its order among the window events.
 int WatchX(void*, SDL_Event* e) {
@@ -387,7 +403,7 @@ int WatchX(void*, SDL_Event* e) {
   SDL_Event ours{};
   ours.type = gXPointerEvent;
   ours.user.windowID = p.window;
-  ours.user.code = (Sint32)((uint32_t)p.kind | (uint32_t)p.button << 4 | p.serial << 8);
+  ours.user.code = PointerCode(p);
   ours.user.data1 = Pack(p.x, p.y);
   ours.user.data2 = Pack(p.rootX, p.rootY);
   SDL_PushEvent(&ours);
@@ -398,7 +414,7 @@ X11Pointer FromOurEvent(const SDL_UserEvent& u) {
   X11Pointer p{};
   p.kind = (X11Pointer::Kind)(u.code & 15);
   p.button = (u.code >> 4) & 15;
-  p.serial = (uint32_t)u.code >> 8;
+  p.serial = (uint32_t)u.code >> 8 & 0xFFFFFF;
   p.window = u.windowID;
   Unpack(u.data1, &p.x, &p.y);
   Unpack(u.data2, &p.rootX, &p.rootY);
@@ -608,6 +624,16 @@ bool InitSdl() {
 }
 
 }  // namespace
+
+std::shared_ptr<const KeyState> KeyStateNowLocked() {
+  if (!gKeysShared) {
+    auto now = std::make_shared<KeyState>();
+    now->version = gKeysVersion;
+    std::memcpy(now->keys, gKeys, sizeof gKeys);
+    gKeysShared = std::move(now);
+  }
+  return gKeysShared;
+}
 
 WPARAM MouseKeyFlagsLocked() {
   WPARAM k = 0;

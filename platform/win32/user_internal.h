@@ -3,6 +3,7 @@
 // always called without it.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
@@ -80,9 +81,25 @@ struct Timer {
   TIMERPROC proc;
 };
 
+// The keys' and mouse buttons' state at one moment (bit 0x80 down, 0x01 toggled); immutable,
+// shared by the messages made with it.
+struct KeyState {
+  uint64_t version;  // a later state has a higher one
+  BYTE keys[256];
+};
+
+// A posted message; input from the keyboard and the mouse carries the key state it was made
+// with.
+struct QueuedMessage : MSG {
+  std::shared_ptr<const KeyState> keys;
+};
+
 struct Queue {
   DWORD thread = 0;
-  std::deque<MSG> posted;
+  std::deque<QueuedMessage> posted;
+  // What the thread's GetKeyState answers: the state of the newest input message it has taken
+  // off the queue (null before the first: the state now).
+  std::shared_ptr<const KeyState> keys;
   std::deque<SentMessage*> sent;
   std::vector<Timer> timers;
   bool quit = false;
@@ -114,14 +131,22 @@ void DeactivateApp();
 // Queues.
 std::shared_ptr<Queue> QueueOfLocked(DWORD thread);
 void PostToQueue(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool coalesceMove = false);
+// Posts a message of the keyboard or the mouse, with the key state as it is now (the event's).
+void PostInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool coalesceMove = false);
+// Drops the messages queued for a window that is going; their key states count as taken.
+void DropPostedLocked(Queue& q, HWND window);
+// The key state the thread's GetKeyState answers (null: it has taken no input; the state now).
+std::shared_ptr<const KeyState> ThreadKeysLocked(DWORD thread);
 LRESULT Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void ArmHoverLocked(HWND window, POINT screenPoint);
 void MouseMovedTo(HWND window, POINT screen);  // hover and leave tracking
 extern HWND gMouseWindow;                         // the window under the mouse; kernel lock
 extern POINT gCursor;                             // screen position; kernel lock
 
-// Keyboard and mouse state as the translated events left it (GetKeyState).
+// Keyboard and mouse state as the translated events left it (GetAsyncKeyState; GetKeyState
+// follows the messages taken).
 extern BYTE gKeys[256];  // bit 0x80 down, 0x01 toggled; kernel lock
+std::shared_ptr<const KeyState> KeyStateNowLocked();  // gKeys as it is now
 WPARAM MouseKeyFlagsLocked();
 void SetIdleHook(void (*hook)(void*), void* context);
 

@@ -653,7 +653,7 @@ BOOL DestroyWindow(HWND h) {
     T().menus.erase((uintptr_t)MenuHandle(h));
     // Messages still queued for it would only fail to dispatch: drop them with its timers.
     if (auto q = QueueOfLocked(w->thread)) {
-      std::erase_if(q->posted, [&](const MSG& m) { return m.hwnd == h; });
+      DropPostedLocked(*q, h);
       std::erase_if(q->timers, [&](const Timer& t) { return t.window == h; });
       // Threads still waiting to send to it learn that it is gone.
       for (SentMessage* sent : q->sent)
@@ -1231,12 +1231,18 @@ HWND GetCapture() {
   return FindWindowLocked(T().capture) ? T().capture : nullptr;
 }
 
+// As the keys were when the thread's last input message was made: a handler sees the Control
+// of the chord its key came in, however soon it was let go.
 short GetKeyState(int vk) {
   Lock lock(KernelLock());
-  BYTE k = gKeys[vk & 0xFF];
+  auto taken = ThreadKeysLocked(ThreadId());
+  BYTE k = (taken ? taken->keys : gKeys)[vk & 0xFF];
   return (short)(((k & 0x80) ? 0x8000 : 0) | (k & 1));
 }
-short GetAsyncKeyState(int vk) { return (short)(GetKeyState(vk) & 0x8000); }
+short GetAsyncKeyState(int vk) {
+  Lock lock(KernelLock());
+  return (short)((gKeys[vk & 0xFF] & 0x80) ? 0x8000 : 0);
+}
 
 HCURSOR LoadCursorA(HINSTANCE, LPCSTR name) {
   return (HCURSOR)(uintptr_t)(0x1000000 | (IS_INTRESOURCE(name) ? (uintptr_t)name : 1));

@@ -488,6 +488,33 @@ TEST(ProfilesTest, AClickElsewhereInTheNameDialogLeavesTheKeysWithItsField) {
   EXPECT_EQ(PrefsValue(prefs, "user 0", "name"), "Ada") << prefs;
 }
 
+// Ctrl+A pressed and let go within one frame, as a quick hand or a busy machine makes it: the
+// program hears the whole chord in one go, with Control let go before it takes the A.
+Steps& QuickSelectAll(Steps& s) {
+  std::string at = "frame " + std::to_string(s.frame) + " key ";
+  s.text += at + "17 down\n" + at + "65 down\n" + at + "65 up\n" + at + "17 up\n";
+  return s.Wait(2);
+}
+
+// A quick Ctrl+A in the first start's name field and in a new player's selects what was typed,
+// which the name typed next replaces.
+TEST(ProfilesTest, AQuickCtrlASelectsTheNameTyped) {
+  GameWorld world;
+  Steps steps;
+  steps.Park().Wait(10).Type("Ada");
+  QuickSelectAll(steps).Type("Bo").Key(kReturn).Wait(10);
+  ClickOn(steps, "profiles");
+  ClickOn(steps, "newprofile").Type("Cy");
+  QuickSelectAll(steps).Type("Di").Key(kReturn).Wait(5);
+  ClickOn(steps, "back");
+  Quit(steps);
+  HarnessRun run = world.Run(steps.text);
+  ASSERT_EQ(run.result.status, 0) << run.result.out << world.Log();
+  std::string prefs = world.Prefs();
+  EXPECT_EQ(PrefsValue(prefs, "user 0", "name"), "Bo") << prefs;
+  EXPECT_EQ(PrefsValue(prefs, "user 1", "name"), "Di") << prefs;
+}
+
 // Preferences from before names of blanks were refused: a player named with three spaces, whose
 // save "___" holds a game, and one with blanks around her name and no save yet. The first shows
 // as the default player's name (in the greeting and the list, as a "Player" typed now does) and

@@ -19,12 +19,13 @@ struct Rec {
   WPARAM wParam;
   LPARAM lParam;
   WINDOWPOS pos;  // for the position messages
+  short control, shift, left;  // GetKeyState as the procedure saw it
 };
 std::vector<Rec> gRecs;
 int gLockWidth = 0, gLockHeight = 0;  // a size lock like the framework's, when non-zero
 
 LRESULT RecordingProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
-  Rec r{h, message, wParam, lParam, {}};
+  Rec r{h, message, wParam, lParam, {}, GetKeyState(VK_CONTROL), GetKeyState(VK_SHIFT), GetKeyState(VK_LBUTTON)};
   if ((message == WM_WINDOWPOSCHANGED || message == WM_WINDOWPOSCHANGING) && lParam) r.pos = *(WINDOWPOS*)lParam;
   gRecs.push_back(r);
   if (message == WM_CLOSE) return 0;  // like the framework: a close request leaves the window
@@ -193,6 +194,64 @@ TEST_F(WindowTest, ShiftHeldShowsInMouseKeyFlagsAndKeyState) {
   TestControl::InjectKey(main, VK_SHIFT, false);
   Pump();
   EXPECT_GE(GetKeyState(VK_SHIFT), 0);
+}
+
+// Chords that come and go before the program looks at its queue, as a quick hand or a busy
+// machine makes them: each message's procedure sees the keys as they were when it was made
+// (GetKeyState), whatever they are now (GetAsyncKeyState).
+TEST_F(WindowTest, KeyStateFollowsTheMessageBeingHandled) {
+  TestControl::InjectKey(main, VK_CONTROL, true);
+  TestControl::InjectKey(main, 'A', true);
+  TestControl::InjectKey(main, 'A', false);
+  TestControl::InjectKey(main, VK_CONTROL, false);
+  MSG m;
+  ASSERT_TRUE(PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE));  // the pump heard the whole chord
+  EXPECT_EQ(m.wParam, (WPARAM)VK_CONTROL);
+  EXPECT_LT(GetKeyState(VK_CONTROL), 0);
+  EXPECT_EQ(GetAsyncKeyState(VK_CONTROL), 0);
+  DispatchMessageW(&m);
+  Pump();
+  auto keys = Recorded(WM_KEYDOWN), chars = Recorded(WM_CHAR), ups = Recorded(WM_KEYUP);
+  ASSERT_EQ(keys.size(), 2u);
+  EXPECT_EQ(keys[1].wParam, (WPARAM)'A');
+  EXPECT_LT(keys[1].control, 0);
+  ASSERT_EQ(chars.size(), 1u);
+  EXPECT_EQ(chars[0].wParam, 1u);  // Ctrl+A, translated with Control down
+  EXPECT_LT(chars[0].control, 0);
+  ASSERT_EQ(ups.size(), 2u);
+  EXPECT_LT(ups[0].control, 0);
+  EXPECT_GE(ups[1].control, 0);
+  EXPECT_GE(GetKeyState(VK_CONTROL), 0);
+
+  gRecs.clear();
+  TestControl::InjectKey(main, VK_SHIFT, true);
+  TestControl::InjectMouseButton(main, TestControl::kLeft, true, 3, 4);
+  TestControl::InjectMouseButton(main, TestControl::kLeft, false, 3, 4);
+  TestControl::InjectKey(main, VK_SHIFT, false);
+  Pump();
+  auto down = Recorded(WM_LBUTTONDOWN), up = Recorded(WM_LBUTTONUP);
+  ASSERT_EQ(down.size(), 1u);
+  ASSERT_EQ(up.size(), 1u);
+  EXPECT_EQ(down[0].wParam, (WPARAM)(MK_LBUTTON | MK_SHIFT));
+  EXPECT_LT(down[0].shift, 0);
+  EXPECT_LT(down[0].left, 0);
+  EXPECT_EQ(up[0].wParam, (WPARAM)MK_SHIFT);
+  EXPECT_LT(up[0].shift, 0);
+  EXPECT_GE(up[0].left, 0);
+  EXPECT_GE(GetKeyState(VK_SHIFT), 0);
+}
+
+// Keys let go on their way to a window that goes meanwhile are let go for the thread too.
+TEST_F(WindowTest, KeyLetGoForAWindowThatWentIsLetGo) {
+  TestControl::InjectKey(main, VK_CONTROL, true);
+  Pump();
+  ASSERT_LT(GetKeyState(VK_CONTROL), 0);
+  TestControl::InjectKey(main, VK_CONTROL, false);
+  MSG m;
+  EXPECT_FALSE(PeekMessageW(&m, nullptr, WM_USER, WM_USER, PM_REMOVE));  // pumped, left queued
+  EXPECT_LT(GetKeyState(VK_CONTROL), 0);
+  DestroyWindow(main);
+  EXPECT_GE(GetKeyState(VK_CONTROL), 0);
 }
 
 TEST_F(WindowTest, KeysTranslateToCharactersInOrder) {
