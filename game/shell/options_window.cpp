@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 #include "core/windows/message.h"
 #include "core/windows/widgets/button.h"
@@ -29,9 +28,6 @@ bool IsSoundOff(UserManager* users) {
   return users && users->GetUserInt("soundoff", 0, users->GetCurrentUserIndex()) == 1;
 }
 
-// The options windows alive (in practice one), whose boxes follow the display.
-std::vector<TOptions*> gOpenOptions;
-
 }  // namespace
 
 int LevelToThousandths(float value) {
@@ -40,10 +36,6 @@ int LevelToThousandths(float value) {
 }
 
 TWindow* TOptions::Create() { return new TOptions; }
-
-TOptions::~TOptions() {
-  gOpenOptions.erase(std::remove(gOpenOptions.begin(), gOpenOptions.end(), this), gOpenOptions.end());
-}
 
 bool TOptions::SetToggle(const char* name, bool on) {
   TWindow* child = FindChild(name, -1);
@@ -54,8 +46,13 @@ bool TOptions::SetToggle(const char* name, bool on) {
 
 bool TOptions::IsDisplayFullScreen() { return ::IsDisplayFullScreen(); }
 
-void TOptions::DisplaySwitched() {
-  for (TOptions* options : gOpenOptions) options->SetToggle("fullscreen", ::IsDisplayFullScreen());
+void TOptions::Draw() {
+  // Whatever switched the display (Alt+Enter, a desktop grown too small for the window), the box
+  // shows it from the next frame; a click on the box itself is not undone, as the display stayed.
+  bool full = ::IsDisplayFullScreen();
+  if (full == mShownFullScreen) return;
+  mShownFullScreen = full;
+  SetToggle("fullscreen", full);
 }
 
 TSlider* TOptions::FindSlider(const TStr& name) {
@@ -65,8 +62,8 @@ TSlider* TOptions::FindSlider(const TStr& name) {
 
 void TOptions::PostChildrenInit(TWindowStyle&) {
   UserManager* users = UserManager::Get();
-  if (std::find(gOpenOptions.begin(), gOpenOptions.end(), this) == gOpenOptions.end()) gOpenOptions.push_back(this);
-  SetToggle("fullscreen", ::IsDisplayFullScreen());
+  mShownFullScreen = ::IsDisplayFullScreen();
+  SetToggle("fullscreen", mShownFullScreen);
   bool off = IsSoundOff(users);
   if (off) {
     SetToggle("mutebox", true);

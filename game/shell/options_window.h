@@ -2,8 +2,8 @@
 // by name; when created it sets them from the current user's profile, while a slider moves it
 // plays the new level at once, and SaveVolumes (a script function bound to the newest options
 // window) stores the three levels. Its "fullscreen" box shows the display as it is while the
-// dialog is open: a switch made under it (Alt+Enter) ticks or unticks it, and the script's OK
-// compares the box with IsDisplayFullScreen. Script type "OptionsWindow".
+// dialog is open: a switch made under it (Alt+Enter, or a desktop too small for the window) ticks
+// or unticks it, and the script's OK compares the box with IsDisplayFullScreen. Script type "OptionsWindow".
 #pragma once
 
 #include "core/windows/window.h"
@@ -14,7 +14,6 @@ class TSlider;
 class TOptions : public TWindow {
  public:
   TOptions();
-  ~TOptions() override;
 
   // Makes a new window; the class identity.
   static TWindow* Create();
@@ -33,8 +32,8 @@ class TOptions : public TWindow {
   // Script function: whether the display is full screen now.
   bool IsDisplayFullScreen();
 
-  // The display switched: the open dialog's "fullscreen" box (if any) shows it.
-  static void DisplaySwitched();
+  // The "fullscreen" box follows the display when that switched since the last frame.
+  void Draw() override;
 
  private:
   TSlider* FindSlider(const TStr& name);
@@ -42,6 +41,7 @@ class TOptions : public TWindow {
   bool SetToggle(const char* name, bool on);
 
   TScriptGlobals mGlobals;
+  bool mShownFullScreen = false;  // the display as the box last showed it
 };
 
 // A slider's value in thousandths, to the nearest (stored values do not drift down).

@@ -26,7 +26,6 @@
 #include "core/windows/window_manager.h"
 #include "core/windows/window_script.h"
 #include "game/shell/game_setup.h"
-#include "game/shell/options_window.h"
 #include "game/shell/sound_bridge.h"
 #include "game/shell/user_manager.h"
 
@@ -162,7 +161,6 @@ void HandleGameEvent(TPlatform* platform, TWindowScript* script, const TPlatform
       break;
     case kEventFullScreenToggle:
       UserManager::RecordFullScreen();
-      TOptions::DisplaySwitched();
       break;
     default:
       break;

@@ -182,8 +182,9 @@ TEST_F(OptionsWindowTest, TheSavedLevelsPlayAfterTheSoundWentOffAndOn) {
   });
 }
 
-// The display switched while the dialog is open (Alt+Enter): the box shows it, as the script's
-// IsDisplayFullScreen does; once the dialog is gone a switch finds nothing of it.
+// The display switched while the dialog is open (Alt+Enter, a desktop too small): the box shows
+// it from the next frame, as the script's IsDisplayFullScreen does; the player's own click on the
+// box stays while the display does not switch.
 TEST_F(OptionsWindowTest, TheFullScreenBoxFollowsTheDisplayWhileTheDialogLives) {
   RunPlatform("", [&](TPlatform* p) {
     p->SetDisplayMode(800, 600, false);
@@ -192,15 +193,16 @@ TEST_F(OptionsWindowTest, TheFullScreenBoxFollowsTheDisplayWhileTheDialogLives) 
     ASSERT_NE(options, nullptr);
     for (bool full : {true, false}) {
       ASSERT_TRUE(p->SetFullScreen(full));
-      TOptions::DisplaySwitched();
+      options->Draw();
       EXPECT_EQ(IsOn(options, "fullscreen"), full);
       Run("gFull = IsDisplayFullScreen()");
       EXPECT_EQ(Global("gFull"), full ? "true" : "false");
     }
+    static_cast<TButton*>(options->FindChild("fullscreen", -1))->SetToggleState(true);
+    options->Draw();
+    EXPECT_TRUE(IsOn(options, "fullscreen"));
     Run("DoPopModal('optionsdialog')");
     TWindowManager::Get()->DeleteClosedWindows();
-    ASSERT_TRUE(p->SetFullScreen(true));
-    TOptions::DisplaySwitched();
     EXPECT_EQ(Global("IsDisplayFullScreen"), "nil");
     UserManager::Destroy();
   });
