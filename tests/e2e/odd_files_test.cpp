@@ -5,7 +5,7 @@
 // player may not read are told at the start in a notice that says what was wrong, what was kept
 // and where, and what the game goes on with. A folder that may not be written to is told for what
 // could not be written (the players, at a first start), and a folder standing where the save goes
-// for what it is.
+// for what it is. A folder where the log goes is said on standard error, with its place.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -225,6 +225,26 @@ TEST(OddFilesTest, WhatCouldNotBeSavedIsToldInItsOwnWords) {
   EXPECT_TRUE(fs::is_directory(path));
   EXPECT_FALSE(fs::exists(path + ".tmp"));
   EXPECT_FALSE(fs::exists(folder.GameFolder() + "/ada_2.quill3"));
+}
+
+// A folder named as the log (with something in it, so that it is no empty leftover to remove):
+// the game says on standard error that it keeps no log, where, and what to do, and plays on.
+TEST(OddFilesTest, AFolderWhereTheLogGoesIsSaid) {
+  GameWorld world;
+  const std::string log = world.GameFolder() + "/logfile.txt";
+  std::ofstream(world.File("appdata/Kestrune/quillomer-lorvane-design/logfile.txt/notes.txt")) << "kept";
+  Steps s;
+  s.Park().Wait(10).Type("Ada").Key(kReturn).Wait(20).Locate("play");
+  Quit(s);
+  HarnessRun run = world.Run(s.text);
+  ASSERT_EQ(run.result.status, 0) << run.result.out;
+  EXPECT_EQ(Located(run.report), std::vector<std::string>{"play"}) << run.report;
+  EXPECT_NE(run.result.out.find("No log is kept: a folder stands where it goes (" + log +
+                                "). Move that folder away or rename it, and the next start keeps one."),
+            std::string::npos)
+      << run.result.out;
+  EXPECT_EQ(ReadHostFile(log + "/notes.txt"), "kept");
+  EXPECT_NE(ReadHostFile(world.GameFolder() + "/ada.quill3").find("\ntime=n:0\n"), std::string::npos);
 }
 
 }  // namespace
