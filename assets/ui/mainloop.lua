@@ -278,20 +278,27 @@ function Player:SaveGame()
   return true
 end
 
--- A notice over the screen, without the game's date (it is about the files, not the business).
--- What the screen below was to return stays its own.
-local function ShowFilesNotice(title, text)
+-- A notice over the screen, without the game's date (it is about the files, not the business),
+-- with the place it concerns under its text when there is one. What the screen below was to
+-- return stays its own.
+local function ShowFilesNotice(title, text, place)
   InFlow(function()
     local returned = gReturnValue
-    gNoticeTitle, gNoticeText, gNoticeTone, gNoticeUndated = title, "#" .. text, nil, true
+    gNoticeTitle, gNoticeText, gNoticeTone, gNoticeUndated, gNoticePlace = title, "#" .. text, nil, true, place
     DoModal("ui/notice.lua")
-    gNoticeUndated, gReturnValue = nil, returned
+    gNoticeUndated, gNoticePlace, gReturnValue = nil, nil, returned
   end)
 end
 
 -- Why the player's files could not be written, in the player's words.
 local function SaveFailureReason(reason)
   return GetString("save_reason_" .. reason)
+end
+
+-- The place a notice of files that could not be written names: the file that stands where the
+-- game's folder goes, or nil.
+local function SaveFailurePlace(reason)
+  if reason == "blocked" then return BlockedFolderPlace() end
 end
 
 -- The notice's text for files that could not be written: what could not be (the game, the
@@ -307,7 +314,7 @@ end
 function TellSaveFailure()
   local reason = TakeSaveFailure(false)
   if reason ~= "" then
-    ShowFilesNotice("save_failed_title", SaveFailureText(reason))
+    ShowFilesNotice("save_failed_title", SaveFailureText(reason), SaveFailurePlace(reason))
   end
 end
 
@@ -332,7 +339,8 @@ end
 local function TellProfilesUnchanged()
   local reason = TakeSaveFailure(true)
   if reason == "" then reason = "other" end
-  ShowFilesNotice("save_failed_title", GetString("profiles_failed", SaveFailureReason(reason)))
+  ShowFilesNotice("save_failed_title", GetString("profiles_failed", SaveFailureReason(reason)),
+    SaveFailurePlace(reason))
 end
 
 -- Every change of the current profile goes through here: the game held is saved under its own

@@ -39,4 +39,5 @@ void RegisterGameLibrary() {
   RegisterLuaFunction(L, "TrimBlanks", &TrimBlanks);
   RegisterLuaFunction(L, "TakeSaveFailure", &TakeSaveFailure);
   RegisterLuaFunction(L, "FailedSaveFiles", &FailedSaveFiles);
+  RegisterLuaFunction(L, "BlockedFolderPlace", &BlockedFolderPlace);
 }
