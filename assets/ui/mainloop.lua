@@ -193,7 +193,16 @@ local function ReadSave(name)
     return nil
   end
   local saved, unread, ended, lostAfter = ParseSave(text)
-  if not saved then
+  local newer = not saved and NewerSaveVersion(text)
+  if newer then
+    -- Kept as it is for the newer game that wrote it, while this one starts anew.
+    local kept = KeepCopy(aside, text)
+    LogNote("The save " .. file .. " was written by a newer version of the game (save format " .. newer .. "); " ..
+      (kept ~= "" and "kept as " .. kept or "no copy of it could be kept") .. ", a new game starts")
+    saveTrouble = { "save_newer_title",
+      Sentences(GetString("save_newer"), KeptWords(kept), GetString("save_new_game")) }
+    return nil
+  elseif not saved then
     local kept = KeepCopy(aside, text)
     LogNote("The save " .. file .. " cannot be read; " .. (kept ~= "" and "kept as " .. kept or
       "no copy of it could be kept") .. ", a new game starts")
