@@ -193,7 +193,16 @@ local function ReadSave(name)
     return nil
   end
   local saved, unread, ended, lostAfter = ParseSave(text)
-  if not saved then
+  local newer = not saved and NewerSaveVersion(text)
+  if newer then
+    -- Kept as it is for the newer game that wrote it, while this one starts anew.
+    local kept = KeepCopy(aside, text)
+    LogNote("The save " .. file .. " was written by a newer version of the game (save format " .. newer .. "); " ..
+      (kept ~= "" and "kept as " .. kept or "no copy of it could be kept") .. ", a new game starts")
+    saveTrouble = { "save_newer_title",
+      Sentences(GetString("save_newer"), KeptWords(kept), GetString("save_new_game")) }
+    return nil
+  elseif not saved then
     local kept = KeepCopy(aside, text)
     LogNote("The save " .. file .. " cannot be read; " .. (kept ~= "" and "kept as " .. kept or
       "no copy of it could be kept") .. ", a new game starts")
@@ -283,20 +292,27 @@ function Player:SaveGame()
   return true
 end
 
--- A notice over the screen, without the game's date (it is about the files, not the business).
--- What the screen below was to return stays its own.
-local function ShowFilesNotice(title, text)
+-- A notice over the screen, without the game's date (it is about the files, not the business),
+-- with the place it concerns under its text when there is one. What the screen below was to
+-- return stays its own.
+local function ShowFilesNotice(title, text, place)
   InFlow(function()
     local returned = gReturnValue
-    gNoticeTitle, gNoticeText, gNoticeTone, gNoticeUndated = title, "#" .. text, nil, true
+    gNoticeTitle, gNoticeText, gNoticeTone, gNoticeUndated, gNoticePlace = title, "#" .. text, nil, true, place
     DoModal("ui/notice.lua")
-    gNoticeUndated, gReturnValue = nil, returned
+    gNoticeUndated, gNoticePlace, gReturnValue = nil, nil, returned
   end)
 end
 
 -- Why the player's files could not be written, in the player's words.
 local function SaveFailureReason(reason)
   return GetString("save_reason_" .. reason)
+end
+
+-- The place a notice of files that could not be written names: the file that stands where the
+-- game's folder goes, or nil.
+local function SaveFailurePlace(reason)
+  if reason == "blocked" then return BlockedFolderPlace() end
 end
 
 -- The notice's text for files that could not be written: what could not be (the game, the
@@ -312,7 +328,7 @@ end
 function TellSaveFailure()
   local reason = TakeSaveFailure(false)
   if reason ~= "" then
-    ShowFilesNotice("save_failed_title", SaveFailureText(reason))
+    ShowFilesNotice("save_failed_title", SaveFailureText(reason), SaveFailurePlace(reason))
   end
 end
 
@@ -337,7 +353,8 @@ end
 local function TellProfilesUnchanged()
   local reason = TakeSaveFailure(true)
   if reason == "" then reason = "other" end
-  ShowFilesNotice("save_failed_title", GetString("profiles_failed", SaveFailureReason(reason)))
+  ShowFilesNotice("save_failed_title", GetString("profiles_failed", SaveFailureReason(reason)),
+    SaveFailurePlace(reason))
 end
 
 -- Every change of the current profile goes through here: the game held is saved under its own

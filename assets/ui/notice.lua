@@ -2,16 +2,21 @@
 -- below them the game's date, as notices in the world are dated, with the day of the business's
 -- year it is (the day it opened, June 20, 1946, is its first), unless gNoticeUndated (a notice
 -- about the game's files rather than the business). The rule under the title
--- says the notice's tone (gNoticeTone "good": gold). The click that opened it,
--- doubled, does not close it at once.
+-- says the notice's tone (gNoticeTone "good": gold). A files notice may name a place
+-- (gNoticePlace, a path as it is): it stands under the text, in two lines if need be, the
+-- notice that much taller. The click that opened it, doubled, does not close it at once.
 local kDoubleClickMs = 150
+local kPlaceRoom = 40
 local opened = CurrentTime()
 local weeks = Player.time or 0
 local date = gNoticeUndated and "" or GetString("notice_date", Date(weeks), tostring(DayOfYear(weeks) + 1))
+local room = gNoticePlace and kPlaceRoom or 0
+local place = gNoticePlace and
+  Text { name = "noticeplace", x = 30, y = 152, w = 340, h = room, padding = kHAlignCenter, font = gSmallFont }
 MakeDialog {
   SetStyle { font = gBodyFont },
   Bitmap { name = "shade", x = 0, y = 0, image = "ui/kit/overlay_modal.png" },
-  Panel { name = "noticepanel", x = 200, y = 190, w = 400, h = 220,
+  Panel { name = "noticepanel", x = 200, y = 190 - room / 2, w = 400, h = 220 + room,
     Text { name = "noticetitle", x = 0, y = 18, w = 400, h = 40, label = gNoticeTitle, padding = kHAlignCenter,
       font = gTitleFont },
     Rectangle { name = "noticerule", x = 100, y = 60, w = 200, h = 2, color = { 0.42, 0.24, 0.15, 0.5 } },
@@ -19,9 +24,10 @@ MakeDialog {
       font = gBodyFont },
     -- As wide as the date, set at the text's left edge.
     TightText { name = "noticedate", x = 30, y = 132, w = 340, h = 22, label = "#" .. date, font = gSmallFont },
-    NoticeOk { name = "noticeok", x = 120, y = 160, text = "notice_ok", command = function()
+    NoticeOk { name = "noticeok", x = 120, y = 160 + room, text = "notice_ok", command = function()
         if CurrentTime() - opened >= kDoubleClickMs then CloseWindow() end
       end },
+    place,
   },
 }
 if gNoticeTone == "good" then
@@ -29,3 +35,4 @@ if gNoticeTone == "good" then
 else
   SetRectangleColor("noticerule", { 0.42, 0.24, 0.15, 0.5 })
 end
+if place then SetLabel("noticeplace", PlainText(gNoticePlace)) end

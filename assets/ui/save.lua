@@ -5,7 +5,8 @@
 -- short keeps what matters most. Reading a save never runs it: a damaged or hostile file gives nil
 -- (or loses its bad lines, which it counts) and the game goes on with a new player. Saves written
 -- sorted throughout, as before, read the same.
-kSaveHeader = "quill3 save 2"
+local kSaveVersion = 2
+kSaveHeader = "quill3 save " .. kSaveVersion
 kSaveEnd = "quill3 end"
 -- The first version, without the closing line: read as it always was.
 local kFirstHeader = "quill3 save 1"
@@ -90,6 +91,17 @@ end
 
 local function StartsWith(text, start)
   return string.sub(text, 1, string.len(start)) == start
+end
+
+-- The version of the format a save's first line names when it is later than this game's
+-- (a newer game wrote it: it is no damaged save), else nil.
+function NewerSaveVersion(text)
+  if type(text) ~= "string" then return nil end
+  local _, _, version = string.find(text, "^quill3 save (%d+)\r?\n")
+  if not version then _, _, version = string.find(text, "^quill3 save (%d+)$") end
+  version = tonumber(version)
+  if version and version > kSaveVersion then return version end
+  return nil
 end
 
 -- The table a save's text holds, the number of its lines that could not be read (each lost with

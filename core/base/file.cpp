@@ -12,6 +12,7 @@
 #include "core/base/directory_iterator.h"
 #include "core/base/disk_file_data.h"
 #include "core/base/flat_file_map.h"
+#include "core/base/log.h"
 #include "core/base/memory_file.h"
 #include "core/base/settings.h"
 #include "platform/win32/win32.h"
@@ -348,6 +349,19 @@ int CopyOut(const std::string& s, char* out, int outSize) {
 
 }  // namespace
 
+TStr FileInPlaceOfFolder(TStr folder) {
+  std::error_code ec;
+  fs::path at = fs::path(folder.c_str()).lexically_normal();
+  if (!at.has_filename()) at = at.parent_path();
+  for (; !at.empty(); at = at.parent_path()) {
+    if (fs::is_directory(fs::status(at, ec))) return TStr();
+    // A link to nothing stands in the way as a file does.
+    if (fs::exists(fs::symlink_status(at, ec))) return TStr(at.c_str());
+    if (at == at.parent_path()) break;
+  }
+  return TStr();
+}
+
 int GetDataFolder(bool common, const char* gameName, char* out, int outSize) {
   std::string maker = GetSetting(TStr("publisher"), TStr("Kestrune")).c_str();
   maker += '/';
@@ -362,6 +376,10 @@ int GetDataFolder(bool common, const char* gameName, char* out, int outSize) {
   std::error_code ec;
   fs::create_directory(special + maker, ec);
   fs::create_directory(full, ec);
+  if (TStr file = FileInPlaceOfFolder(TStr(full.c_str())); !file.IsEmpty())
+    LogError("A file stands where the game's %sfolder goes (%s): the game can save nothing there until that file "
+             "is moved away or renamed",
+             common ? "common " : "", file.c_str());
   return CopyOut(full, out, outSize);
 }
 

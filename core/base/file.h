@@ -79,7 +79,13 @@ bool GetNextFileInFolder(TStr folder, TStr& name, bool recursive);
 TStr GetWorkingDirectory();
 TStr GetFullPath(const char* path);
 
-// 0 on success, -1 when the system gives no folder, else the size that would be needed.
+// The file that stands where a folder of the path should be (the folder itself or one above it),
+// so that the folder cannot be made; empty when none does.
+TStr FileInPlaceOfFolder(TStr folder);
+
+// 0 on success, -1 when the system gives no folder, else the size that would be needed. A file
+// standing where the game's folder goes is said on standard error and in the log; the path is
+// returned all the same, so that what cannot be saved there is told as it fails.
 int GetDataFolder(bool common, const char* gameName, char* out, int outSize);
 int GetDesktopFolder(char* out, int outSize);
 // kind 0 desktop, 0x23 common data folder, anything else the user data folder.

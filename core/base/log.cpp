@@ -55,6 +55,22 @@ void SetLogPath(const char* text) {
   gLogPath = TStr(text) + "/logfile.txt";
   std::remove(gLogPath.c_str());
   gWritePosition = 0;
+  // A log that cannot be written is said at once: without it the run would leave no trace.
+  std::FILE* f = std::fopen(gLogPath.c_str(), "w");
+  if (f) {
+    std::fclose(f);
+    return;
+  }
+  if (std::filesystem::is_directory(gLogPath.c_str(), ec))
+    std::fprintf(stderr,
+                 "No log is kept: a folder stands where it goes (%s). Move that folder away or rename it, and "
+                 "the next start keeps one.\n",
+                 gLogPath.c_str());
+  else if (!std::filesystem::is_directory(text, ec))
+    std::fprintf(stderr, "No log is kept: its folder could not be made (%s).\n", text);
+  else
+    std::fprintf(stderr, "No log is kept: %s cannot be written.\n", gLogPath.c_str());
+  std::fflush(stderr);
 }
 
 TStr GetLogPath() {

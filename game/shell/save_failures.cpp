@@ -2,13 +2,15 @@
 // the player has been told of it.
 #include "game/shell/save_failures.h"
 
+#include "core/base/file.h"
 #include "core/base/whole_file.h"
 #include "platform/win32/win32.h"
 
 namespace {
 
 // The reasons, the one a player can act on best first.
-const char* const kReasons[] = {"full", "folder", "denied", "other"};
+const char* const kReasons[] = {"blocked", "full", "folder", "denied", "other"};
+enum { kBlocked, kFull, kFolder, kDenied, kOther };
 const char kPrefsFile[] = "user:prefs.dat";
 
 int gWorst = -1;      // index in kReasons of the run's worst failure; -1: the last write worked
@@ -19,10 +21,10 @@ bool gPrefs = false;  // ... the preferences; main thread only, as all the above
 int ReasonOf(DWORD error) {
   switch (error) {
     case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL: return 0;
+    case ERROR_HANDLE_DISK_FULL: return kFull;
     case ERROR_ACCESS_DENIED:
-    case ERROR_WRITE_PROTECT: return 2;
-    default: return 3;
+    case ERROR_WRITE_PROTECT: return kDenied;
+    default: return kOther;
   }
 }
 
@@ -34,8 +36,10 @@ void NoteSaveWrite(bool ok, TStr path) {
     return;
   }
   int reason = ReasonOf(GetLastError());
-  // A folder where the file goes refuses it as a folder that may not be written to would.
-  if (reason == 2 && FindFileTrouble(path) == TFileTrouble::kFolder) reason = 1;
+  // A folder where the file goes refuses it as a folder that may not be written to would; a file
+  // where the game's folder goes, as a path that is not there.
+  if (reason == kDenied && FindFileTrouble(path) == TFileTrouble::kFolder) reason = kFolder;
+  if (reason == kOther && !BlockedFolderPlace().IsEmpty()) reason = kBlocked;
   if (gWorst < 0 || reason < gWorst) gWorst = reason;
   TStr key = path;
   key.ToLower();
@@ -47,6 +51,8 @@ TStr TakeSaveFailure(bool evenTold) {
   gTold = true;
   return kReasons[gWorst];
 }
+
+TStr BlockedFolderPlace() { return FileInPlaceOfFolder(GetUserFolder()); }
 
 TStr FailedSaveFiles() {
   if (gWorst < 0) return TStr();

@@ -11,12 +11,15 @@
 // is the preferences, any other the game's save). When it failed, its reason is read from
 // GetLastError at once.
 void NoteSaveWrite(bool ok, TStr path);
-// "" when no failure waits to be told; else why the run of failures failed: "full" (no room on
-// the disk), "folder" (a folder stands where the file goes), "denied" (the folder or the file may
-// not be written) or "other", the worst of them.
+// "" when no failure waits to be told; else why the run of failures failed: "blocked" (a file
+// stands where the game's folder goes, BlockedFolderPlace), "full" (no room on the disk), "folder"
+// (a folder stands where the file goes), "denied" (the folder or the file may not be written) or
+// "other", the worst of them.
 // The run counts as told from then on. With evenTold, a run already told is answered too (the
 // answer to a change the player asked for).
 TStr TakeSaveFailure(bool evenTold);
+// The file that stands where the game's folder goes; "" when none does.
+TStr BlockedFolderPlace();
 // What the run of failures could not write: "game", "prefs" or "both"; "" when none.
 TStr FailedSaveFiles();
 // Forgets the run of failures, told or not (for tests).

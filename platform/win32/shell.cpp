@@ -182,6 +182,13 @@ bool ShownToAPerson() {
   return !Env("DISPLAY").empty() || !Env("WAYLAND_DISPLAY").empty();
 }
 
+// Whether SDL's box can be read on the screen: on a palette (8 bits a pixel) its button comes out
+// a black block without its label. The box's text is on standard error all the same.
+bool ScreenShowsBoxesReadably() {
+  int bits = 0, colours = -1;
+  return !SdlScreenColours(&bits, &colours) || colours == -1;
+}
+
 // The box on the screen, over the window it belongs to: the answer, or 0 when it could not be
 // shown (no room, no display).
 int ShowBox(HWND owner, const char* text, const char* caption, UINT type, const int (&buttons)[3], UINT def) {
@@ -243,7 +250,7 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   if (!quiet || !*quiet) fprintf(stderr, "[message box] %s: %s\n", caption, text);
   // Shown as the system shows one: the calling thread waits for the person's answer (the lock is
   // not held meanwhile, so other threads' boxes and records go on).
-  if (ShownToAPerson()) {
+  if (ShownToAPerson() && ScreenShowsBoxesReadably()) {
     if (int pressed = ShowBox(owner, text, caption, type, buttons, def)) answer = pressed;
   }
   return answer;

@@ -315,6 +315,16 @@ inline std::vector<std::string> SoundEvents(const std::string& log) {
   return events;
 }
 
+// The text of a label of the game's string table ("" when it has none).
+inline std::string Label(const std::string& name) {
+  std::string table = ReadHostFile(std::string(getenv("ORVELLA_SOURCE_DIR")) + "/assets/strings.xml");
+  std::string key = "<Data>" + name + "</Data></Cell><Cell><Data>";
+  size_t at = table.find(key);
+  if (at == std::string::npos) return "";
+  at += key.size();
+  return table.substr(at, table.find("</Data>", at) - at);
+}
+
 // The text the last `read NAME' step of a report found there ("" when none did).
 inline std::string ReadText(const std::string& report, const std::string& name) {
   const std::string key = ": read " + name + ": ";

@@ -5,7 +5,8 @@
 // player may not read are told at the start in a notice that says what was wrong, what was kept
 // and where, and what the game goes on with. A folder that may not be written to is told for what
 // could not be written (the players, at a first start), and a folder standing where the save goes
-// for what it is.
+// for what it is. A file standing where the game's folder goes, and a folder where its log goes,
+// are said on standard error, with their places; the first told to the player too.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -225,6 +226,56 @@ TEST(OddFilesTest, WhatCouldNotBeSavedIsToldInItsOwnWords) {
   EXPECT_TRUE(fs::is_directory(path));
   EXPECT_FALSE(fs::exists(path + ".tmp"));
   EXPECT_FALSE(fs::exists(folder.GameFolder() + "/ada_2.quill3"));
+}
+
+// A plain file where the game's folder goes (its maker's folder, or its own): the game starts
+// and plays without its files, says on standard error that a file stands where its folder goes,
+// with its place, and tells the player the same when the players could not be saved (the place
+// on a line of its own under the notice's text), not that the disk would not take them. The file
+// stays as it was.
+TEST(OddFilesTest, AFileWhereTheGamesFolderGoesIsToldWithItsPlace) {
+  for (const char* blocked : {"appdata/Kestrune", "appdata/Kestrune/quillomer-lorvane-design"}) {
+    SCOPED_TRACE(blocked);
+    GameWorld world;
+    const std::string place = world.File(blocked);
+    std::ofstream(place) << "someone's notes";
+    Steps s;
+    s.Park().Wait(10).Type("Ada").Key(kReturn).Wait(20).Locate("noticeok");
+    s.Add("read noticetext").Add("read noticeplace").Capture(world.File("blocked.png"));
+    ClickOn(s, "noticeok");
+    Quit(s);
+    HarnessRun run = world.Run(s.text);
+    ASSERT_EQ(run.result.status, 0) << run.result.out;
+    EXPECT_EQ(Located(run.report), std::vector<std::string>{"noticeok"}) << run.report;
+    EXPECT_NE(run.result.out.find("A file stands where the game's folder goes (" + place + ")"), std::string::npos)
+        << run.result.out;
+    const std::string told = ReadText(run.report, "noticetext");
+    ASSERT_FALSE(Label("save_reason_blocked").empty());
+    EXPECT_NE(told.find(Label("save_reason_blocked")), std::string::npos) << told;
+    EXPECT_EQ(told.find(Label("save_reason_other")), std::string::npos) << told;
+    EXPECT_EQ(ReadText(run.report, "noticeplace"), place) << run.report;
+    EXPECT_EQ(ReadHostFile(place), "someone's notes");
+  }
+}
+
+// A folder named as the log (with something in it, so that it is no empty leftover to remove):
+// the game says on standard error that it keeps no log, where, and what to do, and plays on.
+TEST(OddFilesTest, AFolderWhereTheLogGoesIsSaid) {
+  GameWorld world;
+  const std::string log = world.GameFolder() + "/logfile.txt";
+  std::ofstream(world.File("appdata/Kestrune/quillomer-lorvane-design/logfile.txt/notes.txt")) << "kept";
+  Steps s;
+  s.Park().Wait(10).Type("Ada").Key(kReturn).Wait(20).Locate("play");
+  Quit(s);
+  HarnessRun run = world.Run(s.text);
+  ASSERT_EQ(run.result.status, 0) << run.result.out;
+  EXPECT_EQ(Located(run.report), std::vector<std::string>{"play"}) << run.report;
+  EXPECT_NE(run.result.out.find("No log is kept: a folder stands where it goes (" + log +
+                                "). Move that folder away or rename it, and the next start keeps one."),
+            std::string::npos)
+      << run.result.out;
+  EXPECT_EQ(ReadHostFile(log + "/notes.txt"), "kept");
+  EXPECT_NE(ReadHostFile(world.GameFolder() + "/ada.quill3").find("\ntime=n:0\n"), std::string::npos);
 }
 
 }  // namespace

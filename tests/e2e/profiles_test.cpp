@@ -604,6 +604,7 @@ const char* const kAdasSave[] = {
 struct Played {
   bool told = false;
   bool portOpened = false;
+  std::string notice;  // its text
   std::string log, saved;
 };
 Played PlayOnSave(GameWorld& world, const std::string& text, const int home[2]) {
@@ -611,7 +612,7 @@ Played PlayOnSave(GameWorld& world, const std::string& text, const int home[2]) 
   std::ofstream(save, std::ios::binary) << text;
   fs::remove(world.GameFolder() + "/ada.damaged");
   Steps steps;
-  steps.Park().Wait(10).Locate("noticeok");
+  steps.Park().Wait(10).Locate("noticeok").Add("read noticetext");
   ClickOn(steps, "noticeok");
   ClickOn(steps, "play");
   steps.Press(home).Park().Wait(30);
@@ -625,6 +626,7 @@ Played PlayOnSave(GameWorld& world, const std::string& text, const int home[2]) 
   std::vector<std::string> located = Located(run.report);
   played.told = !located.empty() && located[0] == "noticeok";
   played.portOpened = std::find(located.begin(), located.end(), "portmap") != located.end();
+  played.notice = ReadText(run.report, "noticetext");
   played.log = world.Log();
   played.saved = ReadHostFile(save);
   return played;
@@ -729,6 +731,31 @@ TEST(ProfilesTest, ASaveWithABadValueOrLineIsKeptAsideAndPlaysOn) {
     else
       EXPECT_EQ(played.saved.find("\n" + key), std::string::npos) << played.saved;
   }
+}
+
+// Ada's save as a newer version of the game would write it (a later format, its first line
+// naming it): told as written by a newer version, not as damaged; kept as it is as ada.damaged
+// for that version, and a new game played and saved in its place.
+TEST(ProfilesTest, ASaveOfANewerVersionIsToldAsSuchAndKept) {
+  GameWorld world;
+  AdasWorld(world);
+  std::string text = "quill3 save 3\n";
+  for (size_t i = 1; i < std::size(kAdasSave); i++) text += std::string(kAdasSave[i]) + "\n";
+  text += "quill3 end\n";
+  Played played = PlayOnSave(world, text, kCocoaCove);
+  EXPECT_TRUE(played.told);
+  EXPECT_TRUE(played.portOpened);
+  ASSERT_FALSE(Label("save_newer").empty());
+  EXPECT_NE(played.notice.find(Label("save_newer")), std::string::npos) << played.notice;
+  EXPECT_EQ(played.notice.find(Label("save_not_a_save")), std::string::npos) << played.notice;
+  EXPECT_NE(played.notice.find("ada.damaged"), std::string::npos) << played.notice;
+  EXPECT_NE(played.log.find("The save Ada.quill3 was written by a newer version of the game (save format 3); kept as "
+                            "ada.damaged, a new game starts"),
+            std::string::npos)
+      << played.log;
+  EXPECT_EQ(ReadHostFile(world.GameFolder() + "/ada.damaged"), text);
+  EXPECT_EQ(played.saved.rfind("quill3 save 2\n", 0), 0u) << played.saved;
+  EXPECT_NE(played.saved.find("\ntime=n:0\n"), std::string::npos) << played.saved;
 }
 
 // Ada's save as the game writes it now, closed by its last line: her save above, twelve weeks on.

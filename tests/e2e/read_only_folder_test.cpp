@@ -20,16 +20,6 @@ constexpr int kGuardMs = 120000;  // real time, as a normal build needs it; only
 constexpr int kReturn = 13;
 constexpr int kBeanHarbour[] = {420, 300};
 
-// The text of a label of the game's string table.
-std::string Label(const std::string& name) {
-  std::string table = ReadHostFile(std::string(getenv("ORVELLA_SOURCE_DIR")) + "/assets/strings.xml");
-  std::string key = "<Data>" + name + "</Data></Cell><Cell><Data>";
-  size_t at = table.find(key);
-  if (at == std::string::npos) return "";
-  at += key.size();
-  return table.substr(at, table.find("</Data>", at) - at);
-}
-
 TEST(ReadOnlyFolderTest, WritesRefusedAreToldAsAFolderThatMayNotBeWritten) {
   GameWorld world;
   Steps first;

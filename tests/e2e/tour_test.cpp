@@ -468,6 +468,28 @@ TEST(TourTest, DamagedFiles) {
   EXPECT_TRUE(ReadHostFile(prefsPath + ".damaged") == cutPrefs);
 }
 
+// Leg 7: a plain file where the game's folder goes (the folder moved away meanwhile): a first
+// start without the players, told with that file's place that they could not be saved, and the
+// game played on to its quit; the folder back in its place after it.
+TEST(TourTest, BlockedFolder) {
+  Tour& tour = TheTour();
+  const std::string folder = tour.world.GameFolder(), away = folder + ".away";
+  std::filesystem::rename(folder, away);
+  std::ofstream(folder) << "in the way";
+  Walk blocked;
+  blocked.hand.FirstStart();
+  blocked.From(1500).Step("read noticeplace").Click("noticeok");
+  Quit(blocked);
+  // The products' data as the leg before left it.
+  HarnessRun run = tour.Leg("blocked", blocked,
+                            {"A file stands where the game's folder goes (" + folder + ")", "No log is kept: ",
+                             "Could not save user:", "WriteToFile: user:",
+                             "Data file \"data/products.xml\" is damaged"});
+  std::filesystem::remove(folder);
+  std::filesystem::rename(away, folder);
+  EXPECT_EQ(ReadText(run.report, "noticeplace"), folder) << run.report;
+}
+
 // Last: everything the game has, reached by some leg: every window class made, native called and
 // sound event sent.
 TEST(TourTest, EverythingReached) {

@@ -234,6 +234,16 @@ void TPlatformData::SetDisplayOnce(uint32_t width, uint32_t height, bool fullScr
   if (!fullScreen && mContext->GetDesktopColourCount() != -1 &&
       !ForceFullScreen(host, parent != nullptr, kTextPalette, "PALLETTED", fullScreen))
     return;
+  // A palette desktop that no full screen can leave (the display offers no mode of more colours):
+  // a window is refused there too, so every set-up and fallback would fail, each with a box of
+  // its own. The program says why, once, and ends before trying.
+  if (fullScreen && mContext->GetDesktopColourCount() != -1 && !OffersTrueColourMode(width, height)) {
+    LogError("SetDisplay: %s", kTextPalette);
+    if (!silent) MessageBoxA(nullptr, kTextPalette, "Error", MB_ICONEXCLAMATION);
+    mFatal = true;
+    host.ExitProgram(1);
+    return;
+  }
   if (fullScreen == mFullScreen && width == (uint32_t)mScreenRect.Width() &&
       height == (uint32_t)mScreenRect.Height() && !force) {
     mReady = wasReady;
@@ -364,15 +374,6 @@ void TPlatformData::SetDisplayFailed(uint32_t width, uint32_t height, bool fullS
   if (fullScreen && mFullScreenHasWorked) {
     FlagBroken();
     host.Sleep(150);
-    return;
-  }
-  // A palette desktop that no full screen can leave (the display offers no mode of more colours):
-  // a window is refused there too, so every fallback would fail. The program says why and ends.
-  if (fullScreen && mContext->GetDesktopColourCount() != -1 && !OffersTrueColourMode(width, height)) {
-    LogError("SetDisplay: %s", kTextPalette);
-    if (!silent) MessageBoxA(nullptr, kTextPalette, "Error", MB_ICONEXCLAMATION);
-    mFatal = true;
-    host.ExitProgram(1);
     return;
   }
   bool active = IsProgramActive();

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "core/base/directory_iterator.h"
@@ -215,6 +216,50 @@ TEST_F(FileLayerTest, DataFolderIsMadeBelowTheSpecialFolder) {
   EXPECT_EQ(std::string(buf).rfind(fs::path(getenv("ORVELLA_COMMON_APPDATA_DIR")).lexically_normal().string(), 0), 0u);
   ASSERT_TRUE(GetFolderPath(0, buf, "game", sizeof buf));
   EXPECT_EQ(std::string(buf).find("game"), std::string::npos);
+}
+
+// What stands where a folder of a path should be and keeps it from being made: the folder itself
+// or one above it a plain file, or a link to nothing; nothing where every part that is there is a
+// folder.
+TEST_F(FileLayerTest, AFileInPlaceOfAFolderIsFound) {
+  Put("plain", "x");
+  Put("folder/game", "x");
+  fs::create_directories(Root() + "/open/deep");
+  fs::create_symlink(Root() + "/nowhere", Root() + "/dangling");
+  const struct {
+    const char* folder;  // below the root
+    const char* found;   // below the root, "" for nothing
+  } cases[] = {
+      {"plain/maker/game", "plain"},  {"plain", "plain"},        {"folder/game", "folder/game"},
+      {"folder/game/", "folder/game"}, {"dangling/game", "dangling"}, {"open/deep", ""},
+      {"open/maker/game", ""},        {"missing/maker/game", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    std::string want = *c.found ? Root() + "/" + c.found : "";
+    EXPECT_EQ(std::string(FileInPlaceOfFolder(TStr((Root() + "/" + c.folder).c_str())).c_str()), want);
+  }
+  EXPECT_STREQ(FileInPlaceOfFolder(TStr()).c_str(), "");
+}
+
+// A file where the game's folder goes: its path is given all the same (what cannot be saved there
+// is told as it fails), and the file's place is said on standard error and in the log.
+TEST_F(FileLayerTest, AFileWhereTheDataFolderGoesIsSaid) {
+  const std::string appdata = fs::path(getenv("ORVELLA_APPDATA_DIR")).lexically_normal().string();
+  SetSetting(TStr("publisher"), TStr("Blocked Maker"));
+  const std::string blocker = (fs::path(appdata) / "Blocked Maker").string();
+  fs::create_directories(appdata);
+  std::ofstream(blocker) << "notes";
+  char out[4096];
+  testing::internal::CaptureStderr();
+  int result = GetDataFolder(false, "game", out, sizeof out);
+  std::string err = testing::internal::GetCapturedStderr();
+  fs::remove(blocker);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(std::string(out), blocker + "/game/");
+  const std::string said = "A file stands where the game's folder goes (" + blocker + ")";
+  EXPECT_NE(err.find(said), std::string::npos) << err;
+  EXPECT_NE(LogText().find(said), std::string::npos) << LogText();
 }
 
 TEST_F(FileLayerTest, DirectoryIteratorListsInByteOrderAndStepsOverFoldersOnRequest) {

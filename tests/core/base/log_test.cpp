@@ -2,6 +2,7 @@
 // error) and TFailure.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -124,6 +125,34 @@ TEST_F(LogTest, UnopenableFileDropsEntries) {
   SetLogPath((blocker + "/sub").c_str());  // a folder under a plain file cannot exist
   LogPrintf("nowhere to go");
   EXPECT_EQ(ReadHostFile(blocker), "x");
+}
+
+// A log that cannot be kept is said on standard error at once, with where and why: a folder
+// standing where the file goes (one with something in it; an empty one is a leftover, removed
+// as the old log is), or its folder that could not be made. A log that can be kept says nothing.
+TEST_F(LogTest, ALogThatCannotBeKeptIsSaid) {
+  std::ofstream(mTemp.File("plainfile")) << "x";
+  std::filesystem::create_directories(mTemp.File("full/logfile.txt/inside"));
+  std::filesystem::create_directories(mTemp.File("empty/logfile.txt"));
+  const struct {
+    std::string folder;
+    std::string said;  // "" for nothing
+  } cases[] = {
+      {mTemp.File("full"), "No log is kept: a folder stands where it goes (" + mTemp.File("full") +
+                               "/logfile.txt). Move that folder away or rename it, and the next start keeps one.\n"},
+      {mTemp.File("plainfile") + "/sub",
+       "No log is kept: its folder could not be made (" + mTemp.File("plainfile") + "/sub).\n"},
+      {mTemp.File("empty"), ""},
+      {mFolder, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    testing::internal::CaptureStderr();
+    SetLogPath(c.folder.c_str());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
+  }
+  LogPrintf("kept");
+  EXPECT_NE(ReadHostFile(mFile).find(": kept\n"), std::string::npos);
 }
 
 TEST_F(LogTest, FailureReporterLogsSourcePosition) {

@@ -2,7 +2,7 @@
 // the money, the rank and the home port written first, so that a save cut anywhere past them
 // keeps them; what a cut may have taken told by the greatest line after those; saves of both
 // earlier layouts (the first version without a closing line, the second sorted throughout) read
-// as they were.
+// as they were; a save of a later version known for one.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -171,6 +171,38 @@ TEST_F(SaveFormatTest, SavesOfTheEarlierLayoutsReadAsBefore) {
     EXPECT_EQ(Global("gEnded"), c.ended);
     EXPECT_EQ(Global("gLostAfter"), c.lostAfter);
   }
+}
+
+// A save whose first line names a later version of the format than the game writes is no save
+// to read but one a newer game wrote: its version is told (even with nothing after that line,
+// and whatever lines follow). Every other text, saves of this game's versions among them, is not.
+TEST_F(SaveFormatTest, ASaveOfALaterFormatIsKnownByItsVersion) {
+  const struct {
+    std::string text;
+    const char* version;  // "nil" for none
+  } cases[] = {
+      {"quill3 save 3\ntime=n:12\nquill3 end\n", "3"},
+      {"quill3 save 3\r\nmoney=n:5\r\n", "3"},
+      {"quill3 save 3", "3"},
+      {"quill3 save 12\nanything at all\n", "12"},
+      {"quill3 save 2\ntime=n:12\nquill3 end\n", "nil"},
+      {"quill3 save 1\ntime=n:12\n", "nil"},
+      {"quill3 save 3x\n", "nil"},
+      {"quill3 save -3\n", "nil"},
+      {"quill3 save \n", "nil"},
+      {"Quill3 save 3\n", "nil"},
+      {" quill3 save 3\n", "nil"},
+      {"", "nil"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    SetString("gText", c.text);
+    Run("gVersion = tostring(NewerSaveVersion(gText))");
+    EXPECT_EQ(Global("gVersion"), c.version);
+  }
+  // What a newer game's save holds is never read as a save of this one.
+  Parse("quill3 save 3\ntime=n:12\nquill3 end\n");
+  EXPECT_EQ(Global("gSaved"), "false");
 }
 
 }  // namespace

@@ -186,8 +186,9 @@ TEST_F(SetupTest, SixteenColoursEndTheProgram) {
 
 // A palette desktop whose display offers no mode of more colours (a screen that keeps its
 // depth): the window is refused for the palette, full screen finds no mode, so the program says
-// why and ends with 1, from a window request or a full-screen one. Where a mode of more colours
-// is offered but refused, the fallbacks stay as they were.
+// why, in one box and no other before it, and ends with 1, from a window request or a
+// full-screen one. Where a mode of more colours is offered but refused, the fallbacks stay as
+// they were.
 TEST_F(SetupTest, APaletteNoFullScreenCanLeaveEndsTheProgramWithItsReason) {
   struct Case {
     bool fullScreen;
@@ -209,6 +210,7 @@ TEST_F(SetupTest, APaletteNoFullScreenCanLeaveEndsTheProgramWithItsReason) {
     auto boxes = NewBoxes();
     ASSERT_FALSE(boxes.empty());
     if (c.paletteModesOnly) {
+      EXPECT_EQ(boxes.size(), 1u);
       EXPECT_EQ(boxes.back().text, kEmbeddedPalette);
       EXPECT_EQ(host.exits, std::vector<int>{1});
       EXPECT_TRUE(display->IsFatal());
