@@ -16,12 +16,6 @@ bool IsOutOfMemory() noexcept { return Win32IsOutOfMemory(); }
 
 const char* OutOfMemoryPlace() noexcept { return Win32OutOfMemoryPlace(); }
 
-bool HasMemoryRoom(size_t bytes) noexcept {
-  void* block = std::malloc(bytes ? bytes : 1);
-  std::free(block);
-  return block != nullptr;
-}
-
 void KeepMemoryReserve(size_t bytes) noexcept {
   // Address space is what a limit counts: the block is never touched, so it costs no memory.
   void* block = bytes ? std::malloc(bytes) : nullptr;

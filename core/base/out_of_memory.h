@@ -17,10 +17,6 @@ bool IsOutOfMemory() noexcept;
 // The first note's place; null before any.
 const char* OutOfMemoryPlace() noexcept;
 
-// Whether `bytes` could be had now (taken and given back at once). Libraries that use an
-// allocation that failed instead of reporting it (the Vorbis decoder) are entered only with room.
-bool HasMemoryRoom(size_t bytes) noexcept;
-
 // Takes `bytes` of address space aside (nothing when that much cannot be had); a second call
 // replaces the first reserve.
 void KeepMemoryReserve(size_t bytes) noexcept;
