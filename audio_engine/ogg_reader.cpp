@@ -5,24 +5,20 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <new>
 
 #include "audio_engine/debug.h"
+#include "platform/win32/heap.h"
 #include "platform/win32/win32.h"
 
 namespace Tarn {
 
 namespace {
-// The Vorbis decoder uses an allocation that failed instead of reporting it: it is entered only
-// with this much room (far more than a stream's decoding state), else the stream does not open,
-// or reads nothing, as at its end.
-constexpr size_t kDecodeRoom = 4u << 20;
-bool RoomToDecode() {
-  void* block = std::malloc(kDecodeRoom);
-  std::free(block);
-  return block != nullptr;
-}
+// The Vorbis decoder uses an allocation that failed instead of reporting it: each call that may
+// allocate is made inside the platform's guard, which answers a refused allocation from its pool
+// and notes the shortage. Once short of memory the decoder is not entered again: the stream does
+// not open, or ends there.
+constexpr const char* kDecoder = "the Ogg Vorbis decoder";
 }  // namespace
 
 struct cOggReader::Decoder {
@@ -99,10 +95,18 @@ int cOggReader::OpenDecoder(bool seekable) {
   table.seek_func = seekable && mSourceSeek ? Callbacks::Seek : nullptr;
   table.close_func = Callbacks::Close;
   table.tell_func = seekable && mSourceSeek ? Callbacks::Tell : nullptr;
-  if (!RoomToDecode()) return kFailed;
+  if (Win32IsOutOfMemory()) return kFailed;
   mDecoder = std::make_unique<Decoder>();
   mStreamPosition = 0;
-  int r = ov_open_callbacks(this, &mDecoder->file, nullptr, 0, table);
+  int r = OV_EFAULT;
+  {
+    Win32UncheckedCall call(kDecoder);
+    if (!call) {
+      mDecoder.reset();
+      return kFailed;
+    }
+    r = ov_open_callbacks(this, &mDecoder->file, nullptr, 0, table);
+  }
   Trace("ov_open_callbacks took %ld msec\n", (long)(timeGetTime() - start));
   if (r < 0) {
     mDecoder.reset();  // ov_open_callbacks frees what it made on failure
@@ -147,7 +151,10 @@ int cOggReader::OpenDecoder(bool seekable) {
     if (mLinks == 0) mLinks = 1;
     // After opening a chain the decoder can stand past a first part that fits in one page;
     // an explicit seek to the start puts it on the first sample.
-    if (links > 1 && RoomToDecode()) ov_pcm_seek(&mDecoder->file, 0);
+    if (links > 1) {
+      Win32UncheckedCall call(kDecoder);
+      if (call) ov_pcm_seek(&mDecoder->file, 0);
+    }
     mTotalFrames = frames < 0 ? -1 : frames;
     mTotalBytes = mTotalFrames < 0 ? -1 : mTotalFrames * mFormat.blockAlign;
   }
@@ -192,8 +199,13 @@ int cOggReader::Read(void* buffer, uint32_t count, uint32_t* read) {
   if (!mOpen) return kNotFound;
   char* out = (char*)buffer;
   int holes = 0;
-  while (*read < count && !mFormatChanged && RoomToDecode()) {
-    long r = ov_read(&mDecoder->file, out + *read, (int)std::min<uint32_t>(count - *read, 1u << 20), 0, 2, 1, &mBitstream);
+  while (*read < count && !mFormatChanged) {
+    long r;
+    {
+      Win32UncheckedCall call(kDecoder);
+      if (!call) break;
+      r = ov_read(&mDecoder->file, out + *read, (int)std::min<uint32_t>(count - *read, 1u << 20), 0, 2, 1, &mBitstream);
+    }
     if (r == OV_HOLE && ++holes < 64) continue;
     if (r <= 0) break;
     // Samples of a part in another format would be read as the first part's: drop them.
@@ -209,7 +221,11 @@ int cOggReader::Seek(uint32_t frame, uint32_t* newFrame) {
     DWORD start = timeGetTime();
     if (mTotalFrames >= 0 && (int64_t)frame > mTotalFrames) frame = (uint32_t)mTotalFrames;
     mFormatChanged = false;
-    int r = RoomToDecode() ? ov_pcm_seek(&mDecoder->file, frame) : -1;
+    int r = -1;
+    {
+      Win32UncheckedCall call(kDecoder);
+      if (call) r = ov_pcm_seek(&mDecoder->file, frame);
+    }
     Trace("ov_pcm_seek took %ld msec\n", (long)(timeGetTime() - start));
     ogg_int64_t at = ov_pcm_tell(&mDecoder->file);
     if (newFrame) *newFrame = at < 0 ? 0 : (uint32_t)at;

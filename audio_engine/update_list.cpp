@@ -1,4 +1,6 @@
-// The self-guarding update list.
+// The update list. The members' vector keeps its length for the whole of a run, so the run walks
+// it by index, taking the lock only to read a place and to say which member it ticks; a removal
+// marks the member's place gone under the same lock, which is all it needs from the run.
 #include "audio_engine/update_list.h"
 
 #include <algorithm>
@@ -7,144 +9,119 @@
 namespace Tarn {
 
 namespace {
-void EraseAll(std::vector<cIUpdate*>& v, cIUpdate* item) { v.erase(std::remove(v.begin(), v.end(), item), v.end()); }
-// A member is listed once: adding it again changes nothing.
-void AddOnce(std::vector<cIUpdate*>& v, cIUpdate* item) {
-  if (std::find(v.begin(), v.end(), item) == v.end()) v.push_back(item);
-}
-// Room enough for the changes of any run, so that queueing one needs no allocation.
-constexpr size_t kQueueRoom = 64;
+// Room enough for the additions of any run, so that queueing one rarely allocates.
+constexpr size_t kAddedRoom = 64;
 }  // namespace
 
-// The busy flag for a scope: taken (or adopted once taken), given back on every way out.
-class cUpdateList::cHold {
+// Ends the run as the scope is left, however it is left: the lock taken again if a member's
+// Update threw while it was let go.
+class cUpdateList::cRunEnd {
  public:
-  enum Adopt { kAdopt };
-  explicit cHold(cUpdateList& list) : mList(list) { mList.Take(); }
-  cHold(cUpdateList& list, Adopt) : mList(list) {}
-  ~cHold() { mList.Give(); }
-  cHold(const cHold&) = delete;
-  cHold& operator=(const cHold&) = delete;
-
- private:
-  cUpdateList& mList;
-};
-
-// A run's hold: the queue is handed over as it ends, however it ends.
-class cUpdateList::cRunHold {
- public:
-  explicit cRunHold(cUpdateList& list) : mList(list) {
-    mList.Take();
-    mList.mRunner = GetCurrentThreadId();
+  cRunEnd(cUpdateList& list, std::unique_lock<std::mutex>& lock) : mList(list), mLock(lock) {}
+  ~cRunEnd() {
+    if (!mLock.owns_lock()) mLock.lock();
+    mList.EndRunLocked();
   }
-  ~cRunHold() { mList.HandOver(); }
-  cRunHold(const cRunHold&) = delete;
-  cRunHold& operator=(const cRunHold&) = delete;
+  cRunEnd(const cRunEnd&) = delete;
+  cRunEnd& operator=(const cRunEnd&) = delete;
 
  private:
   cUpdateList& mList;
+  std::unique_lock<std::mutex>& mLock;
 };
 
-cUpdateList::cUpdateList() { mQueue.reserve(kQueueRoom); }
+cUpdateList::cUpdateList() { mAdded.reserve(kAddedRoom); }
+
+template <class Done>
+void cUpdateList::WaitLocked(std::unique_lock<std::mutex>& lock, Done done) {
+  mWaiting++;
+  mTurn.wait(lock, done);
+  mWaiting--;
+}
 
 void cUpdateList::Add(cIUpdate* item) {
+  if (!item) return;
+  std::lock_guard<std::mutex> lock(mLock);
+  for (Member& m : mMembers) {
+    if (m.item == item) {
+      m.gone = false;  // listed, or removed during this run and back in its place
+      return;
+    }
+  }
   try {
-    Make(item, true);
+    if (!mRunning) mMembers.push_back({item, false});
+    else if (std::find(mAdded.begin(), mAdded.end(), item) == mAdded.end()) mAdded.push_back(item);
   } catch (const std::bad_alloc&) {
+    // Not listed, so not ticked: as a sound that could not be made.
   }
 }
 
 void cUpdateList::Remove(cIUpdate* item) noexcept {
-  try {
-    Make(item, false);
-  } catch (const std::bad_alloc&) {
-    RemoveUnqueued(item);
-  }
-}
-
-void cUpdateList::Make(cIUpdate* item, bool add) {
-  if (!TryTake()) {
-    cAutoCriticalSection lock(mQueueLock);
-    mQueue.push_back({item, add});
+  std::unique_lock<std::mutex> lock(mLock);
+  std::erase(mAdded, item);
+  if (!mRunning) {
+    std::erase_if(mMembers, [&](const Member& m) { return m.item == item; });
     return;
   }
-  cHold taken(*this, cHold::kAdopt);
-  {
-    // A change queued while a run was ending comes before this later one: applied after it, a
-    // "Pause" queued then would undo the "Unpause" made now.
-    cAutoCriticalSection lock(mQueueLock);
-    ApplyQueueLocked();
-  }
-  if (add) AddOnce(mMembers, item);
-  else EraseAll(mMembers, item);
+  for (Member& m : mMembers)
+    if (m.item == item) m.gone = true;
+  // On the ticking thread nothing of the member runs now but, at most, the caller itself.
+  if (mRunner != std::this_thread::get_id()) WaitLocked(lock, [&] { return mTicking != item; });
 }
 
-void cUpdateList::RemoveUnqueued(cIUpdate* item) noexcept {
-  auto dropQueued = [&] {
-    cAutoCriticalSection lock(mQueueLock);
-    mQueue.erase(std::remove_if(mQueue.begin(), mQueue.end(), [&](const Change& c) { return c.item == item; }),
-                 mQueue.end());
-  };
-  if (mRunner.load() == GetCurrentThreadId()) {
-    // Inside a member's Update: the run holds the flag, so the members are this thread's. The
-    // place is emptied (indices stay, the run goes on) and the hand-over closes the gap.
-    std::replace(mMembers.begin(), mMembers.end(), item, (cIUpdate*)nullptr);
-    dropQueued();
-    return;
+void cUpdateList::Run() {
+  std::unique_lock<std::mutex> lock(mLock);
+  if (mRunning && mRunner == std::this_thread::get_id()) return;
+  WaitLocked(lock, [&] { return !mRunning; });
+  mRunning = true;
+  mRunner = std::this_thread::get_id();
+  cRunEnd end(*this, lock);
+  for (size_t i = 0; i < mMembers.size(); i++) {
+    if (mMembers[i].gone) continue;
+    cIUpdate* member = mTicking = mMembers[i].item;
+    lock.unlock();
+    member->Update();
+    lock.lock();
+    mTicking = nullptr;
+    if (mWaiting) mTurn.notify_all();
   }
-  cHold hold(*this);
-  dropQueued();
-  EraseAll(mMembers, item);
 }
 
-void cUpdateList::ApplyQueueLocked() noexcept {
-  for (const Change& c : mQueue) {
-    if (!c.add) {
-      EraseAll(mMembers, c.item);
-      continue;
-    }
+void cUpdateList::EndRunLocked() noexcept {
+  mTicking = nullptr;
+  std::erase_if(mMembers, [](const Member& m) { return m.gone; });
+  for (cIUpdate* item : mAdded) {
     try {
-      AddOnce(mMembers, c.item);
+      mMembers.push_back({item, false});
     } catch (const std::bad_alloc&) {
       // Not listed, so not ticked: as a sound that could not be made.
     }
   }
-  mQueue.clear();
-}
-
-void cUpdateList::HandOver() noexcept {
-  mRunner = 0;
-  // The hand-over and the clearing of the flag happen under the queue lock, so a change queued
-  // from another thread is either applied here or before the next change or run.
-  cAutoCriticalSection lock(mQueueLock);
-  EraseAll(mMembers, nullptr);
-  ApplyQueueLocked();
-  Give();
-}
-
-void cUpdateList::Run() {
-  cRunHold running(*this);
-  // Indexing, not iterators: a member's Update may only queue changes (or empty its own place
-  // when even that cannot be had), but stay safe anyway.
-  for (size_t i = 0; i < mMembers.size(); i++)
-    if (cIUpdate* member = mMembers[i]) member->Update();
+  mAdded.clear();
+  mRunning = false;
+  mRunner = std::thread::id();
+  if (mWaiting) mTurn.notify_all();
 }
 
 void cUpdateList::Clear() {
-  cHold hold(*this);
-  mMembers.clear();
-  cAutoCriticalSection lock(mQueueLock);
-  mQueue.clear();
+  std::unique_lock<std::mutex> lock(mLock);
+  mAdded.clear();
+  if (!mRunning) {
+    mMembers.clear();
+    return;
+  }
+  for (Member& m : mMembers) m.gone = true;
+  if (mRunner != std::this_thread::get_id()) WaitLocked(lock, [&] { return mTicking == nullptr; });
 }
 
 bool cUpdateList::Contains(cIUpdate* item) {
-  cHold hold(*this);
-  return item && std::find(mMembers.begin(), mMembers.end(), item) != mMembers.end();
+  std::lock_guard<std::mutex> lock(mLock);
+  return item && std::any_of(mMembers.begin(), mMembers.end(), [&](const Member& m) { return m.item == item && !m.gone; });
 }
 
 size_t cUpdateList::Size() {
-  cHold hold(*this);
-  return (size_t)(mMembers.size() - std::count(mMembers.begin(), mMembers.end(), (cIUpdate*)nullptr));
+  std::lock_guard<std::mutex> lock(mLock);
+  return (size_t)std::count_if(mMembers.begin(), mMembers.end(), [](const Member& m) { return !m.gone; });
 }
 
 }  // namespace Tarn

@@ -1,59 +1,59 @@
-// cUpdateList: things ticked in order; additions and removals made while a run is in progress
-// (from a member's Update or from another thread) are queued and applied after it. The busy flag
-// is given back on every way out of a run, a member's Update that throws included: the list is
-// then whole and free for the next run, change, look-up or clear.
+// cUpdateList: things ticked in order. A change made while a run is in progress (from a member's
+// Update or from another thread) never waits for the run: a removal takes effect at once (the run
+// skips the member from then on), an addition is queued and applied as the run ends. The run is
+// ended on every way out, a member's Update that throws included: the list is then whole and
+// free for the next run, change, look-up or clear.
 #pragma once
 
-#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <vector>
 
-#include "audio_engine/critical_section.h"
 #include "audio_engine/iupdate.h"
-#include "platform/win32/win32.h"
 
 namespace Tarn {
 
 class cUpdateList {
  public:
   cUpdateList();
-  // An addition that cannot be made for want of memory is dropped: that member is not ticked.
+  // During a run the member is ticked from the next one, or from its turn in this one when it was
+  // listed and removed during the run. An addition that cannot be made for want of memory is
+  // dropped: that member is not ticked.
   void Add(cIUpdate* item);
-  // Never fails: a member on its way out (its destructor removes it) must never stay listed.
+  // Never fails and never waits for the run: from its return the member is never ticked again, so
+  // its owner may destroy it (its destructor removes it). The one wait: a member whose own Update
+  // is running on another thread at that moment is removed once that Update has returned.
   void Remove(cIUpdate* item) noexcept;
-  // Ticks every member, then applies the queued additions and removals in the order made. What a
-  // member's Update throws leaves the run there and reaches the caller.
+  // Ticks every member, then applies the queued additions. A run asked for while another runs on
+  // another thread follows it; one asked for from a member's Update does nothing. What a member's
+  // Update throws leaves the run there and reaches the caller.
   void Run();
+  // Removes every member, as Remove does.
   void Clear();
   bool Contains(cIUpdate* item);
   size_t Size();
 
  private:
-  class cHold;     // the busy flag taken for a scope
-  class cRunHold;  // the same for a run, handing the queue over as it ends
-
-  // Applies the change now, after the queued ones, or queues it while the list is busy.
-  void Make(cIUpdate* item, bool add);
-  // A removal that could not be queued: made in place by the running thread, else after the run.
-  void RemoveUnqueued(cIUpdate* item) noexcept;
-  void ApplyQueueLocked() noexcept;  // the queued changes in order; mBusy taken, mQueueLock held
-  void HandOver() noexcept;          // ends a run: the queue applied and the flag given back
-  bool TryTake() { return InterlockedExchange(&mBusy, 1) == 0; }
-  void Take() {
-    while (!TryTake()) Sleep(0);
-  }
-  void Give() { InterlockedExchange(&mBusy, 0); }
-
-  volatile LONG mBusy = 0;           // changed only by atomic exchange
-  std::vector<cIUpdate*> mMembers;   // guarded by mBusy; null where removed in place during a run
-  std::atomic<DWORD> mRunner{0};     // the thread ticking the members, 0 outside a run
-  cCriticalSection mQueueLock;
-  // Queued changes in the order they were made, so the last one wins: a "Pause" and
-  // "Unpause" that both meet a running tick leave the player playing.
-  struct Change {
+  class cRunEnd;  // ends a run however it ends
+  struct Member {
     cIUpdate* item;
-    bool add;
+    bool gone;  // removed during the run: skipped, and dropped as it ends
   };
-  std::vector<Change> mQueue;  // guarded by mQueueLock; its room kept, so a queued removal rarely allocates
+  // Waits until `done` holds (mLock held through `lock`).
+  template <class Done>
+  void WaitLocked(std::unique_lock<std::mutex>& lock, Done done);
+  void EndRunLocked() noexcept;
+
+  // Held only for a change or a look-up, never while a member's Update runs.
+  std::mutex mLock;
+  std::condition_variable mTurn;        // a member's Update or a run ended while someone waited
+  std::vector<Member> mMembers;         // guarded by mLock; not resized during a run
+  std::vector<cIUpdate*> mAdded;        // guarded by mLock: made during the run; its room kept
+  bool mRunning = false;                // guarded by mLock
+  std::thread::id mRunner;              // guarded by mLock: the thread ticking the members
+  cIUpdate* mTicking = nullptr;         // guarded by mLock: the member whose Update runs now
+  int mWaiting = 0;                     // guarded by mLock: threads in WaitLocked
 };
 
 }  // namespace Tarn

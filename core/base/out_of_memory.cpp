@@ -4,25 +4,17 @@
 #include <atomic>
 #include <cstdlib>
 
+#include "platform/win32/heap.h"
+
 namespace {
-std::atomic<const char*> gPlace{nullptr};
 std::atomic<void*> gReserve{nullptr};
 }  // namespace
 
-void NoteOutOfMemory(const char* place) noexcept {
-  const char* none = nullptr;
-  gPlace.compare_exchange_strong(none, place ? place : "an unnamed place");
-}
+void NoteOutOfMemory(const char* place) noexcept { Win32NoteOutOfMemory(place); }
 
-bool IsOutOfMemory() noexcept { return gPlace.load(std::memory_order_relaxed) != nullptr; }
+bool IsOutOfMemory() noexcept { return Win32IsOutOfMemory(); }
 
-const char* OutOfMemoryPlace() noexcept { return gPlace.load(); }
-
-bool HasMemoryRoom(size_t bytes) noexcept {
-  void* block = std::malloc(bytes ? bytes : 1);
-  std::free(block);
-  return block != nullptr;
-}
+const char* OutOfMemoryPlace() noexcept { return Win32OutOfMemoryPlace(); }
 
 void KeepMemoryReserve(size_t bytes) noexcept {
   // Address space is what a limit counts: the block is never touched, so it costs no memory.
@@ -35,6 +27,6 @@ void ReleaseMemoryReserve() noexcept { std::free(gReserve.exchange(nullptr)); }
 bool HasMemoryReserve() noexcept { return gReserve.load() != nullptr; }
 
 void ResetOutOfMemory() noexcept {
-  gPlace = nullptr;
+  Win32ForgetOutOfMemory();
   ReleaseMemoryReserve();
 }

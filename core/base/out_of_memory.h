@@ -1,9 +1,11 @@
 // The program short of memory. Where an allocation fails and nothing there can go on without it
-// (the main loop, a script, a callback that must not throw), the place is noted here, from any
-// thread and without allocating; the game's loop reads the note at each event (one atomic load)
-// and ends the game in order: its closing save, the player told, a failure status. A picture or
-// a sound that could not be made is not noted: the game plays on without it. A reserve of
-// address space, kept from the start and let go as the ending begins, leaves room for that end.
+// (the main loop, a script, a callback that must not throw, a worker thread), the place is noted
+// here, from any thread and without allocating; the game's loop reads the note at each event (one
+// atomic load) and ends the game in order: its closing save, the player told, a failure status.
+// A picture or a sound that could not be made is not noted: the game plays on without it. The
+// note is the platform layer's (platform/win32/heap.h), so that the audio engine and the
+// platform's own threads make the same one. A reserve of address space, kept from the start and
+// let go as the ending begins, leaves room for that end.
 #pragma once
 
 #include <cstddef>
@@ -14,10 +16,6 @@ void NoteOutOfMemory(const char* place) noexcept;
 bool IsOutOfMemory() noexcept;
 // The first note's place; null before any.
 const char* OutOfMemoryPlace() noexcept;
-
-// Whether `bytes` could be had now (taken and given back at once). Libraries that use an
-// allocation that failed instead of reporting it (the Vorbis decoder) are entered only with room.
-bool HasMemoryRoom(size_t bytes) noexcept;
 
 // Takes `bytes` of address space aside (nothing when that much cannot be had); a second call
 // replaces the first reserve.

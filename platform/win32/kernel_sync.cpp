@@ -16,6 +16,7 @@
 #include <unordered_map>
 
 #include "platform/test_control.h"
+#include "platform/win32/heap.h"
 #include "platform/win32/internal.h"
 
 namespace win32 {
@@ -274,12 +275,15 @@ void* ThreadMain(void* arg) {
     State().priority = t->priority;
     while (t->suspended > 0) BlockLocked(lock, INFINITE);
   }
-  // The thread procedures catch what they meet; one that let memory's failure through ends its
-  // thread alone, as out of memory, rather than the process.
+  // The thread procedures catch what they meet; one that let memory's failure through could not
+  // go on, and the program cannot count on its work: its thread ends alone, as out of memory, and
+  // the shortage is noted so that the program ends in order. A thread the program can do without
+  // catches its own.
   DWORD code = ERROR_NOT_ENOUGH_MEMORY;
   try {
     code = t->start(t->parameter);
   } catch (const std::bad_alloc&) {
+    Win32NoteOutOfMemory("a worker thread");
   }
   Lock lock(KernelLock());
   AbandonOwnedLocked(State());  // before the thread counts as ended, as on the original

@@ -12,6 +12,7 @@
 #include "audio_engine/ogg_reader.h"
 #include "audio_engine/persist.h"
 #include "audio_engine/sound_reader_buffer.h"
+#include "platform/win32/heap.h"
 #include "tests/support/short_memory.h"
 #include "tests/support/temp_folder.h"
 #include "tools/tonegen/tone.h"
@@ -361,9 +362,9 @@ TEST_F(OggTest, ChainedStreamsReportTheLengthTheyDeliver) {
 }
 
 // Short of memory, the decoder never uses what it could not allocate: with only a little room
-// left, opening and reading a stream ends as a failure or a short read, never a crash; with the
-// room the decoder is given to go on, it decodes. The room is swept, so that it runs out at each
-// of the decoder's allocations in turn.
+// left, opening and reading a stream ends as a failure or a short read, never a crash; with room
+// to go on, it decodes. The room is swept, so that it runs out at each of the decoder's
+// allocations in turn.
 TEST_F(OggTest, ShortOfMemoryTheDecoderFailsInsteadOfCrashing) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "the sanitizers' own address space is beyond any limit";
@@ -397,4 +398,68 @@ TEST_F(OggTest, ShortOfMemoryTheDecoderFailsInsteadOfCrashing) {
   EXPECT_EQ(crashed, std::vector<std::string>{});
   // With room to go on (the decoder's state, and what it is given beside it), the whole tone.
   EXPECT_EQ(silent, std::vector<std::string>{});
+}
+
+// Memory that runs out while the decoder is at work, taken by another thread (the game's, loading
+// pictures) between two of the decoder's allocations: what the decoder then asks for is never
+// refused to it. It gets it, the shortage is noted, and the stream goes no further. The memory is
+// taken at each of the source's reads in turn, the first ones within the opening.
+TEST_F(OggTest, MemoryTakenWhileTheDecoderWorksIsNeverRefusedToIt) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' own address space is beyond any limit";
+#endif
+  ToneGen::ToneSpec spec;
+  spec.frames = 8192;
+  const std::vector<uint8_t> ogg = ToneGen::MakeOggTone(spec);
+  ASSERT_FALSE(ogg.empty());
+  // The source's reads, the memory taken at the one numbered `at`.
+  struct TakingReader : BytesReader {
+    using BytesReader::BytesReader;
+    int at = 0, reads = 0;
+    int Read(void* buffer, uint32_t n, uint32_t* got) override {
+      if (++reads == at) TakeAllMemoryOnAnotherThread();
+      return BytesReader::Read(buffer, n, got);
+    }
+  };
+  std::vector<uint8_t> out(1 << 16);
+  std::vector<std::string> crashed, unnoted;
+  for (int at = 1; at <= 6; at++) {
+    TakingReader bytes(ogg);
+    bytes.at = at;
+    ChildEnd end = InShortMemoryChild(8u << 20, [&] {
+      cOggReader reader(&bytes, true);
+      if (reader.Open() == kOk) {
+        uint32_t got = 0;
+        do reader.Read(out.data(), (uint32_t)out.size(), &got);
+        while (got > 0);
+      }
+      return Win32IsOutOfMemory();
+    });
+    std::string what = "taken at read " + std::to_string(at) + ": " + end.Describe();
+    if (!end.exited) crashed.push_back(what);
+    else if (end.status != 0) unnoted.push_back(what);
+  }
+  EXPECT_EQ(crashed, std::vector<std::string>{});
+  EXPECT_EQ(unnoted, std::vector<std::string>{});
+}
+
+// Once the program is short of memory, the decoder is not entered again: a stream open reads
+// nothing more and cannot seek, and another does not open.
+TEST_F(OggTest, OnceShortOfMemoryTheDecoderIsNotEnteredAgain) {
+  ToneGen::ToneSpec spec;
+  spec.frames = 8192;
+  BytesReader bytes(ToneGen::MakeOggTone(spec)), other(bytes.mBytes);
+  cOggReader reader(&bytes, true);
+  ASSERT_EQ(reader.Open(), kOk);
+  std::vector<uint8_t> out(4096);
+  uint32_t got = 0;
+  ASSERT_EQ(reader.Read(out.data(), (uint32_t)out.size(), &got), kOk);
+  ASSERT_EQ(got, out.size());
+  Win32NoteOutOfMemory("a test");
+  EXPECT_EQ(reader.Read(out.data(), (uint32_t)out.size(), &got), kOk);
+  EXPECT_EQ(got, 0u);
+  EXPECT_NE(reader.Seek(0, nullptr), kOk);
+  cOggReader second(&other, true);
+  EXPECT_NE(second.Open(), kOk);
+  Win32ForgetOutOfMemory();
 }

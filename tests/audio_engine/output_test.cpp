@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <new>
 #include <thread>
 #include <vector>
@@ -11,6 +14,7 @@
 #include "platform/dsound/dsound_test_control.h"
 #include "platform/test_control.h"
 #include "tests/support/failing_new.h"
+#include "tests/support/guard.h"
 
 using namespace Tarn;
 
@@ -238,24 +242,25 @@ TEST(UpdateList, PauseAndUnpauseAfterATickThatThrew) {
   output.Updates().Clear();
 }
 
-// A removal made by a member during a run that finds no memory to be queued is still made (the
-// member's place emptied at once), and an addition of it queued before is dropped: a member on
-// its way out never stays listed. An addition without memory is dropped.
-TEST(UpdateList, ChangesDuringARunWithoutMemoryToQueueThem) {
+// Short of memory during a run, a removal is still made at once (it needs no memory: the
+// member's place is marked), and drops an addition of that member queued before it; an addition
+// that finds no room in the queue is dropped. A member on its way out never stays listed.
+TEST(UpdateList, ChangesDuringARunWithoutMemory) {
   cUpdateList list;
   Counter doomed, other, extra;
+  std::vector<Counter> queued(64);  // the queue's room
   struct Changer : cIUpdate {
     cUpdateList* list;
     cIUpdate* doomed;
     cIUpdate* extra;
+    std::vector<Counter>* queued;
     int refused = 0;
     int Update() override {
-      // The queue's room filled, so the next change would have to allocate.
-      list->Add(doomed);
-      for (int i = 1; i < 64; i++) list->Add(this);
+      for (Counter& c : *queued) list->Add(&c);
       FailingNew::Scope out;
       list->Add(extra);
       list->Remove(doomed);
+      list->Remove(&queued->front());
       refused = FailingNew::Refused();
       return 0;
     }
@@ -263,16 +268,116 @@ TEST(UpdateList, ChangesDuringARunWithoutMemoryToQueueThem) {
   changer.list = &list;
   changer.doomed = &doomed;
   changer.extra = &extra;
+  changer.queued = &queued;
   list.Add(&changer);
   list.Add(&doomed);
   list.Add(&other);
   list.Run();
-  EXPECT_EQ(changer.refused, 2);
-  EXPECT_EQ(doomed.ticks, 0);  // its place emptied before its turn
+  EXPECT_EQ(changer.refused, 1);  // the addition alone
+  EXPECT_EQ(doomed.ticks, 0);     // removed before its turn
   EXPECT_EQ(other.ticks, 1);
   EXPECT_FALSE(list.Contains(&doomed));
   EXPECT_FALSE(list.Contains(&extra));
-  EXPECT_EQ(list.Size(), 2u);
+  EXPECT_FALSE(list.Contains(&queued.front()));
+  EXPECT_TRUE(list.Contains(&queued.back()));
+  EXPECT_EQ(list.Size(), 2u + 63u);
+}
+
+// The game's thread holds a lock that a member's Update waits for, and removes another member
+// meanwhile. The removal returns at once, with memory or without, and the member removed is never
+// ticked after it (its owner may destroy it then); the run goes on once the lock is let go. A
+// removal that waited for the run would have the two wait for each other: the member gives up
+// after its guard instead, so that the test ends.
+TEST(UpdateList, ARemovalFromAnotherThreadNeverWaitsForTheRun) {
+  // A lock the member waits for with a guard.
+  struct GameLock {
+    std::mutex mutex;
+    std::condition_variable freed;
+    bool held = false;
+  };
+  for (bool memory : {true, false}) {
+    SCOPED_TRACE(memory ? "with memory" : "without memory");
+    cUpdateList list;
+    GameLock gameLock;
+    struct Waiting : cIUpdate {
+      GameLock* lock;
+      std::atomic<bool> entered{false};
+      bool gaveUp = false;
+      int Update() override {
+        entered = true;
+        entered.notify_all();
+        std::unique_lock<std::mutex> hold(lock->mutex);
+        gaveUp = !lock->freed.wait_for(hold, std::chrono::milliseconds(GuardMs(10000)), [&] { return !lock->held; });
+        return 0;
+      }
+    } waiting;
+    waiting.lock = &gameLock;
+    struct Removed : cIUpdate {
+      std::atomic<bool> gone{false};
+      std::atomic<int> ticksAfter{0};
+      int Update() override {
+        if (gone) ticksAfter++;
+        return 0;
+      }
+    } removed;
+    std::vector<Counter> added(64);  // the queue's room, taken by additions during the run
+    list.Add(&waiting);
+    list.Add(&removed);
+    gameLock.held = true;
+    std::thread game([&] {
+      waiting.entered.wait(false);
+      for (Counter& c : added) list.Add(&c);
+      {
+        FailingNew::Scope out(memory ? 1000000 : 0);
+        list.Remove(&removed);
+      }
+      removed.gone = true;
+      std::lock_guard<std::mutex> hold(gameLock.mutex);
+      gameLock.held = false;
+      gameLock.freed.notify_all();
+    });
+    list.Run();
+    game.join();
+    EXPECT_FALSE(waiting.gaveUp);
+    EXPECT_EQ(removed.ticksAfter.load(), 0);
+    EXPECT_FALSE(list.Contains(&removed));
+    EXPECT_TRUE(list.Contains(&waiting));
+    EXPECT_EQ(list.Size(), 1u + added.size());
+  }
+}
+
+// The one removal that waits: of the member whose Update runs at that moment on another thread,
+// which returns before the removal does, since the member's owner may destroy it next.
+TEST(UpdateList, ARemovalOfTheMemberTickingNowReturnsAfterItsUpdate) {
+  cUpdateList list;
+  struct Ticking : cIUpdate {
+    std::atomic<bool> entered{false}, asked{false}, returned{false};
+    int Update() override {
+      entered = true;
+      entered.notify_all();
+      asked.wait(false);
+      returned = true;
+      return 0;
+    }
+  } ticking;
+  Counter after;
+  list.Add(&ticking);
+  list.Add(&after);
+  bool returnedFirst = false;
+  std::thread owner([&] {
+    ticking.entered.wait(false);
+    ticking.asked = true;
+    ticking.asked.notify_all();
+    list.Remove(&ticking);
+    returnedFirst = ticking.returned;
+  });
+  list.Run();
+  owner.join();
+  EXPECT_TRUE(returnedFirst);
+  EXPECT_EQ(after.ticks, 1);
+  list.Run();
+  EXPECT_EQ(after.ticks, 2);
+  EXPECT_FALSE(list.Contains(&ticking));
 }
 
 TEST(CallbackTimer, TicksAboutFiftyTimesASecondOnTheManualClock) {

@@ -1,6 +1,8 @@
 // A forked child under RLIMIT_AS stands in for a machine short of memory.
 #include "tests/support/short_memory.h"
 
+#include <malloc.h>
+#include <pthread.h>
 #include <signal.h>
 #include <string.h>
 #include <sys/resource.h>
@@ -54,6 +56,23 @@ void FillAllBut(size_t room) {
 constexpr size_t kFillRoom = 64u << 20;
 
 }  // namespace
+
+void TakeAllMemoryOnAnotherThread() {
+  // In the one heap the program keeps under a limit (the platform sets it as it loads, before
+  // this child's limit was set): a thread of a heap of its own would take none of this one's.
+  mallopt(M_ARENA_MAX, 1);
+  // A small stack, so that the thread itself fits in what is left.
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 64u << 10);
+  pthread_t thread;
+  if (pthread_create(&thread, &attr, [](void*) -> void* {
+        FillAllBut(0);
+        return nullptr;
+      }, nullptr) == 0)
+    pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+}
 
 ChildEnd InShortMemoryChild(size_t roomBytes, const std::function<bool()>& body) {
   std::fflush(nullptr);

@@ -19,5 +19,9 @@ struct ChildEnd {
 // when body returns true, 1 when false, 3 when it throws (std::bad_alloc, say).
 ChildEnd InShortMemoryChild(size_t roomBytes, const std::function<bool()>& body);
 
+// In such a child: another thread takes every allocation left and keeps it, as a thread of the
+// program would, whatever the calling thread is in; returns when it has.
+void TakeAllMemoryOnAnotherThread();
+
 // The address space the calling process holds now (VmSize), in bytes; 0 when unknown.
 size_t AddressSpaceInUse();

@@ -243,8 +243,15 @@ DWORD WINAPI TPlatformImpl::MouseThreadMain(LPVOID param) {
       if (display && wm && !wm->IsModalInput() && display->IsDisplayReady()) display->MoveMouseCursor(x, y);
     } catch (const std::bad_alloc&) {
     }
-    // The stop event cuts the sleep short at shut-down.
-    WaitForSingleObject(self->mMouseThreadWake, x != -1 ? 16 : 250);
+    // The stop event cuts the sleep short at shut-down. A wait that memory fails (the first ones
+    // register the thread) ends the thread, which the game does without: the main thread draws
+    // the cursor with each frame.
+    try {
+      WaitForSingleObject(self->mMouseThreadWake, x != -1 ? 16 : 250);
+    } catch (const std::bad_alloc&) {
+      LogError("Out of memory in the mouse thread: it ends, and the cursor moves with the game's frames");
+      return ERROR_NOT_ENOUGH_MEMORY;
+    }
   }
   return 0;
 }

@@ -16,6 +16,7 @@
 #include "core/base/out_of_memory.h"
 #include "core/graphics/sound/mem_data_source.h"
 #include "core/graphics/sound/sound_manager.h"
+#include "platform/win32/heap.h"
 
 namespace {
 
@@ -23,11 +24,11 @@ namespace {
 // with one allocation, and the sound decodes as it plays instead.
 constexpr uint64_t kMaxMemoryBytes = 32u << 20;
 
-// The Vorbis decoder uses an allocation that failed instead of reporting it: it is entered only
-// with this much room (far more than a stream's decoding state). Without it the sound is not
-// made, or ends there, and the game plays on.
-constexpr size_t kDecodeRoom = 4u << 20;
-bool RoomToDecode() { return HasMemoryRoom(kDecodeRoom); }
+// The Vorbis decoder uses an allocation that failed instead of reporting it: each call that may
+// allocate is made inside the platform's guard, which answers a refused allocation from its pool
+// and notes the shortage (the game then ends in order). Once short of memory the decoder is not
+// entered again: the sound is not made, or is silent from there.
+constexpr const char* kDecoder = "the Ogg Vorbis decoder";
 
 }  // namespace
 
@@ -106,13 +107,15 @@ bool TOggDataSource::IsStreamed() const { return mDecoder && mDecoder->streamed;
 
 bool TOggDataSource::Open(TStr name, bool stream) {
   Close();
+  if (IsOutOfMemory()) return false;
   auto d = std::make_unique<Decoder>();
   if (!d->input.Open(name, 0) && !d->input.Open(name + TStr(".ogg"), 0)) return false;
-  if (!RoomToDecode()) return false;
-  int result;
+  int result = OV_EFAULT;
   if (stream) {
     d->streamed = true;
     ov_callbacks callbacks = {&Decoder::FileRead, &Decoder::FileSeek, nullptr, &Decoder::FileTell};
+    Win32UncheckedCall call(kDecoder);
+    if (!call) return false;
     result = ov_open_callbacks(d.get(), &d->file, nullptr, 0, callbacks);
   } else {
     d->input.Seek(0, 2);
@@ -123,6 +126,8 @@ bool TOggDataSource::Open(TStr name, bool stream) {
     d->block.resize(got > 0 ? (size_t)got : 0);
     d->input.Close();
     ov_callbacks callbacks = {&Decoder::MemoryRead, &Decoder::MemorySeek, nullptr, &Decoder::MemoryTell};
+    Win32UncheckedCall call(kDecoder);
+    if (!call) return false;
     result = ov_open_callbacks(d.get(), &d->file, nullptr, 0, callbacks);
   }
   if (result != 0) {
@@ -143,14 +148,19 @@ bool TOggDataSource::Open(TStr name, bool stream) {
   mLength = (uint64_t)frames * (uint64_t)mChannels * 2;
   mDecoder = std::move(d);
   mPosition = 0;
-  if (RoomToDecode()) ov_pcm_seek(&mDecoder->file, 0);
+  Win32UncheckedCall call(kDecoder);
+  if (call) ov_pcm_seek(&mDecoder->file, 0);
   return true;
 }
 
 long TOggDataSource::Decode(char* out, int count) {
-  if (!RoomToDecode()) return 0;
   int link = 0;
-  long n = ov_read(&mDecoder->file, out, count, 0, 2, 1, &link);
+  long n;
+  {
+    Win32UncheckedCall call(kDecoder);
+    if (!call) return 0;
+    n = ov_read(&mDecoder->file, out, count, 0, 2, 1, &link);
+  }
   if (n <= 0) return 0;  // the end, or a decoding error: either ends the read
   vorbis_info* info = ov_info(&mDecoder->file, link);
   if (!info || info->channels != mChannels || info->rate != mRate) {
@@ -165,7 +175,10 @@ long TOggDataSource::Decode(char* out, int count) {
 bool TOggDataSource::SeekTo(uint64_t position) {
   uint64_t block = (uint64_t)mChannels * 2;
   mPending.clear();
-  if (!RoomToDecode() || ov_pcm_seek(&mDecoder->file, (ogg_int64_t)(position / block)) != 0) return false;
+  {
+    Win32UncheckedCall call(kDecoder);
+    if (!call || ov_pcm_seek(&mDecoder->file, (ogg_int64_t)(position / block)) != 0) return false;
+  }
   mPosition = position;
   // A position inside a sample frame starts with the rest of that frame.
   uint64_t rest = position % block;

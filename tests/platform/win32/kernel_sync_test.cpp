@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "platform/test_control.h"
+#include "platform/win32/heap.h"
 #include "platform/win32/win32.h"
 #include "tests/support/guard.h"
 
@@ -77,8 +78,10 @@ TEST(KernelSyncTest, ThreadReportsStillActiveUntilItEnds) {
 }
 
 // A thread procedure that lets memory's failure through ends its own thread, as out of memory,
-// with the mutexes it held abandoned; the process goes on.
-TEST(KernelSyncTest, AThreadThatRunsOutOfMemoryEndsAlone) {
+// with the mutexes it held abandoned, and notes the process short of memory, so that the program
+// ends in order rather than going on without the thread's work.
+TEST(KernelSyncTest, AThreadThatRunsOutOfMemoryEndsAloneAndNotesTheShortage) {
+  ASSERT_FALSE(Win32IsOutOfMemory());
   HANDLE mutex = CreateMutexA(nullptr, FALSE, nullptr);
   auto body = [&]() -> DWORD {
     WaitForSingleObject(mutex, INFINITE);
@@ -90,6 +93,9 @@ TEST(KernelSyncTest, AThreadThatRunsOutOfMemoryEndsAlone) {
   EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_ABANDONED);
   ReleaseMutex(mutex);
   CloseHandle(mutex);
+  EXPECT_TRUE(Win32IsOutOfMemory());
+  EXPECT_STREQ(Win32OutOfMemoryPlace(), "a worker thread");
+  Win32ForgetOutOfMemory();
 }
 
 TEST(KernelSyncTest, MutexIsRecursivePerThreadAndExcludesOthers) {

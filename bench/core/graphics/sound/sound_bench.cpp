@@ -1,6 +1,10 @@
 // The framework sound: decoding a 3-second stereo tone through TOggDataSource beside vorbisfile
-// over the same bytes (what the source adds: the lock, position keeping, link checks), and one
-// service pass of the stream thread with 32 streams on the manual device, half a refill each.
+// over the same bytes (what the source adds: the lock, position keeping, link checks), in reads
+// of a second and in the stream thread's refill sizes (20 ms and 50 ms, "per_read_ns" being what
+// the source adds to each read), a read at the stream's end (the fixed cost of a read, which
+// decoding's own cost hides) through the source and straight from vorbisfile, and one service pass of the stream thread with 32 streams on the
+// manual device, half a refill each.
+#include <chrono>
 #include <benchmark/benchmark.h>
 #include <vorbis/vorbisfile.h>
 
@@ -77,6 +81,78 @@ void BM_OggDataSource(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * 3 * 176400);
 }
 BENCHMARK(BM_OggDataSource)->Unit(benchmark::kMillisecond);
+
+double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// Both in reads of the argument's size, one after the other in each iteration.
+void BM_OggDataSourceBeside(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  RegisterMemoryFile(TStr("bench.ogg"), ToneFile().data(), (uint32_t)ToneFile().size());
+  const int block = (int)state.range(0);
+  std::vector<char> buffer((size_t)block);
+  double direct = 0.0, source = 0.0;
+  int64_t reads = 0;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    {
+      Memory memory{&ToneFile()};
+      OggVorbis_File file;
+      ov_open_callbacks(&memory, &file, nullptr, 0, ov_callbacks{&Read, nullptr, nullptr, nullptr});
+      int link;
+      for (;;) {
+        int done = 0;
+        while (done < block) {
+          long n = ov_read(&file, buffer.data() + done, block - done, 0, 2, 1, &link);
+          if (n <= 0) break;
+          done += (int)n;
+        }
+        benchmark::DoNotOptimize(buffer.data());
+        if (done < block) break;
+      }
+      ov_clear(&file);
+    }
+    auto t1 = Clock::now();
+    {
+      TOggDataSource ogg;
+      ogg.Open(TStr("bench.ogg"), false);
+      uint64_t at = 0;
+      for (int got; (got = ogg.Read(buffer.data(), at, block)) > 0; reads++) at += (uint64_t)got;
+      benchmark::DoNotOptimize(at);
+    }
+    auto t2 = Clock::now();
+    direct += Seconds(t1 - t0);
+    source += Seconds(t2 - t1);
+  }
+  state.counters["vorbisfile_ms"] = direct * 1000.0 / (double)state.iterations();
+  state.counters["source_ms"] = source * 1000.0 / (double)state.iterations();
+  state.counters["ratio"] = source / direct;
+  state.counters["per_read_ns"] = (source - direct) * 1e9 / (double)reads;
+}
+BENCHMARK(BM_OggDataSourceBeside)->Arg(3528)->Arg(8820)->Unit(benchmark::kMillisecond);
+
+void BM_VorbisfileReadAtTheEnd(benchmark::State& state) {
+  std::vector<char> buffer(3528);
+  Memory memory{&ToneFile()};
+  OggVorbis_File file;
+  ov_open_callbacks(&memory, &file, nullptr, 0, ov_callbacks{&Read, nullptr, nullptr, nullptr});
+  int link = 0;
+  while (ov_read(&file, buffer.data(), (int)buffer.size(), 0, 2, 1, &link) > 0) {
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(ov_read(&file, buffer.data(), (int)buffer.size(), 0, 2, 1, &link));
+  ov_clear(&file);
+}
+BENCHMARK(BM_VorbisfileReadAtTheEnd);
+
+void BM_OggDataSourceReadAtTheEnd(benchmark::State& state) {
+  RegisterMemoryFile(TStr("bench.ogg"), ToneFile().data(), (uint32_t)ToneFile().size());
+  std::vector<char> buffer(3528);
+  TOggDataSource ogg;
+  ogg.Open(TStr("bench.ogg"), false);
+  uint64_t at = 0;
+  for (int got; (got = ogg.Read(buffer.data(), at, (int)buffer.size())) > 0;) at += (uint64_t)got;
+  for (auto _ : state) benchmark::DoNotOptimize(ogg.Read(buffer.data(), at, (int)buffer.size()));
+}
+BENCHMARK(BM_OggDataSourceReadAtTheEnd);
 
 // 32 looping streams from one memory-decoded sound; each iteration plays 0.5 s on the device
 // and runs one pass, so that every pass has a half of each stream to refill.

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "core/base/out_of_memory.h"
 #include "core/graphics/sound/mem_data_source.h"
 #include "core/graphics/sound/ogg_data_source.h"
 #include "core/graphics/sound/stream_spooler.h"
@@ -185,8 +186,8 @@ TEST_F(SoundTest, ChainedFilesPlayOnlyWhileTheirLinksKeepTheFirstFormat) {
 
 // Short of memory, the decoder never uses what it could not allocate: with only a little room
 // left, a sound opened from memory or streamed fails to open or reads short, never crashes; with
-// the room the decoder is given to go on, it decodes whole. The room is swept, so that it runs out
-// at each of the decoder's allocations in turn.
+// room to go on, it decodes whole. The room is swept, so that it runs out at each of the
+// decoder's allocations in turn.
 TEST_F(SoundTest, ShortOfMemoryTheDecoderFailsInsteadOfCrashing) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "the sanitizers' own address space is beyond any limit";
@@ -216,6 +217,25 @@ TEST_F(SoundTest, ShortOfMemoryTheDecoderFailsInsteadOfCrashing) {
   }
   EXPECT_EQ(crashed, std::vector<std::string>{});
   EXPECT_EQ(silent, std::vector<std::string>{});
+}
+
+// Once the program is short of memory, the decoder is not entered again: a sound open is silent
+// from there (a read on, and one that seeks), and another is not made.
+TEST_F(SoundTest, OnceShortOfMemoryTheDecoderIsNotEnteredAgain) {
+  Tone("t.ogg", 0.5, 440.0);
+  for (bool stream : {false, true}) {
+    SCOPED_TRACE(stream ? "streamed" : "from memory");
+    TOggDataSource ogg;
+    ASSERT_TRUE(ogg.Open(TStr("t.ogg"), stream));
+    std::vector<uint8_t> out(4096);
+    ASSERT_EQ(ogg.Read(out.data(), 0, 4096), 4096);
+    NoteOutOfMemory("a test");
+    EXPECT_EQ(ogg.Read(out.data(), 4096, 4096), 0);
+    EXPECT_EQ(ogg.Read(out.data(), 0, 4096), 0);
+    TOggDataSource other;
+    EXPECT_FALSE(other.Open(TStr("t.ogg"), stream));
+    ResetOutOfMemory();
+  }
 }
 
 TEST(StreamSpooler, LoopingSourceWrapsWithinOneRead) {

@@ -1,0 +1,151 @@
+// The engine's Ogg reader at the sizes the mixer reads: a 3-second stereo tone decoded in reads
+// of 20 ms (3,528 bytes) and 50 ms (8,820 bytes) through cOggReader, beside libvorbisfile reading
+// the same bytes in the same sizes in the same run. What the reader adds per read is the
+// difference: the source's callbacks, position keeping, the link check and the way it enters the
+// decoder ("per_read_ns" is that difference over the reads of one pass). The reads' fixed cost
+// alone, too small to tell from decoding's: a read at the stream's end, through the reader
+// (BM_OggReaderReadAtTheEnd) and straight from libvorbisfile (BM_VorbisfileReadAtTheEnd).
+#include <benchmark/benchmark.h>
+#include <vorbis/vorbisfile.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+#include "audio_engine/ogg_reader.h"
+#include "tools/tonegen/tone.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const std::vector<uint8_t>& ToneFile() {
+  static std::vector<uint8_t> bytes = [] {
+    ToneGen::ToneSpec spec;
+    spec.frames = 3 * 44100;
+    return ToneGen::MakeOggTone(spec);
+  }();
+  return bytes;
+}
+
+// The file's bytes as the engine's readers give them.
+class BytesReader : public Tarn::cIReader, public Tarn::cISeek {
+ public:
+  int Open() override {
+    mAt = 0;
+    return 0;
+  }
+  int Close() override { return 0; }
+  int Read(void* out, uint32_t n, uint32_t* got) override {
+    *got = (uint32_t)std::min<size_t>(n, ToneFile().size() - mAt);
+    std::memcpy(out, ToneFile().data() + mAt, *got);
+    mAt += *got;
+    return 0;
+  }
+  int Seek(uint32_t to, uint32_t* landed) override {
+    mAt = std::min<size_t>(to, ToneFile().size());
+    if (landed) *landed = (uint32_t)mAt;
+    return 0;
+  }
+  int GetSize(uint32_t* size) override {
+    *size = (uint32_t)ToneFile().size();
+    return 0;
+  }
+
+ private:
+  size_t mAt = 0;
+};
+
+struct Memory {
+  size_t at = 0;
+};
+size_t MemoryRead(void* out, size_t size, size_t count, void* m) {
+  Memory* memory = (Memory*)m;
+  size_t n = std::min(size * count, ToneFile().size() - memory->at) / size;
+  std::memcpy(out, ToneFile().data() + memory->at, n * size);
+  memory->at += n * size;
+  return n;
+}
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+void BM_OggReaderBeside(benchmark::State& state) {
+  const uint32_t block = (uint32_t)state.range(0);
+  std::vector<char> buffer(block);
+  double direct = 0.0, reader = 0.0;
+  int64_t reads = 0;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    {
+      Memory memory;
+      OggVorbis_File file;
+      ov_open_callbacks(&memory, &file, nullptr, 0, ov_callbacks{&MemoryRead, nullptr, nullptr, nullptr});
+      int link = 0;
+      for (;;) {
+        // Filled whole, as the engine's reader fills a request.
+        uint32_t done = 0;
+        while (done < block) {
+          long n = ov_read(&file, buffer.data() + done, (int)(block - done), 0, 2, 1, &link);
+          if (n <= 0) break;
+          done += (uint32_t)n;
+        }
+        benchmark::DoNotOptimize(buffer.data());
+        if (done < block) break;
+      }
+      ov_clear(&file);
+    }
+    auto t1 = Clock::now();
+    {
+      BytesReader bytes;
+      Tarn::cOggReader ogg(&bytes, false);
+      ogg.Open();
+      for (;;) {
+        uint32_t got = 0;
+        ogg.Read(buffer.data(), block, &got);
+        benchmark::DoNotOptimize(buffer.data());
+        reads++;
+        if (got < block) break;
+      }
+    }
+    auto t2 = Clock::now();
+    direct += Seconds(t1 - t0);
+    reader += Seconds(t2 - t1);
+  }
+  state.counters["vorbisfile_ms"] = direct * 1000.0 / (double)state.iterations();
+  state.counters["reader_ms"] = reader * 1000.0 / (double)state.iterations();
+  state.counters["ratio"] = reader / direct;
+  state.counters["per_read_ns"] = (reader - direct) * 1e9 / (double)reads;
+}
+BENCHMARK(BM_OggReaderBeside)->Arg(3528)->Arg(8820)->Unit(benchmark::kMillisecond);
+
+void BM_VorbisfileReadAtTheEnd(benchmark::State& state) {
+  std::vector<char> buffer(3528);
+  Memory memory;
+  OggVorbis_File file;
+  ov_open_callbacks(&memory, &file, nullptr, 0, ov_callbacks{&MemoryRead, nullptr, nullptr, nullptr});
+  int link = 0;
+  while (ov_read(&file, buffer.data(), (int)buffer.size(), 0, 2, 1, &link) > 0) {
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(ov_read(&file, buffer.data(), (int)buffer.size(), 0, 2, 1, &link));
+  ov_clear(&file);
+}
+BENCHMARK(BM_VorbisfileReadAtTheEnd);
+
+void BM_OggReaderReadAtTheEnd(benchmark::State& state) {
+  std::vector<char> buffer(3528);
+  BytesReader bytes;
+  Tarn::cOggReader ogg(&bytes, false);
+  ogg.Open();
+  uint32_t got = 1;
+  while (got > 0) ogg.Read(buffer.data(), (uint32_t)buffer.size(), &got);
+  for (auto _ : state) {
+    ogg.Read(buffer.data(), (uint32_t)buffer.size(), &got);
+    benchmark::DoNotOptimize(got);
+  }
+}
+BENCHMARK(BM_OggReaderReadAtTheEnd);
+
+}  // namespace
+
+BENCHMARK_MAIN();
