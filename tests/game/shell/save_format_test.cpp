@@ -127,7 +127,9 @@ TEST_F(SaveFormatTest, ACutAnywhereKeepsTheLeadingValuesAndNamesWhatItMayHaveTak
     std::string lostAfter = Global("gLostAfter");
     for (size_t i = 1; i + 1 < lines.size(); i++) {
       bool below = lines[i].find('.') < lines[i].find('=');
-      if (ends[i] > n && below) EXPECT_GT(lines[i], lostAfter) << lines[i];
+      if (ends[i] > n && below) {
+        EXPECT_GT(lines[i], lostAfter) << lines[i];
+      }
     }
   }
 }
