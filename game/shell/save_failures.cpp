@@ -9,8 +9,8 @@
 namespace {
 
 // The reasons, the one a player can act on best first.
-const char* const kReasons[] = {"blocked", "full", "folder", "denied", "other"};
-enum { kBlocked, kFull, kFolder, kDenied, kOther };
+const char* const kReasons[] = {"blocked", "full", "folder", "denied", "limit", "other"};
+enum { kBlocked, kFull, kFolder, kDenied, kLimit, kOther };
 const char kPrefsFile[] = "user:prefs.dat";
 
 int gWorst = -1;      // index in kReasons of the run's worst failure; -1: the last write worked
@@ -24,6 +24,7 @@ int ReasonOf(DWORD error) {
     case ERROR_HANDLE_DISK_FULL: return kFull;
     case ERROR_ACCESS_DENIED:
     case ERROR_WRITE_PROTECT: return kDenied;
+    case ERROR_FILE_TOO_LARGE: return kLimit;  // a limit on the size of files (prlimit --fsize)
     default: return kOther;
   }
 }

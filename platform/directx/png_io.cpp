@@ -13,6 +13,9 @@ namespace Display {
 bool WritePng(const std::string& path, const uint32_t* argb, int width, int height, int pitchPixels) {
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
+  // Made before the jump point: a write that fails (a full disk, a limit on the size of files)
+  // jumps back past everything made after it, which would never be freed.
+  std::vector<uint8_t> row((size_t)width * 4);
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!png || !info || setjmp(png_jmpbuf(png))) {
@@ -24,7 +27,6 @@ bool WritePng(const std::string& path, const uint32_t* argb, int width, int heig
   png_set_IHDR(png, info, (png_uint_32)width, (png_uint_32)height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
-  std::vector<uint8_t> row((size_t)width * 4);
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       uint32_t p = argb[(size_t)y * pitchPixels + x];

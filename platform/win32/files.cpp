@@ -177,8 +177,10 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWOR
     if (e == ENXIO || e == ENODEV) SetLastError(ERROR_BAD_FILE_TYPE);  // a pipe without a reader, a device
     return INVALID_HANDLE_VALUE;
   }
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    DWORD error = NotAFileError(st);
+  // A failed fstat leaves st as the look above left it, or unset where that look failed too.
+  bool looked = fstat(fd, &st) == 0;
+  if (!looked || !S_ISREG(st.st_mode)) {
+    DWORD error = looked ? NotAFileError(st) : ErrnoToError(errno);
     close(fd);
     SetLastError(error);
     return INVALID_HANDLE_VALUE;

@@ -2,12 +2,15 @@
 // week counted (a journey, a factory game in a port) is in the save at once: the program killed
 // with SIGKILL right after, wherever the player is, starts again with that week. A save that
 // cannot be written (a full disk: the harness's "diskfull", and once a real one, a small tmpfs
-// filled up in a mount namespace of the run's own) is told to the player in a notice, once for a
-// run of failures, again after a save that worked; the preferences too.
+// filled up in a mount namespace of the run's own; a limit on the size of files) is told to the
+// player in a notice, once for a run of failures, again after a save that worked; the preferences
+// too.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -219,6 +222,78 @@ TEST(SavesTest, ARealFullDiskIsTold) {
   EXPECT_FALSE(Differs(real, GoldenFrame("saves_prefs_not_saved.png"), 200, 190, 600, 410));
   // Outside the namespace the folder is as it was.
   EXPECT_EQ(ReadHostFile(folder + "/ada.quill3"), before);
+}
+
+// A limit on the size of files below a save's (prlimit --fsize, `ulimit -f`): a save the limit
+// refuses is a failed save, as on a full disk. Where the signal of a write past the limit ended the
+// game at its first save, the game plays on and ends with status 0: the previous save kept whole,
+// the player told why in the notice, the log's start kept, and the harness's capture (a picture
+// past the limit) and sound tap said to have failed.
+#if defined(__SANITIZE_THREAD__)
+// The thread sanitizer's runtime fills a file of its own with 512 KB as a program starts and maps
+// it: under a smaller limit it reads past that file's end and the program dies before its first
+// line. There the limit is set on the game once it runs.
+constexpr bool kLimitOnceRunning = true;
+#else
+constexpr bool kLimitOnceRunning = false;
+#endif
+
+TEST(SavesTest, ALimitOnTheSizeOfFilesIsAFailedSave) {
+  constexpr size_t kLimit = 650;
+  GameWorld world;
+  Steps first = ToBeanHarbour();
+  ClickOn(first, "portmap");
+  ClickOn(first, "mapmenu");
+  ClickOn(first, "quit").Wait(20).Add("quit 3");
+  ASSERT_EQ(world.Run(first.text).result.status, 0) << world.Log();
+  const std::string before = ReadHostFile(world.GameFolder() + "/ada.quill3");
+  ASSERT_GT(before.size(), kLimit) << before;
+  const std::string firstLog = world.Log();
+
+  // Under the limit, the week of a journey to Cocoa Cove cannot be saved.
+  const std::string limited = world.File("limited");
+  Steps s;
+  if (kLimitOnceRunning) s.Add("cursor").Add("await file " + limited);
+  s.Park().Wait(10);
+  ClickOn(s, "play");
+  s.Press(kCocoaCove).Park().Wait(230).Locate("noticeok").Add("read noticetext").Capture(world.File("limit.png"));
+  ClickOn(s, "noticeok");
+  ClickOn(s, "portmap");
+  ClickOn(s, "mapmenu");
+  ClickOn(s, "quit").Wait(20).Add("quit 3");
+  const std::string limit = "--fsize=" + std::to_string(kLimit);
+  const std::string wrap = "env ORVELLA_HARNESS_SOUND_TAP=" + world.File("tap.raw") +
+                           (kLimitOnceRunning ? "" : " prlimit " + limit + " --");
+  std::unique_ptr<RunningTool> game = world.Start(s.text, "", "5000:20", wrap);
+  size_t logLimit = kLimit;  // the most the log may hold from the limit on
+  if (kLimitOnceRunning) {
+    ASSERT_TRUE(game->WaitForOutput(": cursor at", kGuardMs)) << game->Out();
+    ToolResult set = RunCommand("prlimit --pid " + std::to_string(game->Pid()) + " " + limit);
+    ASSERT_EQ(set.status, 0) << set.out;
+    logLimit = std::max(logLimit, world.Log().size());
+    std::ofstream(limited).flush();
+  }
+  ASSERT_EQ(game->Finish(kGuardMs), 0) << game->Out();
+  const std::string out = game->Out();
+  EXPECT_EQ(Located(out), (std::vector<std::string>{"noticeok"})) << out;
+  EXPECT_NE(out.find("read noticetext: Your game could not be saved: the system allows no file that large."),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("Could not save user:Ada.quill3 (write failed, error 223); the previous file is kept"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("could not write the capture " + world.File("limit.png")), std::string::npos) << out;
+  EXPECT_FALSE(fs::exists(world.File("limit.png")));
+  EXPECT_NE(out.find("the sound tap could not be written on"), std::string::npos) << out;
+  EXPECT_EQ(ReadHostFile(world.GameFolder() + "/ada.quill3"), before);
+  EXPECT_FALSE(fs::exists(world.GameFolder() + "/ada.quill3.tmp"));
+  // The log as far as the limit lets it go, its start as a run without one begins.
+  const std::string log = world.Log();
+  EXPECT_LE(log.size(), logLimit);
+  const size_t stamp = log.find(": ");
+  ASSERT_NE(stamp, std::string::npos) << log;
+  const std::string firstLine = log.substr(stamp, log.find('\n') - stamp);
+  EXPECT_NE(firstLog.find(firstLine), std::string::npos) << log << "\n---\n" << firstLog;
 }
 
 }  // namespace

@@ -175,6 +175,29 @@ int MsLeft(Clock::time_point end) {
   auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
   return left > 0 ? (int)std::min<long long>(left, INT_MAX) : 0;
 }
+
+// Waits for the child until `end`: true once it has ended, its status in `status`.
+bool Reap(pid_t pid, Clock::time_point end, int* status) {
+  int pidfd = (int)syscall(SYS_pidfd_open, pid, 0);  // readable once the child has ended
+  bool ended = false;
+  for (;;) {
+    pid_t r = waitpid(pid, status, WNOHANG);
+    if (r == pid || (r < 0 && errno != EINTR)) {
+      ended = true;
+      break;
+    }
+    int left = MsLeft(end);
+    if (left == 0) break;
+    if (pidfd >= 0) {
+      pollfd p{pidfd, POLLIN, 0};
+      poll(&p, 1, left);
+    } else {
+      usleep(5000);  // a kernel without process descriptors: looked at again every few ms
+    }
+  }
+  if (pidfd >= 0) close(pidfd);
+  return ended;
+}
 }  // namespace
 
 bool RunningTool::WaitForOutput(const std::string& text, int guardMs) {
@@ -189,10 +212,13 @@ int RunningTool::Finish(int guardMs) {
   auto end = GuardEnd(guardMs);
   while (mFd >= 0 && ReadSome(MsLeft(end))) {
   }
-  bool hung = mFd >= 0;  // the guard ran out before the output ended
-  if (hung) Kill();
+  // A command may close its output and go on: the guard covers the wait for its end too.
   int status = 0;
-  waitpid(mPid, &status, 0);
+  bool hung = mFd >= 0 || !Reap(mPid, end, &status);
+  if (hung) {
+    Kill();
+    waitpid(mPid, &status, 0);
+  }
   mPid = -1;
   return !hung && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

@@ -47,7 +47,8 @@ class RunningTool {
   // guard runs out.
   bool WaitForOutput(const std::string& text, int guardMs = 60000);
   // Reads to the end and waits for the tool: its exit status, -1 when it did not exit normally
-  // or was killed at the guard. A negative guard waits as long as it takes.
+  // or was killed at the guard. The guard covers both, so a tool that closes its output and
+  // goes on is killed with its group too. A negative guard waits as long as it takes.
   int Finish(int guardMs = 60000);
   // Everything it printed so far, standard output and standard error together.
   const std::string& Out() const { return mOut; }

@@ -2,9 +2,9 @@
 // low-memory video mode with its file "common:display.xml", and the cursor forwards.
 #include "core/graphics/directx/platform_data.h"
 
-#include "core/base/file.h"
 #include "core/base/log.h"
 #include "core/base/settings.h"
+#include "core/base/whole_file.h"
 #include "core/base/xml_node.h"
 #include "core/graphics/directx/display_host.h"
 #include "core/graphics/directx/dx_context.h"
@@ -124,13 +124,9 @@ void TPlatformData::OnOutOfVideoMemory() {
   TXmlNode settings("Settings");
   settings.SetAttribute("LowMemoryVideo", "1");
   TStr text = settings.ToString();
-  TFile* file = FileOpen(kDisplaySettingsFile, kFileWriteBinary);
-  if (!file) {
-    LogError("Could not write %s", kDisplaySettingsFile);
-    return;
-  }
-  FileWrite(file, text.c_str(), text.Length());
-  FileClose(file);
+  // Whole or not at all, as the player's files: one cut short by a full disk or a limit on the
+  // size of files would lose the setting. A failure is logged there, the previous file kept.
+  WriteFileReplacing(kDisplaySettingsFile, text.c_str(), (size_t)text.Length());
 }
 
 void TPlatformData::UpdateDesktopMode() { mContext->ReadDesktopMetrics(); }

@@ -8,6 +8,7 @@
 // main window reaches a state or the program's HTTP requests get that far, so a test can make
 // the program wait for another process.
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -60,7 +61,13 @@ void Report(const char* format, const std::string& text) {
   fprintf(gReport, "frame %ld time %u: ", gFrames, (unsigned)(timeGetTime() - gStartTime));
   fprintf(gReport, format, text.c_str());
   fputc('\n', gReport);
-  fflush(gReport);
+  // A report the disk (or a limit on the size of files) refuses is said once, where a test
+  // reading it finds it cut short.
+  static bool failed = false;
+  if (fflush(gReport) != 0 && !failed) {
+    failed = true;
+    fprintf(stderr, "ksHarness: the report could not be written on: %s\n", strerror(errno));
+  }
 }
 
 std::string gAwaitedWindow;     // the name an "await window" found
@@ -89,9 +96,13 @@ TestControl::MouseButton ButtonOf(const std::string& name) {
 void Capture(const std::string& path) {
   std::vector<uint32_t> pixels;
   int width = 0, height = 0;
-  bool ok = TestControl::Display::GetLastPresentedFrame(pixels, width, height) &&
-            TestControl::Display::WritePng(path, pixels.data(), width, height, width);
-  Report(ok ? "captured %s" : "no frame to capture for %s", path);
+  if (!TestControl::Display::GetLastPresentedFrame(pixels, width, height)) {
+    Report("no frame to capture for %s", path);
+    return;
+  }
+  bool ok = TestControl::Display::WritePng(path, pixels.data(), width, height, width);
+  if (!ok) std::remove(path.c_str());  // never a picture cut short where a test looks for one
+  Report(ok ? "captured %s" : "could not write the capture %s", path);
 }
 
 void Run(const Step& s, HWND main) {
@@ -212,8 +223,13 @@ void PlaySound() {
   gFramesPlayed = due;
   std::vector<int16_t> played = DSoundTest::TakeOutput();
   DSoundTest::TakeWrites();  // only the mix is kept
-  fwrite(played.data(), sizeof(int16_t), played.size(), gSoundTap);
-  fflush(gSoundTap);
+  static bool failed = false;  // said once; the devices play on
+  if ((fwrite(played.data(), sizeof(int16_t), played.size(), gSoundTap) != played.size() ||
+       fflush(gSoundTap) != 0) &&
+      !failed) {
+    failed = true;
+    Report("%s", "the sound tap could not be written on");
+  }
 }
 
 // The states an "await" step waits for. "requests N": until N of the program's HTTP requests
@@ -290,8 +306,7 @@ void NotePresents() {
   if (FILE* f = fopen(temp.c_str(), "w")) {
     fprintf(f, "%d %lld.%06ld\n", TestControl::Display::GetPresentCount(), (long long)used.tv_sec,
             used.tv_nsec / 1000);
-    fclose(f);
-    rename(temp.c_str(), gPresentsPath.c_str());
+    if (fclose(f) == 0) rename(temp.c_str(), gPresentsPath.c_str());  // never a reading cut short
   }
 }
 
@@ -306,8 +321,7 @@ void NoteClock() {
   std::string temp = gClockPath + ".new";
   if (FILE* f = fopen(temp.c_str(), "w")) {
     fprintf(f, "%u\n", (unsigned)timeGetTime());
-    fclose(f);
-    rename(temp.c_str(), gClockPath.c_str());
+    if (fclose(f) == 0) rename(temp.c_str(), gClockPath.c_str());  // never a reading cut short
   }
 }
 

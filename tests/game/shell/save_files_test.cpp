@@ -145,8 +145,8 @@ TEST_F(SaveFilesTest, AFailedSaveKeepsThePreviousFileAndSaysSo) {
 
 // What the player is told of files that could not be written: once for a run of failures (not
 // at every later save), again after a write that worked; the worst reason of the run (a full disk
-// before a folder in the file's place, before a folder that may not be written, before anything
-// else) and what it could not write (the game, the preferences, both); a run already told, for the
+// before a folder in the file's place, before a folder that may not be written, before a limit on
+// the size of files, before anything else) and what it could not write (the game, the preferences, both); a run already told, for the
 // answer to a change the player asked for. The preferences' writes count as the saves' do.
 TEST_F(SaveFilesTest, AFailedWriteIsToldOnceForARunOfFailures) {
   ForgetSaveFailures();
@@ -174,6 +174,12 @@ TEST_F(SaveFilesTest, AFailedWriteIsToldOnceForARunOfFailures) {
   EXPECT_EQ(take(false), "denied");
   EXPECT_EQ(Eval("SaveGameString('ann')"), "true");
   EXPECT_EQ(take(true), "");
+  write(ERROR_WRITE_FAULT);
+  write(ERROR_FILE_TOO_LARGE);
+  EXPECT_EQ(take(false), "limit");
+  write(ERROR_ACCESS_DENIED);
+  EXPECT_EQ(take(true), "denied");
+  EXPECT_EQ(write(ERROR_SUCCESS), "true");
   TestControl::FailFileWrites(ERROR_WRITE_FAULT);
   EXPECT_EQ(Eval("SaveGameString('ann')"), "false");
   TestControl::FailFileWrites(ERROR_SUCCESS);

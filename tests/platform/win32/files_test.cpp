@@ -1,9 +1,13 @@
 // Files (plain files only, none waited on), links, directory search, file mapping, modules,
 // special folders and identity calls.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -139,6 +143,35 @@ TEST(FilesTest, FullDiskFailuresAndWriteThroughMoves) {
   ASSERT_TRUE(MoveFileExA(t.File("new.bin").c_str(), t.File("old.bin").c_str(),
                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
   EXPECT_EQ(ReadHostFile(t.File("old.bin")), "new");
+}
+
+// A write past a limit on the size of files (prlimit --fsize, `ulimit -f`) fails as a full disk's
+// does, with ERROR_FILE_TOO_LARGE (EFBIG), through WriteFile and the C library alike: the signal
+// that would end the process at such a write is ignored from the layer's load on, which the forked
+// child keeps.
+TEST(FilesTest, AWritePastALimitOnTheSizeOfFilesFailsAndTheProcessGoesOn) {
+  TempFolder t;
+  const std::string path = t.File("f.bin"), streamPath = t.File("g.bin");
+  std::fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    struct rlimit limit = {4, 4};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
+    HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD n = 0;
+    bool refused = !WriteFile(f, "abcdef", 6, &n, nullptr) && GetLastError() == ERROR_FILE_TOO_LARGE;
+    CloseHandle(f);
+    FILE* stream = std::fopen(streamPath.c_str(), "wb");
+    bool streamRefused = stream && std::fwrite("abcdef", 1, 6, stream) == 6 && std::fflush(stream) != 0 &&
+                         errno == EFBIG;
+    if (stream) std::fclose(stream);
+    _exit(refused && streamRefused ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(ReadHostFile(path), "abcd");  // as far as the limit lets it
 }
 
 TEST(FilesTest, FoldersAndPaths) {

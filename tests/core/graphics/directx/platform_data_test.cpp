@@ -144,6 +144,22 @@ TEST_F(DisplayTest, OutOfVideoMemoryIsRecordedOnceAndTheNextRunStartsSixteenBitF
   EXPECT_NE(TestControl::MessageBoxes().back().text.find("(out of memory)"), std::string::npos);
 }
 
+// The file written whole or not at all: one the disk or a limit on the size of files refuses
+// leaves the previous file as it was, never one cut short, and the log says why. The run goes on
+// in the low-memory mode all the same.
+TEST_F(DisplayTest, OutOfVideoMemoryThatCannotBeWrittenKeepsThePreviousFile) {
+  const std::string before = "<Settings LowMemoryVideo=\"0\"/>";
+  WriteCommonFile("display.xml", before);
+  Open(false);
+  ASSERT_TRUE(display->IsDisplayReady());
+  TestControl::FailFileWrites(ERROR_FILE_TOO_LARGE);
+  display->OnOutOfVideoMemory();
+  TestControl::FailFileWrites(ERROR_SUCCESS);
+  EXPECT_TRUE(display->IsLowMemoryVideo());
+  EXPECT_EQ(CommonFile("display.xml"), before);
+  EXPECT_TRUE(Logged("Could not save common:display.xml (write failed, error 223)")) << Log();
+}
+
 TEST_F(DisplayTest, TheSixteenBitAnswerFollowsTheDesktop) {
   MakeDisplay(Desktop(1280, 1024, -1, 16));
   Open(false);
