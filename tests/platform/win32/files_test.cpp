@@ -1,12 +1,14 @@
 // Files (plain files only, none waited on), links, directory search, file mapping, modules,
 // special folders and identity calls.
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +21,7 @@
 #include "platform/win32/win32.h"
 #include "tests/support/fifo_guard.h"
 #include "tests/support/full_disk.h"
+#include "tests/support/guard.h"
 #include "tests/support/host_file.h"
 #include "tests/support/temp_folder.h"
 
@@ -312,6 +315,41 @@ TEST(FilesTest, MessageBoxesAndShellAreRecordedNotShown) {
   ASSERT_EQ(shells.size(), 1u);
   EXPECT_EQ(shells[0].operation, "open");
   EXPECT_EQ(shells[0].file, "http://example.invalid/");
+}
+
+// A program the shell starts gets the signals' defaults back: the game ignores SIGPIPE and
+// SIGXFSZ for itself, and an ignored signal would stay ignored in the browser across exec; nor
+// does it inherit a signal the calling thread blocks.
+TEST(FilesTest, AProgramStartedGetsTheSignalsDefaults) {
+  TempFolder folder;
+  std::string script = folder.File("report.sh"), out = folder.File("status");
+  std::ofstream(script) << "grep -E '^Sig(Ign|Blk)' /proc/$$/status > " << out << ".part && mv " << out
+                        << ".part " << out << "\n";
+  std::string driver = getenv("SDL_VIDEODRIVER") ? getenv("SDL_VIDEODRIVER") : "";
+  unsetenv("SDL_VIDEODRIVER");  // not headless: the program is really started
+  struct sigaction ignore {}, oldPipe{}, oldSize{};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, &oldPipe);
+  sigaction(SIGXFSZ, &ignore, &oldSize);
+  sigset_t block, oldMask;
+  sigemptyset(&block);
+  sigaddset(&block, SIGUSR1);
+  pthread_sigmask(SIG_BLOCK, &block, &oldMask);
+  intptr_t started = (intptr_t)ShellExecuteA(nullptr, "open", "/bin/sh", script.c_str(), nullptr, SW_SHOWNORMAL);
+  pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
+  sigaction(SIGPIPE, &oldPipe, nullptr);
+  sigaction(SIGXFSZ, &oldSize, nullptr);
+  if (!driver.empty()) setenv("SDL_VIDEODRIVER", driver.c_str(), 1);
+  ASSERT_GT(started, 32);
+  std::string status;
+  for (int waited = 0; (status = ReadHostFile(out)).empty() && waited < GuardMs(20000); waited += 10) usleep(10000);
+  ASSERT_FALSE(status.empty()) << "the program did not run";
+  auto mask = [&](const char* name) {
+    size_t at = status.find(name);
+    return at == std::string::npos ? ~0ull : std::stoull(status.substr(at + strlen(name)), nullptr, 16);
+  };
+  EXPECT_EQ(mask("SigIgn:") & ((1ull << (SIGPIPE - 1)) | (1ull << (SIGXFSZ - 1))), 0u) << status;
+  EXPECT_EQ(mask("SigBlk:"), 0u) << status;
 }
 
 // Only plain files open, and none waits: a pipe (FIFO) with nobody at its other end, a device and
