@@ -45,6 +45,8 @@ bool WritePng(const std::string& path, const uint32_t* argb, int width, int heig
 bool ReadPng(const std::string& path, std::vector<uint32_t>& argb, int& width, int& height) {
   FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return false;
+  // Before the jump point, as in WritePng: a cut file jumps back past anything made later.
+  std::vector<uint8_t> row;
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!png || !info || setjmp(png_jmpbuf(png))) {
@@ -61,7 +63,7 @@ bool ReadPng(const std::string& path, std::vector<uint32_t>& argb, int& width, i
   png_read_update_info(png, info);
   width = (int)png_get_image_width(png, info);
   height = (int)png_get_image_height(png, info);
-  std::vector<uint8_t> row((size_t)width * 4);
+  row.resize((size_t)width * 4);
   argb.assign((size_t)width * height, 0);
   for (int y = 0; y < height; ++y) {
     png_read_row(png, row.data(), nullptr);

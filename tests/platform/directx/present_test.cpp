@@ -1,12 +1,14 @@
 // Presenting through the display stand-in: a flip in full screen and a blit to the primary in a
 // window reach the capture hook; the same frame captures identically run to run; a window partly
-// past the screen's edges shows its whole client area.
+// past the screen's edges shows its whole client area; a picture file cut short is refused.
 #include "tests/platform/directx/dx_fixture.h"
 
+#include <fstream>
 #include <thread>
 
 #include "platform/directx/present.h"
 #include "platform/win32/win32.h"
+#include "tests/support/host_file.h"
 #include "tests/support/temp_folder.h"
 
 using namespace dxtest;
@@ -230,3 +232,23 @@ INSTANTIATE_TEST_SUITE_P(Places, WindowPlaceTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+// A picture file cut short (a capture the disk stopped) is refused whole, at each cut, and what
+// was read of it is given back (the sanitizer build sees a leak otherwise).
+TEST(PngIoTest, APictureCutShortIsRefused) {
+  TempFolder folder;
+  std::vector<uint32_t> argb(32 * 24);
+  for (size_t i = 0; i < argb.size(); i++) argb[i] = 0xFF000000u | (uint32_t)(i * 2654435761u >> 8);
+  std::string whole = folder.File("whole.png");
+  ASSERT_TRUE(TD::WritePng(whole, argb.data(), 32, 24, 32));
+  std::string bytes = ReadHostFile(whole);
+  std::vector<uint32_t> read;
+  int w = 0, h = 0;
+  ASSERT_TRUE(TD::ReadPng(whole, read, w, h));
+  EXPECT_EQ(read, argb);
+  for (size_t cut : {bytes.size() / 4, bytes.size() / 2, bytes.size() - 20}) {
+    std::string part = folder.File("cut.png");
+    std::ofstream(part, std::ios::binary | std::ios::trunc) << bytes.substr(0, cut);
+    EXPECT_FALSE(TD::ReadPng(part, read, w, h)) << cut;
+  }
+}
