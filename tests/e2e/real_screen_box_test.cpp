@@ -1,6 +1,9 @@
 // A message box on a real X screen (Xvfb, with openbox or without a window manager): the game
 // started by a person (no script drives it) in too little memory to start says so in a box of
 // its own on the screen, and ends when the person has read it and pressed Enter, not before.
+// A box the program shows over another connection of its own is asked to close over SDL's.
+#include "platform/win32/win32.h"
+#include "platform/win32/x11_connection.h"
 #include "tests/e2e/real_screen.h"
 
 namespace {
@@ -54,6 +57,59 @@ TEST_P(BoxTest, ShortOfMemoryAtTheStartTheBoxWaitsForThePerson) {
   // The keyboard given to it, as a click on it would.
   screen.Run("xdotool windowfocus " + id + " key Return");
   EXPECT_EQ(game.Finish(kGuardMs), 1) << game.Out();
+}
+
+LRESULT CALLBACK PlainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// The X windows of that title the screen shows.
+int Shown(const XScreen& screen, const std::string& title) {
+  return Count(screen.Run("xwininfo -root -tree"), "\"" + title + "\": (");
+}
+
+// The program's own X connection asks a box of the program's to close, as a window manager asks
+// (SDL shows a box in the process itself, over a connection of its own, when the process has no
+// descriptor left for the box's own process): the box made since the windows were listed, of the
+// box's title, goes; a window of that title there before, and one of another title, stay. Boxes of
+// another program (xmessage) stand in for the program's.
+TEST_P(BoxTest, ABoxOfTheProgramIsAskedToCloseOverSdlsConnection) {
+  bool windowManager = GetParam();
+  if (!HaveTools(windowManager) || !Have("xmessage")) GTEST_SKIP() << "needs Xvfb, xdotool, xwd, xmessage and openbox";
+  XScreen screen(1024, 768, windowManager);
+  ASSERT_TRUE(screen.Ready()) << screen.Log();
+  setenv("DISPLAY", screen.Display().c_str(), 1);
+  unsetenv("SDL_VIDEODRIVER");
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = PlainProc;
+  wc.lpszClassName = "box_test_window";
+  RegisterClassA(&wc);
+  HWND window = CreateWindowExA(0, "box_test_window", "Box test", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 320, 240,
+                                nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(window, nullptr);
+  auto message = [&](const std::string& title) {
+    return std::make_unique<RunningTool>(
+        RunningTool::Command{"env DISPLAY=" + screen.Display() + " xmessage -title '" + title + "' 'A box'"});
+  };
+  const std::string title = "Tarn Framework Message";
+  std::unique_ptr<RunningTool> before = message(title);
+  ASSERT_TRUE(Poll([&] { return Shown(screen, title) == 1; }));
+  std::vector<uint32_t> known;
+  ASSERT_TRUE(Poll([&] {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    known = win32::X11NamedWindows();
+    return known.size() >= 2;  // the program's own window and the box there before
+  }));
+  std::unique_ptr<RunningTool> box = message(title), other = message("Another box");
+  ASSERT_TRUE(Poll([&] { return Shown(screen, title) == 2 && Shown(screen, "Another box") == 1; }));
+  EXPECT_TRUE(win32::X11AskToClose(title.c_str(), known));
+  box->Finish(kGuardMs);
+  EXPECT_TRUE(Poll([&] { return Shown(screen, title) == 1; })) << screen.Run("xwininfo -root -tree");
+  EXPECT_EQ(Shown(screen, "Another box"), 1);
+  EXPECT_EQ(::kill(before->Pid(), 0), 0) << "the box there before was closed";
+  EXPECT_EQ(::kill(other->Pid(), 0), 0) << "the box of another title was closed";
+  DestroyWindow(window);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, BoxTest, ::testing::Bool(),
