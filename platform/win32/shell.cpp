@@ -1,5 +1,6 @@
 // Special folders, ShellExecuteA, message boxes, the version record, CoCreateGuid, the adapter
 // address and the system version.
+#include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
@@ -475,14 +476,24 @@ DWORD GetAdaptersInfo(PIP_ADAPTER_INFO info, PULONG size) {
     bool physical;  // backed by a device: stable, unlike bridges and virtual pairs
   };
   std::vector<Adapter> found;
-  std::error_code ec;
-  for (auto& e : std::filesystem::directory_iterator("/sys/class/net", ec)) {
-    std::string name = e.path().filename().string();
-    if (name == "lo") continue;
-    std::ifstream addr(e.path() / "address");
+  // Read with the system's own directory calls: the standard library's directory iterator ends
+  // the program when it runs out of memory (it may not throw), where here it reaches the caller
+  // as anywhere else.
+  DIR* net = opendir("/sys/class/net");
+  if (!net) return ERROR_NO_DATA;
+  struct Closer {
+    DIR* d;
+    ~Closer() { closedir(d); }
+  } closer{net};
+  while (dirent* entry = readdir(net)) {
+    std::string name = entry->d_name;
+    if (name == "lo" || name == "." || name == "..") continue;
+    std::string folder = "/sys/class/net/" + name;
+    std::ifstream addr(folder + "/address");
     std::string text;
     if (!(addr >> text)) continue;
-    Adapter a{name, {}, 0, std::filesystem::exists(e.path() / "device", ec)};
+    struct stat device;
+    Adapter a{name, {}, 0, stat((folder + "/device").c_str(), &device) == 0};
     unsigned m[6];
     if (sscanf(text.c_str(), "%x:%x:%x:%x:%x:%x", &m[0], &m[1], &m[2], &m[3], &m[4], &m[5]) != 6) continue;
     bool zero = true;
@@ -491,7 +502,7 @@ DWORD GetAdaptersInfo(PIP_ADAPTER_INFO info, PULONG size) {
       zero = zero && m[i] == 0;
     }
     if (zero) continue;
-    std::ifstream idx(e.path() / "ifindex");
+    std::ifstream idx(folder + "/ifindex");
     idx >> a.index;
     found.push_back(a);
   }

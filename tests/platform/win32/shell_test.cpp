@@ -221,4 +221,29 @@ TEST_F(BoxTest, ABoxShortOfMemoryIsStillShownAndAnswered) {
   EXPECT_EQ(answer, IDOK);
 }
 
+// The adapters are read short of memory as anywhere else (each of the reading's allocations
+// failing in turn): an answer, or memory's exception for the caller to end in order, never the
+// program ended on the spot.
+TEST(AdaptersTest, ShortOfMemoryTheAdaptersAnswerOrThrow) {
+  ULONG whole = 0;
+  DWORD answer = GetAdaptersInfo(nullptr, &whole);
+  for (int allowed = 0; allowed < 200; allowed++) {
+    ULONG size = 0;
+    DWORD got = 0;
+    bool threw = false;
+    {
+      FailingNew::Scope out(allowed);
+      try {
+        got = GetAdaptersInfo(nullptr, &size);
+      } catch (const std::bad_alloc&) {
+        threw = true;
+      }
+    }
+    if (!threw) {
+      EXPECT_EQ(got, answer) << allowed;
+      break;
+    }
+  }
+}
+
 }  // namespace
