@@ -9,8 +9,9 @@
 // error, one a script caught too, a note from a callback), the game ends at once, in order: the
 // reserve let go, the log told, sound stopped, the scripts' garbage collected, the closing save
 // and the preferences written where that can still be done, the player told in a message box
-// whether the game was saved, exit status 1. Every step of that end is itself guarded: a step
-// that runs out again is logged and the end goes on.
+// whether the game was saved (or, with no game under way, that nothing was lost), exit status
+// 1. Every step of that end is itself guarded: a step that runs out again is logged and the end
+// goes on.
 #include "game/shell/run_game.h"
 
 #include <new>
@@ -236,7 +237,7 @@ void TellShortOfMemory(ClosingSave saved) {
                          ? "The game ran out of memory and has to close. Your game has been saved."
                      : saved == ClosingSave::kNotSaved
                          ? "The game ran out of memory and has to close. Your game could not be saved: it is as it was last saved."
-                         : "The game ran out of memory and has to close.";
+                         : "The game ran out of memory and has to close. Nothing was lost: your saved games are as they were.";
   TPlatform* platform = TPlatform::GetInstance();
   TStr title, words;
   Guarded([&] {

@@ -1,6 +1,7 @@
 // A message box on a real X screen (Xvfb, with openbox or without a window manager): the game
 // started by a person (no script drives it) in too little memory to start says so in a box of
-// its own on the screen, and ends when the person has read it and pressed Enter, not before.
+// its own on the screen, that nothing was lost, and ends when the person has read it and pressed
+// Enter, not before.
 // A box the program shows over another connection of its own is asked to close over SDL's.
 #include "platform/win32/win32.h"
 #include "platform/win32/x11_connection.h"
@@ -28,7 +29,8 @@ TEST_P(BoxTest, ShortOfMemoryAtTheStartTheBoxWaitsForThePerson) {
                     data.File("desktop") + " XDG_RUNTIME_DIR=" + data.Path() + " prlimit --as=80000000 -- ";
   RunningTool game(RunningTool::Command{env + ToolPath("quillomer-lorvane") + " --multiple"});
   ASSERT_TRUE(game.WaitForOutput("[message box] ", kGuardMs)) << game.Out();
-  EXPECT_NE(game.Out().find("The game ran out of memory and has to close."), std::string::npos) << game.Out();
+  EXPECT_NE(game.Out().find("The game ran out of memory and has to close. Nothing was lost"), std::string::npos)
+      << game.Out();
   // The box: the window of that title without the game's class (xdotool's search passes it by).
   std::string id;
   ASSERT_TRUE(Poll([&] {
