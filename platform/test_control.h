@@ -70,6 +70,10 @@ struct MessageBoxRecord {
 };
 std::vector<MessageBoxRecord> MessageBoxes();
 void SetMessageBoxAnswer(int button);
+// A person's screen stood in for: boxes not answered by SetMessageBoxAnswer are shown through
+// `show` (on a thread of the box's own, as the screen shows them), which waits as long as a
+// person would and answers the button pressed (0: none). Null: as the program runs.
+void SetMessageBoxShower(int (*show)(const char* caption, const char* text));
 
 // ShellExecuteA calls, recorded (and never launched in tests).
 struct ShellRecord {

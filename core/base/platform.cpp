@@ -53,7 +53,24 @@ TPlatform::TPlatform(TPlatformImpl* impl) {
   mImpl = impl;
   SetSettingListener(PlatformSettingListener);
   SetPlatformTimeSource(PlatformTime);
+  try {
+    Start();
+  } catch (...) {
+    // Not made (memory ran out): nothing global points at it, and the implementation stays its
+    // maker's to end.
+    gInstance = nullptr;
+    SetPlatformTimeSource(nullptr);
+    TGameState::Destroy();
+    SetSettingListener(nullptr);
+    ClearSettingsForTest();
+    ClearFileMap();
+    delete mOwnTasks;
+    mOwnTasks = nullptr;
+    throw;
+  }
+}
 
+void TPlatform::Start() {
   SetSetting(kSettingMemoryMax, "100000000");
   SetSetting(kSettingTextureMemoryMax, "100000000");
   if (strstr(gCommandLine, "-url=")) SetSetting(SettingKey(kSettingDownloadUrl), SwitchWord(gCommandLine, "-url="));

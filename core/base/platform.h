@@ -131,6 +131,9 @@ class TPlatform {
   TPlatformImpl* GetImpl() { return mImpl; }
 
  private:
+  // The start-up steps after the platform is registered; a step that throws leaves no trace.
+  void Start();
+
   TPlatformImpl* mImpl = nullptr;
   TTaskList* mOwnTasks = nullptr;
   int32_t mClockOffset = 0;

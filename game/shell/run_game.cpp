@@ -6,10 +6,12 @@
 // error, the game shows the error (through the script's LuaErrorMessage when it has one) and
 // ends at the next key, click or close with a non-zero status: the flow that answered the
 // player is gone. Short of memory (an allocation that failed in the loop, a script's memory
-// error, a note from a callback), the game ends at once, in order: the reserve let go, the log
-// told, sound stopped, the closing save and the preferences written where that can still be
-// done, the player told in a message box whether the game was saved, exit status 1. Every step
-// of that end is itself guarded: a step that runs out again is logged and the end goes on.
+// error, one a script caught too, a note from a callback), the game ends at once, in order: the
+// reserve let go, the log told, sound stopped, the scripts' garbage collected, the closing save
+// and the preferences written where that can still be done, the player told in a message box
+// whether the game was saved (or, with no game under way, that nothing was lost), exit status
+// 1. Every step of that end is itself guarded: a step that runs out again is logged and the end
+// goes on.
 #include "game/shell/run_game.h"
 
 #include <new>
@@ -235,7 +237,7 @@ void TellShortOfMemory(ClosingSave saved) {
                          ? "The game ran out of memory and has to close. Your game has been saved."
                      : saved == ClosingSave::kNotSaved
                          ? "The game ran out of memory and has to close. Your game could not be saved: it is as it was last saved."
-                         : "The game ran out of memory and has to close.";
+                         : "The game ran out of memory and has to close. Nothing was lost: your saved games are as they were.";
   TPlatform* platform = TPlatform::GetInstance();
   TStr title, words;
   Guarded([&] {
@@ -243,14 +245,21 @@ void TellShortOfMemory(ClosingSave saved) {
     if (strings && strings->HasLabel("windowtitle")) title = strings->GetString("windowtitle");
     if (strings && strings->HasLabel(label)) words = strings->GetString(label);
   });
-  MessageBoxA(platform ? platform->GetMainWindow() : nullptr, words.IsEmpty() ? text : words.c_str(),
-              title.IsEmpty() ? "Quillomer Lorvane" : title.c_str(), MB_OK | MB_ICONERROR);
+  Guarded([&] {
+    MessageBoxA(platform ? platform->GetMainWindow() : nullptr, words.IsEmpty() ? text : words.c_str(),
+                title.IsEmpty() ? "Quillomer Lorvane" : title.c_str(), MB_OK | MB_ICONERROR);
+  });
 }
 
 void EndGame(TWindowScript* script) {
   BeginShortOfMemoryEnd();
   Guarded(&SoundShutdown);
   BeginShortOfMemoryEnd();
+  if (IsOutOfMemory() && script) {
+    // A script that caught its memory error left what filled its memory for a collection that
+    // has not come: the closing save needs that room.
+    Guarded([&] { lua_setgcthreshold(script->GetState(), 0); });
+  }
   ClosingSave saved = SaveOnTheWayOut(script);
   BeginShortOfMemoryEnd();
   if (IsOutOfMemory()) {

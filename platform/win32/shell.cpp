@@ -1,18 +1,23 @@
 // Special folders, ShellExecuteA, message boxes, the version record, CoCreateGuid, the adapter
 // address and the system version.
+#include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <new>
 #include <thread>
 
@@ -20,6 +25,7 @@
 #include "platform/win32/internal.h"
 #include "platform/win32/sdl_window.h"
 #include "platform/win32/user_internal.h"
+#include "platform/win32/x11_connection.h"
 
 #ifndef ORVELLA_PRODUCT_NAME
 #define ORVELLA_PRODUCT_NAME "Orvella"
@@ -184,16 +190,19 @@ namespace {
 
 // A person can be shown a box where the program has a real screen and no script drives it (a
 // scripted run has nobody to answer). Short of memory at the very start SDL may not be up: the
-// display's name tells then.
+// display's name tells then. Asks for no memory.
 bool ShownToAPerson() {
-  if (!Env("ORVELLA_HARNESS_SCRIPT").empty()) return false;
+  const char* script = getenv("ORVELLA_HARNESS_SCRIPT");
+  if (script && *script) return false;
   if (SDL_WasInit(SDL_INIT_VIDEO)) {
     const char* driver = SDL_GetCurrentVideoDriver();
     return driver && (strcmp(driver, "x11") == 0 || strcmp(driver, "wayland") == 0);
   }
-  std::string driver = Env("SDL_VIDEODRIVER");
-  if (driver == "dummy" || driver == "offscreen") return false;
-  return !Env("DISPLAY").empty() || !Env("WAYLAND_DISPLAY").empty();
+  const char* driver = getenv("SDL_VIDEODRIVER");
+  if (driver && (strcmp(driver, "dummy") == 0 || strcmp(driver, "offscreen") == 0)) return false;
+  const char* x = getenv("DISPLAY");
+  const char* wayland = getenv("WAYLAND_DISPLAY");
+  return (x && *x) || (wayland && *wayland);
 }
 
 // Whether SDL's box can be read on the screen: on a palette (8 bits a pixel) its button comes out
@@ -203,9 +212,13 @@ bool ScreenShowsBoxesReadably() {
   return !SdlScreenColours(&bits, &colours) || colours == -1;
 }
 
-// The box on the screen, over the window it belongs to: the answer, or 0 when it could not be
-// shown (no room, no display).
-int ShowBox(HWND owner, const char* text, const char* caption, UINT type, const int (&buttons)[3], UINT def) {
+// A test's stand-in for the screen's box (TestControl::SetMessageBoxShower); guarded by gShellLock.
+int (*gShower)(const char* caption, const char* text) = nullptr;
+
+// The box on the screen, over the SDL window it belongs to (none: on its own): the answer, or 0
+// when it could not be shown (no room, no display) or was ended.
+int ShowBox(SDL_Window* parent, const char* text, const char* caption, UINT type, const int (&buttons)[3],
+            UINT def) {
   static const char* const kLabels[] = {"", "OK", "Cancel", "Abort", "Retry", "Ignore", "Yes", "No"};
   int count = 1;
   switch (type & 0xF) {
@@ -227,8 +240,7 @@ int ShowBox(HWND owner, const char* text, const char* caption, UINT type, const 
   box.flags = icon == MB_ICONERROR         ? SDL_MESSAGEBOX_ERROR
               : icon == MB_ICONEXCLAMATION ? SDL_MESSAGEBOX_WARNING
                                            : SDL_MESSAGEBOX_INFORMATION;
-  HWND top = owner ? GetAncestor(owner, GA_ROOT) : nullptr;
-  box.window = top && IsSdlThread() ? Win32GetSdlWindow(top) : nullptr;
+  box.window = parent;
   box.title = caption;
   box.message = text;
   box.numbuttons = count;
@@ -236,6 +248,121 @@ int ShowBox(HWND owner, const char* text, const char* caption, UINT type, const 
   int pressed = 0;
   if (SDL_ShowMessageBox(&box, &pressed) != 0) return 0;
   return pressed > 0 ? pressed : buttons[0];
+}
+
+// A box shown on a thread of its own. SDL shows a box in a child process that it forks from the
+// showing thread, and waits for that child where nothing else can end the wait; the caller
+// meanwhile waits for the answer or for a request to end (a signal), and on such a request ends
+// the box by ending that thread's children, or, where SDL had to show it in the process itself
+// (no descriptor left for its pipe, no fork), by asking its window to close. The job is shared: a
+// box that still does not go (off the SDL thread) is left with its thread, its texts kept, until
+// the process ends and takes the box with it.
+struct BoxJob {
+  std::string text, caption;
+  SDL_Window* parent = nullptr;
+  UINT type = 0, def = 0;
+  int buttons[3] = {};
+  int (*shower)(const char*, const char*) = nullptr;
+  std::atomic<pid_t> thread{0};
+  std::atomic<int> pressed{0};
+  std::atomic<bool> over{false};
+};
+
+// How long an ended box's thread is given to come back before it is left (its box in the process
+// itself); meanwhile a child forked late is ended too.
+constexpr int kBoxEndGraceMs = 2000, kBoxEndStepMs = 50;
+constexpr size_t kBoxThreadStack = 1u << 20;  // SDL's box and Xlib's fonts need little
+
+void* RunBox(void* arg) {
+  std::shared_ptr<BoxJob> job = std::move(*static_cast<std::shared_ptr<BoxJob>*>(arg));
+  delete static_cast<std::shared_ptr<BoxJob>*>(arg);
+  job->thread = gettid();
+  int pressed = 0;
+  AddBoxThread(job->thread);
+  if (!ConsoleEndAsked()) {
+    pressed = job->shower ? job->shower(job->caption.c_str(), job->text.c_str())
+                          : ShowBox(job->parent, job->text.c_str(), job->caption.c_str(), job->type, job->buttons,
+                                    job->def);
+  }
+  RemoveBoxThread(job->thread);
+  job->pressed = pressed;
+  job->over = true;
+  WakeConsoleWaits();
+  return nullptr;
+}
+
+// The answer (0: none), or -1 when the box could not be given a thread of its own.
+int ShowWatchedBox(const std::shared_ptr<BoxJob>& job) {
+  // On the SDL thread the box can also be asked to close over SDL's connection to X, as a window
+  // manager asks: the one way to end a box SDL shows in the process itself. Its window is told
+  // from the windows there before by its name.
+  bool onScreen = !job->shower && IsSdlThread();
+  std::vector<uint32_t> before;
+  if (onScreen) {
+    try {
+      before = X11NamedWindows();
+    } catch (const std::bad_alloc&) {
+      onScreen = false;
+    }
+  }
+  auto* handed = new (std::nothrow) std::shared_ptr<BoxJob>(job);
+  if (!handed) return -1;
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, kBoxThreadStack);
+  pthread_t thread;
+  int made = pthread_create(&thread, &attributes, &RunBox, handed);
+  pthread_attr_destroy(&attributes);
+  if (made != 0) {
+    delete handed;
+    return -1;
+  }
+  WaitForConsoleEnd(job->over);
+  // Asked to end: the box's process is ended, or (none there) its window asked to close, once
+  // (after that SDL's connection is the box thread's again as it returns).
+  bool closeAsked = false;
+  for (int waited = 0; !job->over && waited < kBoxEndGraceMs; waited += kBoxEndStepMs) {
+    pid_t showing = job->thread;
+    if (showing && EndChildrenOf(showing) == 0 && onScreen && !closeAsked) {
+      try {
+        closeAsked = X11AskToClose(job->caption.c_str(), before);
+      } catch (const std::bad_alloc&) {
+      }
+    }
+    WaitForConsoleEnd(job->over, false, kBoxEndStepMs);
+  }
+  if (!job->over) {
+    pthread_detach(thread);
+    return 0;
+  }
+  pthread_join(thread, nullptr);
+  return job->pressed;
+}
+
+// The box for a person, watched for a request to end; unwatched (as the system would show it)
+// when memory or threads are short.
+int ShowToAPerson(HWND owner, const char* text, const char* caption, UINT type, const int (&buttons)[3], UINT def,
+                  int (*shower)(const char*, const char*)) {
+  HWND top = owner ? GetAncestor(owner, GA_ROOT) : nullptr;
+  SDL_Window* parent = top && IsSdlThread() ? Win32GetSdlWindow(top) : nullptr;
+  std::shared_ptr<BoxJob> job;
+  try {
+    job = std::make_shared<BoxJob>();
+    job->text = text;
+    job->caption = caption;
+  } catch (const std::bad_alloc&) {
+    job.reset();
+  }
+  if (job) {
+    job->parent = parent;
+    job->type = type;
+    job->def = def;
+    std::copy(buttons, buttons + 3, job->buttons);
+    job->shower = shower;
+    int pressed = ShowWatchedBox(job);
+    if (pressed >= 0) return pressed;
+  }
+  return shower ? shower(caption, text) : ShowBox(parent, text, caption, type, buttons, def);
 }
 
 }  // namespace
@@ -250,6 +377,7 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   int answer = buttons[def < 3 ? def : 0];
   if (!caption) caption = "Error";
   if (!text) text = "";
+  int (*shower)(const char*, const char*) = nullptr;
   {
     std::lock_guard<std::mutex> lock(gShellLock);
     // A box says what went wrong, often that memory ran out: without room to record it, it is
@@ -259,14 +387,19 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     } catch (const std::bad_alloc&) {
     }
     if (gBoxAnswer) return gBoxAnswer;
+    shower = gShower;
   }
   const char* quiet = std::getenv("ORVELLA_QUIET_MESSAGEBOX");
   if (!quiet || !*quiet) fprintf(stderr, "[message box] %s: %s\n", caption, text);
   // Shown as the system shows one: the calling thread waits for the person's answer (the lock is
-  // not held meanwhile, so other threads' boxes and records go on).
-  if (ShownToAPerson() && ScreenShowsBoxesReadably()) {
-    if (int pressed = ShowBox(owner, text, caption, type, buttons, def)) answer = pressed;
+  // not held meanwhile, so other threads' boxes and records go on), or for a request to end. Once
+  // the program is ending no box holds it up.
+  if (!ConsoleEndAsked() && (shower || (ShownToAPerson() && ScreenShowsBoxesReadably()))) {
+    if (int pressed = ShowToAPerson(owner, text, caption, type, buttons, def, shower)) answer = pressed;
   }
+  // The request is taken at once on the handlers' thread: a box may come where no loop looks any
+  // more (a program's last words).
+  if (ConsoleEndAsked()) DeliverConsoleSignals();
   return answer;
 }
 
@@ -364,14 +497,24 @@ DWORD GetAdaptersInfo(PIP_ADAPTER_INFO info, PULONG size) {
     bool physical;  // backed by a device: stable, unlike bridges and virtual pairs
   };
   std::vector<Adapter> found;
-  std::error_code ec;
-  for (auto& e : std::filesystem::directory_iterator("/sys/class/net", ec)) {
-    std::string name = e.path().filename().string();
-    if (name == "lo") continue;
-    std::ifstream addr(e.path() / "address");
+  // Read with the system's own directory calls: the standard library's directory iterator ends
+  // the program when it runs out of memory (it may not throw), where here it reaches the caller
+  // as anywhere else.
+  DIR* net = opendir("/sys/class/net");
+  if (!net) return ERROR_NO_DATA;
+  struct Closer {
+    DIR* d;
+    ~Closer() { closedir(d); }
+  } closer{net};
+  while (dirent* entry = readdir(net)) {
+    std::string name = entry->d_name;
+    if (name == "lo" || name == "." || name == "..") continue;
+    std::string folder = "/sys/class/net/" + name;
+    std::ifstream addr(folder + "/address");
     std::string text;
     if (!(addr >> text)) continue;
-    Adapter a{name, {}, 0, std::filesystem::exists(e.path() / "device", ec)};
+    struct stat device;
+    Adapter a{name, {}, 0, stat((folder + "/device").c_str(), &device) == 0};
     unsigned m[6];
     if (sscanf(text.c_str(), "%x:%x:%x:%x:%x:%x", &m[0], &m[1], &m[2], &m[3], &m[4], &m[5]) != 6) continue;
     bool zero = true;
@@ -380,7 +523,7 @@ DWORD GetAdaptersInfo(PIP_ADAPTER_INFO info, PULONG size) {
       zero = zero && m[i] == 0;
     }
     if (zero) continue;
-    std::ifstream idx(e.path() / "ifindex");
+    std::ifstream idx(folder + "/ifindex");
     idx >> a.index;
     found.push_back(a);
   }
@@ -436,6 +579,10 @@ void SetMessageBoxAnswer(int button) {
   std::lock_guard<std::mutex> lock(gShellLock);
   gBoxAnswer = button;
 }
+void SetMessageBoxShower(int (*show)(const char* caption, const char* text)) {
+  std::lock_guard<std::mutex> lock(gShellLock);
+  gShower = show;
+}
 std::vector<ShellRecord> ShellExecutes() {
   std::lock_guard<std::mutex> lock(gShellLock);
   return gShells;
@@ -452,6 +599,7 @@ void ResetFaults() {
   {
     std::lock_guard<std::mutex> lock(gShellLock);
     gBoxAnswer = 0;
+    gShower = nullptr;
     gFailAdapters = false;
     gVersionMissing = false;
     gMajor = 5;

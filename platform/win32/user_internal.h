@@ -3,6 +3,7 @@
 // always called without it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -246,6 +247,21 @@ void CallIdleHook();
 // thread is theirs (console.cpp).
 void DeliverConsoleSignals();
 bool ConsoleSignalPending();  // one is caught for the calling thread's handlers
+// A signal has asked the program to end since the handlers were added: it is ending.
+bool ConsoleEndAsked();
+// Waits until `over` holds (its setter then calls WakeConsoleWaits), a signal asks the program to
+// end (unless `orEnd` is false), or `ms` milliseconds have passed (-1: no limit). Needs no memory
+// of its own.
+void WaitForConsoleEnd(const std::atomic<bool>& over, bool orEnd = true, int ms = -1);
+void WakeConsoleWaits();
+// A thread (its system id) that shows a box in child processes of its own, as SDL does: a signal
+// that ends the program at once ends those processes first, so that no box outlives it. Eight at
+// most at a time; more go unlisted.
+void AddBoxThread(int thread);
+void RemoveBoxThread(int thread);
+// Ends the child processes of the thread (SIGKILL: they are SDL's boxes, which took our handlers
+// with them); how many. Safe in a signal handler: no memory, no locks.
+int EndChildrenOf(int thread);
 
 std::string Latin1ToUtf8(const std::string& bytes);
 std::string Utf16ToUtf8(const std::u16string& text);

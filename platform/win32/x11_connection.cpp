@@ -5,18 +5,22 @@
 // that names a watched window (BadWindow, BadDrawable) says X destroyed it, as does its
 // DestroyNotify; other errors are said on standard error and the program goes on; a lost
 // connection is noted and Xlib's exit is declined (libX11 1.7 and later let the exit handler
-// return), after which Xlib answers every call on that display with nothing at once.
+// return), after which Xlib answers every call on that display with nothing at once. Over the
+// same connection the program asks a message box of its own to close, as a window manager would.
 #include "platform/win32/x11_connection.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <set>
 
 #if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #endif
 
@@ -30,6 +34,7 @@ struct Watch {
   std::set<unsigned long> gone;       // destroyed, by X or by SDL: errors about them are no news
   std::vector<uint32_t> destroyed;    // destroyed by X, not yet taken
   std::atomic<bool> lost{false};
+  std::atomic<void*> display{nullptr};  // SDL's, once a window is watched; used on the SDL thread
   char lostName[128] = "";  // written once before `lost` is set
   std::atomic<int> otherErrors{0};
 };
@@ -86,6 +91,20 @@ int OnIoError(Display* display) {
 // Returning lets the program go on to its own end instead of Xlib's exit.
 void OnIoExit(Display*, void*) {}
 
+// The window's WM_NAME is `title` (SDL writes it in UTF-8, of the type that says so).
+bool Named(Display* display, ::Window window, const char* title) {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* value = nullptr;
+  if (XGetWindowProperty(display, window, XA_WM_NAME, 0, 1024, False, AnyPropertyType, &type, &format, &count, &after,
+                         &value) != Success)
+    return false;
+  bool named = value && format == 8 && (!title || (std::strlen(title) == count && std::memcmp(value, title, count) == 0));
+  if (value) XFree(value);
+  return named;
+}
+
 Display* DisplayOf(SDL_Window* window, ::Window* own) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
@@ -109,6 +128,7 @@ bool X11WatchWindow(SDL_Window* window) {
     XSetErrorHandler(OnXError);
     XSetIOErrorHandler(OnIoError);
     XSetIOErrorExitHandler(display, OnIoExit, nullptr);
+    W().display = display;
   }
   auto& w = W();
   std::lock_guard<std::mutex> lock(w.mutex);
@@ -149,6 +169,65 @@ std::vector<uint32_t> X11TakeDestroyedWindows() {
   std::vector<uint32_t> taken;
   taken.swap(w.destroyed);
   return taken;
+}
+
+std::vector<uint32_t> X11NamedWindows() {
+  std::vector<uint32_t> named;
+#if defined(SDL_VIDEO_DRIVER_X11)
+  auto* display = static_cast<Display*>(W().display.load());
+  if (!display || X11ConnectionLost()) return named;
+  auto children = [&](::Window of, std::vector<::Window>& out) {
+    ::Window root = 0, parent = 0, *list = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, of, &root, &parent, &list, &count)) return;
+    try {
+      out.assign(list, list + count);
+    } catch (...) {
+      XFree(list);
+      throw;
+    }
+    if (list) XFree(list);
+  };
+  std::vector<::Window> tops, framed;
+  children(DefaultRootWindow(display), tops);
+  for (::Window top : tops) {
+    if (Named(display, top, nullptr)) {
+      named.push_back((uint32_t)top);
+      continue;
+    }
+    children(top, framed);
+    for (::Window inner : framed)
+      if (Named(display, inner, nullptr)) named.push_back((uint32_t)inner);
+  }
+#endif
+  return named;
+}
+
+bool X11AskToClose(const char* title, const std::vector<uint32_t>& before) {
+  bool asked = false;
+#if defined(SDL_VIDEO_DRIVER_X11)
+  auto* display = static_cast<Display*>(W().display.load());
+  if (!display || X11ConnectionLost()) return false;
+  Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
+  Atom close = XInternAtom(display, "WM_DELETE_WINDOW", False);
+  for (uint32_t id : X11NamedWindows()) {
+    if (std::find(before.begin(), before.end(), id) != before.end() || !Named(display, id, title)) continue;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = id;
+    event.xclient.message_type = protocols;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = (long)close;
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, id, False, NoEventMask, &event);
+    asked = true;
+  }
+  XFlush(display);
+#else
+  (void)title;
+  (void)before;
+#endif
+  return asked;
 }
 
 bool X11ConnectionLost() { return W().lost.load(); }

@@ -28,6 +28,15 @@ void X11NoteDestroyNotify(const SDL_SysWMmsg* message);
 // by an X error that names the window).
 std::vector<uint32_t> X11TakeDestroyedWindows();
 
+// The X windows of the screen that carry a name (WM_NAME): the top-level ones and, under a window
+// manager's frames, the windows framed. On the SDL thread, over SDL's connection; none before
+// the first watched window, or once the connection is lost.
+std::vector<uint32_t> X11NamedWindows();
+// Asks each window named `title` that is not in `before` to close (WM_DELETE_WINDOW, as a window
+// manager's close button asks): a message box another connection of the program shows. False
+// when there was none. SDL thread.
+bool X11AskToClose(const char* title, const std::vector<uint32_t>& before);
+
 // True once the X connection is lost: from then on no X or SDL video call may be made (Xlib
 // answers them with nothing; SDL would act on those answers).
 bool X11ConnectionLost();

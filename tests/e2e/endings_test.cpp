@@ -4,7 +4,7 @@
 // saying why, exit status 0. Under an address-space limit (as prlimit and `ulimit -v` set it),
 // from one that leaves no room to start to one that runs out in the middle of two journeys, the
 // game ends in order or plays on: never a signal, never a hang, the log naming memory when it
-// ended for it, the save whole.
+// ended for it, the save whole. A memory error a script catches ends the game in order too.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -191,5 +191,49 @@ TEST_P(ShortOfMemoryTest, TheGameEndsInOrderOrPlaysOn) {
 
 INSTANTIATE_TEST_SUITE_P(Endings, ShortOfMemoryTest, testing::ValuesIn(kLimits),
                          [](const testing::TestParamInfo<Limit>& info) { return std::string(info.param.name); });
+
+// A script that runs out of its memory (the setting "scriptmemorymb") and catches the error with
+// pcall goes on as if nothing happened, but the game does not: it ends by itself, in order, at its
+// next event, its game saved, the log naming the script, the box saying it saved, status 1. Also
+// when the script leaves what filled its memory for the collector (the closing save needs room).
+TEST(ShortOfMemoryCaught, AMemoryErrorAScriptCaughtEndsTheGameInOrder) {
+  for (bool collects : {true, false}) {
+    SCOPED_TRACE(collects ? "the script collects its garbage" : "the script leaves its garbage");
+    GameWorld world;
+    Steps first = FirstWeek();
+    ClickOn(first, "portmap");
+    ClickOn(first, "mapmenu");
+    ClickOn(first, "quit").Wait(20).Add("quit 3");
+    ASSERT_EQ(world.Run(first.text).result.status, 0);
+    ASSERT_EQ(WeekOf(Save(world)), 1);
+
+    // Once the player's game is loaded, the main script fills its state's memory and catches
+    // the error; the menu would follow.
+    std::string script = ReadHostFile(ToolPath("assets/ui/mainloop.lua"));
+    const std::string before = "  if SoundEvent then\n    SoundEvent(\"menu_music\")\n";
+    size_t at = script.find(before, script.rfind("return function()"));
+    ASSERT_NE(at, std::string::npos) << "the main script no longer starts its menu's music";
+    // A list of small tables: what fills the memory fills it to the last few bytes.
+    script.insert(at, std::string("  gCaught = not pcall(function() local list while true do list = { list } end end)\n") +
+                          (collects ? "  collectgarbage()\n  LogNote('memory error caught: ' .. tostring(gCaught))\n"
+                                    : ""));
+    world.SetAsset("ui/mainloop.lua", script);
+    // Nothing but the game itself ends this run.
+    Steps two;
+    two.Park().Add("await file " + world.File("never"));
+    std::unique_ptr<RunningTool> game = world.Start(two.text, "options=scriptmemorymb=32");
+    int status = game->Finish(kGuardMs);
+    std::string log = world.Log();
+    if (collects) {
+      EXPECT_NE(log.find("memory error caught: true"), std::string::npos) << log;
+    }
+    EXPECT_EQ(status, 1) << game->Out() << log;
+    EXPECT_NE(log.find("Out of memory (in a script): the game ends"), std::string::npos) << log;
+    EXPECT_NE(game->Out().find("has to close. Your game has been saved."), std::string::npos) << game->Out();
+    std::string save = Save(world);
+    EXPECT_EQ(WeekOf(save), 1) << save;
+    EXPECT_TRUE(Whole(save)) << save;
+  }
+}
 
 }  // namespace

@@ -1,6 +1,11 @@
 // A message box on a real X screen (Xvfb, with openbox or without a window manager): the game
 // started by a person (no script drives it) in too little memory to start says so in a box of
-// its own on the screen, and ends when the person has read it and pressed Enter, not before.
+// its own on the screen, that nothing was lost, and ends when the person has read it and pressed
+// Enter, not before; or when the session ends meanwhile (SIGTERM), at once, the box gone with it.
+// A box the program shows over another connection of its own is asked to close over SDL's.
+#include "platform/win32/win32.h"
+#include "platform/win32/x11_connection.h"
+#include "tests/e2e/game_run.h"
 #include "tests/e2e/real_screen.h"
 
 namespace {
@@ -8,6 +13,44 @@ namespace {
 using namespace realscreen;
 
 class BoxTest : public ::testing::TestWithParam<bool> {};
+
+// The game started on the screen as a person starts it, with the data folders under `data`
+// (appdata, common, desktop), in room for the program and its libraries, none for the game's start.
+std::unique_ptr<RunningTool> StartShortOfMemory(const XScreen& screen, const WorldFolder& data) {
+  std::string env = "env -u SDL_VIDEODRIVER -u ORVELLA_HARNESS_SCRIPT SDL_AUDIODRIVER=dummy DISPLAY=" +
+                    screen.Display() + " ORVELLA_APPDATA_DIR=" + data.File("appdata") +
+                    " ORVELLA_COMMON_APPDATA_DIR=" + data.File("common") + " ORVELLA_DESKTOP_DIR=" +
+                    data.File("desktop") + " XDG_RUNTIME_DIR=" + data.Path() + " prlimit --as=80000000 -- ";
+  return std::make_unique<RunningTool>(RunningTool::Command{env + ToolPath("quillomer-lorvane") + " --multiple"});
+}
+
+// The box's X window: the window of the game's title without the game's class (xdotool's search
+// passes it by); empty when there is none.
+std::string BoxWindow(const XScreen& screen) {
+  std::istringstream tree(screen.Run("xwininfo -root -tree"));
+  std::string id;
+  for (std::string line; std::getline(tree, line);)
+    if (line.find("\"Quillomer Lorvane\": ()") != std::string::npos) std::istringstream(line) >> id;
+  return id;
+}
+
+// The box is drawn (not the bare black of the screen under it) once X has it shown.
+bool Drawn(const XScreen& screen, const std::string& id, const std::string& file) {
+  Rect box{};
+  if (!screen.WindowAt(id, box)) return false;
+  EXPECT_GE(box.x, 0);
+  EXPECT_LE(box.x + box.w, screen.Width());
+  Shot shot;
+  return Poll(
+      [&] {
+        if (!screen.Take(shot, file)) return false;
+        int n = 0, all = 0;
+        for (int y = box.y; y < box.y + box.h; y += 4)
+          for (int x = box.x; x < box.x + box.w; x += 4, all++) n += (shot.At(x, y) & 0xFFFFFF) != 0;
+        return n > all / 2;
+      },
+      kShotEveryMs);
+}
 
 TEST_P(BoxTest, ShortOfMemoryAtTheStartTheBoxWaitsForThePerson) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -17,43 +60,109 @@ TEST_P(BoxTest, ShortOfMemoryAtTheStartTheBoxWaitsForThePerson) {
   if (!HaveTools(windowManager)) GTEST_SKIP() << "needs Xvfb, xdotool, xwd and openbox (scripts/setup)";
   XScreen screen(1024, 768, windowManager);
   ASSERT_TRUE(screen.Ready()) << screen.Log();
-  TempFolder data;
-  // Room for the program and its libraries, none for the game's start.
-  std::string env = "env -u SDL_VIDEODRIVER -u ORVELLA_HARNESS_SCRIPT SDL_AUDIODRIVER=dummy DISPLAY=" +
-                    screen.Display() + " ORVELLA_APPDATA_DIR=" + data.File("appdata") +
-                    " ORVELLA_COMMON_APPDATA_DIR=" + data.File("common") + " ORVELLA_DESKTOP_DIR=" +
-                    data.File("desktop") + " XDG_RUNTIME_DIR=" + data.Path() + " prlimit --as=80000000 -- ";
-  RunningTool game(RunningTool::Command{env + ToolPath("quillomer-lorvane") + " --multiple"});
-  ASSERT_TRUE(game.WaitForOutput("[message box] ", kGuardMs)) << game.Out();
-  EXPECT_NE(game.Out().find("The game ran out of memory and has to close."), std::string::npos) << game.Out();
-  // The box: the window of that title without the game's class (xdotool's search passes it by).
+  WorldFolder data;
+  std::unique_ptr<RunningTool> game = StartShortOfMemory(screen, data);
+  ASSERT_TRUE(game->WaitForOutput("[message box] ", kGuardMs)) << game->Out();
+  EXPECT_NE(game->Out().find("The game ran out of memory and has to close. Nothing was lost"), std::string::npos)
+      << game->Out();
   std::string id;
-  ASSERT_TRUE(Poll([&] {
-    std::istringstream tree(screen.Run("xwininfo -root -tree"));
-    for (std::string line; std::getline(tree, line);)
-      if (line.find("\"Quillomer Lorvane\": ()") != std::string::npos) std::istringstream(line) >> id;
-    return !id.empty();
-  })) << game.Out();
-  Rect box{};
-  ASSERT_TRUE(screen.WindowAt(id, box));
-  EXPECT_GE(box.x, 0);
-  EXPECT_LE(box.x + box.w, screen.Width());
-  // The box is drawn (not the bare black of the screen under it) once X has it shown.
-  Shot shot;
-  auto drawn = [&] {
-    if (!screen.Take(shot, data.File("box.xwd"))) return false;
-    int n = 0, all = 0;
-    for (int y = box.y; y < box.y + box.h; y += 4)
-      for (int x = box.x; x < box.x + box.w; x += 4, all++) n += (shot.At(x, y) & 0xFFFFFF) != 0;
-    return n > all / 2;
-  };
-  EXPECT_TRUE(Poll(drawn, kShotEveryMs));
+  ASSERT_TRUE(Poll([&] { return !(id = BoxWindow(screen)).empty(); })) << game->Out();
+  EXPECT_TRUE(Drawn(screen, id, data.File("box.xwd")));
   // Shown, it waits for the person.
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_EQ(::kill(game.Pid(), 0), 0) << "the program ended with the box unread";
+  EXPECT_EQ(::kill(game->Pid(), 0), 0) << "the program ended with the box unread";
   // The keyboard given to it, as a click on it would.
   screen.Run("xdotool windowfocus " + id + " key Return");
-  EXPECT_EQ(game.Finish(kGuardMs), 1) << game.Out();
+  EXPECT_EQ(game->Finish(kGuardMs), 1) << game->Out();
+}
+
+// A player with a save starts the game, which runs out of memory as it starts; nobody reads the
+// box, and the session ends (SIGTERM). The game ends at once: the box is gone from the screen,
+// the log names the request, the status is still memory's, and the save is as it was (the start
+// had not loaded it: there was nothing more to save).
+TEST_P(BoxTest, ASignalEndsTheGameWhileTheBoxWaits) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' own address space is beyond any limit";
+#endif
+  bool windowManager = GetParam();
+  if (!HaveTools(windowManager)) GTEST_SKIP() << "needs Xvfb, xdotool, xwd and openbox (scripts/setup)";
+  GameWorld world;
+  Steps first;
+  first.Park().Wait(10).Type("Ada").Key(13).Wait(30).Add("quit 0");
+  ASSERT_EQ(world.Run(first.text).result.status, 0);
+  const std::string saveFile = world.GameFolder() + "/ada.quill3";
+  const std::string save = ReadHostFile(saveFile);
+  ASSERT_NE(save.find("\nquill3 end\n"), std::string::npos) << save;
+
+  XScreen screen(1024, 768, windowManager);
+  ASSERT_TRUE(screen.Ready()) << screen.Log();
+  WorldFolder data(world.File(""));
+  std::unique_ptr<RunningTool> game = StartShortOfMemory(screen, data);
+  ASSERT_TRUE(game->WaitForOutput("[message box] ", kGuardMs)) << game->Out();
+  std::string id;
+  ASSERT_TRUE(Poll([&] { return !(id = BoxWindow(screen)).empty(); })) << game->Out();
+  EXPECT_TRUE(Drawn(screen, id, world.File("box.xwd")));
+  ASSERT_EQ(::kill(game->Pid(), SIGTERM), 0);
+  EXPECT_EQ(game->Finish(kGuardMs), 1) << game->Out();
+  EXPECT_TRUE(Poll([&] { return BoxWindow(screen).empty(); })) << "the box stayed on the screen";
+  std::string log = world.Log();
+  EXPECT_NE(log.find("Out of memory (in "), std::string::npos) << log;
+  EXPECT_NE(log.find("The system asked the game to end (SIGTERM): the game ends"), std::string::npos) << log;
+  EXPECT_EQ(ReadHostFile(saveFile), save);
+  EXPECT_NE(world.Prefs().find("savegame = Ada"), std::string::npos) << world.Prefs();
+}
+
+LRESULT CALLBACK PlainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// The X windows of that title the screen shows.
+int Shown(const XScreen& screen, const std::string& title) {
+  return Count(screen.Run("xwininfo -root -tree"), "\"" + title + "\": (");
+}
+
+// The program's own X connection asks a box of the program's to close, as a window manager asks
+// (SDL shows a box in the process itself, over a connection of its own, when the process has no
+// descriptor left for the box's own process): the box made since the windows were listed, of the
+// box's title, goes; a window of that title there before, and one of another title, stay. Boxes of
+// another program (xmessage) stand in for the program's.
+TEST_P(BoxTest, ABoxOfTheProgramIsAskedToCloseOverSdlsConnection) {
+  bool windowManager = GetParam();
+  if (!HaveTools(windowManager) || !Have("xmessage")) GTEST_SKIP() << "needs Xvfb, xdotool, xwd, xmessage and openbox";
+  XScreen screen(1024, 768, windowManager);
+  ASSERT_TRUE(screen.Ready()) << screen.Log();
+  setenv("DISPLAY", screen.Display().c_str(), 1);
+  unsetenv("SDL_VIDEODRIVER");
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = PlainProc;
+  wc.lpszClassName = "box_test_window";
+  RegisterClassA(&wc);
+  HWND window = CreateWindowExA(0, "box_test_window", "Box test", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 320, 240,
+                                nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(window, nullptr);
+  auto message = [&](const std::string& title) {
+    return std::make_unique<RunningTool>(
+        RunningTool::Command{"env DISPLAY=" + screen.Display() + " xmessage -title '" + title + "' 'A box'"});
+  };
+  const std::string title = "Tarn Framework Message";
+  std::unique_ptr<RunningTool> before = message(title);
+  ASSERT_TRUE(Poll([&] { return Shown(screen, title) == 1; }));
+  std::vector<uint32_t> known;
+  ASSERT_TRUE(Poll([&] {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    known = win32::X11NamedWindows();
+    return known.size() >= 2;  // the program's own window and the box there before
+  }));
+  std::unique_ptr<RunningTool> box = message(title), other = message("Another box");
+  ASSERT_TRUE(Poll([&] { return Shown(screen, title) == 2 && Shown(screen, "Another box") == 1; }));
+  EXPECT_TRUE(win32::X11AskToClose(title.c_str(), known));
+  box->Finish(kGuardMs);
+  EXPECT_TRUE(Poll([&] { return Shown(screen, title) == 1; })) << screen.Run("xwininfo -root -tree");
+  EXPECT_EQ(Shown(screen, "Another box"), 1);
+  EXPECT_EQ(::kill(before->Pid(), 0), 0) << "the box there before was closed";
+  EXPECT_EQ(::kill(other->Pid(), 0), 0) << "the box of another title was closed";
+  DestroyWindow(window);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, BoxTest, ::testing::Bool(),

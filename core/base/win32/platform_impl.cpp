@@ -12,6 +12,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/base/asset_manager.h"
@@ -155,34 +156,40 @@ TPlatformImpl* TPlatformImpl::Create(HINSTANCE, HINSTANCE, char* commandLine, in
 }
 
 TPlatformImpl::TPlatformImpl(char* commandLine, bool allowMultiple) {
-  mTaskList = new TTaskList;
-  mUtf8Mode = GetSettingBool(SettingKey(kSettingUtf8Mode));
-  timeBeginPeriod(1);
-  mScreenWidth = GetSystemMetrics(0);
-  mScreenHeight = GetSystemMetrics(1);
-  mWindowManager = MakeWindowManager();
-  mAssetManager = new TAssetManager;
-  mStringTable = new TStringTable;
+  try {
+    mTaskList = new TTaskList;
+    mUtf8Mode = GetSettingBool(SettingKey(kSettingUtf8Mode));
+    timeBeginPeriod(1);
+    mScreenWidth = GetSystemMetrics(0);
+    mScreenHeight = GetSystemMetrics(1);
+    mWindowManager = MakeWindowManager();
+    mAssetManager = new TAssetManager;
+    mStringTable = new TStringTable;
 
-  char path[MAX_PATH];
-  DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
-  mProgramPath = TStr(path, n < sizeof path ? (int)n : 0);
-  mProgramFolder = FolderOf(mProgramPath);
-  char current[MAX_PATH];
-  n = GetCurrentDirectoryA(sizeof current, current);
-  mStartFolder = TStr(current, n < sizeof current ? (int)n : 0);
-  SetCurrentDirectoryA(mProgramFolder.c_str());
+    char path[MAX_PATH];
+    DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
+    mProgramPath = TStr(path, n < sizeof path ? (int)n : 0);
+    mProgramFolder = FolderOf(mProgramPath);
+    char current[MAX_PATH];
+    n = GetCurrentDirectoryA(sizeof current, current);
+    mStartFolder = TStr(current, n < sizeof current ? (int)n : 0);
+    SetCurrentDirectoryA(mProgramFolder.c_str());
 
-  TStr base = BaseName(mProgramPath);
-  mMutexName = base + TStr("_MUTEX");
-  mClassName = base + TStr("_WNDCLASS");
-  if (!allowMultiple) CheckSingleInstance();
+    TStr base = BaseName(mProgramPath);
+    mMutexName = base + TStr("_MUTEX");
+    mClassName = base + TStr("_WNDCLASS");
+    if (!allowMultiple) CheckSingleInstance();
 
-  mAssetsFolder = mProgramFolder + TStr("assets/");
-  mStartTime = timeGetTime();
-  mUserFolder = mCommonFolder = mDesktopFolder = mProgramFolder;
-  ReadVersionBlock();
-  StartMouseThread();
+    mAssetsFolder = mProgramFolder + TStr("assets/");
+    mStartTime = timeGetTime();
+    mUserFolder = mCommonFolder = mDesktopFolder = mProgramFolder;
+    ReadVersionBlock();
+    StartMouseThread();
+  } catch (...) {
+    // Not made (memory ran out): what it made goes, as with the destructor.
+    ReleaseParts();
+    throw;
+  }
 }
 
 void TPlatformImpl::CheckSingleInstance() {
@@ -261,12 +268,29 @@ void TPlatformImpl::StopMouseThread() {
   mMouseThreadStop = true;
   SetEvent(mMouseThreadWake);
   DWORD code = STILL_ACTIVE;
-  while (GetExitCodeThread(mMouseThread, &code) && code == STILL_ACTIVE) WaitForSingleObject(mMouseThread, 10);
+  while (GetExitCodeThread(mMouseThread, &code) && code == STILL_ACTIVE) {
+    // A wait may need room to list its waiter: short of it, the thread is given the processor
+    // instead (it ends at once).
+    try {
+      WaitForSingleObject(mMouseThread, 10);
+    } catch (const std::bad_alloc&) {
+      std::this_thread::yield();
+    }
+  }
   CloseHandle(mMouseThread);
   mMouseThread = nullptr;
 }
 
-TPlatformImpl::~TPlatformImpl() { Shutdown(); }
+TPlatformImpl::~TPlatformImpl() { ReleaseParts(); }
+
+void TPlatformImpl::ReleaseParts() {
+  Shutdown();
+  // The parts made with the implementation, when no platform took them down (memory ran out
+  // before one was made).
+  DeleteWindowManager();
+  DeleteStringTable();
+  DeleteAssetManager();
+}
 
 void TPlatformImpl::Shutdown() {
   if (mShutDown) return;

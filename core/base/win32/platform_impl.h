@@ -120,6 +120,8 @@ class TPlatformImpl : public TPlatformSettingTarget {
 
  private:
   TPlatformImpl(char* commandLine, bool allowMultiple);
+  // Shutdown, then what no platform took down.
+  void ReleaseParts();
   void CheckSingleInstance();
   void ReadVersionBlock();
   void StartMouseThread();

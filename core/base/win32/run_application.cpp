@@ -93,13 +93,13 @@ namespace {
 // log and tell.
 constexpr size_t kMemoryReserveBytes = 8u << 20;
 
-// Short of memory before or after the game's callback: logged and told in a box of fixed words
-// (the string table may be what could not be made).
-int EndShortOfMemory(TPlatformImpl* impl) {
+// Short of memory before the game's callback (nothing played yet) or out of it: logged and told
+// in a box of fixed words (the string table may be what could not be made). Neither asks for
+// memory.
+int EndShortOfMemory(TPlatformImpl* impl, const char* words) {
   ReleaseMemoryReserve();
   LogError("Out of memory (in %s): the program ends", OutOfMemoryPlace());
-  MessageBoxA(impl ? impl->mMainWindow : nullptr, "The program ran out of memory and has to close.",
-              "Out of memory", MB_OK | MB_ICONERROR);
+  MessageBoxA(impl ? impl->mMainWindow : nullptr, words, "Out of memory", MB_OK | MB_ICONERROR);
   return 1;
 }
 
@@ -146,7 +146,7 @@ int RunApplication(HINSTANCE instance, HINSTANCE previous, char* commandLine, in
       SetLogPath(nullptr);
     impl->ApplyWorkingFolder();
 
-    platform = new TPlatform(impl);
+    platform = new TPlatform(impl);  // from here on the platform ends the implementation
     impl->CreateMainWindow();
     if (axTest) {
       impl->mHostWindow = impl->mMainWindow;
@@ -168,13 +168,28 @@ int RunApplication(HINSTANCE instance, HINSTANCE previous, char* commandLine, in
     store->SetState("userdatadir", impl->mUserFolder);
   } catch (const std::bad_alloc&) {
     NoteOutOfMemory("the program's start");
-    status = EndShortOfMemory(impl);
+    status = EndShortOfMemory(impl, "The program ran out of memory as it started and has to close. Nothing was lost.");
   }
 
-  // The callback ends in order by itself, short of memory too.
-  if (main && status == 0) main(platform, commandLine);
+  // The callback ends in order by itself, short of memory too; what it lets through ends here,
+  // so that the platform's end still runs.
+  if (main && status == 0) {
+    try {
+      main(platform, commandLine);
+    } catch (const std::bad_alloc&) {
+      NoteOutOfMemory("the game");
+      status = EndShortOfMemory(impl, "The program ran out of memory and has to close.");
+    }
+  }
 
-  PostMessageA(harnessWindow, WM_QUIT, 0, 0);
-  delete platform;
+  try {
+    PostMessageA(harnessWindow, WM_QUIT, 0, 0);
+  } catch (const std::bad_alloc&) {
+    // The harness ends with the program all the same.
+  }
+  if (platform)
+    delete platform;
+  else
+    delete impl;  // memory ran out before the platform took it: it ends with what it made
   return status;
 }

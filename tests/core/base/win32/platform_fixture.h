@@ -22,12 +22,14 @@ class PlatformFixture : public ::testing::Test {
   void TearDown() override { TestControl::UseRealClock(); }
 
   // Runs the body as the main callback with this command line ("--multiple" is added, as
-  // tests share one program path).
-  static void RunPlatform(const std::string& commandLine, std::function<void(TPlatform*)> body) {
+  // tests share one program path); what the body throws goes to the runner.
+  // The runner's status.
+  static int RunPlatform(const std::string& commandLine, std::function<void(TPlatform*)> body) {
     Body() = std::move(body);
     std::string line = commandLine + " --multiple";
-    RunApplication(nullptr, nullptr, line.data(), SW_SHOWNORMAL, &Trampoline, false);
+    int status = RunApplication(nullptr, nullptr, line.data(), SW_SHOWNORMAL, &Trampoline, false);
     Body() = nullptr;
+    return status;
   }
 
   // Pumps until the pump has nothing pending (an idle event).

@@ -1,7 +1,7 @@
 // The event pump: message-sequence tables, activation, the press filter (after an activation and
 // after a display switch), close requests, and the key translation tables; the "vsync" setting's
 // way to the display handler; a change of the desktop's way to it; the wide window, title and
-// clipboard of UTF-8 mode.
+// clipboard of UTF-8 mode; the mouse thread stopped short of memory.
 #include "core/base/win32/platform_impl.h"
 
 #include <algorithm>
@@ -11,6 +11,7 @@
 #include "core/base/game_state.h"
 #include "core/base/platform_services.h"
 #include "tests/core/base/win32/platform_fixture.h"
+#include "tests/support/failing_new.h"
 #include "tests/support/host_file.h"
 
 namespace {
@@ -458,6 +459,23 @@ TEST_F(SettingTest, VSyncReachesTheDisplayHandler) {
     EXPECT_EQ(seen, (std::vector<bool>{true}));
   });
   SetRendererFactory(nullptr);
+}
+
+// The mouse thread stops, and is waited for, with no room for anything (the platform's end short
+// of memory): nothing is thrown out of a stop that destructors make.
+TEST_F(PumpTest, TheMouseThreadStopsShortOfMemory) {
+  RunPlatform("", [](TPlatform* p) {
+    bool threw = false;
+    {
+      FailingNew::Scope out;
+      try {
+        p->GetImpl()->StopMouseThread();
+      } catch (const std::bad_alloc&) {
+        threw = true;
+      }
+    }
+    EXPECT_FALSE(threw);
+  });
 }
 
 }  // namespace

@@ -6,8 +6,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/base/asset_manager.h"
 #include "core/base/game_state.h"
 #include "core/base/log.h"
+#include "core/base/out_of_memory.h"
+#include "core/base/platform_services.h"
 #include "tests/core/base/win32/platform_fixture.h"
 #include "tests/support/host_file.h"
 #include "tests/support/temp_folder.h"
@@ -219,6 +222,58 @@ TEST_F(RunnerTest, PluginModulesLoadFromTheAssetsFolderOnly) {
   for (const char* key : {"user:dropped.ksmod", "common:shared/dropped.ksmod"})
     EXPECT_NE(log.find(std::string("Plug-in module ") + key + " refused"), std::string::npos) << key << "\n" << log;
   EXPECT_EQ(log.find("installed.ksmod refused"), std::string::npos) << log;
+}
+
+// Memory that runs out before the platform is made (the window script, as the platform starts):
+// the runner ends in order, status 1, the box saying nothing was lost, and the implementation it
+// made goes with what it made (its window manager, its asset manager); nothing global points at
+// the platform that was not made.
+int gManagersGone = 0;
+struct ShortOfMemoryManager : TPlatformWindowManager {
+  ~ShortOfMemoryManager() override { gManagersGone++; }
+  void InitScript() override { throw std::bad_alloc(); }
+};
+
+TEST_F(RunnerTest, ShortOfMemoryBeforeThePlatformIsMadeLeavesNothingBehind) {
+  setenv("ORVELLA_QUIET_MESSAGEBOX", "1", 1);
+  SetWindowManagerFactory([]() -> TPlatformWindowManager* { return new ShortOfMemoryManager; });
+  bool ran = false;
+  int status = RunPlatform("", [&](TPlatform*) { ran = true; });
+  SetWindowManagerFactory(nullptr);
+  ResetOutOfMemory();
+  EXPECT_FALSE(ran);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(gManagersGone, 1);
+  EXPECT_EQ(TPlatform::GetInstance(), nullptr);
+  EXPECT_EQ(TAssetManager::GetInstance(), nullptr);
+  auto boxes = TestControl::MessageBoxes();
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes.back().text, "The program ran out of memory as it started and has to close. Nothing was lost.");
+  // A second start finds nothing of the first in its way.
+  EXPECT_EQ(RunPlatform("", [&](TPlatform* p) { ran = p != nullptr; }), 0);
+  EXPECT_TRUE(ran);
+}
+
+// A callback that lets memory's end through (its own end ran out): the runner ends in order all
+// the same, logged and told, status 1, the platform and its window gone.
+TEST_F(RunnerTest, ACallbackShortOfMemoryStillEndsThePlatform) {
+  setenv("ORVELLA_QUIET_MESSAGEBOX", "1", 1);
+  HWND main = nullptr;
+  std::string userFolder;
+  int status = RunPlatform("", [&](TPlatform* p) {
+    main = p->GetMainWindow();
+    userFolder = TGameState::GetInstance()->GetState("userdatadir").c_str();
+    throw std::bad_alloc();
+  });
+  ResetOutOfMemory();
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(TPlatform::GetInstance(), nullptr);
+  EXPECT_FALSE(IsWindow(main));
+  std::string log = ReadHostFile(userFolder + "/logfile.txt");
+  EXPECT_NE(log.find("Out of memory (in the game): the program ends"), std::string::npos) << log;
+  auto boxes = TestControl::MessageBoxes();
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes.back().text, "The program ran out of memory and has to close.");
 }
 
 }  // namespace

@@ -1,0 +1,249 @@
+// A message box shown to a person and a request to end (a signal): the box waits for the person
+// until the request comes, then goes, on any thread; the request is taken as the box goes, and
+// no box holds the end up after it. The screen stands in for itself with a box that is a child
+// process (as SDL shows one), or one in the process itself, which nothing can end.
+#include <gtest/gtest.h>
+
+#include <errno.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/test_control.h"
+#include "platform/win32/win32.h"
+#include "tests/support/failing_new.h"
+#include "tests/support/guard.h"
+
+namespace {
+
+std::vector<DWORD> gSeen;  // the test's thread only
+BOOL Take(DWORD type) {
+  gSeen.push_back(type);
+  return TRUE;
+}
+
+void LookAtQueue() {
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+  }
+}
+
+// The stand-in screen's boxes: how many it has shown, and how the last one's process ended.
+std::mutex gBoxLock;
+std::condition_variable gBoxChanged;
+int gShown = 0;          // guarded by gBoxLock
+pid_t gChild = 0;        // guarded by gBoxLock: the last box's process while it runs
+int gChildStatus = -1;   // guarded by gBoxLock
+bool gReleased = false;  // guarded by gBoxLock: the box in the process may end
+
+void Shown(pid_t child = 0) {
+  std::lock_guard<std::mutex> lock(gBoxLock);
+  gShown++;
+  gChild = child;
+  gBoxChanged.notify_all();
+}
+
+// Whether the last box ended within the guard; when it did not (the request to end did not reach
+// it), its process is ended as a person's OK would end it, so that the test fails rather than
+// waits for ever.
+bool BoxEnded() {
+  std::unique_lock<std::mutex> lock(gBoxLock);
+  if (gBoxChanged.wait_for(lock, std::chrono::milliseconds(GuardMs(30000)), [] { return gChild == 0; })) return true;
+  kill(gChild, SIGTERM);
+  return false;
+}
+
+bool WaitForShown(int count) {
+  std::unique_lock<std::mutex> lock(gBoxLock);
+  return gBoxChanged.wait_for(lock, std::chrono::milliseconds(GuardMs(30000)), [&] { return gShown >= count; });
+}
+
+// A box as SDL shows one: a child process, forked by the showing thread, that waits for a person
+// who never comes (it ends with the thread that forked it, should the test); the box answers
+// Retry only when it ended by itself.
+int ChildBox(const char*, const char*) {
+  pid_t parent = getpid();
+  pid_t child = fork();
+  if (child == 0) {
+    signal(SIGTERM, SIG_DFL);
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(1);
+    for (;;) pause();
+  }
+  Shown(child);
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  std::lock_guard<std::mutex> lock(gBoxLock);
+  gChild = 0;
+  gChildStatus = status;
+  gBoxChanged.notify_all();
+  return WIFEXITED(status) ? IDRETRY : 0;
+}
+
+// A box SDL had to show in the process itself: it ends only when the test lets it.
+int BoxInTheProcess(const char*, const char*) {
+  Shown();
+  std::unique_lock<std::mutex> lock(gBoxLock);
+  gBoxChanged.wait(lock, [] { return gReleased; });
+  return IDRETRY;
+}
+
+class BoxTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("ORVELLA_QUIET_MESSAGEBOX", "1", 1);
+    gSeen.clear();
+    gShown = 0;
+    gChild = 0;
+    gChildStatus = -1;
+    gReleased = false;
+    ASSERT_TRUE(SetConsoleCtrlHandler(&Take, TRUE));
+  }
+  void TearDown() override {
+    SetConsoleCtrlHandler(&Take, FALSE);
+    TestControl::ResetFaults();
+  }
+};
+
+// A box on another thread than the handlers' (the sound's, say) waits for the person; a signal
+// ends it: its process is gone, the box answers its default button, the handlers hear the
+// request at their thread's next look, and a box asked for after it is not shown.
+TEST_F(BoxTest, ASignalEndsABoxThatWaitsOnAnyThread) {
+  TestControl::SetMessageBoxShower(&ChildBox);
+  auto answer = std::async(std::launch::async, [] { return MessageBoxA(nullptr, "Failed", "Engine", MB_OKCANCEL); });
+  ASSERT_TRUE(WaitForShown(1));
+  EXPECT_EQ(answer.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout) << "the box did not wait";
+  ASSERT_EQ(raise(SIGTERM), 0);
+  EXPECT_TRUE(BoxEnded()) << "the box waited on";
+  EXPECT_EQ(answer.get(), IDOK);
+  {
+    std::lock_guard<std::mutex> lock(gBoxLock);
+    EXPECT_TRUE(WIFSIGNALED(gChildStatus) && WTERMSIG(gChildStatus) == SIGKILL) << gChildStatus;
+  }
+  EXPECT_TRUE(gSeen.empty());
+  LookAtQueue();
+  EXPECT_EQ(gSeen, std::vector<DWORD>{CTRL_SHUTDOWN_EVENT});
+
+  EXPECT_EQ(MessageBoxA(nullptr, "Out of memory", "Game", MB_OK), IDOK);
+  EXPECT_EQ(gShown, 1);
+  EXPECT_EQ(TestControl::MessageBoxes().size(), 2u);  // recorded all the same
+}
+
+// A box on the handlers' own thread (the game's last words, after its loop): the request is
+// taken as the box goes, before the box returns, for each signal.
+TEST_F(BoxTest, ABoxOnTheHandlersThreadTakesTheRequestAsItGoes) {
+  TestControl::SetMessageBoxShower(&ChildBox);
+  struct Case {
+    int signal;
+    DWORD type;
+  };
+  for (Case c : {Case{SIGTERM, CTRL_SHUTDOWN_EVENT}, Case{SIGINT, CTRL_C_EVENT}, Case{SIGHUP, CTRL_CLOSE_EVENT}}) {
+    // The handlers added anew: the program is not ending yet.
+    ASSERT_TRUE(SetConsoleCtrlHandler(&Take, FALSE));
+    ASSERT_TRUE(SetConsoleCtrlHandler(&Take, TRUE));
+    gSeen.clear();
+    int shown = gShown;
+    std::thread sender([&] {
+      if (!WaitForShown(shown + 1)) return;
+      kill(getpid(), c.signal);
+      EXPECT_TRUE(BoxEnded()) << "the box waited on";
+    });
+    EXPECT_EQ(MessageBoxA(nullptr, "Out of memory", "Game", MB_YESNO | MB_DEFBUTTON2), IDNO) << c.signal;
+    sender.join();
+    EXPECT_EQ(gSeen, std::vector<DWORD>{c.type});
+  }
+}
+
+// A box in the process itself cannot be ended: after a moment's grace its caller goes on without
+// it (the box goes with the process), with the box's default answer.
+TEST_F(BoxTest, ABoxThatCannotBeEndedIsLeftBehind) {
+  TestControl::SetMessageBoxShower(&BoxInTheProcess);
+  auto answer = std::async(std::launch::async, [] { return MessageBoxA(nullptr, "Failed", "Engine", MB_OK); });
+  ASSERT_TRUE(WaitForShown(1));
+  ASSERT_EQ(raise(SIGTERM), 0);
+  EXPECT_EQ(answer.wait_for(std::chrono::milliseconds(GuardMs(30000))), std::future_status::ready);
+  EXPECT_EQ(answer.get(), IDOK);
+  {
+    std::lock_guard<std::mutex> lock(gBoxLock);
+    gReleased = true;
+    gBoxChanged.notify_all();
+  }
+  LookAtQueue();
+  EXPECT_EQ(gSeen, std::vector<DWORD>{CTRL_SHUTDOWN_EVENT});
+}
+
+// Without a request to end, the person's answer is the box's.
+TEST_F(BoxTest, TheBoxAnswersAsThePersonDid) {
+  TestControl::SetMessageBoxShower([](const char*, const char*) { return (int)IDCANCEL; });
+  EXPECT_EQ(MessageBoxA(nullptr, "Go on?", "Game", MB_OKCANCEL), IDCANCEL);
+  TestControl::SetMessageBoxShower(&BoxInTheProcess);
+  {
+    std::lock_guard<std::mutex> lock(gBoxLock);
+    gReleased = true;
+  }
+  EXPECT_EQ(MessageBoxA(nullptr, "Again?", "Game", MB_RETRYCANCEL), IDRETRY);
+  EXPECT_TRUE(gSeen.empty());
+}
+
+// Short of memory (every allocation of the calling thread failing), a box is still said and
+// answered, never thrown through: shown to the person on the calling thread when it cannot have
+// one of its own, and left unshown where a script drives the program (a harness's script, named
+// by a path too long for a short string).
+TEST_F(BoxTest, ABoxShortOfMemoryIsStillShownAndAnswered) {
+  TestControl::SetMessageBoxShower([](const char*, const char*) {
+    Shown();
+    return (int)IDCANCEL;
+  });
+  int answer = 0;
+  {
+    FailingNew::Scope out;
+    answer = MessageBoxA(nullptr, "Out of memory", "Game", MB_OKCANCEL | MB_DEFBUTTON1);
+  }
+  EXPECT_EQ(answer, IDCANCEL);
+  EXPECT_EQ(gShown, 1);
+  TestControl::SetMessageBoxShower(nullptr);
+  setenv("ORVELLA_HARNESS_SCRIPT", "/a/folder/of/the/harness/with/its/script.txt", 1);
+  {
+    FailingNew::Scope out;
+    answer = MessageBoxA(nullptr, "Out of memory", "Game", MB_OK);
+  }
+  unsetenv("ORVELLA_HARNESS_SCRIPT");
+  EXPECT_EQ(answer, IDOK);
+}
+
+// The adapters are read short of memory as anywhere else (each of the reading's allocations
+// failing in turn): an answer, or memory's exception for the caller to end in order, never the
+// program ended on the spot.
+TEST(AdaptersTest, ShortOfMemoryTheAdaptersAnswerOrThrow) {
+  ULONG whole = 0;
+  DWORD answer = GetAdaptersInfo(nullptr, &whole);
+  for (int allowed = 0; allowed < 200; allowed++) {
+    ULONG size = 0;
+    DWORD got = 0;
+    bool threw = false;
+    {
+      FailingNew::Scope out(allowed);
+      try {
+        got = GetAdaptersInfo(nullptr, &size);
+      } catch (const std::bad_alloc&) {
+        threw = true;
+      }
+    }
+    if (!threw) {
+      EXPECT_EQ(got, answer) << allowed;
+      break;
+    }
+  }
+}
+
+}  // namespace
