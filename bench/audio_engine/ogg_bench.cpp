@@ -6,7 +6,6 @@
 // alone, too small to tell from decoding's: a read at the stream's end, through the reader
 // (BM_OggReaderReadAtTheEnd) and straight from libvorbisfile (BM_VorbisfileReadAtTheEnd).
 #include <benchmark/benchmark.h>
-#include <vorbis/vorbisfile.h>
 
 #include <algorithm>
 #include <chrono>
@@ -14,20 +13,13 @@
 #include <vector>
 
 #include "audio_engine/ogg_reader.h"
-#include "tools/tonegen/tone.h"
+#include "bench/vorbis_reference.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-const std::vector<uint8_t>& ToneFile() {
-  static std::vector<uint8_t> bytes = [] {
-    ToneGen::ToneSpec spec;
-    spec.frames = 3 * 44100;
-    return ToneGen::MakeOggTone(spec);
-  }();
-  return bytes;
-}
+using VorbisReference::ToneFile;
 
 // The file's bytes as the engine's readers give them.
 class BytesReader : public Tarn::cIReader, public Tarn::cISeek {
@@ -57,17 +49,6 @@ class BytesReader : public Tarn::cIReader, public Tarn::cISeek {
   size_t mAt = 0;
 };
 
-struct Memory {
-  size_t at = 0;
-};
-size_t MemoryRead(void* out, size_t size, size_t count, void* m) {
-  Memory* memory = (Memory*)m;
-  size_t n = std::min(size * count, ToneFile().size() - memory->at) / size;
-  std::memcpy(out, ToneFile().data() + memory->at, n * size);
-  memory->at += n * size;
-  return n;
-}
-
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 void BM_OggReaderBeside(benchmark::State& state) {
@@ -77,24 +58,7 @@ void BM_OggReaderBeside(benchmark::State& state) {
   int64_t reads = 0;
   for (auto _ : state) {
     auto t0 = Clock::now();
-    {
-      Memory memory;
-      OggVorbis_File file;
-      ov_open_callbacks(&memory, &file, nullptr, 0, ov_callbacks{&MemoryRead, nullptr, nullptr, nullptr});
-      int link = 0;
-      for (;;) {
-        // Filled whole, as the engine's reader fills a request.
-        uint32_t done = 0;
-        while (done < block) {
-          long n = ov_read(&file, buffer.data() + done, (int)(block - done), 0, 2, 1, &link);
-          if (n <= 0) break;
-          done += (uint32_t)n;
-        }
-        benchmark::DoNotOptimize(buffer.data());
-        if (done < block) break;
-      }
-      ov_clear(&file);
-    }
+    VorbisReference::DecodeInRequests(buffer);
     auto t1 = Clock::now();
     {
       BytesReader bytes;
@@ -121,14 +85,9 @@ BENCHMARK(BM_OggReaderBeside)->Arg(3528)->Arg(8820)->Unit(benchmark::kMillisecon
 
 void BM_VorbisfileReadAtTheEnd(benchmark::State& state) {
   std::vector<char> buffer(3528);
-  Memory memory;
-  OggVorbis_File file;
-  ov_open_callbacks(&memory, &file, nullptr, 0, ov_callbacks{&MemoryRead, nullptr, nullptr, nullptr});
-  int link = 0;
-  while (ov_read(&file, buffer.data(), (int)buffer.size(), 0, 2, 1, &link) > 0) {
-  }
-  for (auto _ : state) benchmark::DoNotOptimize(ov_read(&file, buffer.data(), (int)buffer.size(), 0, 2, 1, &link));
-  ov_clear(&file);
+  VorbisReference::Decoder decoder;
+  decoder.ToTheEnd(buffer);
+  for (auto _ : state) benchmark::DoNotOptimize(decoder.Read(buffer.data(), buffer.size()));
 }
 BENCHMARK(BM_VorbisfileReadAtTheEnd);
 

@@ -35,6 +35,30 @@ constexpr int kCurveStatus[] = {30, 538, 416, 578};
 constexpr int kSignText[] = {410, 328};
 constexpr int kSignCount[] = {236, 290, 420, 312}, kSignFullWord[] = {236, 382};
 
+// The run's log holds no script error.
+void ExpectNoScriptError(GameWorld& world) {
+  std::string log = world.Log();
+  for (const char* bad : {"#####", "Lua Error", "Lua error", "lua_resume ERROR"})
+    EXPECT_EQ(log.find(bad), std::string::npos) << log;
+}
+
+// The player's save, which holds each of `lines` whole.
+std::string ExpectSaved(GameWorld& world, std::initializer_list<const char*> lines) {
+  std::string save = ReadHostFile(world.GameFolder() + "/ada.quill3");
+  for (const char* line : lines)
+    EXPECT_NE(save.find(std::string("\n") + line + "\n"), std::string::npos) << line << "\n" << save;
+  return save;
+}
+
+// A new start's steps: the editor at `editor` opened from the menu, shown in `capture`, left.
+Steps StartAgainInto(const int editor[2], const std::string& capture) {
+  Steps again;
+  again.Wait(10).Click(kMenuEditors[0], kMenuEditors[1]).Wait(5);
+  again.Click(editor[0], editor[1]).Wait(10).Capture(capture);
+  again.Key(kEscape).Wait(5).Key(kEscape).Wait(10).Add("close").Wait(30);
+  return again;
+}
+
 // A press and release where the pointer is sent, without parking it.
 Steps& Press(Steps& s, int x, int y) {
   std::string at = std::to_string(x) + " " + std::to_string(y);
@@ -90,8 +114,7 @@ TEST(EditorsTest, TheCurveEditorAloneAndInAPortWritesTheSceneLine) {
   s.Key(kEscape).Wait(5).Key(kEscape).Wait(10).Add("close").Wait(30);
   HarnessRun run = world.Run(s.text);
   ASSERT_EQ(run.result.status, 0) << run.result.out << world.Log() << run.report;
-  std::string log = world.Log();
-  for (const char* bad : {"#####", "Lua Error", "lua_resume ERROR"}) EXPECT_EQ(log.find(bad), std::string::npos) << log;
+  ExpectNoScriptError(world);
 
   EXPECT_EQ(ReadHostFile(world.File("alone.txt")),
             "CreateSprite(, { image='ports/animations/walker', time=2000, motion='loop', layer=4, scaleFar=1.000, "
@@ -148,8 +171,7 @@ TEST(EditorsTest, TheSignAndTheRecipeDesignerAnswerTheirControls) {
   s.Key(kEscape).Wait(5).Key(kEscape).Wait(10).Add("close").Wait(30);
   HarnessRun run = world.Run(s.text);
   ASSERT_EQ(run.result.status, 0) << run.result.out << world.Log() << run.report;
-  std::string log = world.Log();
-  for (const char* bad : {"#####", "Lua Error", "lua_resume ERROR"}) EXPECT_EQ(log.find(bad), std::string::npos) << log;
+  ExpectNoScriptError(world);
 
   std::vector<uint32_t> sign = Frame(world.File("sign.png")), changed = Frame(world.File("sign_changed.png"));
   EXPECT_TRUE(Differs(sign, changed, 248, 108, 552, 232));
@@ -220,18 +242,12 @@ TEST(EditorsTest, TheSignKeepsItsWholeDesignAndItsLetteringInsideTheBorder) {
   s.Key(kEscape).Wait(5).Key(kEscape).Wait(10).Add("close").Wait(30);
   HarnessRun run = world.Run(s.text);
   ASSERT_EQ(run.result.status, 0) << run.result.out << world.Log() << run.report;
-  for (const char* bad : {"#####", "Lua Error", "lua_resume ERROR"})
-    EXPECT_EQ(world.Log().find(bad), std::string::npos) << world.Log();
-  std::string save = ReadHostFile(world.GameFolder() + "/ada.quill3");
-  for (const char* line : {"sign.background=s:bg3", "sign.font=s:title.mvec", "sign.text=s:Chokladfabrik",
-                           "sign.textSize=n:115", "sign.logo=s:logo1", "sign.logoA=n:100"})
-    EXPECT_NE(save.find(std::string("\n") + line + "\n"), std::string::npos) << line << "\n" << save;
+  ExpectNoScriptError(world);
+  std::string save = ExpectSaved(world, {"sign.background=s:bg3", "sign.font=s:title.mvec", "sign.text=s:Chokladfabrik",
+                                     "sign.textSize=n:115", "sign.logo=s:logo1", "sign.logoA=n:100"});
 
   // A new start: the sign as it was left.
-  Steps again;
-  again.Wait(10).Click(kMenuEditors[0], kMenuEditors[1]).Wait(5);
-  again.Click(kSign[0], kSign[1]).Wait(10).Capture(world.File("after_start.png"));
-  again.Key(kEscape).Wait(5).Key(kEscape).Wait(10).Add("close").Wait(30);
+  Steps again = StartAgainInto(kSign, world.File("after_start.png"));
   HarnessRun second = world.Run(again.text);
   ASSERT_EQ(second.result.status, 0) << second.result.out << world.Log() << second.report;
 
@@ -307,17 +323,11 @@ TEST(EditorsTest, TheRecipeKeepsWhatTheShuffleSettledOn) {
   s.Key(kEscape).Wait(5).Key(kEscape).Wait(10).Add("close").Wait(30);
   HarnessRun run = world.Run(s.text);
   ASSERT_EQ(run.result.status, 0) << run.result.out << world.Log() << run.report;
-  for (const char* bad : {"#####", "Lua Error", "Lua error", "lua_resume ERROR"})
-    EXPECT_EQ(world.Log().find(bad), std::string::npos) << world.Log();
-  std::string save = ReadHostFile(world.GameFolder() + "/ada.quill3");
-  for (const char* line : {"recipe.type=s:beverage", "recipe.mirrored=b:true"})
-    EXPECT_NE(save.find(std::string("\n") + line + "\n"), std::string::npos) << line << "\n" << save;
+  ExpectNoScriptError(world);
+  std::string save = ExpectSaved(world, {"recipe.type=s:beverage", "recipe.mirrored=b:true"});
 
   // A new start: the drink as it was left.
-  Steps again;
-  again.Wait(10).Click(kMenuEditors[0], kMenuEditors[1]).Wait(5);
-  again.Click(kRecipe[0], kRecipe[1]).Wait(10).Capture(world.File("drink_start.png"));
-  again.Key(kEscape).Wait(5).Key(kEscape).Wait(10).Add("close").Wait(30);
+  Steps again = StartAgainInto(kRecipe, world.File("drink_start.png"));
   HarnessRun second = world.Run(again.text);
   ASSERT_EQ(second.result.status, 0) << second.result.out << world.Log() << second.report;
 

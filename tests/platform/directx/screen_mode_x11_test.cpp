@@ -14,16 +14,13 @@
 #include "platform/directx/ddraw.h"
 #include "platform/win32/win32.h"
 #include "tests/e2e/real_screen.h"
+#include "tests/platform/x_window.h"
 
 namespace {
 
 using realscreen::Poll;
 using realscreen::XScreen;
-
-void Pump() {
-  MSG m;
-  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
-}
+using xwindow::Pump;
 
 // The window's _NET_WM_STATE as xprop prints it.
 std::string State(const XScreen& screen, const std::string& id) { return screen.Run("xprop -id " + id + " _NET_WM_STATE"); }
@@ -44,23 +41,9 @@ TEST(ScreenModeX11Test, FullScreenLeftAfterTheWindowManagerEndedDropsItsState) {
   if (!realscreen::HaveTools(true)) GTEST_SKIP() << "needs Xvfb, openbox, xdotool and xwd (scripts/setup)";
   XScreen screen(1280, 720, true);
   ASSERT_TRUE(screen.Ready()) << screen.Log();
-  // This process's SDL on that screen: it starts with the first window.
-  unsetenv("SDL_VIDEODRIVER");
-  setenv("DISPLAY", screen.Display().c_str(), 1);
-
-  WNDCLASSA wc{};
-  wc.lpfnWndProc = DefWindowProcA;
-  wc.lpszClassName = "screen_mode_x11_test";
-  ASSERT_NE(RegisterClassA(&wc), 0);
-  HWND window = CreateWindowExA(WS_EX_APPWINDOW, "screen_mode_x11_test", "screen_mode_x11_test",
-                                WS_POPUP | WS_VISIBLE, 100, 100, 480, 360, nullptr, nullptr, nullptr, nullptr);
-  ASSERT_NE(window, nullptr);
   std::string id;
-  ASSERT_TRUE(Poll([&] {
-    Pump();
-    std::istringstream(screen.Run("xdotool search --onlyvisible --name '^screen_mode_x11_test$'")) >> id;
-    return !id.empty();
-  }, 50)) << screen.Log();
+  HWND window = xwindow::Open(screen, "screen_mode_x11_test", DefWindowProcA, &id);
+  ASSERT_NE(window, nullptr) << screen.Log();
 
   IDirectDraw7* dd = nullptr;
   ASSERT_EQ(DirectDrawCreateEx(nullptr, reinterpret_cast<LPVOID*>(&dd), IID_IDirectDraw7, nullptr), DD_OK);

@@ -10,11 +10,13 @@
 
 #include "platform/win32/win32.h"
 #include "tests/e2e/real_screen.h"
+#include "tests/platform/x_window.h"
 
 namespace {
 
 using realscreen::Poll;
 using realscreen::XScreen;
+using xwindow::Pump;
 
 std::vector<MSG> gButtons;  // the button messages the window was sent, in order
 
@@ -25,32 +27,13 @@ LRESULT CALLBACK ButtonsProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
   return DefWindowProcA(h, message, wParam, lParam);
 }
 
-void Pump() {
-  MSG m;
-  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
-}
-
 TEST(SdlBackendX11Test, ButtonsPastTheMessagesOnesAreNone) {
   if (!realscreen::HaveTools(false)) GTEST_SKIP() << "needs Xvfb, xdotool and xwd (scripts/setup)";
   XScreen screen(1280, 720, false);
   ASSERT_TRUE(screen.Ready()) << screen.Log();
-  // This process's SDL on that screen: it starts with the first window.
-  unsetenv("SDL_VIDEODRIVER");
-  setenv("DISPLAY", screen.Display().c_str(), 1);
-
-  WNDCLASSA wc{};
-  wc.lpfnWndProc = ButtonsProc;
-  wc.lpszClassName = "sdl_backend_x11_test";
-  ASSERT_NE(RegisterClassA(&wc), 0);
-  HWND window = CreateWindowExA(WS_EX_APPWINDOW, "sdl_backend_x11_test", "sdl_backend_x11_test",
-                                WS_POPUP | WS_VISIBLE, 100, 100, 480, 360, nullptr, nullptr, nullptr, nullptr);
-  ASSERT_NE(window, nullptr);
   std::string id;
-  ASSERT_TRUE(Poll([&] {
-    Pump();
-    std::istringstream(screen.Run("xdotool search --onlyvisible --name '^sdl_backend_x11_test$'")) >> id;
-    return !id.empty();
-  }, 50)) << screen.Log();
+  HWND window = xwindow::Open(screen, "sdl_backend_x11_test", ButtonsProc, &id);
+  ASSERT_NE(window, nullptr) << screen.Log();
   screen.Run("xdotool mousemove --window " + id + " 40 30");
 
   // X's button numbers (8 and 9 are the X buttons, 4 to 7 the wheel's); each click is followed by

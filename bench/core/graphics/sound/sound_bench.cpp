@@ -6,11 +6,11 @@
 // manual device, half a refill each.
 #include <chrono>
 #include <benchmark/benchmark.h>
-#include <vorbis/vorbisfile.h>
 
 #include <cstring>
 #include <vector>
 
+#include "bench/vorbis_reference.h"
 #include "core/base/memory_file.h"
 #include "core/graphics/sound/ogg_data_source.h"
 #include "core/graphics/sound/sound.h"
@@ -18,52 +18,14 @@
 #include "core/graphics/sound/sound_instance.h"
 #include "core/graphics/sound/sound_manager.h"
 #include "platform/dsound/dsound_test_control.h"
-#include "tools/tonegen/tone.h"
 
 namespace {
 
-const std::vector<uint8_t>& ToneFile() {
-  static std::vector<uint8_t> bytes = [] {
-    ToneGen::ToneSpec spec;
-    spec.frames = 3 * 44100;
-    return ToneGen::MakeOggTone(spec);
-  }();
-  return bytes;
-}
-
-struct Memory {
-  const std::vector<uint8_t>* bytes;
-  size_t at = 0;
-};
-size_t Read(void* out, size_t size, size_t count, void* m) {
-  Memory* memory = (Memory*)m;
-  size_t n = std::min(size * count, memory->bytes->size() - memory->at) / size;
-  std::memcpy(out, memory->bytes->data() + memory->at, n * size);
-  memory->at += n * size;
-  return n;
-}
+using VorbisReference::ToneFile;
 
 void BM_VorbisfileDirect(benchmark::State& state) {
   std::vector<char> buffer(176400);
-  for (auto _ : state) {
-    Memory memory{&ToneFile()};
-    OggVorbis_File file;
-    ov_open_callbacks(&memory, &file, nullptr, 0, ov_callbacks{&Read, nullptr, nullptr, nullptr});
-    int link;
-    size_t total = 0;
-    for (;;) {
-      size_t done = 0;
-      while (done < buffer.size()) {
-        long n = ov_read(&file, buffer.data() + done, (int)(buffer.size() - done), 0, 2, 1, &link);
-        if (n <= 0) break;
-        done += (size_t)n;
-      }
-      total += done;
-      if (done < buffer.size()) break;
-    }
-    ov_clear(&file);
-    benchmark::DoNotOptimize(total);
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(VorbisReference::DecodeInRequests(buffer));
   state.SetBytesProcessed(state.iterations() * 3 * 176400);
 }
 BENCHMARK(BM_VorbisfileDirect)->Unit(benchmark::kMillisecond);
@@ -94,23 +56,7 @@ void BM_OggDataSourceBeside(benchmark::State& state) {
   int64_t reads = 0;
   for (auto _ : state) {
     auto t0 = Clock::now();
-    {
-      Memory memory{&ToneFile()};
-      OggVorbis_File file;
-      ov_open_callbacks(&memory, &file, nullptr, 0, ov_callbacks{&Read, nullptr, nullptr, nullptr});
-      int link;
-      for (;;) {
-        int done = 0;
-        while (done < block) {
-          long n = ov_read(&file, buffer.data() + done, block - done, 0, 2, 1, &link);
-          if (n <= 0) break;
-          done += (int)n;
-        }
-        benchmark::DoNotOptimize(buffer.data());
-        if (done < block) break;
-      }
-      ov_clear(&file);
-    }
+    VorbisReference::DecodeInRequests(buffer);
     auto t1 = Clock::now();
     {
       TOggDataSource ogg;
@@ -132,14 +78,9 @@ BENCHMARK(BM_OggDataSourceBeside)->Arg(3528)->Arg(8820)->Unit(benchmark::kMillis
 
 void BM_VorbisfileReadAtTheEnd(benchmark::State& state) {
   std::vector<char> buffer(3528);
-  Memory memory{&ToneFile()};
-  OggVorbis_File file;
-  ov_open_callbacks(&memory, &file, nullptr, 0, ov_callbacks{&Read, nullptr, nullptr, nullptr});
-  int link = 0;
-  while (ov_read(&file, buffer.data(), (int)buffer.size(), 0, 2, 1, &link) > 0) {
-  }
-  for (auto _ : state) benchmark::DoNotOptimize(ov_read(&file, buffer.data(), (int)buffer.size(), 0, 2, 1, &link));
-  ov_clear(&file);
+  VorbisReference::Decoder decoder;
+  decoder.ToTheEnd(buffer);
+  for (auto _ : state) benchmark::DoNotOptimize(decoder.Read(buffer.data(), buffer.size()));
 }
 BENCHMARK(BM_VorbisfileReadAtTheEnd);
 
