@@ -5,13 +5,17 @@
 #include "core/base/win32/platform_impl.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "core/base/game_state.h"
 #include "core/base/platform_services.h"
 #include "tests/core/base/win32/platform_fixture.h"
+#include "platform/win32/heap.h"
 #include "tests/support/failing_new.h"
+#include "tests/support/guard.h"
 #include "tests/support/host_file.h"
 
 namespace {
@@ -459,6 +463,43 @@ TEST_F(SettingTest, VSyncReachesTheDisplayHandler) {
     EXPECT_EQ(seen, (std::vector<bool>{true}));
   });
   SetRendererFactory(nullptr);
+}
+
+// A display whose first cursor move, made on the mouse thread, leaves that thread no memory.
+struct StarvingDisplay : TPlatformDisplay {
+  std::atomic<bool> starved{false};
+  void MoveMouseCursor(int& x, int& y) override {
+    x = y = -1;
+    if (!starved.exchange(true)) FailingNew::FailAfter(0);
+  }
+};
+struct StarvingRenderer : TPlatformRenderer {
+  StarvingDisplay* display;
+  explicit StarvingRenderer(StarvingDisplay* d) : display(d) {}
+  TPlatformDisplay* GetDisplay() override { return display; }
+};
+
+// The mouse thread short of memory ends alone and says so in the log: the game does without it
+// (the main thread draws the cursor with each frame), so it is no shortage that ends the game.
+TEST_F(PumpTest, TheMouseThreadShortOfMemoryEndsAloneAndTheGamePlaysOn) {
+  StarvingDisplay display;
+  SetRendererFactory([&] { return new StarvingRenderer(&display); });
+  RunPlatform("", [&](TPlatform* p) {
+    std::string log = std::string(TGameState::GetInstance()->GetState("userdatadir").c_str()) + "/logfile.txt";
+    p->GetRenderer();
+    const char* kLine = "Out of memory in the mouse thread: it ends, and the cursor moves with the game's frames";
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(GuardMs(10000));
+    while (ReadHostFile(log).find(kLine) == std::string::npos && std::chrono::steady_clock::now() < deadline)
+      Sleep(5);
+    EXPECT_TRUE(display.starved.load());
+    EXPECT_NE(ReadHostFile(log).find(kLine), std::string::npos) << ReadHostFile(log);
+    EXPECT_FALSE(Win32IsOutOfMemory());
+    Drain(p);
+    PostMessageA(p->GetMainWindow(), WM_LBUTTONDOWN, 0, MAKELPARAM(5, 5));
+    EXPECT_EQ(Next(p).type, kEventLeftDown);
+  });
+  SetRendererFactory(nullptr);
+  Win32ForgetOutOfMemory();
 }
 
 // The mouse thread stops, and is waited for, with no room for anything (the platform's end short
