@@ -6,8 +6,10 @@
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "tools/tonegen/tone.h"
@@ -74,6 +76,40 @@ inline size_t DecodeInRequests(std::vector<char>& buffer) {
     total += done;
     if (done < buffer.size()) return total;
   }
+}
+
+// Times the reference and `decodeWhole` (the reader measured, decoding the whole tone in requests
+// of `buffer`'s size and answering how many reads it made) one after the other in each iteration.
+// The counters: "vorbisfile_ms", "<reader>_ms", their "ratio", and "per_read_ns", what the reader
+// adds to each of its reads.
+template <class DecodeWhole>
+void TimeBeside(benchmark::State& state, std::vector<char>& buffer, const std::string& reader, DecodeWhole decodeWhole) {
+  using Clock = std::chrono::steady_clock;
+  auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
+  double direct = 0.0, measured = 0.0;
+  int64_t reads = 0;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    DecodeInRequests(buffer);
+    auto t1 = Clock::now();
+    reads += decodeWhole();
+    auto t2 = Clock::now();
+    direct += seconds(t1 - t0);
+    measured += seconds(t2 - t1);
+  }
+  state.counters["vorbisfile_ms"] = direct * 1000.0 / (double)state.iterations();
+  state.counters[reader + "_ms"] = measured * 1000.0 / (double)state.iterations();
+  state.counters["ratio"] = measured / direct;
+  state.counters["per_read_ns"] = (measured - direct) * 1e9 / (double)reads;
+}
+
+// A read at the stream's end straight from libvorbisfile: a read's fixed cost, which decoding's
+// own hides.
+inline void ReadAtTheEnd(benchmark::State& state) {
+  std::vector<char> buffer(3528);
+  Decoder decoder;
+  decoder.ToTheEnd(buffer);
+  for (auto _ : state) benchmark::DoNotOptimize(decoder.Read(buffer.data(), buffer.size()));
 }
 
 }  // namespace VorbisReference

@@ -8,7 +8,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -16,8 +15,6 @@
 #include "bench/vorbis_reference.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 using VorbisReference::ToneFile;
 
@@ -49,47 +46,26 @@ class BytesReader : public Tarn::cIReader, public Tarn::cISeek {
   size_t mAt = 0;
 };
 
-double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
 void BM_OggReaderBeside(benchmark::State& state) {
   const uint32_t block = (uint32_t)state.range(0);
   std::vector<char> buffer(block);
-  double direct = 0.0, reader = 0.0;
-  int64_t reads = 0;
-  for (auto _ : state) {
-    auto t0 = Clock::now();
-    VorbisReference::DecodeInRequests(buffer);
-    auto t1 = Clock::now();
-    {
-      BytesReader bytes;
-      Tarn::cOggReader ogg(&bytes, false);
-      ogg.Open();
-      for (;;) {
-        uint32_t got = 0;
-        ogg.Read(buffer.data(), block, &got);
-        benchmark::DoNotOptimize(buffer.data());
-        reads++;
-        if (got < block) break;
-      }
+  VorbisReference::TimeBeside(state, buffer, "reader", [&] {
+    int64_t reads = 0;
+    BytesReader bytes;
+    Tarn::cOggReader ogg(&bytes, false);
+    ogg.Open();
+    for (;;) {
+      uint32_t got = 0;
+      ogg.Read(buffer.data(), block, &got);
+      benchmark::DoNotOptimize(buffer.data());
+      reads++;
+      if (got < block) return reads;
     }
-    auto t2 = Clock::now();
-    direct += Seconds(t1 - t0);
-    reader += Seconds(t2 - t1);
-  }
-  state.counters["vorbisfile_ms"] = direct * 1000.0 / (double)state.iterations();
-  state.counters["reader_ms"] = reader * 1000.0 / (double)state.iterations();
-  state.counters["ratio"] = reader / direct;
-  state.counters["per_read_ns"] = (reader - direct) * 1e9 / (double)reads;
+  });
 }
 BENCHMARK(BM_OggReaderBeside)->Arg(3528)->Arg(8820)->Unit(benchmark::kMillisecond);
 
-void BM_VorbisfileReadAtTheEnd(benchmark::State& state) {
-  std::vector<char> buffer(3528);
-  VorbisReference::Decoder decoder;
-  decoder.ToTheEnd(buffer);
-  for (auto _ : state) benchmark::DoNotOptimize(decoder.Read(buffer.data(), buffer.size()));
-}
-BENCHMARK(BM_VorbisfileReadAtTheEnd);
+BENCHMARK(VorbisReference::ReadAtTheEnd)->Name("BM_VorbisfileReadAtTheEnd");
 
 void BM_OggReaderReadAtTheEnd(benchmark::State& state) {
   std::vector<char> buffer(3528);

@@ -58,16 +58,24 @@ TPlatform::TPlatform(TPlatformImpl* impl) {
   } catch (...) {
     // Not made (memory ran out): nothing global points at it, and the implementation stays its
     // maker's to end.
-    gInstance = nullptr;
-    SetPlatformTimeSource(nullptr);
-    TGameState::Destroy();
-    SetSettingListener(nullptr);
-    ClearSettingsForTest();
-    ClearFileMap();
-    delete mOwnTasks;
-    mOwnTasks = nullptr;
+    Unregister();
+    ClearOwnState();
     throw;
   }
+}
+
+void TPlatform::Unregister() {
+  gInstance = nullptr;
+  SetPlatformTimeSource(nullptr);
+  TGameState::Destroy();
+}
+
+void TPlatform::ClearOwnState() {
+  SetSettingListener(nullptr);
+  ClearSettingsForTest();
+  ClearFileMap();
+  delete mOwnTasks;
+  mOwnTasks = nullptr;
 }
 
 void TPlatform::Start() {
@@ -106,19 +114,13 @@ TPlatform::~TPlatform() {
   mImpl->DeleteShapeRasteriser();
   RunPlatformShutdownHooks();
   mImpl->DestroyRenderer();
-  gInstance = nullptr;
-  SetPlatformTimeSource(nullptr);
-  TGameState::Destroy();
+  Unregister();
   mImpl->DeleteStringTable();
   mImpl->DeleteAssetManager();
   mImpl->Shutdown();
   delete mImpl;
   mImpl = nullptr;
-  SetSettingListener(nullptr);
-  ClearSettingsForTest();
-  ClearFileMap();
-  delete mOwnTasks;
-  mOwnTasks = nullptr;
+  ClearOwnState();
 }
 
 void TPlatform::GetEvent(TPlatformEvent* event) { mImpl->GetEvent(event); }

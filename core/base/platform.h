@@ -133,6 +133,10 @@ class TPlatform {
  private:
   // The start-up steps after the platform is registered; a step that throws leaves no trace.
   void Start();
+  // Nothing global points at the platform any more: the instance, the time source, the game state.
+  void Unregister();
+  // The settings with their listener, the file map and the platform's own task list cleared.
+  void ClearOwnState();
 
   TPlatformImpl* mImpl = nullptr;
   TTaskList* mOwnTasks = nullptr;

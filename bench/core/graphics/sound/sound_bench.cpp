@@ -4,7 +4,6 @@
 // the source adds to each read), a read at the stream's end (the fixed cost of a read, which
 // decoding's own cost hides) through the source and straight from vorbisfile, and one service pass of the stream thread with 32 streams on the
 // manual device, half a refill each.
-#include <chrono>
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -44,45 +43,24 @@ void BM_OggDataSource(benchmark::State& state) {
 }
 BENCHMARK(BM_OggDataSource)->Unit(benchmark::kMillisecond);
 
-double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
 // Both in reads of the argument's size, one after the other in each iteration.
 void BM_OggDataSourceBeside(benchmark::State& state) {
-  using Clock = std::chrono::steady_clock;
   RegisterMemoryFile(TStr("bench.ogg"), ToneFile().data(), (uint32_t)ToneFile().size());
   const int block = (int)state.range(0);
   std::vector<char> buffer((size_t)block);
-  double direct = 0.0, source = 0.0;
-  int64_t reads = 0;
-  for (auto _ : state) {
-    auto t0 = Clock::now();
-    VorbisReference::DecodeInRequests(buffer);
-    auto t1 = Clock::now();
-    {
-      TOggDataSource ogg;
-      ogg.Open(TStr("bench.ogg"), false);
-      uint64_t at = 0;
-      for (int got; (got = ogg.Read(buffer.data(), at, block)) > 0; reads++) at += (uint64_t)got;
-      benchmark::DoNotOptimize(at);
-    }
-    auto t2 = Clock::now();
-    direct += Seconds(t1 - t0);
-    source += Seconds(t2 - t1);
-  }
-  state.counters["vorbisfile_ms"] = direct * 1000.0 / (double)state.iterations();
-  state.counters["source_ms"] = source * 1000.0 / (double)state.iterations();
-  state.counters["ratio"] = source / direct;
-  state.counters["per_read_ns"] = (source - direct) * 1e9 / (double)reads;
+  VorbisReference::TimeBeside(state, buffer, "source", [&] {
+    int64_t reads = 0;
+    TOggDataSource ogg;
+    ogg.Open(TStr("bench.ogg"), false);
+    uint64_t at = 0;
+    for (int got; (got = ogg.Read(buffer.data(), at, block)) > 0; reads++) at += (uint64_t)got;
+    benchmark::DoNotOptimize(at);
+    return reads;
+  });
 }
 BENCHMARK(BM_OggDataSourceBeside)->Arg(3528)->Arg(8820)->Unit(benchmark::kMillisecond);
 
-void BM_VorbisfileReadAtTheEnd(benchmark::State& state) {
-  std::vector<char> buffer(3528);
-  VorbisReference::Decoder decoder;
-  decoder.ToTheEnd(buffer);
-  for (auto _ : state) benchmark::DoNotOptimize(decoder.Read(buffer.data(), buffer.size()));
-}
-BENCHMARK(BM_VorbisfileReadAtTheEnd);
+BENCHMARK(VorbisReference::ReadAtTheEnd)->Name("BM_VorbisfileReadAtTheEnd");
 
 void BM_OggDataSourceReadAtTheEnd(benchmark::State& state) {
   RegisterMemoryFile(TStr("bench.ogg"), ToneFile().data(), (uint32_t)ToneFile().size());

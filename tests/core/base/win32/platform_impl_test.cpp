@@ -299,9 +299,10 @@ struct SwitchDisplay : TPlatformDisplay {
     return succeeds;
   }
 };
-struct SwitchRenderer : TPlatformRenderer {
-  SwitchDisplay* display;
-  explicit SwitchRenderer(SwitchDisplay* d) : display(d) {}
+// A renderer over a display the test keeps.
+struct RendererOver : TPlatformRenderer {
+  TPlatformDisplay* display;
+  explicit RendererOver(TPlatformDisplay* d) : display(d) {}
   TPlatformDisplay* GetDisplay() override { return display; }
 };
 
@@ -310,7 +311,7 @@ struct SwitchRenderer : TPlatformRenderer {
 // a refused switch moved nothing.
 TEST_F(PumpTest, PressFilterDropsPressesWithin400msOfADisplaySwitch) {
   SwitchDisplay display;
-  SetRendererFactory([&] { return new SwitchRenderer(&display); });
+  SetRendererFactory([&] { return new RendererOver(&display); });
   const struct {
     const char* name;
     bool altEnter, succeeds;
@@ -473,17 +474,12 @@ struct StarvingDisplay : TPlatformDisplay {
     if (!starved.exchange(true)) FailingNew::FailAfter(0);
   }
 };
-struct StarvingRenderer : TPlatformRenderer {
-  StarvingDisplay* display;
-  explicit StarvingRenderer(StarvingDisplay* d) : display(d) {}
-  TPlatformDisplay* GetDisplay() override { return display; }
-};
 
 // The mouse thread short of memory ends alone and says so in the log: the game does without it
 // (the main thread draws the cursor with each frame), so it is no shortage that ends the game.
 TEST_F(PumpTest, TheMouseThreadShortOfMemoryEndsAloneAndTheGamePlaysOn) {
   StarvingDisplay display;
-  SetRendererFactory([&] { return new StarvingRenderer(&display); });
+  SetRendererFactory([&] { return new RendererOver(&display); });
   RunPlatform("", [&](TPlatform* p) {
     std::string log = std::string(TGameState::GetInstance()->GetState("userdatadir").c_str()) + "/logfile.txt";
     p->GetRenderer();
