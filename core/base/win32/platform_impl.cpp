@@ -304,10 +304,10 @@ void TPlatformImpl::Shutdown() {
   mMouseThreadWake = nullptr;
   if (mMutex) CloseHandle(mMutex);
   mMutex = nullptr;
-  if (mMainWindow && mMainWindow != mHostWindow) {
-    SetWindowLongPtrA(mMainWindow, 0, 0);
-    DestroyWindow(mMainWindow);
-  }
+  // A host's window stays the host's, but no longer leads to this platform: a message it is sent
+  // later (another platform's window going away deactivates it) finds none.
+  if (mMainWindow) SetWindowLongPtrA(mMainWindow, 0, 0);
+  if (mMainWindow && mMainWindow != mHostWindow) DestroyWindow(mMainWindow);
   mMainWindow = nullptr;
   gHostMessageTarget = nullptr;
   delete mTaskList;

@@ -148,14 +148,21 @@ TEST_F(RunnerTest, AnInvalidHostHandleEndsTheProcessWithMinusOne) {
 }
 
 TEST_F(RunnerTest, TestModeHostIsTheMainWindowAndOurOwnChunksNeverComeBack) {
-  RunPlatform("--axtest -zylom", [](TPlatform* p) {
+  HWND host = nullptr;
+  RunPlatform("--axtest -zylom", [&](TPlatform* p) {
     EXPECT_EQ(p->GetHostWindow(), p->GetMainWindow());
     EXPECT_EQ(GetSetting("activex"), TStr("1"));
     TGameState* store = TGameState::GetInstance();
     store->SetState("pause", "1");  // the Zylom handler posts GamePause to the host
     Drain(p);
     EXPECT_EQ(store->GetState("windowmessage"), TStr());
+    host = p->GetMainWindow();
   });
+  // The window stays the host's, and leads to no ended platform: a message to it finds none.
+  ASSERT_TRUE(IsWindow(host));
+  EXPECT_EQ(GetWindowLongPtrA(host, 0), 0);
+  SendMessageA(host, WM_ACTIVATEAPP, FALSE, 0);
+  DestroyWindow(host);
 }
 
 TEST(OptionPairsTest, ValuesEndAtAmpersandOrBlankWhicheverComesFirst) {
