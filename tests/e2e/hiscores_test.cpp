@@ -8,6 +8,7 @@
 // tables and the waiting screen.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -362,8 +363,8 @@ TEST(HiscoresTest, AGamesLineShowsItAsItStandsAndGoesWithARename) {
 // The dialog starts with the player's own name when no score has gone under a name before, so
 // Send sends it at once; a name with letters beyond the single bytes the service takes is left
 // for the player to type (the field empty, Send off until then), and the dialog says which
-// letters the service takes, as it does when such a letter is typed (and refused), until a name
-// the service takes is typed.
+// letters, digits and signs the service takes, as it does when such a letter is typed (and
+// refused), until a name the service takes is typed.
 struct OwnNameCase {
   const char* name;
   const char* player;
@@ -378,6 +379,35 @@ const OwnNameCase kOwnNames[] = {{"Latin", "Ada", "", "Ada", false},
                                  {"AnAccentThenALetterTyped", "Ada", "\xc3\x85" "b", "Adab", false}};
 
 void PrintTo(const OwnNameCase& c, std::ostream* out) { *out << c.name; }
+
+// What the hint says, line by line as its text sets them: every sign the name field takes, after
+// the letters and digits, the single bytes of plain text.
+std::string LettersTaken() {
+  std::string text = "The score service takes only the letters A to Z and a to z without accents, the digits 0 to 9, "
+                     "spaces and these signs:\n";
+  for (char c = '!'; c <= '~'; c++)
+    if (!isalnum((unsigned char)c)) text += std::string(text.back() == '\n' ? "" : " ") + c;
+  return text;
+}
+
+// A label's text as the player reads it: its line breaks, its escaped characters as themselves
+// and its no-break spaces as spaces.
+std::string AsRead(std::string text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); i++) {
+    if (text.compare(i, 4, "<br>") == 0) {
+      out += '\n';
+      i += 3;
+    } else if (text.compare(i, 2, "\xc2\xa0") == 0) {
+      out += ' ';
+      i++;
+    } else {
+      if (text[i] == '\\' && i + 1 < text.size()) i++;
+      out += text[i];
+    }
+  }
+  return out;
+}
 
 class SubmitNameTest : public testing::TestWithParam<OwnNameCase> {};
 
@@ -394,6 +424,7 @@ TEST_P(SubmitNameTest, StartsWithThePlayersOwnName) {
   ClickAt(s, kSend).Wait(5);
   if (*c.typed) s.Type(c.typed).Wait(5);
   s.Locate("submittoserver", "submitletters").Capture(world.File("dialog.png"));
+  if (c.lettersSaid) s.Add("read submitletters");
   // Sent, the dialog closes and the table it qualified for shows (a dialog that sent nothing
   // ends the wait at once).
   if (c.sent) ClickAt(s, kDialogSend).Add("await window category submitcancel").Wait(20);
@@ -403,6 +434,9 @@ TEST_P(SubmitNameTest, StartsWithThePlayersOwnName) {
   EXPECT_EQ(Located(run.report), (std::vector<std::string>{c.sent ? "submittoserver" : "-submittoserver",
                                                           c.lettersSaid ? "submitletters" : "-submitletters"}))
       << run.report;
+  if (c.lettersSaid) {
+    EXPECT_EQ(AsRead(ReadText(run.report, "submitletters")), LettersTaken());
+  }
   EXPECT_EQ(server.SubmittedNames(), c.sent ? std::vector<std::string>{c.sent} : std::vector<std::string>{});
   EXPECT_EQ(world.Log().find("#####"), std::string::npos) << world.Log();
   if (!c.sent) ExpectGolden(Frame(world.File("dialog.png")), 800, 600, "tests/e2e/golden/hiscores_submit_letters.png");

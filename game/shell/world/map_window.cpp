@@ -4,6 +4,7 @@
 // the clouds (11).
 #include "game/shell/world/map_window.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/base/saturate.h"
@@ -27,6 +28,13 @@ namespace {
 MapWindow* gMap = nullptr;
 
 constexpr int32_t kHotHalf = 17;
+// A label starts (or ends) this far from its pin's spot at least, and this far clear of what is
+// drawn for the pin: its picture, and the ring of the port where the player is.
+constexpr float kLabelOffset = 10.0f;
+constexpr float kLabelGap = 3.0f;
+// The halo lies this far right of and below its label.
+constexpr float kHaloShift = 2.0f;
+constexpr const char* kRingPicture = "image/port_current";
 constexpr int32_t kLabelLayer = 3;
 constexpr int32_t kPinLayer = 2;
 constexpr int32_t kCloudLayer = 11;
@@ -52,6 +60,13 @@ const PinLook& LookFor(const TStr& state) {
   for (const PinLook& look : kPinLooks)
     if (state == look.state) return look;
   return kLockedLook;
+}
+
+// The ring round the pin of the port where the player is.
+std::shared_ptr<TSprite> CurrentRing(const TVec2& at) {
+  std::shared_ptr<TSprite> ring = TSprite::Create(0, TTexture::Get(kRingPicture, 0));
+  ring->SetPosition(at);
+  return ring;
 }
 
 std::shared_ptr<TTextSprite> PortLabel(const TStr& text, int alignment, const TColor& colour, int32_t layer) {
@@ -146,11 +161,7 @@ void MapWindow::BuildPortPins() {
   std::unique_ptr<TLuaTable> states = Field(player, "portsAvailable");
   TStr currentPort = player ? player->GetString("portName", TStr()) : TStr();
   if (ports) ForEachTableValue(*ports, [&](TLuaTable& port) { AddPortPin(port, states.get(), currentPort); });
-  if (mCurrentPin) {
-    std::shared_ptr<TSprite> ring = TSprite::Create(0, TTexture::Get("image/port_current", 0));
-    ring->SetPosition(mCurrentPin->GetPosition());
-    mBackground->AddChild(ring);
-  }
+  if (mCurrentPin) mBackground->AddChild(CurrentRing(mCurrentPin->GetPosition()));
 }
 
 void MapWindow::AddPortPin(TLuaTable& port, TLuaTable* states, const TStr& currentPort) {
@@ -172,7 +183,16 @@ void MapWindow::AddPortPin(TLuaTable& port, TLuaTable* states, const TStr& curre
   mPortPins.push_back({name, pin});
 
   bool left = mapX >= kLabelSwitchX || port.GetString("align", TStr()) == "left";
-  float labelX = left ? mapX - 10 : mapX + 10;
+  // Pictures larger than the spacing would reach under their labels' first or last letters.
+  TRect drawn = pin->GetRect(TDrawSpec());
+  if (name == currentPort) {
+    TRect ring = CurrentRing(pin->GetPosition())->GetRect(TDrawSpec());
+    if (!ring.IsEmpty()) drawn = drawn.IsEmpty() ? ring : drawn.Union(ring);
+  }
+  float labelX = left ? mapX - kLabelOffset : mapX + kLabelOffset;
+  if (!drawn.IsEmpty())
+    labelX = left ? std::min(labelX, (float)drawn.left - kLabelGap - kHaloShift)
+                  : std::max(labelX, (float)drawn.right + kLabelGap);
   int alignment = left ? 6 : 4;
   TStr text = FrameworkString(name);
   std::shared_ptr<TTextSprite> label = PortLabel(text, alignment, TColor(0, 0, 0, 1), kLabelLayer);
@@ -180,7 +200,7 @@ void MapWindow::AddPortPin(TLuaTable& port, TLuaTable* states, const TStr& curre
   // A text sprite's box hangs from its position: the box moves so that its aligned point (the
   // start or the end of the text, half-way down) is at the spot beside the pin.
   label->SetPosition(TVec2(labelX, mapY) - label->GetAnchor());
-  halo->SetPosition(TVec2(2, 2));
+  halo->SetPosition(TVec2(kHaloShift, kHaloShift));
   halo->SetAlpha(0.75f);
   label->AddChild(halo);
   mBackground->AddChild(label);

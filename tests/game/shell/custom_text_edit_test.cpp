@@ -299,6 +299,28 @@ TEST_F(CustomTextEditTest, TheOnRefusedFunctionRunsForEachCharacterTheFieldDidNo
   });
 }
 
+// A byte field in the game's body face, as the score dialog's name field: it takes every
+// character of plain text from the space to the tilde (letters, digits and signs, all of which
+// the face draws), the single bytes the score service takes, and refuses every other letter.
+TEST_F(CustomTextEditTest, AByteFieldInTheBodyFaceTakesPlainTextAndRefusesOtherLetters) {
+  RunPlatform("", [&](TPlatform* p) {
+    p->SetDisplayMode(800, 600, false);
+    Run("gRefused = 0");
+    TCustomTextEdit* edit = Open("w = 200, length = 200, font = { '__DEFAULT', 18, Color(59, 35, 20) },"
+                                 " onrefused = function() gRefused = gRefused + 1 end");
+    ASSERT_NE(edit, nullptr);
+    std::string plain;
+    for (int c = 0x20; c <= 0x7E; c++) plain += (char)c;
+    Type(plain);
+    EXPECT_EQ(Text(edit), plain);
+    EXPECT_EQ(Global("gRefused"), "0");
+    for (int32_t letter : {0xE9, 0xDF, 0xC5, 0x416, 0x3A9, 0x20AC}) Send(kEventWideChar, letter);
+    EXPECT_EQ(Text(edit), plain);
+    EXPECT_EQ(Global("gRefused"), "6");
+    Close();
+  });
+}
+
 // While the main script waits for a message it takes the call; a function that fails there
 // half-way is not called a second time, and the failure is logged once.
 TEST_F(CustomTextEditTest, AnOnKeyFunctionThatFailsInTheWaitingScriptRunsOnce) {

@@ -6,13 +6,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "core/base/string_table.h"
+#include "core/graphics/text/font_cache.h"
+#include "core/graphics/text/mini_vec_draw.h"
 #include "core/graphics/text/text_sprite.h"
 #include "game/shell/world/popup_window.h"
 #include "game/shell/world/rollover.h"
 #include "tests/game/shell/world/map_fixture.h"
+#include "tests/support/host_file.h"
+#include "tests/support/run_tool.h"
 
 namespace {
 
@@ -74,17 +83,19 @@ TEST_F(MapWindowTest, AHiddenPortHasNothingOnTheMapAndIsNeverTheCurrentOne) {
   EXPECT_EQ(Labels(map).size(), 1u);
 }
 
+// A label starts or ends 10 units from its pin's spot, or 3 units past a larger pin's picture (2
+// more on the left, where its halo reaches).
 TEST_F(MapWindowTest, LabelsGoLeftOfPinsFromX750OrWhenThePortAsksAndRightOtherwise) {
   Run("_AllPorts = { { name = 'a', mapx = 749, mapy = 80 }, { name = 'b', mapx = 750, mapy = 90 },"
       "              { name = 'c', mapx = 300, mapy = 100, align = 'left' } }"
-      "Player.portsAvailable = { a = 'open', b = 'open', c = 'open' }");
+      "Player.portsAvailable = { a = 'open', b = 'locked', c = 'open' }");
   MapWindow* map = OpenMap();
   std::vector<TTextSprite*> labels = Labels(map);
   ASSERT_EQ(labels.size(), 3u);
   struct Expect {
     float x, y;
     int alignment;
-  } expect[] = {{759, 80, 4}, {740, 90, 6}, {290, 100, 6}};
+  } expect[] = {{772, 80, 4}, {740, 90, 6}, {275, 100, 6}};  // pictures 40 units wide, 8, 40
   for (size_t i = 0; i < 3; i++) {
     // The text starts (4) or ends (6) at the spot, half-way down its box.
     EXPECT_EQ(labels[i]->GetPosition() + labels[i]->GetAnchor(), TVec2(expect[i].x, expect[i].y)) << i;
@@ -102,6 +113,94 @@ TEST_F(MapWindowTest, LabelsGoLeftOfPinsFromX750OrWhenThePortAsksAndRightOtherwi
   for (Rollover* area : HotAreas(map)) hot.push_back(area->GetRect());
   EXPECT_EQ(hot.size(), 3u);
   EXPECT_NE(std::find(hot.begin(), hot.end(), TRect(732, 63, 766, 97)), hot.end());
+}
+
+// The label as it is drawn, in the map's units: the box round every pixel its letters and its
+// halo cover.
+TRect DrawnLabel(TTextSprite& label) {
+  constexpr int kAround = 32;
+  const int width = (int)label.GetBoxWidth() + 2 * kAround, height = (int)label.GetBoxHeight() + 2 * kAround;
+  // A colour neither the black letters nor their white halo have.
+  constexpr uint32_t kPaper = 0xFF7F007Fu;
+  std::vector<uint32_t> pixels((size_t)width * height, kPaper);
+  const TVec2 at = label.GetPosition();
+  label.GetLayout()->DrawToPixels(TVec2(kAround, kAround), -1, 1.0f, 0, 1.0f, TPixelTarget{pixels.data(), width, height, width});
+  for (const auto& halo : label.GetChildren()) {
+    auto* text = static_cast<TTextSprite*>(halo.get());
+    text->GetLayout()->DrawToPixels(TVec2(kAround, kAround) + halo->GetPosition(), -1, 1.0f, 0, 1.0f,
+                                    TPixelTarget{pixels.data(), width, height, width});
+  }
+  TRect ink(INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN);
+  for (int y = 0; y < height; y++)
+    for (int x = 0; x < width; x++)
+      if (pixels[(size_t)y * width + x] != kPaper) {
+        ink.left = std::min(ink.left, (int32_t)at.x + x - kAround);
+        ink.top = std::min(ink.top, (int32_t)at.y + y - kAround);
+        ink.right = std::max(ink.right, (int32_t)at.x + x - kAround + 1);
+        ink.bottom = std::max(ink.bottom, (int32_t)at.y + y - kAround + 1);
+      }
+  return ink;
+}
+
+bool Overlap(const TRect& a, const TRect& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// The game's own map: its ports (as their files give them, in the words of the game's string
+// table), pins, ring and lettering. Whatever a port's state and whichever port the player is in,
+// every label, halo included, is drawn clear of every pin's picture and of the ring, beside its
+// own pin and inside the map.
+TEST_F(MapWindowTest, EveryLabelOfTheGamesMapIsDrawnClearOfEveryPinAndTheRing) {
+  const std::string assets = ToolPath("assets/");
+  for (const char* key : {"image/port_visited.png", "image/icon_shop.png", "image/port_current.png",
+                          "image/port_new.png", "image/port_new.xml", "image/factory.png", "image/factory.xml",
+                          "image/factory_idle.png", "image/factory_idle.xml", "image/port_locked.png",
+                          "image/port_locked.xml", "fonts/fertigo.mvec"})
+    PutAsset(key, ReadHostFile(assets + key));
+  ASSERT_NE(TFontCache::Get().GetFont("fonts/fertigo.mvec"), nullptr);
+  std::string strings = ReadHostFile(assets + "strings.xml");
+  TStringTable table;
+  ASSERT_TRUE(table.AddText(strings.data(), (int)strings.size()));
+  host.strings = &table;
+  Run("_AllPorts = {}");
+  for (const auto& file : std::filesystem::recursive_directory_iterator(assets + "world"))
+    if (file.path().extension() == ".lua") Run(ReadHostFile(file.path().string()));
+  Run("gPortCount = table.getn(_AllPorts)");
+  ASSERT_GE(Number("gPortCount"), 3);
+
+  for (const char* state : {"open", "new", "factory", "factory_stall", "shop", "locked"}) {
+    for (int current = 1; current <= (int)Number("gPortCount"); current++) {
+      Run("Player = { portName = _AllPorts[" + std::to_string(current) + "].name, portsAvailable = {} }"
+          "for _, port in ipairs(_AllPorts) do Player.portsAvailable[port.name] = '" + state + "' end");
+      MapWindow* map = OpenMap();
+      std::vector<TRect> pins;
+      for (const MapWindow::PortPin& pin : map->GetPortPins()) pins.push_back(pin.pin->GetRect(TDrawSpec()));
+      std::shared_ptr<TTexture> ringPicture = TTexture::Get("image/port_current", 0);
+      TRect ring;
+      for (const auto& child : map->GetBackground()->GetChildren())
+        if (child->GetTexture() == ringPicture) ring = child->GetRect(TDrawSpec());
+      ASSERT_FALSE(ring.IsEmpty());
+      std::vector<TTextSprite*> labels = Labels(map);
+      ASSERT_EQ(labels.size(), pins.size());
+      for (size_t i = 0; i < labels.size(); i++) {
+        const TRect ink = DrawnLabel(*labels[i]);
+        const MapWindow::PortPin& own = map->GetPortPins()[i];
+        const std::string where = std::string(state) + ", in " + map->GetPortPins()[current - 1].name.c_str() +
+                                  ": " + labels[i]->GetLayout()->GetText().c_str();
+        ASSERT_LT(ink.left, ink.right) << where;
+        for (size_t k = 0; k < pins.size(); k++)
+          EXPECT_FALSE(Overlap(ink, pins[k])) << where << " over the pin of " << map->GetPortPins()[k].name.c_str();
+        EXPECT_FALSE(Overlap(ink, ring)) << where << " over the ring";
+        TRect drawn = own.pin == map->GetCurrentPin() ? pins[i].Union(ring) : pins[i];
+        const int gap = ink.left >= drawn.right ? ink.left - drawn.right : drawn.left - ink.right;
+        EXPECT_LE(gap, 8) << where << " away from its pin";
+        EXPECT_TRUE(ink.left >= 0 && ink.right <= 800 && ink.top >= 0 && ink.bottom <= 600) << where;
+      }
+      modal->RemoveChild(map);
+      delete map;
+    }
+  }
+  host.strings = nullptr;
 }
 
 TEST_F(MapWindowTest, APortsHotAreaOpensItsPopupWhereThePortSaysAndAClickRunsItsHandler) {

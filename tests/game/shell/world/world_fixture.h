@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/string_table.h"
 #include "core/graphics/sprites/animated_texture.h"
 #include "core/graphics/text/text_layout.h"
 #include "core/windows/modal_window.h"
@@ -51,6 +52,11 @@ class WorldFixture : public GameSpriteTest {
         frame = static_cast<TAnimatedTexture*>(texture.get())->GetFrame();
       pictures.push_back({texture, frame, spec});
     }
+    // With a table, its labels get its texts; any other label comes back as label(arguments).
+    TStr GetString(TStr label, TStr a1, TStr a2, TStr a3, TStr a4, TStr a5) override {
+      if (strings && strings->HasLabel(label)) return strings->GetString(label, a1, a2, a3, a4, a5);
+      return RecordingHost::GetString(label, a1, a2, a3, a4, a5);
+    }
     void DrawTextLayout(TTextLayout* layout, const TRect& rect, float, int, float) override {
       layouts.push_back({layout, rect, layout->GetScrollPosition()});
     }
@@ -63,6 +69,7 @@ class WorldFixture : public GameSpriteTest {
     std::vector<Fill> filled;
     std::vector<Picture> pictures;
     std::vector<Layout> layouts;
+    TStringTable* strings = nullptr;
   };
 
   // Where the top modal window sits on the screen.
