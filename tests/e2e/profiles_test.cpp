@@ -10,7 +10,7 @@
 // aside and a new player never starts on a save it did not write; a deletion the preferences cannot
 // take (a full disk) changes nothing. A save cut at any line or inside its last one, or holding a
 // bad value or line, is kept aside, said in the log and played on, filled in only where it lacks
-// what the game needs; a missing save is said in the log.
+// what the game needs; one whose lines end in CR LF loads whole; a missing save is said in the log.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -109,6 +109,17 @@ std::string SaveValue(const std::string& save, const std::string& path) {
   if (at == std::string::npos) return "";
   at += path.size() + 2;
   return save.substr(at, save.find('\n', at) - at);
+}
+
+// A text's lines, without their line ends.
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = std::min(text.find('\n', at), text.size());
+    lines.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return lines;
 }
 
 // A value of one section of prefsdump's print ("name" of "user 1").
@@ -828,6 +839,29 @@ TEST(ProfilesTest, ASaveFilledInKeepsWhatItLackedOnPurpose) {
   EXPECT_NE(played.saved.find("\nrank=n:1\n"), std::string::npos) << played.saved;
   EXPECT_NE(played.saved.find("\nfactories.coffee.production=n:14\n"), std::string::npos) << played.saved;
   EXPECT_EQ(played.saved.find("factories.coffee.stall"), std::string::npos) << played.saved;
+}
+
+// Ada's save with its lines ended as a Windows editor ends them (CR LF), all of them or every other
+// one: read whole, without a word, with every value it holds.
+TEST(ProfilesTest, ASaveWhoseLinesEndInCrLfLoadsWhole) {
+  GameWorld world;
+  AdasWorld(world);
+  for (bool all : {true, false}) {
+    SCOPED_TRACE(all ? "every line" : "every other line");
+    std::string text;
+    int n = 0;
+    for (const std::string& line : Lines(AdasClosedSave())) text += line + (all || n++ % 2 ? "\r\n" : "\n");
+    Played played = PlayOnSave(world, text, kBeanHarbour);
+    EXPECT_TRUE(played.portOpened);
+    EXPECT_FALSE(played.told) << played.notice;
+    EXPECT_EQ(played.log.find("The save"), std::string::npos) << played.log;
+    EXPECT_FALSE(fs::exists(world.GameFolder() + "/ada.damaged"));
+    for (const std::string& line : Lines(AdasClosedSave())) {
+      if (line.rfind("quill3 save", 0) == 0 || line == "portsAvailable.bean_harbour=s:open") continue;
+      EXPECT_NE(played.saved.find(line + "\n"), std::string::npos) << line << "\n" << played.saved;
+    }
+    EXPECT_EQ(played.saved.find('\r'), std::string::npos) << played.saved;
+  }
 }
 
 // A profile whose save is gone (deleted by hand) or is a folder (no save file either): the game
