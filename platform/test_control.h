@@ -74,6 +74,11 @@ void SetMessageBoxAnswer(int button);
 // `show` (on a thread of the box's own, as the screen shows them), which waits as long as a
 // person would and answers the button pressed (0: none). Null: as the program runs.
 void SetMessageBoxShower(int (*show)(const char* caption, const char* text));
+// Boxes that run out of memory themselves: from here on MessageBoxA lets std::bad_alloc through
+// before it records or says anything, as a box that needed memory it could not have would (the
+// stand-in's own asks for none it cannot do without), for the callers' guards. False: boxes as
+// usual again (so does ResetFaults).
+void FailMessageBoxes(bool fail);
 
 // ShellExecuteA calls, recorded (and never launched in tests).
 struct ShellRecord {

@@ -6,6 +6,7 @@
 ReadFile("ui/style.lua")
 
 ReadFile("ui/save.lua")
+ReadFile("ui/save_values.lua")
 
 ReadFile("ui/world.lua")
 
@@ -163,9 +164,10 @@ end
 -- moved aside as it stands, as NAME.damaged (or NAME.damaged.2, ...: a copy is never written
 -- over), and a new game starts; one that is empty holds nothing to keep. One that reads but is no
 -- save is kept the same way. One that reads but lacks its end (cut short: its last line may be cut
--- too, and is not trusted), lacks values the game needs, holds values of another kind, a home port
--- that is no port or lines that cannot be read is copied aside the same way, and the game goes on
--- with what it holds and a new game's values for the rest, so its home port always opens.
+-- too, and is not trusted), lacks values the game needs, holds values of another kind or that the
+-- game cannot have written (save_values.lua), a home port that is no port or lines that cannot be
+-- read is copied aside the same way, and the game goes on with what it holds and a new game's
+-- values for the rest, so its home port always opens.
 local function ReadSave(name)
   local file, aside = name .. ".quill3", name .. ".damaged"
   local trouble = FileTrouble(file)
@@ -211,7 +213,8 @@ local function ReadSave(name)
     return nil
   end
   local newGame = NewPlayer()
-  local faults = Faults(saved, newGame, lostAfter)
+  local faults = MendImpossibleValues(saved, newGame, _AllProducts)
+  for _, path in ipairs(Faults(saved, newGame, lostAfter)) do table.insert(faults, path) end
   if type(saved.portName) == "string" and not PortByName(saved.portName) and PortByName(newGame.portName) then
     table.insert(faults, "portName")
     saved.portName = nil

@@ -4,7 +4,9 @@
 -- the money, the rank and the home port come first, the rest sorted after them, so that a save cut
 -- short keeps what matters most. Reading a save never runs it: a damaged or hostile file gives nil
 -- (or loses its bad lines, which it counts) and the game goes on with a new player. Saves written
--- sorted throughout, as before, read the same.
+-- sorted throughout, as before, read the same, and so does a save whose lines a Windows editor
+-- ended with CR LF. A string's line ends are written escaped, CR too, so that no line end an
+-- editor changes is the string's own.
 local kSaveVersion = 2
 kSaveHeader = "quill3 save " .. kSaveVersion
 kSaveEnd = "quill3 end"
@@ -16,11 +18,14 @@ local kLeadingKeys = { "time", "money", "rank", "portName" }
 
 local function Escape(s)
   s = string.gsub(s, "\\", "\\\\")
+  s = string.gsub(s, "\r", "\\r")
   return (string.gsub(s, "\n", "\\n"))
 end
 
+local kEscaped = { n = "\n", r = "\r" }
+
 local function Unescape(s)
-  return (string.gsub(s, "\\(.)", function(c) if c == "n" then return "\n" end return c end))
+  return (string.gsub(s, "\\(.)", function(c) return kEscaped[c] or c end))
 end
 
 -- The place of a key among the leading ones, or nil.
@@ -111,8 +116,10 @@ end
 -- save was), so what sorts after that one may have gone with the end, besides top-level values
 -- (nil when the end is there). Nil when the text is no save. A save without its end may have lost
 -- its last line in part: a last line without its line end is left out, as a cut value is no value.
+-- Lines ended with CR LF read as lines ended with LF.
 function ParseSave(text)
   if type(text) ~= "string" then return nil end
+  text = string.gsub(text, "\r\n", "\n")
   local body, ended
   if StartsWith(text, kFirstHeader .. "\n") then
     body, ended = string.sub(text, string.len(kFirstHeader) + 2), true

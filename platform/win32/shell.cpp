@@ -44,6 +44,7 @@ std::mutex gShellLock;
 std::vector<TestControl::MessageBoxRecord> gBoxes;
 std::vector<TestControl::ShellRecord> gShells;
 int gBoxAnswer = 0;
+bool gBoxesShortOfMemory = false;
 bool gFailAdapters = false;
 bool gVersionMissing = false;
 DWORD gMajor = 5, gMinor = 1;  // Windows XP
@@ -380,6 +381,7 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   int (*shower)(const char*, const char*) = nullptr;
   {
     std::lock_guard<std::mutex> lock(gShellLock);
+    if (gBoxesShortOfMemory) throw std::bad_alloc();
     // A box says what went wrong, often that memory ran out: without room to record it, it is
     // still said.
     try {
@@ -579,6 +581,10 @@ void SetMessageBoxAnswer(int button) {
   std::lock_guard<std::mutex> lock(gShellLock);
   gBoxAnswer = button;
 }
+void FailMessageBoxes(bool fail) {
+  std::lock_guard<std::mutex> lock(gShellLock);
+  gBoxesShortOfMemory = fail;
+}
 void SetMessageBoxShower(int (*show)(const char* caption, const char* text)) {
   std::lock_guard<std::mutex> lock(gShellLock);
   gShower = show;
@@ -599,6 +605,7 @@ void ResetFaults() {
   {
     std::lock_guard<std::mutex> lock(gShellLock);
     gBoxAnswer = 0;
+    gBoxesShortOfMemory = false;
     gShower = nullptr;
     gFailAdapters = false;
     gVersionMissing = false;

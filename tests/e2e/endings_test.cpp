@@ -4,7 +4,8 @@
 // saying why, exit status 0. Under an address-space limit (as prlimit and `ulimit -v` set it),
 // from one that leaves no room to start to one that runs out in the middle of two journeys, the
 // game ends in order or plays on: never a signal, never a hang, the log naming memory when it
-// ended for it, the save whole. A memory error a script catches ends the game in order too.
+// ended for it, the save whole. A memory error a script catches ends the game in order too, also
+// when the box that tells it runs out of memory itself.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -234,6 +235,49 @@ TEST(ShortOfMemoryCaught, AMemoryErrorAScriptCaughtEndsTheGameInOrder) {
     EXPECT_EQ(WeekOf(save), 1) << save;
     EXPECT_TRUE(Whole(save)) << save;
   }
+}
+
+// The game's end short of memory whose own box runs out of memory too (the harness's
+// `boxnomemory`): the end goes on without the box, in order, as when the box is shown. The player's
+// close button, once the menu is up, runs a script that fills its state's memory and catches the
+// error: the game ends by itself with status 1, its game saved whole with its week, the log naming
+// the script and the save, nothing said of a box, and the program's runner never taking over the
+// end (which would say "the program ends" and show its own box, or, its box failing too, abort).
+// The save and the preferences, taken away meanwhile, are written again by the end.
+TEST(ShortOfMemoryCaught, ItsBoxShortOfMemoryItselfTheGameStillEndsInOrder) {
+  GameWorld world;
+  Steps first = FirstWeek();
+  ClickOn(first, "portmap");
+  ClickOn(first, "mapmenu");
+  ClickOn(first, "quit").Wait(20).Add("quit 3");
+  ASSERT_EQ(world.Run(first.text).result.status, 0);
+  ASSERT_EQ(WeekOf(Save(world)), 1);
+
+  std::string script = ReadHostFile(ToolPath("assets/ui/mainloop.lua"));
+  size_t at = script.rfind("return function()");
+  ASSERT_NE(at, std::string::npos);
+  script.insert(at, "function AskQuit() gCaught = not pcall(function() local list while true do list = { list } end end) end\n");
+  world.SetAsset("ui/mainloop.lua", script);
+  const std::string go = world.File("go");
+  Steps two;
+  two.Park().Wait(10).Add("stall file " + go).Add("boxnomemory on").Add("close");
+  two.Add("await file " + world.File("never"));
+  std::unique_ptr<RunningTool> game = world.Start(two.text, "options=scriptmemorymb=32");
+  ASSERT_TRUE(game->WaitForOutput("stall " + go, kGuardMs)) << game->Out();
+  fs::remove(world.GameFolder() + "/ada.quill3");
+  fs::remove(world.GameFolder() + "/prefs.dat");
+  std::ofstream(go) << "go";
+  int status = game->Finish(kGuardMs);
+  std::string log = world.Log();
+  EXPECT_EQ(status, 1) << game->Out() << log;
+  EXPECT_NE(log.find("Out of memory (in a script): the game ends"), std::string::npos) << log;
+  EXPECT_NE(log.find("The game was saved before the end"), std::string::npos) << log;
+  EXPECT_EQ(log.find("the program ends"), std::string::npos) << log;
+  EXPECT_EQ(game->Out().find("[message box]"), std::string::npos) << game->Out();
+  std::string save = Save(world);
+  EXPECT_EQ(WeekOf(save), 1) << save;
+  EXPECT_TRUE(Whole(save)) << save;
+  EXPECT_NE(world.Prefs().find("Ada"), std::string::npos) << world.Prefs();
 }
 
 }  // namespace

@@ -9,8 +9,9 @@
 // its field; the dialog says why OK waits and how long a name may be. A deleted player's save goes
 // aside and a new player never starts on a save it did not write; a deletion the preferences cannot
 // take (a full disk) changes nothing. A save cut at any line or inside its last one, or holding a
-// bad value or line, is kept aside, said in the log and played on, filled in only where it lacks
-// what the game needs; a missing save is said in the log.
+// bad value or line, or a value the game cannot have written, is kept aside, said in the log and
+// played on, filled in only where it lacks what the game needs; one whose lines end in CR LF loads
+// whole; a missing save is said in the log.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -109,6 +110,17 @@ std::string SaveValue(const std::string& save, const std::string& path) {
   if (at == std::string::npos) return "";
   at += path.size() + 2;
   return save.substr(at, save.find('\n', at) - at);
+}
+
+// A text's lines, without their line ends.
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = std::min(text.find('\n', at), text.size());
+    lines.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return lines;
 }
 
 // A value of one section of prefsdump's print ("name" of "user 1").
@@ -828,6 +840,87 @@ TEST(ProfilesTest, ASaveFilledInKeepsWhatItLackedOnPurpose) {
   EXPECT_NE(played.saved.find("\nrank=n:1\n"), std::string::npos) << played.saved;
   EXPECT_NE(played.saved.find("\nfactories.coffee.production=n:14\n"), std::string::npos) << played.saved;
   EXPECT_EQ(played.saved.find("factories.coffee.stall"), std::string::npos) << played.saved;
+}
+
+// Ada's whole save with a value the game cannot have written there: a week below 0 or between
+// two, money below nothing or of cents, numbers past any the game counts to, a rank the ledger has
+// no name for, a count below nothing, a port's state the map does not know, a product the game
+// does not make, and, where a new game has no value, a count or a yes-or-no of another kind. Each
+// is said in the log by its path, the save as it was is kept as ada.damaged, the player told (the
+// week and money the game goes on with), and the game played on with the new game's value there
+// (none where a new game has none); the home port opens.
+TEST(ProfilesTest, ASaveWithAValueTheGameCannotHaveWrittenIsKeptAsideAndPlaysOn) {
+  struct Case {
+    const char* line;    // of Ada's save
+    const char* bad;     // in its place
+    const char* fault;   // as the log names it
+    const char* after;   // in the save the game left, "" for no value there
+    const char* goesOn;  // the week and money the notice names
+  } cases[] = {
+      {"time=n:1", "time=n:-5", "time", "time=n:0", "week 0 with $1,234"},
+      {"time=n:1", "time=n:1.5", "time", "time=n:0", "week 0 with $1,234"},
+      {"time=n:1", "time=n:4294967296", "time", "time=n:0", "week 0 with $1,234"},
+      {"money=n:1234", "money=n:-20", "money", "money=n:500", "week 1 with $500"},
+      {"money=n:1234", "money=n:12.75", "money", "money=n:500", "week 1 with $500"},
+      {"money=n:1234", "money=n:1e300", "money", "money=n:500", "week 1 with $500"},
+      {"money=n:1234", "money=n:-1e999", "money", "money=n:500", "week 1 with $500"},
+      {"rank=n:1", "rank=n:0", "rank", "rank=n:1", "week 1 with $1,234"},
+      {"rank=n:1", "rank=n:7", "rank", "rank=n:1", "week 1 with $1,234"},
+      {"supply.cocoa=n:8", "supply.cocoa=n:-3", "supply.cocoa", "supply.cocoa=n:8", "week 1 with $1,234"},
+      {"factories.chocolate.production=n:0", "factories.chocolate.production=n:2.5", "factories.chocolate.production",
+       "factories.chocolate.production=n:0", "week 1 with $1,234"},
+      {"made.chocolate=n:7", "made.chocolate=n:-7", "made.chocolate", "", "week 1 with $1,234"},
+      {"made.chocolate=n:7", "made.chocolate=s:seven", "made.chocolate", "", "week 1 with $1,234"},
+      {"portsAvailable.sugar_quay=s:open", "portsAvailable.sugar_quay=s:ajar", "portsAvailable.sugar_quay",
+       "portsAvailable.sugar_quay=s:open", "week 1 with $1,234"},
+      {"factories.chocolate.current=s:truffle", "factories.chocolate.current=s:brick", "factories.chocolate.current",
+       "factories.chocolate.current=s:truffle", "week 1 with $1,234"},
+      {"quest=s:first_steps", "quest=s:first_steps\nquestDone=s:yes", "questDone", "", "week 1 with $1,234"},
+  };
+  GameWorld world;
+  AdasWorld(world);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bad);
+    std::string text;
+    for (const char* line : kAdasSave) text += std::string(line == std::string(c.line) ? c.bad : line) + "\n";
+    Played played = PlayOnSave(world, text, kBeanHarbour);
+    EXPECT_TRUE(played.portOpened);
+    EXPECT_TRUE(played.told);
+    EXPECT_NE(played.notice.find(c.goesOn), std::string::npos) << played.notice;
+    EXPECT_NE(played.log.find("The save Ada.quill3 is incomplete; kept as ada.damaged, a new game's values stand in "
+                              "for " + std::string(c.fault) + "\n"),
+              std::string::npos)
+        << played.log;
+    EXPECT_EQ(ReadHostFile(world.GameFolder() + "/ada.damaged"), text);
+    EXPECT_EQ(played.saved.find(std::string(c.bad) + "\n"), std::string::npos) << played.saved;
+    if (*c.after)
+      EXPECT_NE(played.saved.find("\n" + std::string(c.after) + "\n"), std::string::npos) << played.saved;
+    else
+      EXPECT_EQ(played.saved.find("\n" + std::string(c.fault) + "="), std::string::npos) << played.saved;
+  }
+}
+
+// Ada's save with its lines ended as a Windows editor ends them (CR LF), all of them or every other
+// one: read whole, without a word, with every value it holds.
+TEST(ProfilesTest, ASaveWhoseLinesEndInCrLfLoadsWhole) {
+  GameWorld world;
+  AdasWorld(world);
+  for (bool all : {true, false}) {
+    SCOPED_TRACE(all ? "every line" : "every other line");
+    std::string text;
+    int n = 0;
+    for (const std::string& line : Lines(AdasClosedSave())) text += line + (all || n++ % 2 ? "\r\n" : "\n");
+    Played played = PlayOnSave(world, text, kBeanHarbour);
+    EXPECT_TRUE(played.portOpened);
+    EXPECT_FALSE(played.told) << played.notice;
+    EXPECT_EQ(played.log.find("The save"), std::string::npos) << played.log;
+    EXPECT_FALSE(fs::exists(world.GameFolder() + "/ada.damaged"));
+    for (const std::string& line : Lines(AdasClosedSave())) {
+      if (line.rfind("quill3 save", 0) == 0 || line == "portsAvailable.bean_harbour=s:open") continue;
+      EXPECT_NE(played.saved.find(line + "\n"), std::string::npos) << line << "\n" << played.saved;
+    }
+    EXPECT_EQ(played.saved.find('\r'), std::string::npos) << played.saved;
+  }
 }
 
 // A profile whose save is gone (deleted by hand) or is a folder (no save file either): the game

@@ -131,6 +131,9 @@ void Run(const Step& s, HWND main) {
   } else if (a == "diskfull") {
     // From here on every file the program writes fails as on a full disk ("off": room again).
     TestControl::FailFileWrites(!s.args.empty() && s.args[0] == "off" ? ERROR_SUCCESS : ERROR_DISK_FULL);
+  } else if (a == "boxnomemory") {
+    // From here on every message box runs out of memory itself ("off": boxes again).
+    TestControl::FailMessageBoxes(s.args.empty() || s.args[0] != "off");
   } else if (a == "netclock") {
     // The transfer clock, which the HTTP time limit runs on, stands still under the manual clock
     // unless a step moves it.

@@ -2,7 +2,8 @@
 // the money, the rank and the home port written first, so that a save cut anywhere past them
 // keeps them; what a cut may have taken told by the greatest line after those; saves of both
 // earlier layouts (the first version without a closing line, the second sorted throughout) read
-// as they were; a save of a later version known for one.
+// as they were; a save of a later version known for one; lines a Windows editor ended with CR LF
+// read as the same save.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -204,6 +205,47 @@ TEST_F(SaveFormatTest, ASaveOfALaterFormatIsKnownByItsVersion) {
   }
   // What a newer game's save holds is never read as a save of this one.
   Parse("quill3 save 3\ntime=n:12\nquill3 end\n");
+  EXPECT_EQ(Global("gSaved"), "false");
+}
+
+// The game's save with its lines ended as a Windows editor ends them (CR LF), all or some of them,
+// a cut one too: read as the same save. A string's own line ends, CR among them, are written
+// escaped, so they come back as they were through such an editor; a save whose lines end in a lone
+// CR (no editor of today writes one) is no save, rather than a CR inside a value taken for a line
+// end.
+TEST_F(SaveFormatTest, LinesEndedWithCrLfReadAsTheSameSave) {
+  Run(kGame);
+  Run("gGame.sign = { text = 'two\\r\\nlines\\r' } gSave = SaveText(gGame)");
+  const std::string save = Global("gSave");
+  ASSERT_EQ(save.find('\r'), std::string::npos) << save;
+  auto crlf = [](const std::string& text, bool every) {
+    std::string out;
+    int n = 0;
+    for (char c : text) out += c == '\n' && (every || n++ % 2) ? "\r\n" : std::string(1, c);
+    return out;
+  };
+  for (const std::string& text : {crlf(save, true), crlf(save, false)}) {
+    Parse(text);
+    EXPECT_EQ(Global("gSaved"), "true");
+    EXPECT_EQ(Global("gEnded"), "true");
+    EXPECT_EQ(Global("gLostAfter"), "nil");
+    EXPECT_EQ(Global("gTime"), "12");
+    EXPECT_EQ(Global("gPort"), "bean_harbour");
+    EXPECT_EQ(Global("gStall"), "true");
+    Run("gSign = ParseSave(gText).sign.text gAgain = SaveText(ParseSave(gText))");
+    EXPECT_EQ(Global("gSign"), "two\r\nlines\r");
+    EXPECT_EQ(Global("gAgain"), save);
+  }
+  // Cut between the CR and the LF of its last value's line: that line is not whole.
+  const std::string whole = crlf(save, true), end = "quill3 end\r\n";
+  ASSERT_EQ(whole.substr(whole.size() - end.size() - 20), "supply.vanilla=n:0\r\n" + end);
+  Parse(whole.substr(0, whole.size() - end.size() - 1));
+  EXPECT_EQ(Global("gEnded"), "false");
+  EXPECT_EQ(Global("gLostAfter"), "supply.sugar=n:6");
+  std::string lone = save;
+  for (char& c : lone)
+    if (c == '\n') c = '\r';
+  Parse(lone);
   EXPECT_EQ(Global("gSaved"), "false");
 }
 
