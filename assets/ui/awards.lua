@@ -1,9 +1,10 @@
 -- The reward games the business has won. An award is plays of one named reward game: "crates",
--- picks of the bonus crates, or "slots", free spins of the slot machine. They are kept in the
--- save (Player.awards) and taken one at a time as each is played and paid, so a restart loses
--- none and none is paid twice. Won in the world only: a good week's work in a port's factory
--- gives a free spin, the quest delivered three picks of the crates. They are played from a
--- port's Rewards (gRewardsAward set); the menu's reward games are practice and pay nothing.
+-- picks of the bonus crates, or "slots", free spins of the slot machine. They are kept in the save
+-- (Player.awards) and taken one at a time as each is played and paid, the play and its pay saved
+-- together at once (SaveAwardPlay), so a restart, or a kill, loses none and none is paid twice. Won
+-- in the world only: a good week's work in a port's factory gives a free spin, the quest delivered
+-- three picks of the crates. They are played from a port's Rewards (gRewardsAward set); the menu's
+-- reward games are practice and pay nothing.
 
 -- What one week's work in a port's factory must make to win a free spin.
 kGoodRound = 12
@@ -35,6 +36,15 @@ function UseAward(game)
   if left < 1 then return false end
   Player.awards[game] = left > 1 and left - 1 or nil
   return true
+end
+
+-- A play has just been taken and paid (a crate opened, a spin dealt): both are saved at once,
+-- before the player sees the prize, so that no kill can undo one without the other and no deal
+-- can be played again; the standing follows, as after a week. Run from the games' buttons, where
+-- no notice is to open: a save that failed is told as the game is left (rewards.lua).
+function SaveAwardPlay()
+  Player:SaveGame()
+  LogStanding()
 end
 
 -- A week's work in a port's factory is done: a good one wins a free spin. Returns the game won,

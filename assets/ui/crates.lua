@@ -1,9 +1,9 @@
--- The bonus crates: 21 crates share the prize money (PrepareGame deals it); the player opens
--- three, then the others are shown. Played as an award (gRewardsAward), each pick is one of the
--- picks the business has won and what it finds goes to the business's money at once, so leaving
--- before the last pick keeps what was found and the picks not made; as practice (from the menu)
--- nothing is paid and the screen says so. An empty crate shows a devil; once one is out, a key
--- under the crates says what it means.
+-- The bonus crates: 21 crates share the prize money (PrepareGame deals it); the player opens three,
+-- then the others are shown. Played as an award (gRewardsAward), each pick is one of the picks the
+-- business has won and what it finds goes to the business's money as the crate opens, saved with
+-- the pick at once, so leaving, or a kill, before the last pick keeps what was found and the picks
+-- not made; as practice (from the menu) nothing is paid and the screen says so. An empty crate
+-- shows a devil; once one is out, a key under the crates says what it means.
 local kPicks = 3
 local kTotal = 1000
 local kColumns = 7
@@ -29,7 +29,10 @@ function PickCrate(k)
   local amount = SelectPrize(k)
   found = found + amount
   gCratesOpened[k] = true
-  if award then Player.money = (Player.money or 0) + amount end
+  if award then
+    Player.money = (Player.money or 0) + amount
+    SaveAwardPlay()
+  end
   local devil = amount == 0
   if picked == picks then
     for other = 1, 21 do

@@ -14,9 +14,12 @@ function UpdateRewardsMoney()
   end
 end
 
+-- A game played as an award saved each play as it paid; one of those saves that failed is told
+-- here, over this screen, once the game is left.
 local function Open(screen)
   return function()
     DoModal(screen)
+    if gRewardsAward then TellSaveFailure() end
     UpdateRewardsMoney()
   end
 end

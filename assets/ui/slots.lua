@@ -1,11 +1,11 @@
--- The slot machine: the script draws where the four wheels stop and what the turn pays (in
--- stakes: a pair 1, two pairs 2, three alike 4, four alike 10), the machine rolls them there and
--- plays the coins. Played as an award (gRewardsAward), each spin is one of the free spins the
--- business has won and its winnings go to the business's money as the spin starts (the money
--- shown catches up when the coins have fallen), so leaving or quitting mid-spin loses nothing
--- and pays nothing twice; as practice (from the menu) the spins are free and pay nothing. The
--- lever, clicked or pulled down, spins as Spin does, and stays down while the wheels roll. Stop
--- hurries the wheels along, one at a time from the left.
+-- The slot machine: the script draws where the four wheels stop and what the turn pays (in stakes:
+-- a pair 1, two pairs 2, three alike 4, four alike 10), the machine rolls them there and plays the
+-- coins. Played as an award (gRewardsAward), each spin is one of the free spins the business has
+-- won and its winnings go to the business's money as the spin starts, saved with the spin at once
+-- (the money shown catches up when the coins have fallen), so leaving, quitting or a kill mid-spin
+-- loses nothing and pays nothing twice; as practice (from the menu) the spins are free and pay
+-- nothing. The lever, clicked or pulled down, spins as Spin does, and stays down while the wheels
+-- roll. Stop hurries the wheels along, one at a time from the left.
 local kStake = 20
 local kSymbols = { "slot_cherry", "slot_bell", "slot_star", "slot_bean", "slot_heart", "slot_seven" }
 local award = gRewardsAward
@@ -58,6 +58,7 @@ function SpinSlots()
   if award then
     unshown = turnPayout * kStake
     Player.money = (Player.money or 0) + unshown
+    SaveAwardPlay()
   end
   ShowMoney()
   SetSpinning(true)

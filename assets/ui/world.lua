@@ -41,9 +41,9 @@ end
 -- information reads rank-weeks-money. The world is the game's one mode, whose list it is; the
 -- list keeps one line a game (known by Player.gameKey), which shows the game as it stands,
 -- better or worse, under the player's name as it is now, so logging the same again changes
--- nothing. Logged whenever a week passes, the quest pays or the world is left, each time just
--- after the game is saved (SaveProgress), so the scores never hold a week the save lacks, and
--- when the player is renamed; not before the first week, nor in games played with the
+-- nothing. Logged whenever a week passes, the quest or a reward game pays or the world is left,
+-- each time just after the game is saved (SaveProgress), so the scores never hold a week the save
+-- lacks, and when the player is renamed; not before the first week, nor in games played with the
 -- developer's cheats.
 function LogStanding()
   local weeks, money = Player.time or 0, Player.money or 0
@@ -216,7 +216,8 @@ function OpenPortRewards()
   gRewardsAward = true
   DoModal("ui/rewards.lua")
   gRewardsAward = nil
-  -- What the plays paid, and the plays they took, saved together.
+  -- Each play was saved with its pay as it was played (SaveAwardPlay); the game is saved again as
+  -- the rewards are left, and a failure of that save is told over the port.
   SaveProgress()
   PausePortAnimations(false)
   SoundEvent("port_music1")

@@ -6,28 +6,13 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/base/crt_rand.h"
+#include "tests/e2e/crates_deal.h"
 #include "tests/e2e/game_run.h"
 
 namespace {
 
-// The deal of 1000 after OrvellaSrand(seed), crate by crate: the shares in their table's order,
-// crate i changed with crate rand() % 21 for each i in turn.
-std::vector<uint32_t> Deal(uint32_t seed) {
-  std::vector<uint32_t> shares = {400, 400, 400, 400, 300, 300, 300, 300, 200, 200, 200,
-                                  200, 200, 200, 200, 100, 100, 100, 0,   0,   0};
-  OrvellaSrand(seed);
-  for (size_t i = 0; i < shares.size(); ++i) std::swap(shares[i], shares[(size_t)OrvellaRand() % 21]);
-  return shares;
-}
-
-// The centre of crate k (0-based) on the screen: seven a row.
-std::string CrateAt(size_t k) {
-  return std::to_string(130 + 90 * (int)(k % 7)) + " " + std::to_string(200 + 96 * (int)(k / 7));
-}
-
 TEST(CratesScreenTest, AnEmptyCratesDevilIsExplained) {
-  std::vector<uint32_t> deal = Deal(7);
+  std::vector<uint32_t> deal = CratesDeal(7);
   size_t empty = std::find(deal.begin(), deal.end(), 0u) - deal.begin();
   size_t full = std::find_if(deal.begin(), deal.end(), [](uint32_t a) { return a > 0; }) - deal.begin();
   ASSERT_LT(empty, deal.size());

@@ -5,12 +5,14 @@
 // the shop's sign, its whole design kept through Back, Escape and a new start, its lettering
 // inside the board's inner border; the recipe designer's arrows, keys and the mark of the
 // current row, random design and mirror, and a drink's own row names; the recipe the shuffle
-// settled on kept through Back, Escape and a new start. Golden frames of each screen.
+// settled on kept through Back, Escape and a new start, and through Back and a kill (SIGKILL).
+// Golden frames of each screen.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +23,7 @@
 
 namespace {
 
+constexpr int kGuardMs = 120000;  // real time; only a run that hangs meets it
 constexpr int kBackspace = 8, kReturn = 13, kEscape = 27, kKeyA = 65, kKeyC = 67, kKeyD = 68;
 constexpr int kControl = 17, kKeyDown = 40, kKeyRight = 39;
 constexpr int kMenuEditors[] = {662, 445};
@@ -369,6 +372,32 @@ TEST(EditorsTest, TheRecipeKeepsWhatTheShuffleSettledOn) {
   EXPECT_EQ(third.result.out.find("The recipe's"), std::string::npos) << third.result.out;
   std::vector<uint32_t> mended = Frame(world.File("drink_start.png"));
   EXPECT_TRUE(Differs(drink, mended, kRows[0], kRows[1], kRows[2], kRows[3]));
+}
+
+// The recipe lab saves the design as it is left: a shuffle's design, Back to the editors, and the
+// program killed there (SIGKILL, at a harness `stall`, as a crash or a power cut leaves it);
+// started again, the lab shows the design as it was left.
+TEST(EditorsTest, TheRecipeLeftWithBackSurvivesAKill) {
+  GameWorld world;
+  const std::string stall = world.File("never");
+  {
+    Steps s;
+    s.Park().Wait(10).Type("Ada").Key(kReturn).Wait(10);
+    s.Click(kMenuEditors[0], kMenuEditors[1]).Wait(5);
+    s.Click(kRecipe[0], kRecipe[1]).Wait(10).Capture(world.File("first.png"));
+    s.Click(kRecipeRandom[0], kRecipeRandom[1]).Wait(120).Capture(world.File("shuffled.png"));
+    s.Add("click recipeback").Park().Wait(10).Locate("editrecipe").Add("stall file " + stall);
+    std::unique_ptr<RunningTool> game = world.Start(s.text);
+    ASSERT_TRUE(game->WaitForOutput("stall " + stall, kGuardMs)) << game->Out();
+    EXPECT_EQ(game->Out().find("no window"), std::string::npos) << game->Out();
+  }  // killed as it stands
+
+  HarnessRun run = world.Run(StartAgainInto(kRecipe, world.File("after_kill.png")).text);
+  ASSERT_EQ(run.result.status, 0) << run.result.out << world.Log() << run.report;
+  ExpectNoScriptError(world);
+  std::vector<uint32_t> shuffled = Frame(world.File("shuffled.png"));
+  EXPECT_TRUE(Differs(Frame(world.File("first.png")), shuffled, 0, 0, 800, 600));
+  EXPECT_FALSE(Differs(shuffled, Frame(world.File("after_kill.png")), 0, 0, 800, 600));
 }
 
 }  // namespace

@@ -2,14 +2,19 @@
 // quest delivered at Sugar Quay's market (its price, the rank and three picks of the crates),
 // and the awards played from the home port's Rewards (the crates' finds, the picks spent): the
 // program killed (SIGKILL, at a harness `stall`) the moment the player has seen it, the save
-// holds the payment, as the player saw it.
+// holds the payment, as the player saw it. Killed inside a reward game (before any play, after
+// one pick of the crates or three, before and after Collect, while a free spin's wheels roll and
+// once they stand), the game started again has each play's pay and the play it took, no more:
+// its Rewards show them, and again after Back.
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <utility>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "tests/e2e/crates_deal.h"
 #include "tests/e2e/factory_plays.h"
 #include "tests/e2e/game_run.h"
 #include "tests/support/host_file.h"
@@ -22,6 +27,7 @@ constexpr int kReturn = 13;
 constexpr int kMenuPlay[] = {138, 331};
 constexpr int kCocoaCove[] = {170, 420}, kSugarQuay[] = {630, 420};
 constexpr int kMarketHall[] = {180, 298};
+constexpr int kSlotsStop[] = {420, 550};
 
 std::vector<std::string> MissingLines(const std::string& save, const std::vector<std::string>& lines) {
   std::vector<std::string> missing;
@@ -30,9 +36,8 @@ std::vector<std::string> MissingLines(const std::string& save, const std::vector
   return missing;
 }
 
-// A first start as Ada whose save then holds the awards the world wins (three picks of the
-// crates, a free spin).
-void SaveWithAwards(GameWorld& world) {
+// A first start as Ada whose save then holds the awards the world wins (its lines).
+void SaveAwards(GameWorld& world, const std::string& awards) {
   Steps first;
   first.Park().Wait(10).Type("Ada").Key(kReturn).Wait(10).Add("close").Wait(30).Add("quit 3");
   ASSERT_EQ(world.Run(first.text).result.status, 0) << world.Log();
@@ -41,9 +46,12 @@ void SaveWithAwards(GameWorld& world) {
   std::string save = ReadHostFile(saveFile);
   const size_t end = save.rfind("quill3 end\n");
   ASSERT_NE(end, std::string::npos) << save;
-  save.insert(end, "awards.crates=n:3\nawards.slots=n:1\n");
+  save.insert(end, awards);
   std::ofstream(saveFile, std::ios::binary) << save;
 }
+
+// Three picks of the crates and a free spin.
+void SaveWithAwards(GameWorld& world) { SaveAwards(world, "awards.crates=n:3\nawards.slots=n:1\n"); }
 
 // Where the program is killed: what the world holds before (nothing: a first start), the steps
 // that take it there (ending where it is to stop; reads of what the player was shown on the
@@ -126,5 +134,175 @@ TEST_P(KilledAfterAPaymentTest, TheSaveHoldsIt) {
 
 INSTANTIATE_TEST_SUITE_P(Payments, KilledAfterAPaymentTest, testing::ValuesIn(kPaymentCases),
                          [](const testing::TestParamInfo<PaymentCase>& info) { return std::string(info.param.name); });
+
+// The way from the menu to the home port's Rewards (Play, the map, Cocoa Cove).
+Steps ToTheRewards() {
+  Steps s;
+  s.Park().Wait(10).Click(kMenuPlay[0], kMenuPlay[1]).Wait(20).Click(kCocoaCove[0], kCocoaCove[1]).Wait(100);
+  s.Add("click portrewards").Wait(20);
+  return s;
+}
+
+// The crates' deal of the runs below (options=randseed=7).
+constexpr uint32_t kSeed = 7;
+// Three picks of the crates (1-based, as their buttons are named): the deal gives the first money,
+// the second none.
+constexpr int kPicks[] = {3, 16, 9};
+
+// Where a reward game played as an award is killed: the plays from the port's Rewards on (each
+// step the player takes; reads of what they were shown), the plays left after them, and what
+// they paid as the killed run showed it (-1: a spin's winnings, not shown while its wheels roll).
+struct RewardKillCase {
+  const char* name;
+  void (*play)(Steps& s);
+  int picksLeft, spinsLeft;
+  long (*paid)(const std::string& report);
+};
+
+long NothingPaid(const std::string&) { return 0; }
+long WhatTheCratesFound(const std::string& report) { return DollarsIn(ReadText(report, "crateshelp")); }
+// What the spin said it won ("You win $40!"); the seeded spin pays.
+long WhatTheSpinWon(const std::string& report) {
+  long won = DollarsIn(ReadText(report, "slotsstatus"));
+  EXPECT_GT(won, 0) << report;
+  return won;
+}
+
+const RewardKillCase kRewardKillCases[] = {
+    // The crates open, none picked yet.
+    {"BeforeAnyPick", [](Steps& s) { s.Add("click crates").Wait(20); }, 3, 2, NothingPaid},
+    // One pick, killed while its crate opens.
+    {"OnePick",
+     [](Steps& s) { s.Add("click crates").Wait(20).Add("click select_" + std::to_string(kPicks[0])).Wait(2); }, 2, 2,
+     [](const std::string&) { return (long)CratesDeal(kSeed)[kPicks[0] - 1]; }},
+    // Three picks (one empty), the rest shown, Collect not yet pressed.
+    {"ThreePicks",
+     [](Steps& s) {
+       s.Add("click crates").Wait(20);
+       for (int crate : kPicks) s.Add("click select_" + std::to_string(crate));
+       s.Wait(100).Add("read crateshelp");
+     },
+     0, 2, WhatTheCratesFound},
+    // The same collected: the Rewards show the money and no picks left.
+    {"ThreePicksCollected",
+     [](Steps& s) {
+       s.Add("click crates").Wait(20);
+       for (int crate : kPicks) s.Add("click select_" + std::to_string(crate));
+       s.Wait(100).Add("read crateshelp").Add("click cratescollect").Wait(20).Add("read rewardsnote");
+     },
+     0, 2, WhatTheCratesFound},
+    // The slot machine open, no spin yet.
+    {"BeforeAnySpin", [](Steps& s) { s.Add("click slots").Wait(20); }, 3, 2, NothingPaid},
+    // A spin dealt, killed while its wheels roll.
+    {"WhileTheWheelsRoll", [](Steps& s) { s.Add("click slots").Wait(20).Add("click slotsspin").Wait(6); }, 3, 1,
+     [](const std::string&) { return -1L; }},
+    // A spin whose wheels Stop hurried to a stand: what it won is said, the coins are falling and
+    // the money shown has not yet taken it in.
+    {"WhileTheCoinsFall",
+     [](Steps& s) {
+       s.Add("click slots").Wait(20).Add("click slotsspin").Wait(10);
+       for (int i = 0; i < 4; ++i) s.Click(kSlotsStop[0], kSlotsStop[1]).Wait(30);
+       s.Wait(23).Add("read slotsstatus");
+     },
+     3, 1, WhatTheSpinWon},
+    // The same spin paid out: the lever is up again, the money shown has caught up.
+    {"OnceTheSpinHasPaid",
+     [](Steps& s) {
+       s.Add("click slots").Wait(20).Add("click slotsspin").Wait(10);
+       s.Add("await window slotslever").Wait(10).Add("read slotsstatus");
+     },
+     3, 1, WhatTheSpinWon},
+};
+
+void PrintTo(const RewardKillCase& c, std::ostream* out) { *out << c.name; }
+
+class KilledInARewardGameTest : public testing::TestWithParam<RewardKillCase> {};
+
+// Three picks of the crates and two free spins wait; one reward game is played from the home
+// port's Rewards and the program killed (SIGKILL) at once. Started again, the port's Rewards show
+// the money with what the plays paid and the plays left after them, the same after Back and
+// Rewards again (a play paid once), and the save at the end holds that.
+TEST_P(KilledInARewardGameTest, StartsAgainWithThePlaysAndTheirPay) {
+  const RewardKillCase& c = GetParam();
+  GameWorld world;
+  SaveAwards(world, "awards.crates=n:3\nawards.slots=n:2\n");
+  if (HasFatalFailure()) return;
+  const std::string stall = world.File("never");
+  std::string shown;
+  {
+    Steps s = ToTheRewards();
+    c.play(s);
+    s.Add("stall file " + stall);
+    std::unique_ptr<RunningTool> game = world.Start(s.text, "'options=randseed=7'");
+    ASSERT_TRUE(game->WaitForOutput("stall " + stall, kGuardMs)) << game->Out();
+    shown = game->Out();
+    EXPECT_EQ(shown.find("no window"), std::string::npos) << shown;
+  }  // killed as it stands
+
+  const long paid = c.paid(shown);
+  std::string note = "Crate picks: " + std::to_string(c.picksLeft) + "    Free spins: " + std::to_string(c.spinsLeft);
+  // What the Rewards said before the kill (after Collect) is what they say after it.
+  if (ReadText(shown, "rewardsnote") != "") {
+    EXPECT_EQ(ReadText(shown, "rewardsnote"), note) << shown;
+  }
+  Steps again = ToTheRewards();
+  again.Add("read rewardsmoney").Add("read rewardsnote").Add("click rewardsback").Wait(20);
+  again.Add("click portrewards").Wait(20).Add("read rewardsmoney").Add("read rewardsnote");
+  again.Add("click rewardsback").Wait(20).Add("close").Wait(30).Add("quit 3");
+  HarnessRun run = world.Run(again.text, "'options=randseed=7'");
+  ASSERT_EQ(run.result.status, 0) << run.result.out << run.report;
+  EXPECT_EQ(run.report.find("no window"), std::string::npos) << run.report;
+  std::vector<std::string> money = ReadTexts(run.report, "rewardsmoney");
+  ASSERT_EQ(money.size(), 2u) << run.report;
+  EXPECT_EQ(money[1], money[0]);
+  long now = DollarsIn(money[0]);
+  if (paid >= 0) {
+    EXPECT_EQ(now, 500 + paid) << money[0] << "\n" << shown;
+  } else {
+    // A spin's payout in stakes of $20 (1, 2, 4 or 10); the seeded spin pays.
+    EXPECT_TRUE(now == 520 || now == 540 || now == 580 || now == 700) << money[0];
+  }
+  EXPECT_EQ(ReadTexts(run.report, "rewardsnote"), (std::vector<std::string>{note, note})) << run.report;
+  std::string save = ReadHostFile(world.GameFolder() + "/ada.quill3");
+  EXPECT_NE(save.find("\nmoney=n:" + std::to_string(now) + "\n"), std::string::npos) << save;
+  // A count used up leaves the save.
+  for (auto [game, left] : {std::pair{"crates", c.picksLeft}, {"slots", c.spinsLeft}}) {
+    const std::string key = std::string("\nawards.") + game + "=";
+    EXPECT_EQ(save.find(key + "n:" + std::to_string(left) + "\n") != std::string::npos, left > 0) << save;
+    if (left == 0) {
+      EXPECT_EQ(save.find(key), std::string::npos) << save;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rewards, KilledInARewardGameTest, testing::ValuesIn(kRewardKillCases),
+                         [](const testing::TestParamInfo<RewardKillCase>& info) { return std::string(info.param.name); });
+
+// A pick whose save the disk refuses (the harness's `diskfull`): the crates play on without a
+// word, and once they are left the player is told in a notice over the Rewards; not again as the
+// Rewards are left onto the port, whose save fails the same.
+TEST(PaymentsTest, APickTheDiskRefusesIsToldOnceTheCratesAreLeft) {
+  GameWorld world;
+  SaveWithAwards(world);
+  if (HasFatalFailure()) return;
+  Steps s = ToTheRewards();
+  s.Add("click crates").Wait(20).Add("diskfull on").Add("click select_" + std::to_string(kPicks[0])).Wait(20);
+  s.Locate("noticeok").Add("click cratesback").Wait(20).Locate("noticeok").Add("read noticetext");
+  s.Add("click noticeok").Wait(20).Add("click rewardsback").Wait(20).Locate("noticeok", "portrewards");
+  s.Add("diskfull off").Add("close").Wait(30).Add("quit 3");
+  HarnessRun run = world.Run(s.text, "'options=randseed=7'");
+  ASSERT_EQ(run.result.status, 0) << run.result.out << run.report;
+  EXPECT_EQ(Located(run.report), (std::vector<std::string>{"-noticeok", "noticeok", "-noticeok", "portrewards"}))
+      << run.report;
+  EXPECT_NE(ReadText(run.report, "noticetext").find("Your game could not be saved: the disk is full"),
+            std::string::npos)
+      << run.report;
+  // With room again the quit saved the pick and its find.
+  std::string save = ReadHostFile(world.GameFolder() + "/ada.quill3");
+  EXPECT_EQ(MissingLines(save, {"money=n:" + std::to_string(500 + CratesDeal(kSeed)[kPicks[0] - 1]),
+                                "awards.crates=n:2"}),
+            std::vector<std::string>{})
+      << save;
+}
 
 }  // namespace
