@@ -54,6 +54,7 @@ void KeepOnMonitors(const std::vector<RECT>& before, const std::vector<RECT>& no
 
 void WatchDesktop(SDL_Window* sdl) {
   X11WatchDesktop(sdl);
+  SetBareDisplay(X11BareDisplay(sdl));
   AskScreenSize(sdl);
   if (gMonitorsSeen.empty()) gMonitorsSeen = RealMonitors();
 }
@@ -71,7 +72,10 @@ void DesktopChanged(bool screen, bool windowManager, int width, int height) {
   if (!SdlVideoUsable() || (!screen && !windowManager)) return;
   SDL_Window* first = Win32GetSdlWindow(FirstSdlWindow());
   if (screen) AskScreenSize(first);
-  if (windowManager) X11WatchDesktop(first);  // a window manager that started is watched for its end
+  if (windowManager) {
+    X11WatchDesktop(first);  // a window manager that started is watched for its end
+    SetBareDisplay(X11BareDisplay(first));
+  }
   std::vector<RECT> before = gMonitorsSeen, now = RealMonitors();
   gMonitorsSeen = now;
   std::vector<HWND> tops;

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -41,6 +42,9 @@ constexpr Uint32 kInjectedMouse = 0x7E57;
 // Windows the system just restored: a window manager may still be drawing the frame's way back
 // from the icon for a while, where X has the window for a moment.
 WindowMarks gJustRestored(1000);  // SDL thread only
+// Windows shown and not yet moved since: a window manager puts its frame around such a window
+// where the window itself was to be, before SDL knows the frame. SDL thread only.
+std::set<SDL_Window*> gShownUnmoved;
 
 struct KeyEntry {
   SDL_Scancode scancode;
@@ -286,14 +290,18 @@ void WindowEvent(HWND h, const SDL_WindowEvent& e) {
       if (!gJustRestored.Marked(sdl)) X11WindowOrigin(sdl, &x, &y);
       RECT c = ClientOnScreen(h);
       if (Win32GetDisplayMode(h, nullptr, nullptr)) {
+        gShownUnmoved.erase(sdl);  // placed by the mode, not framed
         ModeWindowChanged(h);
         break;
       }
       if (IsIconic(h) || (c.left == x && c.top == y)) break;
-      // Just out of full screen the window manager may put the frame back where the window was to
-      // be, pushing the window by the frame: it goes back. Any other place is the person's move.
+      // Just shown, or just out of full screen, the window manager may put the frame where the
+      // window was to be, pushing the window by the frame: it goes back. Any other place is the
+      // person's move.
+      bool firstSinceShown = gShownUnmoved.erase(sdl) > 0;
       int left, top;
-      if (SettlingAfterMode(sdl) && X11FrameOffset(sdl, &left, &top) && x == c.left + left && y == c.top + top) {
+      if ((firstSinceShown || SettlingAfterMode(sdl)) && X11FrameOffset(sdl, &left, &top) && x == c.left + left &&
+          y == c.top + top) {
         if (auto w = FindWin(h)) SyncSdlWindow(*w);
         break;
       }
@@ -682,7 +690,7 @@ void PumpSdl() {
 
 bool CreateSdlWindow(Window& w) {
   if (!EnsureSdl() || !SdlVideoUsable()) return false;  // windows of other threads stay SDL-less
-  RECT ins = FrameInsets(w.style, w.exStyle);
+  RECT ins = WindowInsets(w);
   int cw = std::max(1, (int)(w.rect.right - w.rect.left - ins.right + ins.left));
   int ch = std::max(1, (int)(w.rect.bottom - w.rect.top - ins.bottom + ins.top));
   // Never resizable: a window keeps its client size (the framework sets it back after any
@@ -708,6 +716,7 @@ void DestroySdlWindow(Window& w) {
   if (w.sdl && SdlVideoUsable()) {
     ForgetSdlWindow(w.sdl);
     gJustRestored.Forget(w.sdl);
+    gShownUnmoved.erase(w.sdl);
     X11UnwatchWindow(w.sdl);
     X11ForgetPicture(w.sdl);
     SDL_DestroyWindow(w.sdl);
@@ -723,7 +732,7 @@ void SyncSdlWindow(const Window& w) {
   X11OfferNoMaximise(w.sdl);  // SDL writes its own frame hints as the border changes
   Uint32 flags = SDL_GetWindowFlags(w.sdl);
   if (!w.minimized) {
-    RECT ins = FrameInsets(w.style, w.exStyle);
+    RECT ins = WindowInsets(w);
     int cw = std::max(1, (int)(w.rect.right - w.rect.left - ins.right + ins.left));
     int ch = std::max(1, (int)(w.rect.bottom - w.rect.top - ins.bottom + ins.top));
     int sw, sh, sx, sy;
@@ -735,7 +744,10 @@ void SyncSdlWindow(const Window& w) {
   }
   // A minimised window is off the screen until it is restored: shown again here (the window
   // manager iconified it, or it lies on another desktop), it would come back by itself.
-  if (w.visible && !w.minimized && !(flags & SDL_WINDOW_SHOWN)) SDL_ShowWindow(w.sdl);
+  if (w.visible && !w.minimized && !(flags & SDL_WINDOW_SHOWN)) {
+    gShownUnmoved.insert(w.sdl);
+    SDL_ShowWindow(w.sdl);
+  }
   if (!w.visible && (flags & SDL_WINDOW_SHOWN)) SDL_HideWindow(w.sdl);
 }
 

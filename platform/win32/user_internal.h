@@ -115,6 +115,10 @@ std::shared_ptr<Window> FindWin(HWND window);
 std::vector<std::shared_ptr<Window>> TopLevelWindowsLocked();  // z-order, top first
 HWND RootOf(HWND window);
 RECT FrameInsets(DWORD style, DWORD exStyle);  // left/top negative, right/bottom positive
+// A window's frame as it lies around its client area: FrameInsets, evenly around a top-level
+// window while no window manager runs on X (SetBareDisplay; a window shown keeps its place).
+RECT WindowInsets(const Window& w);
+void SetBareDisplay(bool bare);
 RECT ClientRectOnScreenLocked(const Window& w);
 HWND WindowFromSdlId(uint32_t id);
 HWND ChildAtClientPoint(HWND top, POINT* clientPoint);  // deepest visible child; point adjusted

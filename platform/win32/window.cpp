@@ -356,9 +356,47 @@ RECT FrameInsets(DWORD style, DWORD exStyle) {
   return r;
 }
 
+// Where no window manager runs on X, no frame is drawn around a top-level window: the frame it
+// counts lies evenly around its client area (the same size), so that a window placed by its
+// rectangle shows where the rectangle puts it (centred stays centred).
+std::atomic<bool> gBareDisplay{false};
+
+RECT WindowInsets(const Window& w) {
+  RECT r = FrameInsets(w.style, w.exStyle);
+  if (w.parent || !gBareDisplay.load()) return r;
+  LONG width = r.right - r.left, height = r.bottom - r.top;
+  r.left = -((width + 1) / 2);
+  r.top = -((height + 1) / 2);
+  r.right = r.left + width;
+  r.bottom = r.top + height;
+  return r;
+}
+
+void SetBareDisplay(bool bare) {
+  std::vector<Window> moved;
+  {
+    Lock lock(KernelLock());
+    if (gBareDisplay.load() == bare) return;
+    std::vector<std::pair<std::shared_ptr<Window>, RECT>> before;
+    for (auto& w : TopLevelWindowsLocked()) before.emplace_back(w, WindowInsets(*w));
+    gBareDisplay = bare;
+    for (auto& [w, old] : before) {
+      RECT now = WindowInsets(*w);
+      if (w->visible && !w->minimized) {
+        // What shows stays where it is: the rectangle moves around it.
+        OffsetRect(&w->rect, now.left - old.left, now.top - old.top);
+      } else if (w->sdl) {
+        // Nothing shows yet: the rectangle stays where it was put, the client area moves in it.
+        moved.push_back(*w);
+      }
+    }
+  }
+  for (const Window& w : moved) SyncSdlWindow(w);
+}
+
 // The client area in screen coordinates.
 RECT ClientRectOnScreenLocked(const Window& w) {
-  RECT ins = FrameInsets(w.style, w.exStyle);
+  RECT ins = WindowInsets(w);
   RECT r{w.rect.left - ins.left, w.rect.top - ins.top, w.rect.right - ins.right, w.rect.bottom - ins.bottom};
   if (r.right < r.left) r.right = r.left;
   if (r.bottom < r.top) r.bottom = r.top;
@@ -399,7 +437,7 @@ HWND ChildAtClientPoint(HWND top, POINT* p) {
       }
     }
     if (!hit) return w->handle;
-    RECT ins = FrameInsets(hit->style, hit->exStyle);
+    RECT ins = WindowInsets(*hit);
     p->x -= hit->rect.left - ins.left;
     p->y -= hit->rect.top - ins.top;
     w = hit;
@@ -481,7 +519,7 @@ void SystemRestore(HWND h, bool fromSystem, const POINT* clientAt) {
     w->style &= ~(DWORD)WS_MINIMIZE;
     r = w->restoreRect;
     if (clientAt) {
-      RECT ins = FrameInsets(w->style, w->exStyle);
+      RECT ins = WindowInsets(*w);
       OffsetRect(&r, clientAt->x + ins.left - r.left, clientAt->y + ins.top - r.top);
     }
     sdl = w->sdl;
@@ -496,14 +534,14 @@ void SystemRestore(HWND h, bool fromSystem, const POINT* clientAt) {
 void SystemMoveClient(HWND h, int x, int y) {
   auto w = FindWin(h);
   if (!w || w->minimized) return;
-  RECT ins = FrameInsets(w->style, w->exStyle);
+  RECT ins = WindowInsets(*w);
   ApplyPos(h, nullptr, x + ins.left, y + ins.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE, true);
 }
 
 void SystemResizeClient(HWND h, int width, int height) {
   auto w = FindWin(h);
   if (!w || w->minimized) return;
-  RECT ins = FrameInsets(w->style, w->exStyle);
+  RECT ins = WindowInsets(*w);
   int cx = width - ins.left + ins.right, cy = height - ins.top + ins.bottom;
   ApplyPos(h, nullptr, 0, 0, cx, cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE, true);
 }
@@ -1469,7 +1507,7 @@ LRESULT DefWindowProcA(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
       if (!(wp->flags & SWP_NOMOVE)) {
         POINT origin{0, 0};
         if (w->parent) {
-          RECT ins = FrameInsets(w->style, w->exStyle);
+          RECT ins = WindowInsets(*w);
           origin = POINT{w->rect.left - ins.left, w->rect.top - ins.top};
         } else {
           ClientToScreen(h, &origin);

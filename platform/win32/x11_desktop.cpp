@@ -96,6 +96,8 @@ bool X11HasWindowManager(SDL_Window* window) {
   return running;
 }
 
+bool X11BareDisplay(SDL_Window* window) { return DisplayOf(window) && !X11HasWindowManager(window); }
+
 bool X11PointerPosition(SDL_Window* window, int* x, int* y) {
   ::Window own = 0, root, child;
   Display* display = DisplayOf(window, &own);
@@ -406,6 +408,7 @@ bool X11DropFullScreenState(SDL_Window* window) {
 }
 #else
 bool X11HasWindowManager(SDL_Window*) { return false; }
+bool X11BareDisplay(SDL_Window*) { return false; }
 bool X11PointerPosition(SDL_Window*, int*, int*) { return false; }
 bool X11WindowOrigin(SDL_Window*, int*, int*) { return false; }
 bool X11WindowSize(SDL_Window*, int*, int*) { return false; }

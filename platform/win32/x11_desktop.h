@@ -12,6 +12,9 @@ namespace win32 {
 
 // True when a window manager runs on the X display of `window` (false on other video drivers).
 bool X11HasWindowManager(SDL_Window* window);
+// True when `window` is on an X display where no window manager runs (false on other video
+// drivers).
+bool X11BareDisplay(SDL_Window* window);
 // The pointer's position on the screen of `window` (false on other video drivers).
 bool X11PointerPosition(SDL_Window* window, int* x, int* y);
 // Where `window` itself lies on the screen now, a window manager's frame around it or not

@@ -310,6 +310,20 @@ class XScreen {
     return found == 4 && r.w > 0 && r.h > 0;
   }
 
+  // Where the X window `id` shows on the screen with its frame: the window a window manager put
+  // it in (the root window's child it lies in), or itself on a bare display.
+  bool FramedWindowAt(std::string id, Rect& r) const {
+    for (int depth = 0; depth < 8; ++depth) {
+      std::string tree = Run("xwininfo -tree -id " + id);
+      size_t at = tree.find("Parent window id: ");
+      if (at == std::string::npos) return false;
+      if (tree.find("(the root window)", at) < tree.find('\n', at)) return WindowAt(id, r);
+      std::istringstream parent(tree.substr(at + std::strlen("Parent window id: ")));
+      if (!(parent >> id)) return false;
+    }
+    return false;
+  }
+
  private:
   // The size of the X window `id`.
   bool SizeOf(const std::string& id, int& w, int& h) const {
@@ -349,23 +363,18 @@ struct OtherWindow {
 class GameOnScreen {
  public:
   GameOnScreen(const XScreen& screen, std::string steps, bool single = false) : mDisplay(screen.Display()) {
-    for (size_t at; (at = steps.find('{')) != std::string::npos;) {
-      size_t end = steps.find('}', at);
-      steps.replace(at, end - at + 1, mData.File(steps.substr(at + 1, end - at - 1)));
-    }
-    std::ofstream(mData.File("script.txt")) << steps;
     std::filesystem::create_directories(mData.File("runtime"));
     std::filesystem::permissions(mData.File("runtime"), std::filesystem::perms::owner_all);
-    std::string env = "env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy DISPLAY=" + screen.Display() +
-                      " ORVELLA_APPDATA_DIR=" + mData.File("appdata") +
-                      " ORVELLA_COMMON_APPDATA_DIR=" + mData.File("common") +
-                      " ORVELLA_DESKTOP_DIR=" + mData.File("desktop") +
-                      " ORVELLA_HARNESS_SCRIPT=" + mData.File("script.txt") +
-                      " ORVELLA_HARNESS_REPORT=" + mData.File("report.txt") +
-                      " ORVELLA_HARNESS_CLOCK=" + mData.File("clock.txt") + " ORVELLA_HARNESS_MANUAL_CLOCK=5000:20 ";
-    env += "XDG_RUNTIME_DIR=" + mData.File("runtime") + " ";
-    mGame = std::make_unique<RunningTool>(
-        RunningTool::Command{env + ToolPath("quillomer-lorvane") + (single ? "" : " --multiple")});
+    Start(std::move(steps), single);
+  }
+
+  // The game started anew once the last run has ended, on the same screen and folders (with
+  // what the last run kept: its preferences), under a script of its own, read as the first is;
+  // "done" and the report start anew.
+  void Restart(std::string steps) {
+    std::filesystem::remove(mData.File("done"));
+    std::filesystem::remove(mData.File("report.txt"));
+    Start(std::move(steps), false);
   }
 
   // The program started again on the same screen, data and runtime folders, without
@@ -433,6 +442,25 @@ class GameOnScreen {
   int Ends() { return mGame->Finish(kGuardMs); }
 
  private:
+  // The program started under the harness with `steps`, "{NAME}" naming the run's files.
+  void Start(std::string steps, bool single) {
+    for (size_t at; (at = steps.find('{')) != std::string::npos;) {
+      size_t end = steps.find('}', at);
+      steps.replace(at, end - at + 1, mData.File(steps.substr(at + 1, end - at - 1)));
+    }
+    std::ofstream(mData.File("script.txt")) << steps;
+    std::string env = "env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy DISPLAY=" + mDisplay +
+                      " ORVELLA_APPDATA_DIR=" + mData.File("appdata") +
+                      " ORVELLA_COMMON_APPDATA_DIR=" + mData.File("common") +
+                      " ORVELLA_DESKTOP_DIR=" + mData.File("desktop") +
+                      " ORVELLA_HARNESS_SCRIPT=" + mData.File("script.txt") +
+                      " ORVELLA_HARNESS_REPORT=" + mData.File("report.txt") +
+                      " ORVELLA_HARNESS_CLOCK=" + mData.File("clock.txt") + " ORVELLA_HARNESS_MANUAL_CLOCK=5000:20 ";
+    env += "XDG_RUNTIME_DIR=" + mData.File("runtime") + " ";
+    mGame = std::make_unique<RunningTool>(
+        RunningTool::Command{env + ToolPath("quillomer-lorvane") + (single ? "" : " --multiple")});
+  }
+
   TempFolder mData;
   std::string mDisplay;
   std::unique_ptr<RunningTool> mGame;

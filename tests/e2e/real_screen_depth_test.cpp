@@ -1,10 +1,10 @@
 // The game on X screens of other colour depths than 24 bits a pixel, read as a person sees them
 // (xwd) and driven with the real keyboard (xdotool). A desktop of 10 bits a channel (30 bits a
 // pixel, which SDL makes no window surface for) shows the game's picture in full screen and in
-// a window; one of 8 bits, which the game cannot draw on, is refused with the reason on standard
-// error and in the log and exit status 1, rather than a black window. Started by a person there
-// (no script), the game shows that reason alone and no box of it: a box on a palette screen
-// comes out in wrong colours, its button a black block without its label.
+// a window; one of 8 bits, which the game cannot draw on, is refused with the reason, once, on
+// standard error and in the log and exit status 1, rather than a black window. Started by a
+// person there (no script), the game shows that reason alone and no box of it: a box on a
+// palette screen comes out in wrong colours, its button a black block without its label.
 #include "tests/e2e/real_screen.h"
 
 namespace {
@@ -41,8 +41,8 @@ TEST(DepthTest, EightBitsAreRefusedWithTheReason) {
   // The script would end a game that did draw, at its first frame.
   GameOnScreen game(screen, "frame 1 await file {done}\nframe 1 quit 0\n");
   EXPECT_EQ(game.Finish(), 1) << game.Out();
-  EXPECT_NE(game.Out().find(kPaletteReason), std::string::npos) << game.Out();
-  EXPECT_NE(game.Log().find(kPaletteReason), std::string::npos) << game.Log();
+  EXPECT_EQ(Count(game.Out(), kPaletteReason), 1) << game.Out();
+  EXPECT_EQ(Count(game.Log(), kPaletteReason), 1) << game.Log();
 }
 
 TEST(DepthTest, EightBitsStartedByAPersonShowNoBoxAndEndWithTheReason) {
@@ -67,10 +67,10 @@ TEST(DepthTest, EightBitsStartedByAPersonShowNoBoxAndEndWithTheReason) {
     EXPECT_FALSE(boxShown) << "a box on the palette screen";
     if (boxShown) continue;  // the game waiting on it ends with the test
     EXPECT_EQ(game.Finish(kGuardMs), 1) << game.Out();
-    EXPECT_NE(game.Out().find(kPaletteReason), std::string::npos) << game.Out();
+    EXPECT_EQ(Count(game.Out(), kPaletteReason), 1) << game.Out();
     EXPECT_EQ(game.Out().find("isn't compatible"), std::string::npos) << game.Out();
     std::string log = ReadHostFile(data.File("appdata/Kestrune/quillomer-lorvane-design/logfile.txt"));
-    EXPECT_NE(log.find(kPaletteReason), std::string::npos) << log;
+    EXPECT_EQ(Count(log, kPaletteReason), 1) << log;
   }
 }
 

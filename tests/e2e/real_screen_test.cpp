@@ -79,6 +79,47 @@ INSTANTIATE_TEST_SUITE_P(Screens, AltEnterTest,
                            return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
                          });
 
+// The frame of the game's window (the window itself on a bare display) lies in the middle of the
+// screen as X shows it (halves rounded down, a pixel either way); where it lies.
+bool FrameCentred(const XScreen& screen, Rect& frame) {
+  std::string id = screen.GameWindowId();
+  return !id.empty() && screen.FramedWindowAt(id, frame) && std::abs(frame.x - (screen.Width() - frame.w) / 2) <= 1 &&
+         std::abs(frame.y - (screen.Height() - frame.h) / 2) <= 1;
+}
+
+class WindowStartTest : public ScreenTest {
+  std::string Steps() const override { return kToTheMenuSteps + "frame 3 await file {done}\nframe 3 quit 0\n"; }
+};
+
+// Alt+Enter leaves a window whose frame lies in the middle of the screen; with that choice kept,
+// the next start opens the window there too, the menu in it.
+TEST_P(WindowStartTest, TheFrameIsCentredAfterAltEnterAndAtTheNextStart) {
+  XScreen& screen = Screen();
+  GameOnScreen& game = Game();
+  Rect window{}, frame{};
+  Shot shot;
+  ASSERT_TRUE(AltEnterToAWindow(window, shot)) << Keep(shot, "window.png");
+  EXPECT_TRUE(Poll([&] { return FrameCentred(screen, frame); }, 100))
+      << "the frame at " << frame.x << ", " << frame.y << ", " << frame.w << " x " << frame.h;
+  ASSERT_EQ(game.Finish(), 0) << game.Out();
+
+  game.Restart("frame 1 await window factory\nframe 1 locate factory\nframe 2 await file {done}\nframe 2 quit 0\n");
+  int x, y;
+  ASSERT_TRUE(game.Locate("factory", x, y)) << game.Out() << game.Report();
+  ASSERT_TRUE(Poll([&] {
+    return screen.GameWindow(window) && window.w == kModeWidth && window.h == kModeHeight &&
+           screen.Take(shot, game.File("screen.xwd")) && MenuAt(shot, Rect{window.x, window.y, kModeWidth, kModeHeight});
+  }, kShotEveryMs)) << Keep(shot, "started.png");
+  EXPECT_TRUE(Poll([&] { return FrameCentred(screen, frame); }, 100))
+      << "the frame at " << frame.x << ", " << frame.y << ", " << frame.w << " x " << frame.h << Keep(shot, "started.png");
+  EXPECT_EQ(game.Finish(), 0) << game.Out();
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, WindowStartTest,
+                         ::testing::Values(ScreenCase{1600, 900, true, {200, 0, 1200, 900}},
+                                           ScreenCase{1366, 768, false, {171, 0, 1024, 768}}),
+                         SizeAndManagerName);
+
 // From the window to full screen with the pointer held still: the real pointer stays where the
 // person left it (SDL would put it back at its old place in the window, which has moved), and
 // the game has it there on the picture.

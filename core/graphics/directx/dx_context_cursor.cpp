@@ -66,7 +66,7 @@ POINT TDXContext::GetMousePosition() {
   return UnpackPoint(mMousePosition);
 }
 
-bool TDXContext::CursorRects(POINT mouse, const RECT& bound, RECT& dest, RECT& source) const {
+bool TDXContext::CursorRects(POINT mouse, const RECT& bound, bool toBackBuffer, RECT& dest, RECT& source) const {
   float scale = GetDisplayHost().GetDisplayScale();
   int width = mCursorWidth, height = mCursorHeight;
   dest.left = bound.left + (LONG)((float)mouse.x * scale + 0.5f) + mImageOffset.x;
@@ -74,10 +74,23 @@ bool TDXContext::CursorRects(POINT mouse, const RECT& bound, RECT& dest, RECT& s
   dest.right = dest.left + width;
   dest.bottom = dest.top + height;
   source = RECT{0, 0, width, height};
-  if (dest.left < bound.left) source.left += bound.left - dest.left, dest.left = bound.left;
-  if (dest.top < bound.top) source.top += bound.top - dest.top, dest.top = bound.top;
-  if (dest.right > bound.right) source.right -= dest.right - bound.right, dest.right = bound.right;
-  if (dest.bottom > bound.bottom) source.bottom -= dest.bottom - bound.bottom, dest.bottom = bound.bottom;
+  // The background under the cursor is read from the target, which holds only its own
+  // rectangle: a window reaching past the screen's edges, or lying where the screen has grown
+  // since the front buffer was made, has parts that no surface holds.
+  RECT clip = bound;
+  LPDIRECTDRAWSURFACE7 target = toBackBuffer ? mDisplay.GetBackBuffer() : mDisplay.GetFrontBuffer();
+  DDSURFACEDESC2 desc{};
+  desc.dwSize = sizeof(desc);
+  if (target && SUCCEEDED(target->GetSurfaceDesc(&desc))) {
+    clip.left = std::max<LONG>(clip.left, 0);
+    clip.top = std::max<LONG>(clip.top, 0);
+    clip.right = std::min<LONG>(clip.right, (LONG)desc.dwWidth);
+    clip.bottom = std::min<LONG>(clip.bottom, (LONG)desc.dwHeight);
+  }
+  if (dest.left < clip.left) source.left += clip.left - dest.left, dest.left = clip.left;
+  if (dest.top < clip.top) source.top += clip.top - dest.top, dest.top = clip.top;
+  if (dest.right > clip.right) source.right -= dest.right - clip.right, dest.right = clip.right;
+  if (dest.bottom > clip.bottom) source.bottom -= dest.bottom - clip.bottom, dest.bottom = clip.bottom;
   return dest.left < dest.right && dest.top < dest.bottom;
 }
 
@@ -143,7 +156,7 @@ void TDXContext::EraseMouseCursor() {
   }
   LPDIRECTDRAWSURFACE7 target = mToBackBuffer ? mDisplay.GetBackBuffer() : mDisplay.GetFrontBuffer();
   RECT dest, source;
-  if (target && CursorRects(mDrawnPosition, CursorBound(mToBackBuffer), dest, source))
+  if (target && CursorRects(mDrawnPosition, CursorBound(mToBackBuffer), mToBackBuffer, dest, source))
     RestoreCursorBackground(target, dest, source);
   mDrawn = false;
 }
@@ -196,7 +209,11 @@ POINT TDXContext::DrawMouseCursor(int x, int y, bool toBackBuffer) {
   bound = CursorBound(toBackBuffer);
 
   RECT dest, source;
-  if (!CursorRects(mouse, bound, dest, source)) return mouse;
+  if (!CursorRects(mouse, bound, toBackBuffer, dest, source)) {
+    // Nothing of the cursor lies where it can be drawn: the old one goes all the same.
+    if (!toBackBuffer) EraseMouseCursor();
+    return mouse;
+  }
   int next = 1 - mSaveIndex;
   RECT savedRect = source;
   HRESULT hr = saved[next]->Blt(&savedRect, target, &dest, DDBLT_WAIT, nullptr);
@@ -208,7 +225,7 @@ POINT TDXContext::DrawMouseCursor(int x, int y, bool toBackBuffer) {
   DxCheck(hr, kUnitContext, __LINE__);
 
   RECT oldDest{0, 0, 0, 0}, oldSource{0, 0, 0, 0};
-  bool hadOld = mDrawn && CursorRects(mDrawnPosition, bound, oldDest, oldSource);
+  bool hadOld = mDrawn && CursorRects(mDrawnPosition, bound, toBackBuffer, oldDest, oldSource);
   if (hadOld) {
     RECT overlap;
     if (IntersectRect(&overlap, &oldDest, &dest)) {

@@ -238,8 +238,14 @@ void TPlatformData::SetDisplayOnce(uint32_t width, uint32_t height, bool fullScr
   // a window is refused there too, so every set-up and fallback would fail, each with a box of
   // its own. The program says why, once, and ends before trying.
   if (fullScreen && mContext->GetDesktopColourCount() != -1 && !OffersTrueColourMode(width, height)) {
-    LogError("SetDisplay: %s", kTextPalette);
-    if (!silent) MessageBoxA(nullptr, kTextPalette, "Error", MB_ICONEXCLAMATION);
+    // Said once where the player reads it: a box says itself on standard error, so its line
+    // only goes to the log; without one, the log's line goes there too.
+    if (silent) {
+      LogError("SetDisplay: %s", kTextPalette);
+    } else {
+      LogPrintf("SetDisplay: %s", kTextPalette);
+      MessageBoxA(nullptr, kTextPalette, "Error", MB_ICONEXCLAMATION);
+    }
     mFatal = true;
     host.ExitProgram(1);
     return;

@@ -52,6 +52,15 @@ class CursorTest : public DisplayTest {
     }
     display->EndDraw(1);
   }
+  // The pointer put on a point of the screen, and the cursor drawn there as a mouse message
+  // hands its position on.
+  void PointerAt(int screenX, int screenY) {
+    SetCursorPos(screenX, screenY);
+    int ox = 0, oy = 0;
+    display->GetScreenOrigin(ox, oy);
+    int x = screenX - ox, y = screenY - oy;
+    display->MoveMouseCursor(x, y);
+  }
   void OpenWith(bool fullScreen) {
     MakeDisplay();
     Open(fullScreen);
@@ -193,6 +202,82 @@ TEST_F(CursorTest, LeavingTheWindowTakesTheCursorOff) {
   display->MoveMouseCursor(x, y);
   EXPECT_FALSE(display->GetContext()->IsCursorDrawn());
   EXPECT_TRUE(Front() == before);
+}
+
+// The window dragged partly past the screen's left or top edge, the pointer at that edge (the
+// image begins left of and above its hot spot), and a screen grown since the display was made,
+// the pointer on the window where the front buffer does not reach: the part of the cursor on
+// the front buffer is drawn, the rest left out, the cursor taken off again bit for bit, and no
+// DX error is logged.
+TEST_F(CursorTest, ACursorReachingPastTheFrontBufferIsClipped) {
+  const struct {
+    const char* name;
+    int windowX, windowY;  // where the window goes on the screen
+    int grownWidth;        // the screen's width as Win32 reports it then (0: as it was)
+    int pointerX, pointerY;
+    int drawnX, drawnY;  // the cursor's first pixel on the screen (-1: nothing of it shows)
+  } kCases[] = {
+      {"past the left edge, pointer on it", -100, 300, 0, 0, 500, 0, 497},
+      {"past the left edge, pointer one in", -100, 300, 0, 1, 500, 0, 497},
+      {"past the top edge, pointer on it", 300, -100, 0, 500, 0, 497, 0},
+      {"past the top edge, pointer two in", 300, -100, 0, 500, 2, 497, 0},
+      {"on a screen grown past the front buffer", 1000, 300, 1920, 1400, 500, -1, -1},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    OpenWith(false);
+    display->SetMouseCursor(Image(16, 16, Filled(16, 16, 0xFF00FF00u)), 3, 3, false);
+    SetWindowPos(window, nullptr, c.windowX, c.windowY, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (c.grownWidth) {
+      TestControl::SetScreenMetrics(c.grownWidth, 1024, -1, 32);
+      display->UpdateDesktopMode();
+    }
+    display->RefreshMouseCursor();
+    SetCursorPos(1279, 1023);  // off the window: the frame is presented without the cursor
+    PresentPattern();
+    auto before = Front();
+    PointerAt(c.pointerX, c.pointerY);
+    auto drawn = Front();
+    if (c.drawnX >= 0) {
+      EXPECT_TRUE(display->GetContext()->IsCursorDrawn());
+      EXPECT_EQ(drawn[(size_t)c.drawnY * frontWidth + c.drawnX] & 0xFFFFFF, 0x00FE00u);
+      EXPECT_EQ(drawn[(size_t)(c.drawnY + 12) * frontWidth + c.drawnX + 12] & 0xFFFFFF, 0x00FE00u);
+    } else {
+      EXPECT_FALSE(display->GetContext()->IsCursorDrawn());
+      EXPECT_TRUE(drawn == before);
+    }
+    display->HideMouseCursor();
+    EXPECT_TRUE(Front() == before);
+    EXPECT_FALSE(Logged("DX Error")) << Log();
+    TRenderer::Destroy();
+    TestControl::ClearScreenMetrics();
+  }
+}
+
+// The cursor drawn on the front buffer, then the pointer moved on the window to where the front
+// buffer does not reach (the screen grew since it was made): the cursor leaves the place it
+// was drawn at.
+TEST_F(CursorTest, ACursorMovedPastTheFrontBufferLeavesItsOldPlace) {
+  OpenWith(false);
+  display->SetMouseCursor(Image(16, 16, Filled(16, 16, 0xFF00FF00u)), 0, 0, false);
+  SetWindowPos(window, nullptr, 1000, 300, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  TestControl::SetScreenMetrics(1920, 1024, -1, 32);
+  display->UpdateDesktopMode();
+  display->RefreshMouseCursor();
+  SetCursorPos(1279, 1023);
+  PresentPattern();
+  auto before = Front();
+  PointerAt(1100, 500);
+  ASSERT_TRUE(display->GetContext()->IsCursorDrawn());
+  EXPECT_NE(Front()[(size_t)500 * frontWidth + 1100], before[(size_t)500 * frontWidth + 1100]);
+  SetCursorPos(1500, 500);
+  TestControl::AdvanceClock(16);
+  int x = -1, y = -1;
+  display->MoveMouseCursor(x, y);
+  EXPECT_FALSE(display->GetContext()->IsCursorDrawn());
+  EXPECT_TRUE(Front() == before);
+  EXPECT_FALSE(Logged("DX Error")) << Log();
+  TestControl::ClearScreenMetrics();
 }
 
 TEST_F(CursorTest, ColourKeyAndAlphaImagesBecomeRuns) {
