@@ -235,6 +235,26 @@ end
 -- The profile whose game Player holds (its index), so that no other profile's switch saves it.
 local gameOwner
 
+-- The game's standing as its save on disk holds it, which its line on the high scores shows
+-- (LogStanding): the key of that line, the weeks, the money and the rank of the save last written
+-- or loaded. A save that could not be written leaves it as it was, so that the line never shows a
+-- week the save lacks. Nil while the game has no save; its key nil while the game's own key is in
+-- none and no line is known to be its.
+local savedStanding
+
+function SavedStanding()
+  return savedStanding
+end
+
+local function NoteSaved(player, key)
+  savedStanding = { key = key, time = player.time, money = player.money, rank = player.rank }
+end
+
+-- A key as the game makes them (NewGameKey), or nil.
+local function GameKey(key)
+  if type(key) == "string" and string.find(key, "^%x+$") then return key end
+end
+
 -- The profile's save: the one it last wrote (a renamed profile keeps its game), else a new game
 -- under a name that no other profile keeps and no file has, so that no profile ever starts on a
 -- game it did not write. No two profiles share a save: a name another profile keeps is replaced by
@@ -271,11 +291,15 @@ function Player:LoadGame()
   for k, v in pairs(saved or NewPlayer()) do self[k] = v end
   -- The key by which the game's one line on the high scores is known, kept in its save: new for a
   -- new game and for a save from before keys (its line, if any, stays as it was).
-  if type(self.gameKey) ~= "string" or not string.find(self.gameKey, "^%x+$") then
-    self.gameKey = NewGameKey()
-  end
+  local key = GameKey(self.gameKey)
+  self.gameKey = key or NewGameKey()
   self.saveName = saveName
   gameOwner = GetCurrentUser()
+  savedStanding = nil
+  if saved then NoteSaved(self, key) end
+  -- The line brought to the save as loaded: a save that worked at the end of a run, after some
+  -- that failed, left the line behind it.
+  LogStanding()
 end
 
 -- Writes the game held to its save (atomically: the previous save stays whole until the new one
@@ -288,6 +312,7 @@ function Player:SaveGame()
     return true
   end
   if not WriteToFile(self.saveName .. ".quill3", SaveText(self)) then return false end
+  NoteSaved(self, self.gameKey)
   if LoadGameString() ~= self.saveName then return SaveGameString(self.saveName) end
   return true
 end

@@ -19,6 +19,7 @@
 #include "tests/core/base/support/loopback_server.h"
 #include "tests/e2e/game_run.h"
 #include "tests/e2e/local_scores.h"
+#include "tests/e2e/size_limit.h"
 #include "tests/support/golden.h"
 #include "tests/support/host_file.h"
 
@@ -256,12 +257,12 @@ constexpr int kCocoaCove[] = {170, 420}, kBeanHarbour[] = {420, 300};
 Steps& ClickOn(Steps& s, const std::string& name) { return s.Add("click " + name).Park().Wait(10); }
 
 // From the menu: the high scores, their first rows read (a third shows its name, if any) and
-// the screen captured, and back.
+// the screen captured (unless `shot' is empty), and back.
 Steps& ReadTheHighScores(Steps& s, const std::string& shot) {
   ClickOn(s, "hiscores").Wait(10);
   for (const char* row : {"name1", "info1", "score1", "name2", "info2", "score2", "name3"})
     s.Add(std::string("read ") + row);
-  s.Capture(shot);
+  if (!shot.empty()) s.Capture(shot);
   return ClickOn(s, "hiscoreback");
 }
 
@@ -356,6 +357,61 @@ TEST(HiscoresTest, AGamesLineShowsItAsItStandsAndGoesWithARename) {
       << run.report;
   EXPECT_EQ(LocalScores(world).Entries(), (std::vector<std::string>{"Mara 1295 3-14-18200", kBoris + " 198 1-6-1192"}));
   ExpectGolden(Frame(world.File("renamed.png")), 800, 600, "tests/e2e/golden/hiscores_renamed.png");
+  EXPECT_EQ(world.Log().find("Lua Error"), std::string::npos) << world.Log();
+}
+
+// Under a limit on the size of files that the save passes and the high scores do not, two
+// journeys after the first week: the save stays at week 1 (the player told), and so does the
+// game's line on the high scores, then and after a start again without the limit, whose next week
+// brings the line to the save's.
+TEST(HiscoresTest, AGamesLineIsNeverAheadOfItsSave) {
+  constexpr size_t kLimit = 650;
+  GameWorld world;
+  const std::string save = world.GameFolder() + "/ada.quill3", scores = world.GameFolder() + "/hiscore.dat";
+  const char kWeek1[] = "Apprentice, $500 in 1 week", kWeek2[] = "Apprentice, $500 in 2 weeks";
+  Steps first;
+  first.Park().Wait(10).Type("Ada").Key(kReturn).Wait(10);
+  AWeekThenTheHighScores(first, kBeanHarbour, "").Add("close").Wait(30).Add("quit 3");
+  HarnessRun run = world.Run(first.text);
+  ASSERT_EQ(run.result.status, 0) << run.result.out << world.Log() << run.report;
+  EXPECT_EQ(ReadTexts(run.report, "info1"), std::vector<std::string>{kWeek1}) << run.report;
+  const std::string saved = ReadHostFile(save);
+  ASSERT_NE(saved.find("\ntime=n:1\n"), std::string::npos) << saved;
+  ASSERT_GT(saved.size(), kLimit);
+  ASSERT_LT(std::filesystem::file_size(scores), kLimit);  // a line of another week would fit
+
+  // Under the limit: to Cocoa Cove (week 2, not saved, told), back to Bean Harbour (week 3), the
+  // menu (the world left) and the high scores.
+  SizeLimitedRun limited(world, kLimit);
+  Steps s = limited.Begin();
+  s.Park().Wait(10);
+  ClickOn(s, "play");
+  s.Press(kCocoaCove).Park().Add("await window noticeok").Wait(20).Locate("noticeok");
+  ClickOn(s, "noticeok");
+  ClickOn(s, "portmap");
+  s.Press(kBeanHarbour).Park().Add("await window portmap").Wait(20);
+  ClickOn(s, "portmap");
+  ClickOn(s, "mapmenu").Wait(10);
+  ReadTheHighScores(s, "").Add("close").Wait(30).Add("quit 3");
+  ASSERT_TRUE(limited.Start(s.text));
+  ASSERT_EQ(limited.Finish(), 0) << limited.Out();
+  EXPECT_EQ(Located(limited.Out()), (std::vector<std::string>{"noticeok", "-name2", "-info2", "-score2", "-name3"}))
+      << limited.Out();
+  EXPECT_EQ(ReadTexts(limited.Out(), "info1"), std::vector<std::string>{kWeek1}) << limited.Out();
+  EXPECT_EQ(ReadHostFile(save), saved);
+  EXPECT_EQ(LocalScores(world).Entries(), std::vector<std::string>{"Ada 500 1-1-500"});
+
+  // Started again without it: the table as the save, week 1; a journey, and both are at week 2.
+  Steps again;
+  again.Park().Wait(10);
+  ReadTheHighScores(again, "");
+  AWeekThenTheHighScores(again, kCocoaCove, "").Add("close").Wait(30).Add("quit 3");
+  run = world.Run(again.text);
+  ASSERT_EQ(run.result.status, 0) << run.result.out << world.Log() << run.report;
+  EXPECT_EQ(ReadTexts(run.report, "info1"), (std::vector<std::string>{kWeek1, kWeek2})) << run.report;
+  EXPECT_EQ(ReadTexts(run.report, "score1"), (std::vector<std::string>{"$500 a week", "$250 a week"})) << run.report;
+  EXPECT_NE(ReadHostFile(save).find("\ntime=n:2\n"), std::string::npos) << ReadHostFile(save);
+  EXPECT_EQ(LocalScores(world).Entries(), std::vector<std::string>{"Ada 250 1-2-500"});
   EXPECT_EQ(world.Log().find("Lua Error"), std::string::npos) << world.Log();
 }
 
