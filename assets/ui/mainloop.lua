@@ -255,6 +255,21 @@ local function GameKey(key)
   if type(key) == "string" and string.find(key, "^%x+$") then return key end
 end
 
+-- The keys of the games the other saves in the player's folder hold, separated by blanks: their
+-- lines on the high scores are theirs. A save that cannot be read safely is passed over.
+local function OtherGamesKeys(except, onDisk)
+  local keys = {}
+  for name in pairs(onDisk) do
+    local file = name .. ".quill3"
+    if name ~= string.lower(except) and FileTrouble(file) == "" then
+      local other = ParseSave(ReadFromFile(file))
+      local key = type(other) == "table" and GameKey(other.gameKey)
+      if key then table.insert(keys, key) end
+    end
+  end
+  return table.concat(keys, " ")
+end
+
 -- The profile's save: the one it last wrote (a renamed profile keeps its game), else a new game
 -- under a name that no other profile keeps and no file has, so that no profile ever starts on a
 -- game it did not write. No two profiles share a save: a name another profile keeps is replaced by
@@ -289,9 +304,20 @@ function Player:LoadGame()
     if type(v) ~= "function" then self[k] = nil end
   end
   for k, v in pairs(saved or NewPlayer()) do self[k] = v end
-  -- The key by which the game's one line on the high scores is known, kept in its save: new for a
-  -- new game and for a save from before keys (its line, if any, stays as it was).
+  -- The key by which the game's one line on the high scores is known, kept in its save. A save
+  -- from before keys takes over its player's line of those days (earlier games kept one line a
+  -- player), unless that cannot be told from the player's other games' lines; else, as a new
+  -- game, it gets a key of its own.
   local key = GameKey(self.gameKey)
+  if saved and not key then
+    key = LineBeforeKeys(OtherGamesKeys(readName, onDisk))
+    if key ~= "" then
+      LogNote("High scores: the game of " .. readName .. ".quill3, saved before games had keys, takes over the line of " ..
+        ShownName(GetCurrentUserName()))
+    else
+      key = nil
+    end
+  end
   self.gameKey = key or NewGameKey()
   self.saveName = saveName
   gameOwner = GetCurrentUser()

@@ -415,6 +415,91 @@ TEST(HiscoresTest, AGamesLineIsNeverAheadOfItsSave) {
   EXPECT_EQ(world.Log().find("Lua Error"), std::string::npos) << world.Log();
 }
 
+// A game saved before games had keys (its save without one) takes over its player's line of
+// those days (one a player, under the player's name, its id random): after a week the table holds
+// the game once, with its new standing, the save the line's key; renamed before that, the player
+// takes the line along. A line of another game of the player's (whose save lies beside) and
+// another player's line stay as they were.
+struct OldLineCase {
+  const char* name;
+  bool rename;                      // else a week
+  std::vector<std::string> scores;  // as "hiscore.dat" holds them afterwards
+};
+const OldLineCase kOldLines[] = {
+    {"AWeek", false, {"Mara 1295 3-14-18200", "Ada 250 1-2-500", "Ada 100 1-5-500"}},
+    {"ARenameFirst", true, {"Mara 1295 3-14-18200", "Ada 250 1-2-500", "Bea 125 1-4-500"}},
+};
+
+void PrintTo(const OldLineCase& c, std::ostream* out) { *out << c.name; }
+
+class OldLineTest : public testing::TestWithParam<OldLineCase> {};
+
+TEST_P(OldLineTest, AGameFromBeforeKeysTakesOverItsPlayersLine) {
+  const OldLineCase& c = GetParam();
+  GameWorld world;
+  const char kOtherGame[] = "fedcba9876543210fedcba9876543210";
+  Steps first;
+  first.Park().Wait(10).Type("Ada").Key(kReturn).Wait(10);
+  ClickOn(first, "play");
+  first.Press(kBeanHarbour).Park().Add("await window portmap").Wait(20);
+  ClickOn(first, "portmap");
+  ClickOn(first, "mapmenu").Wait(10).Add("close").Wait(30).Add("quit 3");
+  HarnessRun run = world.Run(first.text);
+  ASSERT_EQ(run.result.status, 0) << run.result.out << world.Log() << run.report;
+  // Ada's save as an earlier game left it: four weeks, no key; another game of hers beside it.
+  const std::string path = world.GameFolder() + "/ada.quill3";
+  std::string save = ReadHostFile(path);
+  const size_t key = save.find("\ngameKey=s:");
+  ASSERT_NE(key, std::string::npos) << save;
+  std::string other = save;
+  other.replace(key + 11, 32, kOtherGame);
+  std::ofstream(world.GameFolder() + "/ada_old.quill3", std::ios::binary) << other;
+  save.erase(key, save.find('\n', key + 1) - key);
+  std::ofstream(path, std::ios::binary) << save;
+  EditSave(world, {{"time=n:1", "time=n:4"}});
+  // The lines as earlier games wrote them: each player's best line, its id random.
+  std::filesystem::remove(world.GameFolder() + "/hiscore.dat");
+  LocalScores(world, "Mara").Client().AddLocalScore(1295, true, "3-14-18200", "");
+  TStr oldLine;
+  {
+    LocalScores ada(world, "Ada");
+    ada.Client().AddLocalScore(500, true, "1-1-500", "");
+    ada.Client().SetLocalGameScore(kOtherGame, 250, "1-2-500", "");
+    oldLine = ada.Client().GetPlayerLines().at(0);
+  }
+
+  Steps s;
+  s.Park().Wait(10);
+  if (c.rename) {
+    ClickOn(s, "profiles");
+    ClickOn(s, "renameprofile").Key(kBackspace).Key(kBackspace).Key(kBackspace).Type("Bea").Key(kReturn).Wait(5);
+    ClickOn(s, "back");
+    ReadTheHighScores(s, "");
+  } else {
+    AWeekThenTheHighScores(s, kCocoaCove, "");
+  }
+  s.Add("close").Wait(30).Add("quit 3");
+  run = world.Run(s.text);
+  ASSERT_EQ(run.result.status, 0) << run.result.out << world.Log() << run.report;
+  LocalScores after(world);
+  EXPECT_EQ(after.Entries(), c.scores);
+  // The game's line is the old one, its id now the save's key; the other game's keeps its own.
+  const auto& lines = after.Client().GetLocalLists().begin()->second;
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_STREQ(lines[1].guid.c_str(), kOtherGame);
+  EXPECT_STREQ(lines[2].guid.c_str(), oldLine.c_str());
+  EXPECT_NE(ReadHostFile(path).find("\ngameKey=s:" + std::string(oldLine.c_str()) + "\n"), std::string::npos)
+      << ReadHostFile(path);
+  EXPECT_NE(world.Log().find("High scores: the game of Ada.quill3, saved before games had keys, takes over the line "
+                            "of Ada"),
+            std::string::npos)
+      << world.Log();
+  EXPECT_EQ(world.Log().find("Lua Error"), std::string::npos) << world.Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Hiscores, OldLineTest, testing::ValuesIn(kOldLines),
+                         [](const testing::TestParamInfo<OldLineCase>& info) { return std::string(info.param.name); });
+
 // The dialog starts with the player's own name when no score has gone under a name before, so
 // Send sends it at once; a name with letters beyond the single bytes the service takes is left
 // for the player to type (the field empty, Send off until then), and the dialog says which
