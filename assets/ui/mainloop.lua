@@ -238,6 +238,41 @@ end
 -- The profile whose game Player holds (its index), so that no other profile's switch saves it.
 local gameOwner
 
+-- The game's standing as its save on disk holds it, which its line on the high scores shows
+-- (LogStanding): the key of that line, the weeks, the money and the rank of the save last written
+-- or loaded. A save that could not be written leaves it as it was, so that the line never shows a
+-- week the save lacks. Nil while the game has no save; its key nil while the game's own key is in
+-- none and no line is known to be its.
+local savedStanding
+
+function SavedStanding()
+  return savedStanding
+end
+
+local function NoteSaved(player, key)
+  savedStanding = { key = key, time = player.time, money = player.money, rank = player.rank }
+end
+
+-- A key as the game makes them (NewGameKey), or nil.
+local function GameKey(key)
+  if type(key) == "string" and string.find(key, "^%x+$") then return key end
+end
+
+-- The keys of the games the other saves in the player's folder hold, separated by blanks: their
+-- lines on the high scores are theirs. A save that cannot be read safely is passed over.
+local function OtherGamesKeys(except, onDisk)
+  local keys = {}
+  for name in pairs(onDisk) do
+    local file = name .. ".quill3"
+    if name ~= string.lower(except) and FileTrouble(file) == "" then
+      local other = ParseSave(ReadFromFile(file))
+      local key = type(other) == "table" and GameKey(other.gameKey)
+      if key then table.insert(keys, key) end
+    end
+  end
+  return table.concat(keys, " ")
+end
+
 -- The profile's save: the one it last wrote (a renamed profile keeps its game), else a new game
 -- under a name that no other profile keeps and no file has, so that no profile ever starts on a
 -- game it did not write. No two profiles share a save: a name another profile keeps is replaced by
@@ -272,13 +307,28 @@ function Player:LoadGame()
     if type(v) ~= "function" then self[k] = nil end
   end
   for k, v in pairs(saved or NewPlayer()) do self[k] = v end
-  -- The key by which the game's one line on the high scores is known, kept in its save: new for a
-  -- new game and for a save from before keys (its line, if any, stays as it was).
-  if type(self.gameKey) ~= "string" or not string.find(self.gameKey, "^%x+$") then
-    self.gameKey = NewGameKey()
+  -- The key by which the game's one line on the high scores is known, kept in its save. A save
+  -- from before keys takes over its player's line of those days (earlier games kept one line a
+  -- player), unless that cannot be told from the player's other games' lines; else, as a new
+  -- game, it gets a key of its own.
+  local key = GameKey(self.gameKey)
+  if saved and not key then
+    key = LineBeforeKeys(OtherGamesKeys(readName, onDisk))
+    if key ~= "" then
+      LogNote("High scores: the game of " .. readName .. ".quill3, saved before games had keys, takes over the line of " ..
+        ShownName(GetCurrentUserName()))
+    else
+      key = nil
+    end
   end
+  self.gameKey = key or NewGameKey()
   self.saveName = saveName
   gameOwner = GetCurrentUser()
+  savedStanding = nil
+  if saved then NoteSaved(self, key) end
+  -- The line brought to the save as loaded: a save that worked at the end of a run, after some
+  -- that failed, left the line behind it.
+  LogStanding()
 end
 
 -- Writes the game held to its save (atomically: the previous save stays whole until the new one
@@ -291,6 +341,7 @@ function Player:SaveGame()
     return true
   end
   if not WriteToFile(self.saveName .. ".quill3", SaveText(self)) then return false end
+  NoteSaved(self, self.gameKey)
   if LoadGameString() ~= self.saveName then return SaveGameString(self.saveName) end
   return true
 end

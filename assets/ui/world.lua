@@ -39,18 +39,21 @@ end
 
 -- The player's standing on the list of high scores: money a week, as the ledger shows it; its
 -- information reads rank-weeks-money. The world is the game's one mode, whose list it is; the
--- list keeps one line a game (known by Player.gameKey), which shows the game as it stands,
--- better or worse, under the player's name as it is now, so logging the same again changes
--- nothing. Logged whenever a week passes, the quest or a reward game pays or the world is left,
--- each time just after the game is saved (SaveProgress), so the scores never hold a week the save
--- lacks, and when the player is renamed; not before the first week, nor in games played with the
--- developer's cheats.
+-- list keeps one line a game (known by Player.gameKey), which shows the game as its save on disk
+-- holds it (SavedStanding), better or worse, under the player's name as it is now, so logging the
+-- same again changes nothing, and a save that could not be written leaves the line where the last
+-- one written put it: the scores never hold a week the save lacks. Logged whenever a week passes,
+-- the quest or a reward game pays or the world is left, each time just after the game is saved
+-- (SaveProgress), when a game is loaded and when the player is renamed; not before the first week,
+-- nor in games played with the developer's cheats.
 function LogStanding()
-  local weeks, money = Player.time or 0, Player.money or 0
+  local saved = SavedStanding()
+  if not saved or not saved.key then return end
+  local weeks, money = saved.time or 0, saved.money or 0
   if weeks > 0 and not CheckConfig("dev") then
     SetCurrentGameMode(0)
-    LogScore(Floor(money > 0 and money / weeks or 0), string.format("%d-%d-%d", Player.rank or 1, weeks, money), "",
-      Player.gameKey)
+    LogScore(Floor(money > 0 and money / weeks or 0), string.format("%d-%d-%d", saved.rank or 1, weeks, money), "",
+      saved.key)
   end
 end
 

@@ -623,6 +623,14 @@ void TKsHiscores::SetLocalGameScore(const char* game, int score, const char* gam
   PlaceLocalEntry(list, entry);
 }
 
+std::vector<TStr> TKsHiscores::GetPlayerLines() const {
+  std::vector<TStr> ids;
+  if (const std::vector<TKsScoreEntry>* list = CurrentList())
+    for (const TKsScoreEntry& e : *list)
+      if (e.name == mPlayer) ids.push_back(e.guid);
+  return ids;
+}
+
 bool TKsHiscores::GetServerLogin(TStr* user, TStr* password) const {
   auto it = mLogins.find(mPlayer);
   if (it == mLogins.end()) return false;

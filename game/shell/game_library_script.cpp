@@ -41,4 +41,5 @@ void RegisterGameLibrary() {
   RegisterLuaFunction(L, "FailedSaveFiles", &FailedSaveFiles);
   RegisterLuaFunction(L, "NewGameKey", &NewGameKey);
   RegisterLuaFunction(L, "BlockedFolderPlace", &BlockedFolderPlace);
+  RegisterLuaFunction(L, "LineBeforeKeys", &LineBeforeKeys);
 }

@@ -1,7 +1,11 @@
 // Save strings, script files and configuration queries.
 #include "game/shell/save_files.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "core/base/file.h"
@@ -28,6 +32,14 @@ TPrefs* CurrentUserPrefs(int* user) {
   if (!users || !users->GetPrefs()) return nullptr;
   *user = users->GetCurrentUserIndex();
   return *user == -1 ? nullptr : users->GetPrefs();
+}
+
+// What the game takes for a key: hex digits, as NewGameKey makes them.
+bool IsGameKey(const TStr& text) {
+  if (text.IsEmpty()) return false;
+  for (const char* c = text.c_str(); *c; ++c)
+    if (!isxdigit((unsigned char)*c)) return false;
+  return true;
 }
 
 }  // namespace
@@ -130,3 +142,25 @@ void LogScore(int score, TStr gameData, TStr serverData, TStr game) {
 }
 
 TStr NewGameKey() { return MakeUniqueId(); }
+
+TStr LineBeforeKeys(TStr otherGames) {
+  UserManager* users = UserManager::Get();
+  TKsHiscores* scores = users ? users->GetHiscores() : nullptr;
+  if (!scores) return TStr();
+  std::vector<std::string> others;
+  std::istringstream words(otherGames.c_str());
+  for (std::string key; words >> key;) others.push_back(key);
+  std::vector<TStr> lines;
+  for (const TStr& id : scores->GetPlayerLines())
+    if (std::find(others.begin(), others.end(), id.c_str()) == others.end()) lines.push_back(id);
+  if (lines.size() > 1) {
+    // Earlier games kept one line a player; the others are lines of games whose saves are gone,
+    // and which one is this game's cannot be told.
+    LogPrintf("High scores: %d lines of %s could be the line of a game saved before games had keys; none is taken "
+              "over",
+              (int)lines.size(), users->GetCurrentUserName().c_str());
+    return TStr();
+  }
+  if (lines.empty() || !IsGameKey(lines[0])) return TStr();
+  return lines[0];
+}

@@ -49,6 +49,12 @@ void LogScore(int score, TStr gameData, TStr serverData, TStr game);
 // A key no other game has: a new game's, kept in its save, by which its line on the high scores
 // is known.
 TStr NewGameKey();
+// The line on the high scores of the current player's game saved before games had keys: the
+// player's one line on the current mode's list that is none of otherGames' (the keys, separated
+// by blanks, of the games the other saves hold). Empty when the player has no such line, or more
+// than one (which one was the game's cannot be told: none is taken, as the log says), or when its
+// id could be no game's key.
+TStr LineBeforeKeys(TStr otherGames);
 
 // Save files larger than this are refused when read.
 constexpr size_t kMaxSaveFileBytes = 64u << 20;

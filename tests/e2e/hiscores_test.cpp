@@ -20,6 +20,7 @@
 #include "tests/core/base/support/loopback_server.h"
 #include "tests/e2e/game_run.h"
 #include "tests/e2e/local_scores.h"
+#include "tests/e2e/size_limit.h"
 #include "tests/support/golden.h"
 #include "tests/support/host_file.h"
 
@@ -257,12 +258,12 @@ constexpr int kCocoaCove[] = {170, 420}, kBeanHarbour[] = {420, 300};
 Steps& ClickOn(Steps& s, const std::string& name) { return s.Add("click " + name).Park().Wait(10); }
 
 // From the menu: the high scores, their first rows read (a third shows its name, if any) and
-// the screen captured, and back.
+// the screen captured (unless `shot' is empty), and back.
 Steps& ReadTheHighScores(Steps& s, const std::string& shot) {
   ClickOn(s, "hiscores").Wait(10);
   for (const char* row : {"name1", "info1", "score1", "name2", "info2", "score2", "name3"})
     s.Add(std::string("read ") + row);
-  s.Capture(shot);
+  if (!shot.empty()) s.Capture(shot);
   return ClickOn(s, "hiscoreback");
 }
 
@@ -359,6 +360,146 @@ TEST(HiscoresTest, AGamesLineShowsItAsItStandsAndGoesWithARename) {
   ExpectGolden(Frame(world.File("renamed.png")), 800, 600, "tests/e2e/golden/hiscores_renamed.png");
   EXPECT_EQ(world.Log().find("Lua Error"), std::string::npos) << world.Log();
 }
+
+// Under a limit on the size of files that the save passes and the high scores do not, two
+// journeys after the first week: the save stays at week 1 (the player told), and so does the
+// game's line on the high scores, then and after a start again without the limit, whose next week
+// brings the line to the save's.
+TEST(HiscoresTest, AGamesLineIsNeverAheadOfItsSave) {
+  constexpr size_t kLimit = 650;
+  GameWorld world;
+  const std::string save = world.GameFolder() + "/ada.quill3", scores = world.GameFolder() + "/hiscore.dat";
+  const char kWeek1[] = "Apprentice, $500 in 1 week", kWeek2[] = "Apprentice, $500 in 2 weeks";
+  Steps first;
+  first.Park().Wait(10).Type("Ada").Key(kReturn).Wait(10);
+  AWeekThenTheHighScores(first, kBeanHarbour, "").Add("close").Wait(30).Add("quit 3");
+  HarnessRun run = world.Run(first.text);
+  ASSERT_EQ(run.result.status, 0) << run.result.out << world.Log() << run.report;
+  EXPECT_EQ(ReadTexts(run.report, "info1"), std::vector<std::string>{kWeek1}) << run.report;
+  const std::string saved = ReadHostFile(save);
+  ASSERT_NE(saved.find("\ntime=n:1\n"), std::string::npos) << saved;
+  ASSERT_GT(saved.size(), kLimit);
+  ASSERT_LT(std::filesystem::file_size(scores), kLimit);  // a line of another week would fit
+
+  // Under the limit: to Cocoa Cove (week 2, not saved, told), back to Bean Harbour (week 3), the
+  // menu (the world left) and the high scores.
+  SizeLimitedRun limited(world, kLimit);
+  Steps s = limited.Begin();
+  s.Park().Wait(10);
+  ClickOn(s, "play");
+  s.Press(kCocoaCove).Park().Add("await window noticeok").Wait(20).Locate("noticeok");
+  ClickOn(s, "noticeok");
+  ClickOn(s, "portmap");
+  s.Press(kBeanHarbour).Park().Add("await window portmap").Wait(20);
+  ClickOn(s, "portmap");
+  ClickOn(s, "mapmenu").Wait(10);
+  ReadTheHighScores(s, "").Add("close").Wait(30).Add("quit 3");
+  ASSERT_TRUE(limited.Start(s.text));
+  ASSERT_EQ(limited.Finish(), 0) << limited.Out();
+  EXPECT_EQ(Located(limited.Out()), (std::vector<std::string>{"noticeok", "-name2", "-info2", "-score2", "-name3"}))
+      << limited.Out();
+  EXPECT_EQ(ReadTexts(limited.Out(), "info1"), std::vector<std::string>{kWeek1}) << limited.Out();
+  EXPECT_EQ(ReadHostFile(save), saved);
+  EXPECT_EQ(LocalScores(world).Entries(), std::vector<std::string>{"Ada 500 1-1-500"});
+
+  // Started again without it: the table as the save, week 1; a journey, and both are at week 2.
+  Steps again;
+  again.Park().Wait(10);
+  ReadTheHighScores(again, "");
+  AWeekThenTheHighScores(again, kCocoaCove, "").Add("close").Wait(30).Add("quit 3");
+  run = world.Run(again.text);
+  ASSERT_EQ(run.result.status, 0) << run.result.out << world.Log() << run.report;
+  EXPECT_EQ(ReadTexts(run.report, "info1"), (std::vector<std::string>{kWeek1, kWeek2})) << run.report;
+  EXPECT_EQ(ReadTexts(run.report, "score1"), (std::vector<std::string>{"$500 a week", "$250 a week"})) << run.report;
+  EXPECT_NE(ReadHostFile(save).find("\ntime=n:2\n"), std::string::npos) << ReadHostFile(save);
+  EXPECT_EQ(LocalScores(world).Entries(), std::vector<std::string>{"Ada 250 1-2-500"});
+  EXPECT_EQ(world.Log().find("Lua Error"), std::string::npos) << world.Log();
+}
+
+// A game saved before games had keys (its save without one) takes over its player's line of
+// those days (one a player, under the player's name, its id random): after a week the table holds
+// the game once, with its new standing, the save the line's key; renamed before that, the player
+// takes the line along. A line of another game of the player's (whose save lies beside) and
+// another player's line stay as they were.
+struct OldLineCase {
+  const char* name;
+  bool rename;                      // else a week
+  std::vector<std::string> scores;  // as "hiscore.dat" holds them afterwards
+};
+const OldLineCase kOldLines[] = {
+    {"AWeek", false, {"Mara 1295 3-14-18200", "Ada 250 1-2-500", "Ada 100 1-5-500"}},
+    {"ARenameFirst", true, {"Mara 1295 3-14-18200", "Ada 250 1-2-500", "Bea 125 1-4-500"}},
+};
+
+void PrintTo(const OldLineCase& c, std::ostream* out) { *out << c.name; }
+
+class OldLineTest : public testing::TestWithParam<OldLineCase> {};
+
+TEST_P(OldLineTest, AGameFromBeforeKeysTakesOverItsPlayersLine) {
+  const OldLineCase& c = GetParam();
+  GameWorld world;
+  const char kOtherGame[] = "fedcba9876543210fedcba9876543210";
+  Steps first;
+  first.Park().Wait(10).Type("Ada").Key(kReturn).Wait(10);
+  ClickOn(first, "play");
+  first.Press(kBeanHarbour).Park().Add("await window portmap").Wait(20);
+  ClickOn(first, "portmap");
+  ClickOn(first, "mapmenu").Wait(10).Add("close").Wait(30).Add("quit 3");
+  HarnessRun run = world.Run(first.text);
+  ASSERT_EQ(run.result.status, 0) << run.result.out << world.Log() << run.report;
+  // Ada's save as an earlier game left it: four weeks, no key; another game of hers beside it.
+  const std::string path = world.GameFolder() + "/ada.quill3";
+  std::string save = ReadHostFile(path);
+  const size_t key = save.find("\ngameKey=s:");
+  ASSERT_NE(key, std::string::npos) << save;
+  std::string other = save;
+  other.replace(key + 11, 32, kOtherGame);
+  std::ofstream(world.GameFolder() + "/ada_old.quill3", std::ios::binary) << other;
+  save.erase(key, save.find('\n', key + 1) - key);
+  std::ofstream(path, std::ios::binary) << save;
+  EditSave(world, {{"time=n:1", "time=n:4"}});
+  // The lines as earlier games wrote them: each player's best line, its id random.
+  std::filesystem::remove(world.GameFolder() + "/hiscore.dat");
+  LocalScores(world, "Mara").Client().AddLocalScore(1295, true, "3-14-18200", "");
+  TStr oldLine;
+  {
+    LocalScores ada(world, "Ada");
+    ada.Client().AddLocalScore(500, true, "1-1-500", "");
+    ada.Client().SetLocalGameScore(kOtherGame, 250, "1-2-500", "");
+    oldLine = ada.Client().GetPlayerLines().at(0);
+  }
+
+  Steps s;
+  s.Park().Wait(10);
+  if (c.rename) {
+    ClickOn(s, "profiles");
+    ClickOn(s, "renameprofile").Key(kBackspace).Key(kBackspace).Key(kBackspace).Type("Bea").Key(kReturn).Wait(5);
+    ClickOn(s, "back");
+    ReadTheHighScores(s, "");
+  } else {
+    AWeekThenTheHighScores(s, kCocoaCove, "");
+  }
+  s.Add("close").Wait(30).Add("quit 3");
+  run = world.Run(s.text);
+  ASSERT_EQ(run.result.status, 0) << run.result.out << world.Log() << run.report;
+  LocalScores after(world);
+  EXPECT_EQ(after.Entries(), c.scores);
+  // The game's line is the old one, its id now the save's key; the other game's keeps its own.
+  const auto& lines = after.Client().GetLocalLists().begin()->second;
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_STREQ(lines[1].guid.c_str(), kOtherGame);
+  EXPECT_STREQ(lines[2].guid.c_str(), oldLine.c_str());
+  EXPECT_NE(ReadHostFile(path).find("\ngameKey=s:" + std::string(oldLine.c_str()) + "\n"), std::string::npos)
+      << ReadHostFile(path);
+  EXPECT_NE(world.Log().find("High scores: the game of Ada.quill3, saved before games had keys, takes over the line "
+                            "of Ada"),
+            std::string::npos)
+      << world.Log();
+  EXPECT_EQ(world.Log().find("Lua Error"), std::string::npos) << world.Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Hiscores, OldLineTest, testing::ValuesIn(kOldLines),
+                         [](const testing::TestParamInfo<OldLineCase>& info) { return std::string(info.param.name); });
 
 // The dialog starts with the player's own name when no score has gone under a name before, so
 // Send sends it at once; a name with letters beyond the single bytes the service takes is left

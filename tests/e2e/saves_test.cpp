@@ -18,6 +18,7 @@
 #include "tests/e2e/factory_plays.h"
 #include "tests/e2e/game_run.h"
 #include "tests/e2e/local_scores.h"
+#include "tests/e2e/size_limit.h"
 #include "tests/support/golden.h"
 #include "tests/support/host_file.h"
 
@@ -229,15 +230,6 @@ TEST(SavesTest, ARealFullDiskIsTold) {
 // game at its first save, the game plays on and ends with status 0: the previous save kept whole,
 // the player told why in the notice, the log's start kept, and the harness's capture (a picture
 // past the limit) and sound tap said to have failed.
-#if defined(__SANITIZE_THREAD__)
-// The thread sanitizer's runtime fills a file of its own with 512 KB as a program starts and maps
-// it: under a smaller limit it reads past that file's end and the program dies before its first
-// line. There the limit is set on the game once it runs.
-constexpr bool kLimitOnceRunning = true;
-#else
-constexpr bool kLimitOnceRunning = false;
-#endif
-
 TEST(SavesTest, ALimitOnTheSizeOfFilesIsAFailedSave) {
   constexpr size_t kLimit = 650;
   GameWorld world;
@@ -251,9 +243,8 @@ TEST(SavesTest, ALimitOnTheSizeOfFilesIsAFailedSave) {
   const std::string firstLog = world.Log();
 
   // Under the limit, the week of a journey to Cocoa Cove cannot be saved.
-  const std::string limited = world.File("limited");
-  Steps s;
-  if (kLimitOnceRunning) s.Add("cursor").Add("await file " + limited);
+  SizeLimitedRun limited(world, kLimit);
+  Steps s = limited.Begin();
   s.Park().Wait(10);
   ClickOn(s, "play");
   s.Press(kCocoaCove).Park().Wait(230).Locate("noticeok").Add("read noticetext").Capture(world.File("limit.png"));
@@ -261,20 +252,9 @@ TEST(SavesTest, ALimitOnTheSizeOfFilesIsAFailedSave) {
   ClickOn(s, "portmap");
   ClickOn(s, "mapmenu");
   ClickOn(s, "quit").Wait(20).Add("quit 3");
-  const std::string limit = "--fsize=" + std::to_string(kLimit);
-  const std::string wrap = "env ORVELLA_HARNESS_SOUND_TAP=" + world.File("tap.raw") +
-                           (kLimitOnceRunning ? "" : " prlimit " + limit + " --");
-  std::unique_ptr<RunningTool> game = world.Start(s.text, "", "5000:20", wrap);
-  size_t logLimit = kLimit;  // the most the log may hold from the limit on
-  if (kLimitOnceRunning) {
-    ASSERT_TRUE(game->WaitForOutput(": cursor at", kGuardMs)) << game->Out();
-    ToolResult set = RunCommand("prlimit --pid " + std::to_string(game->Pid()) + " " + limit);
-    ASSERT_EQ(set.status, 0) << set.out;
-    logLimit = std::max(logLimit, world.Log().size());
-    std::ofstream(limited).flush();
-  }
-  ASSERT_EQ(game->Finish(kGuardMs), 0) << game->Out();
-  const std::string out = game->Out();
+  ASSERT_TRUE(limited.Start(s.text, "ORVELLA_HARNESS_SOUND_TAP=" + world.File("tap.raw")));
+  ASSERT_EQ(limited.Finish(), 0) << limited.Out();
+  const std::string out = limited.Out();
   EXPECT_EQ(Located(out), (std::vector<std::string>{"noticeok"})) << out;
   EXPECT_NE(out.find("read noticetext: Your game could not be saved: the system allows no file that large."),
             std::string::npos)
@@ -289,7 +269,7 @@ TEST(SavesTest, ALimitOnTheSizeOfFilesIsAFailedSave) {
   EXPECT_FALSE(fs::exists(world.GameFolder() + "/ada.quill3.tmp"));
   // The log as far as the limit lets it go, its start as a run without one begins.
   const std::string log = world.Log();
-  EXPECT_LE(log.size(), logLimit);
+  EXPECT_LE(log.size(), limited.LogLimit());
   const size_t stamp = log.find(": ");
   ASSERT_NE(stamp, std::string::npos) << log;
   const std::string firstLine = log.substr(stamp, log.find('\n') - stamp);

@@ -413,17 +413,19 @@ TEST(TourTest, World) {
 
 // Leg 5: a save from before Sugar Quay was known (its entry gone): the map shows the port
 // locked, its pin the one frame of the locked look from the first frame drawn. The save's
-// chocolate works have made the first quest's eight truffles: the ledger's badge flashes.
+// chocolate works have made the first quest's eight truffles: the ledger's badge flashes. The
+// save had no key for the game's line on the high scores yet: it takes over Ada's line.
 TEST(TourTest, LockedPort) {
   Tour& tour = TheTour();
   // Written by the version of then: its first line names the first format, which had no
-  // closing line.
+  // closing line and no key.
   std::string kept = ReadHostFile(tour.world.GameFolder() + "/ada.quill3"), older = "quill3 save 1\n";
   std::istringstream lines(kept);
   std::string header;
   std::getline(lines, header);
   for (std::string line; std::getline(lines, line);)
-    if (line.rfind("portsAvailable.sugar_quay=", 0) != 0 && line != "quill3 end") older += line + "\n";
+    if (line.rfind("portsAvailable.sugar_quay=", 0) != 0 && line.rfind("gameKey=", 0) != 0 && line != "quill3 end")
+      older += line + "\n";
   ASSERT_NE(older.size(), kept.size()) << kept;
   older += "factories.chocolate.made.truffle=n:8\n";
   std::ofstream(tour.world.GameFolder() + "/ada.quill3", std::ios::binary) << older;
@@ -435,6 +437,12 @@ TEST(TourTest, LockedPort) {
   Quit(locked);
   tour.Leg("locked", locked);
   ExpectGolden(Frame(tour.world.File("map_locked.png")), 800, 600, "tests/e2e/golden/tour_map_locked.png");
+  const size_t key = kept.find("\ngameKey=s:");
+  ASSERT_NE(key, std::string::npos) << kept;
+  EXPECT_NE(ReadHostFile(tour.world.GameFolder() + "/ada.quill3").find(kept.substr(key, 44)), std::string::npos);
+  EXPECT_NE(tour.world.Log().find("the game of Ada.quill3, saved before games had keys, takes over the line of Ada"),
+            std::string::npos)
+      << tour.world.Log();
 }
 
 // Leg 6: damaged files met on the way (the preferences cut inside their last entry, Ada's save

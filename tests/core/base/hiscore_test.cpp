@@ -483,6 +483,26 @@ TEST_F(HiscoreTest, AGamesLineShowsTheGameAsItStands) {
   EXPECT_EQ(Log().find("HiScores"), std::string::npos) << Log();
 }
 
+// A player's lines, by their ids in the list's order: a best line of earlier games and a game's
+// line alike; none of another player's, nor of another mode's list.
+TEST_F(HiscoreTest, APlayersLines) {
+  const char kGame[] = "0123456789abcdef0123456789abcdef";
+  TKsHiscores h;
+  h.SetParameter(TKsHiscores::kParamGameMode, "story");
+  h.SetParameter(TKsHiscores::kParamPlayer, "Ada");
+  EXPECT_TRUE(h.GetPlayerLines().empty());
+  h.AddLocalScore(500, true, "1-1-500", "");
+  h.SetParameter(TKsHiscores::kParamPlayer, "Bea");
+  h.AddLocalScore(900, true, "1-1-900", "");
+  h.SetParameter(TKsHiscores::kParamPlayer, "Ada");
+  h.SetLocalGameScore(kGame, 700, "1-1-700", "");
+  const std::vector<TKsScoreEntry>& list = h.GetLocalLists().at("story");
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(h.GetPlayerLines(), (std::vector<TStr>{kGame, list[2].guid}));
+  h.SetParameter(TKsHiscores::kParamGameMode, "other");
+  EXPECT_TRUE(h.GetPlayerLines().empty());
+}
+
 TEST_F(HiscoreTest, SavedFile) {
   {
     TKsHiscores h;

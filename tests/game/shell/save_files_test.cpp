@@ -13,6 +13,7 @@
 #include "core/base/file.h"
 #include "core/base/asset_file_list.h"
 #include "core/base/hiscore.h"
+#include "core/base/log.h"
 #include "core/base/settings.h"
 #include "game/shell/game_library.h"
 #include "game/shell/save_failures.h"
@@ -21,7 +22,9 @@
 #include "tests/game/shell/game_script_fixture.h"
 #include "tests/support/fifo_guard.h"
 #include "tests/support/full_disk.h"
+#include "tests/support/host_file.h"
 #include "tests/support/killed_child.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -297,4 +300,39 @@ TEST_F(SaveFilesTest, ConfigurationWordsAndLocalScores) {
   Run("CreateNewUser('Ann') LogScore(1234.9, 'week 12', 'server')");
   TKsHiscores* scores = UserManager::Get()->GetHiscores();
   ASSERT_EQ(scores->GetScoreCount(true), 1);
+}
+
+// The line of a game saved before games had keys: the player's one line that is no other game's.
+// One line of the player's, or one beside another game's (its key given), is taken; of two that
+// could be it, neither (the log says so); none without a line, nor a line whose id is no key.
+TEST_F(SaveFilesTest, TheLineOfAGameFromBeforeKeys) {
+  TempFolder logs;
+  SetLogPath(logs.Path().c_str());
+  const std::string kOld = "0123456789abcdef0123456789abcdef", kOther = "fedcba9876543210fedcba9876543210";
+  auto row = [](const std::string& name, const std::string& guid) {
+    return "<row rank=\"1\" score=\"5\" submit=\"0\" guid=\"" + guid + "\" name=\"" + name + "\"/>";
+  };
+  const std::string text = "<?xml version=\"1.0\"?>\n<score name=\"quillomer-lorvane-design_storymode\">" +
+                           row("Ada", kOld) + row("Bob", kOld) + row("Bob", kOther) + row("Cy", kOld) +
+                           row("Cy", kOther) + row("Bea", kOld) + row("Eve", "not a key") + "</score>\n";
+  TKsHiscores* scores = UserManager::Get()->GetHiscores();
+  scores->ReadLocalText(text.c_str(), (int)text.size());
+  struct Case {
+    const char* player;
+    std::string otherGames;
+    std::string line;
+  } cases[] = {{"Ada", "", kOld},  {"Bob", kOther + " " + kOld.substr(1), kOld}, {"Cy", "", ""},
+               {"Dee", kOther, ""}, {"Eve", "", ""}};
+  for (const Case& c : cases) {
+    Run(std::string("CreateNewUser('") + c.player + "')");
+    EXPECT_EQ(Eval("LineBeforeKeys('" + c.otherGames + "')"), c.line) << c.player;
+  }
+  EXPECT_EQ(scores->GetScoreCount(true), 7);
+  const std::string log = ReadHostFile(logs.Path() + "/logfile.txt");
+  EXPECT_NE(log.find("High scores: 2 lines of Cy could be the line of a game saved before games had keys; none is "
+                     "taken over"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("lines of Bob"), std::string::npos) << log;
+  SetLogPath(nullptr);
 }
