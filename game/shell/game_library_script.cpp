@@ -40,5 +40,5 @@ void RegisterGameLibrary() {
   RegisterLuaFunction(L, "TakeSaveFailure", &TakeSaveFailure);
   RegisterLuaFunction(L, "FailedSaveFiles", &FailedSaveFiles);
   RegisterLuaFunction(L, "NewGameKey", &NewGameKey);
-  RegisterLuaFunction(L, "BlockedFolderPlace", &BlockedFolderPlace);
+  RegisterLuaFunction(L, "SaveFailurePlace", &SaveFailurePlace);
 }
