@@ -3,12 +3,15 @@
 // or write-protected), started from another working folder. With the per-user folder 230, 300 and
 // some 3,000 characters deep, a first start keeps the player there and a second start finds her
 // and her save again. Where that folder cannot be had (XDG_DATA_HOME a plain file, or a file a
-// level above it; a path longer than the system allows), the game says so on standard error with
-// the place and why, tells the player in a notice with the place, plays on and saves nothing. In
-// every case nothing is written beside the program, nor in the folder it was started from.
+// level above it; a path longer than the system allows; a folder above it that may not be
+// written to), the game says so on standard error with the place and why, tells the player in a
+// notice with the place, plays on and saves nothing. In every case nothing is written beside the
+// program, nor in the folder it was started from.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -17,6 +20,7 @@
 
 #include "tests/e2e/game_run.h"
 #include "tests/support/host_file.h"
+#include "tests/support/other_user.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/temp_folder.h"
 
@@ -70,18 +74,26 @@ class ProgramFolder {
   ~ProgramFolder() { chmod(mBin.c_str(), 0755); }
 
   // One run under the harness: `environment' sets (or, with -u, unsets) the variables that
-  // name the data folders. The harness's script and report are kept apart.
-  HarnessRun Run(const std::string& environment, const std::string& steps) {
-    std::string script = mRoot.File("script.txt"), report = mRoot.File("report.txt");
+  // name the data folders; `runner' runs the program as another user (setpriv's). The harness's
+  // script and report are kept apart.
+  HarnessRun Run(const std::string& environment, const std::string& steps, const std::string& runner = "") {
+    std::string script = mRoot.File("harness/script.txt"), report = mRoot.File("harness/report.txt");
     std::ofstream(script) << steps;
     fs::remove(report);
     HarnessRun run;
     run.result = RunCommand("cd " + mStart + " && env -u ORVELLA_APPDATA_DIR -u ORVELLA_COMMON_APPDATA_DIR -u " +
                             "ORVELLA_DESKTOP_DIR -u XDG_DATA_HOME " + environment + " ORVELLA_HARNESS_SCRIPT=" +
-                            script + " ORVELLA_HARNESS_REPORT=" + report +
-                            " ORVELLA_HARNESS_MANUAL_CLOCK=5000:20 " + mBin + "/quillomer-lorvane --multiple 2>&1");
+                            script + " ORVELLA_HARNESS_REPORT=" + report + " ORVELLA_HARNESS_MANUAL_CLOCK=5000:20 " +
+                            runner + " " + mBin + "/quillomer-lorvane --multiple 2>&1");
     run.report = ReadHostFile(report);
     return run;
+  }
+
+  // The folders another user needs to run it: the way in, where it starts, the harness's files.
+  void OpenTo(unsigned user) {
+    chmod(mRoot.Path().c_str(), 0755);
+    for (const char* folder : {"harness", "home"}) fs::create_directories(mRoot.File(folder));
+    GiveFolders({mStart, mRoot.File("harness"), mRoot.File("home")}, user);
   }
 
   // Nothing was written beside the program, nor where it was started.
@@ -226,6 +238,36 @@ TEST(DataFolderTest, AFolderThatCannotBeHadIsToldAndNothingIsWrittenElsewhere) {
       EXPECT_EQ(ReadHostFile(place), notes);
     }
   }
+}
+
+// A folder that cannot be made: XDG_DATA_HOME below a folder the player may not write to (root's;
+// the game run as the user nobody): said on standard error with that folder and the game's, told
+// in a notice with the game's folder as the place; nothing beside the program.
+TEST(DataFolderTest, AFolderThatCannotBeMadeIsToldWithItsPlace) {
+  if (geteuid() != 0 || std::system("command -v setpriv > /dev/null 2>&1") != 0)
+    GTEST_SKIP() << "needs root and setpriv to run the game as another user";
+  ProgramFolder program;
+  const std::string locked = program.File("locked");
+  fs::create_directories(locked);
+  const std::string game = locked + "/share/" + kGameFolder;
+  program.OpenTo(kOtherUserId);
+  Steps s;
+  s.Park().Wait(10).Type("Ada").Key(kReturn).Wait(20).Locate("noticeok");
+  s.Add("read noticetext").Add("read noticeplace");
+  ClickOn(s, "noticeok").Locate("play");
+  Quit(s);
+  HarnessRun run = program.Run("XDG_DATA_HOME=" + locked + "/share HOME=" + program.File("home"), s.text,
+                               "setpriv --reuid=65534 --regid=65534 --clear-groups");
+  GiveFolders({program.File("home"), program.File("harness"), program.File("start")}, 0);
+  program.ExpectUntouched();
+  ASSERT_EQ(run.result.status, 0) << run.result.out;
+  EXPECT_EQ(Located(run.report), (std::vector<std::string>{"noticeok", "play"})) << run.report;
+  EXPECT_NE(run.result.out.find("The game's folder cannot be made: " + locked + " may not be written to (" + game + ")"),
+            std::string::npos)
+      << run.result.out;
+  EXPECT_NE(ReadText(run.report, "noticetext").find(Label("save_reason_unmade")), std::string::npos) << run.report;
+  EXPECT_EQ(ReadText(run.report, "noticeplace"), game) << run.report;
+  EXPECT_FALSE(fs::exists(locked + "/share"));
 }
 
 }  // namespace

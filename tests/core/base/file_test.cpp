@@ -247,7 +247,8 @@ TEST_F(FileLayerTest, AFileInPlaceOfAFolderIsFound) {
 // and what cannot be saved there is told as it fails), and why is said on standard error and in
 // the log with its place: a file where the game's folder or its maker's goes; a file on the way
 // to them (the per-user folder itself, or a folder above it), naming that level and the game's
-// folder; a path longer than the system allows. A folder some 3,000 characters deep is had.
+// folder; a path longer than the system allows; a folder the system will not make (with its
+// words). A folder some 3,000 characters deep is had.
 TEST_F(FileLayerTest, AGamesFolderThatCannotBeHadIsSaidWithItsPlace) {
   const std::string root = fs::path(Root()).lexically_normal().string();
   std::string deep = root + "/deep";
@@ -272,6 +273,7 @@ TEST_F(FileLayerTest, AGamesFolderThatCannotBeHadIsSaidWithItsPlace) {
        "A file stands where a folder on the way to the game's folder goes (" + root + "/d), so that its folder (" +
            root + "/d/share/Blocked Maker/game) cannot be made"},
       {tooDeep, "", "The game's folder cannot be made: its path is longer than the system allows ("},
+      {"/proc/no such folder", "", "The game's folder cannot be made (/proc/no such folder/Blocked Maker/game): "},
       {deep, "", ""},
   };
   SetSetting(TStr("publisher"), TStr("Blocked Maker"));
