@@ -347,9 +347,10 @@ function Player:SaveGame()
 end
 
 -- A notice over the screen, without the game's date (it is about the files, not the business),
--- with the place it concerns under its text when there is one. What the screen below was to
--- return stays its own.
+-- with the place it concerns under its text when there is one (not nil nor ""). What the screen
+-- below was to return stays its own.
 local function ShowFilesNotice(title, text, place)
+  if place == "" then place = nil end
   InFlow(function()
     local returned = gReturnValue
     gNoticeTitle, gNoticeText, gNoticeTone, gNoticeUndated, gNoticePlace = title, "#" .. text, nil, true, place
@@ -361,12 +362,6 @@ end
 -- Why the player's files could not be written, in the player's words.
 local function SaveFailureReason(reason)
   return GetString("save_reason_" .. reason)
-end
-
--- The place a notice of files that could not be written names: the file that stands where the
--- game's folder goes, or nil.
-local function SaveFailurePlace(reason)
-  if reason == "blocked" then return BlockedFolderPlace() end
 end
 
 -- The notice's text for files that could not be written: what could not be (the game, the

@@ -332,12 +332,18 @@ TStr GetFullPath(const char* path) {
 
 namespace {
 
-// The system's special folder (created when missing), empty when there is none.
-std::string SpecialFolder(int csidl) {
-  std::vector<char> buffer(4096, 0);
-  if (FAILED(SHGetFolderPathA(nullptr, csidl | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, buffer.data())))
-    return std::string();
-  return std::string(buffer.data());
+// The system's special folder, created when missing; empty when there is none. With `refused`,
+// a folder that is not there and cannot be made is given all the same (where it would be, so
+// that why it cannot be had is told with its place), and *refused is the result of the call that
+// failed to make it.
+std::string SpecialFolder(int csidl, HRESULT* refused = nullptr) {
+  std::vector<char> buffer(MAX_PATH, 0);
+  HRESULT result = SHGetFolderPathA(nullptr, csidl | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, buffer.data());
+  if (FAILED(result) && refused) {
+    *refused = result;
+    result = SHGetFolderPathA(nullptr, csidl | CSIDL_FLAG_DONT_VERIFY, nullptr, SHGFP_TYPE_CURRENT, buffer.data());
+  }
+  return FAILED(result) ? std::string() : std::string(buffer.data());
 }
 
 int CopyOut(const std::string& s, char* out, int outSize) {
@@ -345,6 +351,50 @@ int CopyOut(const std::string& s, char* out, int outSize) {
   if (!out || needed > outSize) return needed;
   memcpy(out, s.c_str(), s.size() + 1);
   return 0;
+}
+
+// The deepest part of a path that is there.
+std::string NearestExisting(fs::path at) {
+  std::error_code ec;
+  while (!at.empty() && at != at.parent_path() && !fs::exists(fs::symlink_status(at, ec))) at = at.parent_path();
+  return at.string();
+}
+
+// Says on standard error (and in the log) why the game's folder, which is not there, cannot be
+// had, with the place that keeps it: a file on its way (at any level), a path the system refuses,
+// a folder above it that may not be written to.
+void TellFolderTrouble(const std::string& folder, bool common) {
+  const char* which = common ? "common " : "";
+  std::string maker = fs::path(folder).parent_path().string();
+  if (TStr file = FileInPlaceOfFolder(TStr(folder.c_str())); !file.IsEmpty()) {
+    if (folder == file.c_str() || maker == file.c_str())
+      LogError("A file stands where the game's %sfolder goes (%s): the game can save nothing there until that file "
+               "is moved away or renamed",
+               which, file.c_str());
+    else
+      LogError("A file stands where a folder on the way to the game's %sfolder goes (%s), so that its folder (%s) "
+               "cannot be made: the game can save nothing until that file is moved away or renamed",
+               which, file.c_str(), folder.c_str());
+    return;
+  }
+  std::error_code ec;
+  if (fs::create_directories(folder, ec) || !ec) return;  // made after all
+  if (ec == std::errc::filename_too_long && folder.size() >= MAX_PATH)
+    LogError("The game's %sfolder cannot be made: its path is longer than the system allows (%d characters, at most "
+             "%d): %s. The game plays on and can save nothing",
+             which, (int)folder.size(), MAX_PATH - 1, folder.c_str());
+  else if (ec == std::errc::filename_too_long)
+    LogError("The game's %sfolder cannot be made: a name on its path is longer than the system allows (%s). The "
+             "game plays on and can save nothing",
+             which, folder.c_str());
+  else if (ec == std::errc::permission_denied || ec == std::errc::operation_not_permitted ||
+           ec == std::errc::read_only_file_system)
+    LogError("The game's %sfolder cannot be made: %s may not be written to (%s). The game plays on and can save "
+             "nothing",
+             which, NearestExisting(folder).c_str(), folder.c_str());
+  else
+    LogError("The game's %sfolder cannot be made (%s): %s. The game plays on and can save nothing", which,
+             folder.c_str(), ec.message().c_str());
 }
 
 }  // namespace
@@ -365,8 +415,15 @@ TStr FileInPlaceOfFolder(TStr folder) {
 int GetDataFolder(bool common, const char* gameName, char* out, int outSize) {
   std::string maker = GetSetting(TStr("publisher"), TStr("Kestrune")).c_str();
   maker += '/';
-  std::string special = SpecialFolder(common ? CSIDL_COMMON_APPDATA : CSIDL_APPDATA);
-  if (special.empty()) return -1;
+  HRESULT refused = S_OK;
+  std::string special = SpecialFolder(common ? CSIDL_COMMON_APPDATA : CSIDL_APPDATA, &refused);
+  if (special.empty()) {
+    LogError("The system gives the game no %sfolder for its files%s: the game plays on and can save nothing",
+             common ? "common " : "",
+             refused == HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE) ? " (its path is longer than the system allows)"
+                                                                       : "");
+    return -1;
+  }
   special = GetFullPath(special.c_str()).c_str();
   if (special.empty() || special.back() != '/') special += '/';
   std::string game = gameName ? gameName : "";
@@ -376,10 +433,9 @@ int GetDataFolder(bool common, const char* gameName, char* out, int outSize) {
   std::error_code ec;
   fs::create_directory(special + maker, ec);
   fs::create_directory(full, ec);
-  if (TStr file = FileInPlaceOfFolder(TStr(full.c_str())); !file.IsEmpty())
-    LogError("A file stands where the game's %sfolder goes (%s): the game can save nothing there until that file "
-             "is moved away or renamed",
-             common ? "common " : "", file.c_str());
+  // Not had, it is given all the same: nothing of the player's goes anywhere else, and what
+  // cannot be saved there is told as it fails.
+  if (!fs::is_directory(full, ec)) TellFolderTrouble(full.substr(0, full.size() - 1), common);
   return CopyOut(full, out, outSize);
 }
 

@@ -83,9 +83,11 @@ TStr GetFullPath(const char* path);
 // so that the folder cannot be made; empty when none does.
 TStr FileInPlaceOfFolder(TStr folder);
 
-// 0 on success, -1 when the system gives no folder, else the size that would be needed. A file
-// standing where the game's folder goes is said on standard error and in the log; the path is
-// returned all the same, so that what cannot be saved there is told as it fails.
+// 0 on success, -1 when the system gives no folder, else the size that would be needed. A folder
+// that cannot be had (a file on its way at any level, a path the system refuses, a folder above
+// it that may not be written to) is said on standard error and in the log, with its place and
+// why; the path is returned all the same, so that nothing goes anywhere else and what cannot be
+// saved there is told as it fails.
 int GetDataFolder(bool common, const char* gameName, char* out, int outSize);
 int GetDesktopFolder(char* out, int outSize);
 // kind 0 desktop, 0x23 common data folder, anything else the user data folder.

@@ -25,13 +25,15 @@ TFileRead ReadWholeFileChecked(TStr path, std::vector<char>* out, size_t maxByte
   TFile file;
   if (!file.Open(path, kFileReadBinary)) {
     // Only a disk file can be there and still refuse to open; a search that fails for any other
-    // reason than a missing file or folder (no permission on the folder) says it may be there.
+    // reason than a missing file or folder, or a path too long to be one (no permission on the
+    // folder), says it may be there.
     TStr disk = DiskPathOf(path);
     if (disk.IsEmpty()) return TFileRead::kMissing;
     if (GetFileAttributesA(disk.c_str()) != INVALID_FILE_ATTRIBUTES) return TFileRead::kUnreadable;
     DWORD error = GetLastError();
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? TFileRead::kMissing
-                                                                          : TFileRead::kUnreadable;
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_FILENAME_EXCED_RANGE
+               ? TFileRead::kMissing
+               : TFileRead::kUnreadable;
   }
   // Read to the end rather than trusting the size: a size past 2 GB does not fit the layer's int.
   int size = file.GetSize();

@@ -40,6 +40,6 @@ void RegisterGameLibrary() {
   RegisterLuaFunction(L, "TakeSaveFailure", &TakeSaveFailure);
   RegisterLuaFunction(L, "FailedSaveFiles", &FailedSaveFiles);
   RegisterLuaFunction(L, "NewGameKey", &NewGameKey);
-  RegisterLuaFunction(L, "BlockedFolderPlace", &BlockedFolderPlace);
   RegisterLuaFunction(L, "LineBeforeKeys", &LineBeforeKeys);
+  RegisterLuaFunction(L, "SaveFailurePlace", &SaveFailurePlace);
 }

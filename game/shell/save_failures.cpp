@@ -9,8 +9,9 @@
 namespace {
 
 // The reasons, the one a player can act on best first.
-const char* const kReasons[] = {"blocked", "full", "folder", "denied", "limit", "other"};
-enum { kBlocked, kFull, kFolder, kDenied, kLimit, kOther };
+const char* const kReasons[] = {"blocked", "blocked_above", "unmade", "long", "nofolder", "full",
+                                "folder",  "denied",        "limit",  "other"};
+enum { kBlocked, kBlockedAbove, kUnmade, kLong, kNoFolder, kFull, kFolder, kDenied, kLimit, kOther };
 const char kPrefsFile[] = "user:prefs.dat";
 
 int gWorst = -1;      // index in kReasons of the run's worst failure; -1: the last write worked
@@ -25,8 +26,24 @@ int ReasonOf(DWORD error) {
     case ERROR_ACCESS_DENIED:
     case ERROR_WRITE_PROTECT: return kDenied;
     case ERROR_FILE_TOO_LARGE: return kLimit;  // a limit on the size of files (prlimit --fsize)
+    case ERROR_FILENAME_EXCED_RANGE: return kLong;
     default: return kOther;
   }
+}
+
+// Why the player's folder, which is not a folder, cannot be had; -1 when it is one.
+int FolderReason(int reason) {
+  TStr folder = GetUserFolder();
+  if (folder.IsEmpty()) return kNoFolder;
+  DWORD attributes = GetFileAttributesA(folder.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return -1;
+  TStr file = BlockedFolderPlace();
+  if (!file.IsEmpty()) {
+    // Where the game's folder or its maker's goes, or on the way to them.
+    TStr maker = folder.SubStr(0, folder.Find('/', TStr::kBackward));
+    return file == folder || file == maker ? kBlocked : kBlockedAbove;
+  }
+  return reason == kLong ? kLong : kUnmade;
 }
 
 }  // namespace
@@ -37,10 +54,12 @@ void NoteSaveWrite(bool ok, TStr path) {
     return;
   }
   int reason = ReasonOf(GetLastError());
-  // A folder where the file goes refuses it as a folder that may not be written to would; a file
-  // where the game's folder goes, as a path that is not there.
-  if (reason == kDenied && FindFileTrouble(path) == TFileTrouble::kFolder) reason = kFolder;
-  if (reason == kOther && !BlockedFolderPlace().IsEmpty()) reason = kBlocked;
+  // The player's folder that cannot be had says why at once. A folder where the file goes refuses
+  // it as a folder that may not be written to would.
+  if (int folder = FolderReason(reason); folder >= 0)
+    reason = folder;
+  else if (reason == kDenied && FindFileTrouble(path) == TFileTrouble::kFolder)
+    reason = kFolder;
   if (gWorst < 0 || reason < gWorst) gWorst = reason;
   TStr key = path;
   key.ToLower();
@@ -54,6 +73,12 @@ TStr TakeSaveFailure(bool evenTold) {
 }
 
 TStr BlockedFolderPlace() { return FileInPlaceOfFolder(GetUserFolder()); }
+
+TStr SaveFailurePlace(TStr reason) {
+  if (reason == TStr("blocked") || reason == TStr("blocked_above")) return BlockedFolderPlace();
+  if (reason == TStr("unmade") || reason == TStr("long")) return GetUserFolder();
+  return TStr();
+}
 
 TStr FailedSaveFiles() {
   if (gWorst < 0) return TStr();

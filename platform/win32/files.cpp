@@ -74,6 +74,7 @@ DWORD ErrnoToError(int e, bool folderPart = false) {
     case EFBIG: return ERROR_FILE_TOO_LARGE;
     case EIO: return ERROR_WRITE_FAULT;
     case EROFS: return ERROR_WRITE_PROTECT;
+    case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
     default: return ERROR_INVALID_PARAMETER;
   }
 }

@@ -54,13 +54,20 @@ std::string Env(const char* name) {
   return v && *v ? v : "";
 }
 
+// A folder named by a variable: a relative path is none (as the XDG rules have it), or it would
+// name a place below whatever folder the program happens to be in.
+std::string FolderEnv(const char* name) {
+  std::string v = Env(name);
+  return v[0] == '/' ? v : "";
+}
+
 std::string Home() {
-  std::string h = Env("HOME");
+  std::string h = FolderEnv("HOME");
   return h.empty() ? "/tmp" : h;
 }
 
 std::string DataHome() {
-  std::string d = Env("XDG_DATA_HOME");
+  std::string d = FolderEnv("XDG_DATA_HOME");
   return d.empty() ? Home() + "/.local/share" : d;
 }
 
@@ -69,23 +76,23 @@ std::string SpecialFolder(int csidl) {
   switch (csidl & 0xFF) {
     case CSIDL_APPDATA:
     case CSIDL_LOCAL_APPDATA: {
-      std::string o = Env("ORVELLA_APPDATA_DIR");
+      std::string o = FolderEnv("ORVELLA_APPDATA_DIR");
       return o.empty() ? DataHome() : o;
     }
     case CSIDL_COMMON_APPDATA: {
       // XDG has no writable folder shared by all users; a folder beside the user's data keeps
       // common files apart from per-user files of the same name.
-      std::string o = Env("ORVELLA_COMMON_APPDATA_DIR");
+      std::string o = FolderEnv("ORVELLA_COMMON_APPDATA_DIR");
       return o.empty() ? DataHome() + "/common-appdata" : o;
     }
     case CSIDL_DESKTOP:
     case CSIDL_DESKTOPDIRECTORY: {
-      std::string o = Env("ORVELLA_DESKTOP_DIR");
-      if (o.empty()) o = Env("XDG_DESKTOP_DIR");
+      std::string o = FolderEnv("ORVELLA_DESKTOP_DIR");
+      if (o.empty()) o = FolderEnv("XDG_DESKTOP_DIR");
       return o.empty() ? Home() + "/Desktop" : o;
     }
     case CSIDL_PERSONAL: {
-      std::string o = Env("XDG_DOCUMENTS_DIR");
+      std::string o = FolderEnv("XDG_DOCUMENTS_DIR");
       return o.empty() ? Home() : o;
     }
     default: return "";
@@ -125,8 +132,9 @@ bool IsProgramFile(const char* file) {
 
 HRESULT SHGetFolderPathA(HWND, int csidl, HANDLE, DWORD, LPSTR path) {
   std::string folder = SpecialFolder(csidl);
-  if (!path || folder.empty() || folder.size() >= MAX_PATH) return E_INVALIDARG;
-  if (!FolderReady(folder, csidl & CSIDL_FLAG_CREATE)) return E_FAIL;
+  if (!path || folder.empty()) return E_INVALIDARG;
+  if (folder.size() >= MAX_PATH) return HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
+  if (!(csidl & CSIDL_FLAG_DONT_VERIFY) && !FolderReady(folder, csidl & CSIDL_FLAG_CREATE)) return E_FAIL;
   strcpy(path, folder.c_str());
   return S_OK;
 }

@@ -9,11 +9,16 @@
 #define CSIDL_LOCAL_APPDATA 0x001c
 #define CSIDL_COMMON_APPDATA 0x0023
 #define CSIDL_PERSONAL 0x0005
+#define CSIDL_FLAG_DONT_VERIFY 0x4000
 #define CSIDL_FLAG_CREATE 0x8000
 #define SHGFP_TYPE_CURRENT 0
 
 // Special folders follow XDG; ORVELLA_APPDATA_DIR, ORVELLA_COMMON_APPDATA_DIR and
-// ORVELLA_DESKTOP_DIR override them (tests always set them). Paths come back with "/".
+// ORVELLA_DESKTOP_DIR override them (tests always set them); a relative path in any of these
+// variables (HOME too) is ignored. Paths come back with "/", into a buffer of MAX_PATH. A folder
+// that is not there (not made with CSIDL_FLAG_CREATE) fails with E_FAIL; CSIDL_FLAG_DONT_VERIFY
+// gives its path all the same, unchecked. A path of MAX_PATH or more is refused with
+// HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE).
 HRESULT SHGetFolderPathA(HWND owner, int csidl, HANDLE token, DWORD flags, LPSTR path);
 BOOL SHGetSpecialFolderPathA(HWND owner, LPSTR path, int csidl, BOOL create);
 

@@ -104,7 +104,9 @@ typedef POINT* LPPOINT;
 
 #define WINAPI
 #define CALLBACK
-#define MAX_PATH 260
+// The system's own limit on a path (PATH_MAX), not Windows' 260: a call that hands back a path
+// into a caller's buffer of MAX_PATH takes any path the system takes.
+#define MAX_PATH 4096
 #define INFINITE 0xFFFFFFFFu
 #define INVALID_HANDLE_VALUE ((HANDLE)(intptr_t)-1)
 
@@ -129,6 +131,7 @@ typedef POINT* LPPOINT;
 #define E_INVALIDARG ((HRESULT)0x80070057)
 #define SUCCEEDED(hr) (((HRESULT)(hr)) >= 0)
 #define FAILED(hr) (((HRESULT)(hr)) < 0)
+#define HRESULT_FROM_WIN32(e) ((HRESULT)(e) <= 0 ? (HRESULT)(e) : (HRESULT)(((e) & 0x0000FFFF) | 0x80070000))
 
 // Error codes (GetLastError).
 #define ERROR_SUCCESS 0
@@ -151,6 +154,7 @@ typedef POINT* LPPOINT;
 #define ERROR_MOD_NOT_FOUND 126
 #define ERROR_PROC_NOT_FOUND 127
 #define ERROR_ALREADY_EXISTS 183
+#define ERROR_FILENAME_EXCED_RANGE 206
 #define ERROR_BAD_FILE_TYPE 222
 #define ERROR_FILE_TOO_LARGE 223
 #define ERROR_NO_DATA 232

@@ -122,6 +122,33 @@ TStr FolderOf(const TStr& path) {
   return at >= 0 ? path.SubStr(0, at + 1) : TStr();
 }
 
+// The program file's path, however deep: the buffer grows until it fits.
+TStr ProgramPath() {
+  std::vector<char> path(MAX_PATH);
+  while (true) {
+    DWORD n = GetModuleFileNameA(nullptr, path.data(), (DWORD)path.size());
+    if (n == 0) return TStr();
+    if (n < path.size()) return TStr(path.data(), (int)n);
+    path.resize(path.size() * 2);
+  }
+}
+
+// A data folder (kind as GetFolderPath's), asked for again with the size it needs; empty when the
+// system gives none.
+TStr DataFolder(int kind, const TStr& appName) {
+  std::vector<char> folder(MAX_PATH);
+  auto ask = [&] {
+    return kind == 0 ? GetDesktopFolder(folder.data(), (int)folder.size())
+                     : GetDataFolder(kind == 0x23, appName.c_str(), folder.data(), (int)folder.size());
+  };
+  int result = ask();
+  if (result > 0) {
+    folder.resize((size_t)result);
+    result = ask();
+  }
+  return result == 0 ? TStr(folder.data()) : TStr();
+}
+
 TStr TrimTrailingSeparator(TStr folder) {
   int n = folder.Length();
   if (n > 1 && (folder[n - 1] == '\\' || folder[n - 1] == '/')) folder = folder.SubStr(0, n - 1);
@@ -133,9 +160,13 @@ TStr TrimTrailingSeparator(TStr folder) {
 HWND GetHostMessageTarget() { return gHostMessageTarget; }
 
 TStr ShortPathName(const TStr& path) {
-  char shortPath[MAX_PATH];
-  DWORD n = GetShortPathNameA(path.c_str(), shortPath, sizeof shortPath);
-  return n > 0 && n < sizeof shortPath ? TStr(shortPath, (int)n) : path;
+  std::vector<char> shortPath(MAX_PATH);
+  DWORD n = GetShortPathNameA(path.c_str(), shortPath.data(), (DWORD)shortPath.size());
+  if (n >= shortPath.size()) {
+    shortPath.resize(n);
+    n = GetShortPathNameA(path.c_str(), shortPath.data(), (DWORD)shortPath.size());
+  }
+  return n > 0 && n < shortPath.size() ? TStr(shortPath.data(), (int)n) : path;
 }
 
 int32_t TranslateKeyDown(uint32_t vk) {
@@ -166,13 +197,9 @@ TPlatformImpl::TPlatformImpl(char* commandLine, bool allowMultiple) {
     mAssetManager = new TAssetManager;
     mStringTable = new TStringTable;
 
-    char path[MAX_PATH];
-    DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
-    mProgramPath = TStr(path, n < sizeof path ? (int)n : 0);
+    mProgramPath = ProgramPath();
     mProgramFolder = FolderOf(mProgramPath);
-    char current[MAX_PATH];
-    n = GetCurrentDirectoryA(sizeof current, current);
-    mStartFolder = TStr(current, n < sizeof current ? (int)n : 0);
+    mStartFolder = GetWorkingDirectory();
     SetCurrentDirectoryA(mProgramFolder.c_str());
 
     TStr base = BaseName(mProgramPath);
@@ -316,10 +343,13 @@ void TPlatformImpl::Shutdown() {
 
 void TPlatformImpl::SetUpDataFolders() {
   if (!mEmbedded || TPlatform::IsPqMode()) {
-    char folder[MAX_PATH];
-    if (GetFolderPath(CSIDL_APPDATA, folder, mAppName.c_str(), sizeof folder)) mUserFolder = TStr(folder);
-    mCommonFolder = GetFolderPath(0x23, folder, mAppName.c_str(), sizeof folder) ? TStr(folder) : mUserFolder;
-    mDesktopFolder = GetFolderPath(0, folder, mAppName.c_str(), sizeof folder) ? TStr(folder) : mUserFolder;
+    // Without a folder of its own the player's files have none: never the program's folder, which
+    // may be shared or read-only, and where a later start would not look (GetDataFolder said why).
+    mUserFolder = DataFolder(CSIDL_APPDATA, mAppName);
+    mCommonFolder = DataFolder(0x23, mAppName);
+    if (mCommonFolder.IsEmpty()) mCommonFolder = mUserFolder;
+    mDesktopFolder = DataFolder(0, mAppName);
+    if (mDesktopFolder.IsEmpty()) mDesktopFolder = mUserFolder;
     mUserFolder = TrimTrailingSeparator(mUserFolder);
     mCommonFolder = TrimTrailingSeparator(mCommonFolder);
   }
@@ -978,9 +1008,10 @@ intptr_t TPlatformImpl::OpenUrl(TStr url) {
   if (!mEmbedded) return (intptr_t)ShellExecuteA(nullptr, "open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
   const char* host = strstr(TPlatform::GetCommandLine(), "-host=");
   if (host) {
-    char program[260] = {0};
-    sscanf(host + 6, "%259s", program);
-    return (intptr_t)ShellExecuteA(nullptr, "open", program, url.c_str(), nullptr, SW_SHOWNORMAL);
+    // The first blank-delimited word, however long.
+    const char* start = host + 6 + strspn(host + 6, " \t\n\v\f\r");
+    TStr program(start, (int)strcspn(start, " \t\n\v\f\r"));
+    return (intptr_t)ShellExecuteA(nullptr, "open", program.c_str(), url.c_str(), nullptr, SW_SHOWNORMAL);
   }
   return (intptr_t)ShellExecuteA(nullptr, "open", "iexplore.exe", url.c_str(), nullptr, SW_SHOWNORMAL);
 }

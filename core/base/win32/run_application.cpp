@@ -139,8 +139,9 @@ int RunApplication(HINSTANCE instance, HINSTANCE previous, char* commandLine, in
     if (axTest) impl->mEmbedded = impl->mActiveXTest = true;
 
     impl->SetUpDataFolders();
-    // The log opens before the working folder changes, so that the change reaches it.
-    if (!impl->mEmbedded || TPlatform::IsPqMode())
+    // The log opens before the working folder changes, so that the change reaches it. Without a
+    // folder of the player's there is none, and only what goes to standard error is said.
+    if ((!impl->mEmbedded || TPlatform::IsPqMode()) && !impl->mUserFolder.IsEmpty())
       SetLogPath(impl->mUserFolder.c_str());
     else
       SetLogPath(nullptr);

@@ -77,11 +77,11 @@ TStr Narrow(const std::u16string& text) {
   return out;
 }
 
-// An absolute path of at most 260 characters to a file on the disk (the control reads it
-// itself, so packed assets do not count), else empty.
+// An absolute path the system takes to a file on the disk (the control reads it itself, so
+// packed assets do not count), else empty.
 TStr ExistingFullPath(const TStr& path) {
   TStr full = GetFullPath(path.c_str());
-  if (full.IsEmpty() || full.Length() > 260) return TStr();
+  if (full.IsEmpty() || full.Length() >= MAX_PATH) return TStr();
   DWORD attributes = GetFileAttributesA(full.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return TStr();
   return full;

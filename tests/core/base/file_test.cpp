@@ -11,6 +11,7 @@
 #include "core/base/directory_iterator.h"
 #include "core/base/file.h"
 #include "core/base/settings.h"
+#include "platform/win32/win32.h"
 #include "tests/core/base/file_fixture.h"
 
 namespace fs = std::filesystem;
@@ -242,24 +243,79 @@ TEST_F(FileLayerTest, AFileInPlaceOfAFolderIsFound) {
   EXPECT_STREQ(FileInPlaceOfFolder(TStr()).c_str(), "");
 }
 
-// A file where the game's folder goes: its path is given all the same (what cannot be saved there
-// is told as it fails), and the file's place is said on standard error and in the log.
-TEST_F(FileLayerTest, AFileWhereTheDataFolderGoesIsSaid) {
-  const std::string appdata = fs::path(getenv("ORVELLA_APPDATA_DIR")).lexically_normal().string();
+// A game's folder that cannot be had: its path is given all the same (nothing goes anywhere else,
+// and what cannot be saved there is told as it fails), and why is said on standard error and in
+// the log with its place: a file where the game's folder or its maker's goes; a file on the way
+// to them (the per-user folder itself, or a folder above it), naming that level and the game's
+// folder; a path longer than the system allows; a folder the system will not make (with its
+// words). A folder some 3,000 characters deep is had.
+TEST_F(FileLayerTest, AGamesFolderThatCannotBeHadIsSaidWithItsPlace) {
+  const std::string root = fs::path(Root()).lexically_normal().string();
+  std::string deep = root + "/deep";
+  while (deep.size() < 3000) deep += "/" + std::string(99, 'd');
+  // The per-user folder within the system's limit, its game's folder past it.
+  std::string tooDeep = deep;
+  while (tooDeep.size() < MAX_PATH - 110) tooDeep += "/" + std::string(99, 'd');
+  tooDeep += "/" + std::string(MAX_PATH - 10 - tooDeep.size() - 1, 'd');
+  const struct {
+    std::string appdata;  // the per-user folder
+    std::string file;     // a plain file put there first, "" for none
+    std::string said;     // on standard error and in the log, "" for nothing
+  } cases[] = {
+      {root + "/a", root + "/a/Blocked Maker",
+       "A file stands where the game's folder goes (" + root + "/a/Blocked Maker)"},
+      {root + "/b", root + "/b/Blocked Maker/game",
+       "A file stands where the game's folder goes (" + root + "/b/Blocked Maker/game)"},
+      {root + "/c", root + "/c",
+       "A file stands where a folder on the way to the game's folder goes (" + root + "/c), so that its folder (" +
+           root + "/c/Blocked Maker/game) cannot be made"},
+      {root + "/d/share", root + "/d",
+       "A file stands where a folder on the way to the game's folder goes (" + root + "/d), so that its folder (" +
+           root + "/d/share/Blocked Maker/game) cannot be made"},
+      {tooDeep, "", "The game's folder cannot be made: its path is longer than the system allows ("},
+      {"/proc/no such folder", "", "The game's folder cannot be made (/proc/no such folder/Blocked Maker/game): "},
+      {deep, "", ""},
+  };
   SetSetting(TStr("publisher"), TStr("Blocked Maker"));
-  const std::string blocker = (fs::path(appdata) / "Blocked Maker").string();
-  fs::create_directories(appdata);
-  std::ofstream(blocker) << "notes";
-  char out[4096];
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.said);
+    if (!c.file.empty()) {
+      fs::create_directories(fs::path(c.file).parent_path());
+      std::ofstream(c.file) << "notes";
+    }
+    setenv("ORVELLA_APPDATA_DIR", c.appdata.c_str(), 1);
+    std::vector<char> out(8192);
+    testing::internal::CaptureStderr();
+    int result = GetDataFolder(false, "game", out.data(), (int)out.size());
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(std::string(out.data()), c.appdata + "/Blocked Maker/game/");
+    if (c.said.empty()) {
+      EXPECT_EQ(err, "");
+      EXPECT_TRUE(fs::is_directory(out.data()));
+    } else {
+      EXPECT_NE(err.find(c.said), std::string::npos) << err;
+      EXPECT_NE(LogText().find(c.said), std::string::npos) << LogText();
+    }
+    if (!c.file.empty()) {
+      EXPECT_EQ(ReadHostFile(c.file), "notes");
+    }
+  }
+}
+
+// A per-user folder the system refuses (longer than it allows): no folder at all, said so.
+TEST_F(FileLayerTest, NoPerUserFolderIsSaid) {
+  std::string tooLong = fs::path(Root()).lexically_normal().string();
+  while (tooLong.size() < MAX_PATH) tooLong += "/" + std::string(99, 'd');
+  setenv("ORVELLA_APPDATA_DIR", tooLong.c_str(), 1);
+  char out[64] = "untouched";
   testing::internal::CaptureStderr();
-  int result = GetDataFolder(false, "game", out, sizeof out);
+  EXPECT_EQ(GetDataFolder(false, "game", out, sizeof out), -1);
   std::string err = testing::internal::GetCapturedStderr();
-  fs::remove(blocker);
-  EXPECT_EQ(result, 0);
-  EXPECT_EQ(std::string(out), blocker + "/game/");
-  const std::string said = "A file stands where the game's folder goes (" + blocker + ")";
-  EXPECT_NE(err.find(said), std::string::npos) << err;
-  EXPECT_NE(LogText().find(said), std::string::npos) << LogText();
+  EXPECT_STREQ(out, "untouched");
+  EXPECT_NE(err.find("The system gives the game no folder for its files (its path is longer than the system allows)"),
+            std::string::npos)
+      << err;
 }
 
 TEST_F(FileLayerTest, DirectoryIteratorListsInByteOrderAndStepsOverFoldersOnRequest) {

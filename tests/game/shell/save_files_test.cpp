@@ -203,6 +203,47 @@ TEST_F(SaveFilesTest, AFailedWriteIsToldOnceForARunOfFailures) {
   ForgetSaveFailures();
 }
 
+// A player's folder that cannot be had: the failed writes say why that folder cannot be had,
+// whatever the write's own error, and the notice names the place: the file in the way (where the
+// game's folder or its maker's goes, or on the way to them), the game's folder that could not be
+// made or whose path is too long; no place when the system gives no folder at all.
+TEST_F(SaveFilesTest, AFolderThatCannotBeHadIsToldWithWhyAndWhere) {
+  ForgetSaveFailures();
+  Run("CreateNewUser('Ann')");
+  const std::string root = user.Path();
+  std::ofstream(root + "/maker") << "notes";
+  std::ofstream(root + "/file") << "notes";
+  std::string tooLong = root;
+  while (tooLong.size() < MAX_PATH + 100) tooLong += "/" + std::string(99, 'd');
+  const struct {
+    std::string folder;  // the player's folder
+    const char* reason;
+    std::string place;
+  } cases[] = {
+      {root + "/maker/game", "blocked", root + "/maker"},
+      {root + "/file", "blocked", root + "/file"},
+      {root + "/file/share/maker/game", "blocked_above", root + "/file"},
+      {"/proc/no folder/maker/game", "unmade", "/proc/no folder/maker/game"},
+      {tooLong, "long", tooLong},
+      {"", "nofolder", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    for (auto it = GetFileMap().begin(); it != GetFileMap().end();)
+      it = strncmp(it->first.c_str(), "user:", 5) == 0 ? GetFileMap().erase(it) : std::next(it);
+    SetDataFolders(c.folder.c_str(), common.Path().c_str(), TStr());
+    EXPECT_EQ(Eval("SaveGameString('ann')"), "false");
+    EXPECT_EQ(Eval("WriteToFile('ann.quill3', 'week')"), "false");
+    EXPECT_EQ(Eval("TakeSaveFailure(true)"), c.reason);
+    EXPECT_EQ(Eval("FailedSaveFiles()"), "both");
+    EXPECT_EQ(Eval(std::string("SaveFailurePlace('") + c.reason + "')"), c.place);
+    ForgetSaveFailures();
+  }
+  EXPECT_EQ(ReadHostFile(root + "/maker"), "notes");
+  EXPECT_EQ(ReadHostFile(root + "/file"), "notes");
+  SetDataFolders(user.Path().c_str(), common.Path().c_str(), TStr());
+}
+
 TEST_F(SaveFilesTest, SaveFilesAreListedOneByOneThenAgain) {
   for (const char* name : {"a.quill3", "b.txt", "c.quill3", "x.QUILL3", "d.quill3.bak"}) WriteToFile(name, "x");
   // Names on disk that the folder scan maps too.

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/test_control.h"
 #include "platform/win32/crt_io.h"
@@ -245,6 +246,51 @@ TEST(FilesTest, SpecialFoldersFollowTheEnvironment) {
     EXPECT_TRUE(SHGetSpecialFolderPathA(nullptr, path, c.csidl, FALSE));
     EXPECT_EQ(GetFileAttributesA(path), (DWORD)FILE_ATTRIBUTE_DIRECTORY);
   }
+}
+
+// The special folders take any path the system takes: a folder some 3,000 characters deep comes
+// back whole (into a buffer of MAX_PATH) and is made; one of MAX_PATH or more is refused as too
+// long. A folder that cannot be made (a file on its way) fails, and is given unchecked with
+// CSIDL_FLAG_DONT_VERIFY. A relative path in a variable names no folder: the next in line counts.
+TEST(FilesTest, SpecialFoldersTakeAnyPathTheSystemTakes) {
+  TempFolder t;
+  std::string saved = getenv("ORVELLA_APPDATA_DIR") ? getenv("ORVELLA_APPDATA_DIR") : "";
+  std::string deep = t.Path();
+  while (deep.size() < 3000) deep += "/" + std::string(99, 'd');
+  setenv("ORVELLA_APPDATA_DIR", deep.c_str(), 1);
+  std::vector<char> path(MAX_PATH);
+  EXPECT_EQ(SHGetFolderPathA(nullptr, CSIDL_APPDATA | CSIDL_FLAG_CREATE, nullptr, 0, path.data()), S_OK);
+  EXPECT_EQ(std::string(path.data()), deep);
+  EXPECT_EQ(GetFileAttributesA(deep.c_str()), (DWORD)FILE_ATTRIBUTE_DIRECTORY);
+
+  std::string tooLong = deep;
+  while (tooLong.size() < MAX_PATH) tooLong += "/" + std::string(99, 'd');
+  setenv("ORVELLA_APPDATA_DIR", tooLong.c_str(), 1);
+  for (int flags : {0, CSIDL_FLAG_CREATE, CSIDL_FLAG_DONT_VERIFY})
+    EXPECT_EQ(SHGetFolderPathA(nullptr, CSIDL_APPDATA | flags, nullptr, 0, path.data()),
+              HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE));
+
+  WriteFile(t.Path() + "/file", "x");
+  std::string blocked = t.Path() + "/file/below";
+  setenv("ORVELLA_APPDATA_DIR", blocked.c_str(), 1);
+  EXPECT_EQ(SHGetFolderPathA(nullptr, CSIDL_APPDATA | CSIDL_FLAG_CREATE, nullptr, 0, path.data()), E_FAIL);
+  EXPECT_EQ(SHGetFolderPathA(nullptr, CSIDL_APPDATA | CSIDL_FLAG_DONT_VERIFY, nullptr, 0, path.data()), S_OK);
+  EXPECT_EQ(std::string(path.data()), blocked);
+
+  setenv("ORVELLA_APPDATA_DIR", "relative/appdata", 1);
+  std::string data = t.Path() + "/xdg";
+  setenv("XDG_DATA_HOME", data.c_str(), 1);
+  EXPECT_EQ(SHGetFolderPathA(nullptr, CSIDL_APPDATA | CSIDL_FLAG_CREATE, nullptr, 0, path.data()), S_OK);
+  EXPECT_EQ(std::string(path.data()), data);
+  setenv("XDG_DATA_HOME", "share", 1);
+  std::string home = t.Path() + "/home";
+  std::string savedHome = getenv("HOME") ? getenv("HOME") : "";
+  setenv("HOME", home.c_str(), 1);
+  EXPECT_EQ(SHGetFolderPathA(nullptr, CSIDL_APPDATA | CSIDL_FLAG_DONT_VERIFY, nullptr, 0, path.data()), S_OK);
+  EXPECT_EQ(std::string(path.data()), home + "/.local/share");
+  setenv("HOME", savedHome.c_str(), 1);
+  unsetenv("XDG_DATA_HOME");
+  setenv("ORVELLA_APPDATA_DIR", saved.c_str(), 1);
 }
 
 TEST(FilesTest, VersionRecordOfTheProgram) {

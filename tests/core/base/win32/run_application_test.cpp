@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "core/base/asset_manager.h"
+#include "core/base/file.h"
 #include "core/base/game_state.h"
 #include "core/base/log.h"
 #include "core/base/out_of_memory.h"
@@ -97,6 +98,29 @@ TEST_F(RunnerTest, StartsRecordsItsFactsAndShutsDownThroughTheHarness) {
   EXPECT_NE(log.find("Switching current directory to: " + folder), std::string::npos) << log;
   EXPECT_NE(log.find("runner-test-game, version 3.0.0.1."), std::string::npos) << log;
   SetCurrentDirectoryA(start.c_str());
+}
+
+// No per-user folder at all (its path longer than the system allows): none is named, the
+// player's paths resolve nowhere, no log is kept (not beside the program, not at the root): only
+// what goes to standard error is said, the reason first.
+TEST_F(RunnerTest, NoPerUserFolderKeepsNoLogAnywhere) {
+  std::string saved = getenv("ORVELLA_APPDATA_DIR");
+  std::string tooLong = saved;
+  while (tooLong.size() < MAX_PATH) tooLong += "/" + std::string(99, 'd');
+  setenv("ORVELLA_APPDATA_DIR", tooLong.c_str(), 1);
+  testing::internal::CaptureStderr();
+  RunPlatform("", [&](TPlatform*) {
+    EXPECT_EQ(GetLogPath(), TStr());
+    EXPECT_EQ(TGameState::GetInstance()->GetState("userdatadir"), TStr());
+    EXPECT_EQ(ResolvePath(TStr("user:prefs.dat"), false), TStr());
+    EXPECT_FALSE(GetCommonFolder().IsEmpty());
+    LogPrintf("a line of the log");
+  });
+  std::string err = testing::internal::GetCapturedStderr();
+  setenv("ORVELLA_APPDATA_DIR", saved.c_str(), 1);
+  EXPECT_EQ(err.find("The system gives the game no folder for its files"), 0u) << err;
+  EXPECT_FALSE(fs::exists(ProgramFolder() + "logfile.txt"));
+  EXPECT_FALSE(fs::exists("/logfile.txt"));
 }
 
 TEST_F(RunnerTest, QuotedWorkingFolderLeavesLaterSwitchesReadable) {

@@ -196,6 +196,18 @@ TEST_F(FlashMovieTest, MoviePlaysOverTheMainWindowUntilStopped) {
   EXPECT_EQ(host.frames, frames + 1);
 }
 
+// A movie deep down (its path past Windows' 260 characters) plays from where it is.
+TEST_F(FlashMovieTest, AMovieDeepDownPlays) {
+  std::filesystem::path deep = work.Path();
+  while (deep.string().size() < 300) deep /= std::string(60, 'd');
+  std::filesystem::create_directories(deep / "assets");
+  std::ofstream(deep / "assets/intro.swf") << "movie";
+  std::filesystem::current_path(deep);
+  EXPECT_EQ(Call("StartMovie('intro.swf', false, false)"), "true");
+  EXPECT_EQ(flash.calls, (std::vector<std::string>{"Movie=" + (deep / "assets/intro.swf").string(), "Loop=0"}));
+  Run("StopMovie()");
+}
+
 TEST_F(FlashMovieTest, TranslationPushesListedNamesAndFlashStrings) {
   struct Case {
     const char* names;

@@ -1,0 +1,273 @@
+// End to end: the player's folder wherever the system puts it, and the program's own folder left
+// alone. The program runs from a folder the test made (a copy of it, read-only: it may be shared
+// or write-protected), started from another working folder. With the per-user folder 230, 300 and
+// some 3,000 characters deep, a first start keeps the player there and a second start finds her
+// and her save again. Where that folder cannot be had (XDG_DATA_HOME a plain file, or a file a
+// level above it; a path longer than the system allows; a folder above it that may not be
+// written to), the game says so on standard error with the place and why, tells the player in a
+// notice with the place, plays on and saves nothing. In every case nothing is written beside the
+// program, nor in the folder it was started from.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/game_run.h"
+#include "tests/support/host_file.h"
+#include "tests/support/other_user.h"
+#include "tests/support/run_tool.h"
+#include "tests/support/temp_folder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kReturn = 13;
+constexpr int kEscape = 27;
+const char kGameFolder[] = "Kestrune/quillomer-lorvane-design";
+
+Steps& ClickOn(Steps& s, const std::string& name) { return s.Add("click " + name).Park().Wait(10); }
+Steps& Quit(Steps& s) { return ClickOn(s, "quit").Wait(20).Add("quit 3"); }
+
+// Everything below a folder, folders too, links not followed.
+std::set<std::string> Listing(const std::string& folder) {
+  std::set<std::string> names;
+  for (auto& e : fs::recursive_directory_iterator(folder))
+    names.insert(e.path().lexically_relative(folder).string());
+  return names;
+}
+
+// A folder path of exactly `length' characters below `base' (names of at most 100 characters).
+std::string DeepPath(const std::string& base, size_t length) {
+  std::string path = base;
+  while (path.size() < length) {
+    size_t name = std::min<size_t>(100, length - path.size() - 1);
+    if (name == 0) {  // one character left: lengthen the last name instead
+      path.insert(path.size() - 1, "d");
+      break;
+    }
+    path += "/" + std::string(name, 'd');
+  }
+  return path;
+}
+
+// The program in a folder of its own: a copy of it (the program's folder is where the file
+// itself lies), the harness and the assets linked beside it; read-only while the game runs.
+// Started from a working folder of its own, empty.
+class ProgramFolder {
+ public:
+  ProgramFolder() : mBin(mRoot.File("bin")), mStart(mRoot.File("start")) {
+    fs::create_directories(mBin);
+    fs::create_directories(mStart);
+    fs::copy_file(ToolPath("quillomer-lorvane"), mBin + "/quillomer-lorvane");
+    fs::create_symlink(ToolPath("ksHarness.so"), mBin + "/ksHarness.so");
+    fs::create_directory_symlink(ToolPath("assets"), mBin + "/assets");
+    chmod(mBin.c_str(), 0555);
+    mBefore = Listing(mBin);
+  }
+  ~ProgramFolder() { chmod(mBin.c_str(), 0755); }
+
+  // One run under the harness: `environment' sets (or, with -u, unsets) the variables that
+  // name the data folders; `runner' runs the program as another user (setpriv's). The harness's
+  // script and report are kept apart.
+  HarnessRun Run(const std::string& environment, const std::string& steps, const std::string& runner = "") {
+    std::string script = mRoot.File("harness/script.txt"), report = mRoot.File("harness/report.txt");
+    std::ofstream(script) << steps;
+    fs::remove(report);
+    HarnessRun run;
+    run.result = RunCommand("cd " + mStart + " && env -u ORVELLA_APPDATA_DIR -u ORVELLA_COMMON_APPDATA_DIR -u " +
+                            "ORVELLA_DESKTOP_DIR -u XDG_DATA_HOME " + environment + " ORVELLA_HARNESS_SCRIPT=" +
+                            script + " ORVELLA_HARNESS_REPORT=" + report + " ORVELLA_HARNESS_MANUAL_CLOCK=5000:20 " +
+                            runner + " " + mBin + "/quillomer-lorvane --multiple 2>&1");
+    run.report = ReadHostFile(report);
+    return run;
+  }
+
+  // The folders another user needs to run it: the way in, where it starts, the harness's files.
+  void OpenTo(unsigned user) {
+    chmod(mRoot.Path().c_str(), 0755);
+    for (const char* folder : {"harness", "home"}) fs::create_directories(mRoot.File(folder));
+    GiveFolders({mStart, mRoot.File("harness"), mRoot.File("home")}, user);
+  }
+
+  // Nothing was written beside the program, nor where it was started.
+  void ExpectUntouched() const {
+    EXPECT_EQ(Listing(mBin), mBefore);
+    EXPECT_EQ(Listing(mStart), std::set<std::string>{});
+  }
+
+  std::string File(const std::string& name) const { return mRoot.File(name); }
+
+ private:
+  TempFolder mRoot;
+  std::string mBin, mStart;
+  std::set<std::string> mBefore;
+};
+
+// The per-user folder deep down: the first start keeps Ada, her save and the log there; her save
+// is then brought to week 12 and $1,234; the second start goes straight to the menu with her, and
+// the save it writes at its end is still her week 12 (a game not found would have been a new one).
+TEST(DataFolderTest, ADeepFolderKeepsThePlayersForTheNextStart) {
+  for (size_t depth : {230u, 300u, 3000u}) {
+    SCOPED_TRACE(depth);
+    ProgramFolder program;
+    const std::string appdata = DeepPath(program.File("data"), depth);
+    ASSERT_EQ(appdata.size(), depth);
+    fs::create_directories(appdata);
+    const std::string game = appdata + "/" + kGameFolder;
+    const std::string environment = "ORVELLA_APPDATA_DIR=" + appdata + " ORVELLA_COMMON_APPDATA_DIR=" +
+                                    program.File("common") + " HOME=" + program.File("home");
+
+    Steps first;
+    first.Park().Wait(10).Type("Ada").Key(kReturn).Wait(10).Locate("play");
+    Quit(first);
+    HarnessRun run = program.Run(environment, first.text);
+    program.ExpectUntouched();
+    ASSERT_EQ(run.result.status, 0) << run.result.out;
+    EXPECT_EQ(Located(run.report), std::vector<std::string>{"play"}) << run.report;
+    EXPECT_EQ(run.result.out, "");
+    EXPECT_NE(ReadHostFile(game + "/logfile.txt").find("version"), std::string::npos);
+    std::string save = ReadHostFile(game + "/ada.quill3");
+    ASSERT_NE(save.find("\ntime=n:0\n"), std::string::npos) << save;
+    save.replace(save.find("\ntime=n:0\n"), 10, "\ntime=n:12\n");
+    save.replace(save.find("\nmoney=n:500\n"), 13, "\nmoney=n:1234\n");
+    std::ofstream(game + "/ada.quill3", std::ios::binary) << save;
+
+    Steps second;
+    second.Park().Wait(10).Locate("play");
+    Quit(second);
+    run = program.Run(environment, second.text);
+    ASSERT_EQ(run.result.status, 0) << run.result.out;
+    EXPECT_EQ(Located(run.report), std::vector<std::string>{"play"}) << run.report;
+    EXPECT_EQ(run.result.out, "");
+    save = ReadHostFile(game + "/ada.quill3");
+    EXPECT_NE(save.find("\ntime=n:12\n"), std::string::npos) << save;
+    EXPECT_NE(save.find("\nmoney=n:1234\n"), std::string::npos) << save;
+    EXPECT_NE(RunTool("prefsdump", "Rk47vbnwJAAA " + game + "/prefs.dat 2>&1").out.find("Ada"), std::string::npos);
+    program.ExpectUntouched();
+  }
+}
+
+// A per-user folder that cannot be had, at a first start: said on standard error with the place
+// and why, and told in a notice after the name is given (the players could not be saved), with
+// the place under its text; the game plays on (the menu, a screen opened and left, which saves and
+// fails again, told once) and ends as always. Nothing of the player's is anywhere: not beside the
+// program, not where it was started, not in a file in the way (left as it was).
+TEST(DataFolderTest, AFolderThatCannotBeHadIsToldAndNothingIsWrittenElsewhere) {
+  struct Case {
+    const char* name;
+    // Laid out in the test's folder: the variables, the place said on standard error and shown.
+    std::string (*lay)(const ProgramFolder& p, std::string* place);
+    const char* said;    // on standard error, before the place
+    const char* reason;  // the notice's reason, a label
+    bool placeShown;
+  };
+  const Case cases[] = {
+      {"XDG_DATA_HOME a plain file",
+       [](const ProgramFolder& p, std::string* place) {
+         *place = p.File("home/.local/share");
+         std::ofstream(*place) << "someone's notes";
+         return "XDG_DATA_HOME=" + *place;
+       },
+       "A file stands where a folder on the way to the game's folder goes (", "save_reason_blocked_above", true},
+      {"a file a level above XDG_DATA_HOME",
+       [](const ProgramFolder& p, std::string* place) {
+         *place = p.File("home/data");
+         std::ofstream(*place) << "someone's notes";
+         return "XDG_DATA_HOME=" + *place + "/share";
+       },
+       "A file stands where a folder on the way to the game's folder goes (", "save_reason_blocked_above", true},
+      {"the game's folder longer than the system allows",
+       [](const ProgramFolder& p, std::string* place) {
+         std::string appdata = DeepPath(p.File("data"), 4080);
+         fs::create_directories(appdata);
+         *place = appdata + "/" + kGameFolder;
+         return "ORVELLA_APPDATA_DIR=" + appdata;
+       },
+       "The game's folder cannot be made: its path is longer than the system allows (", "save_reason_long", true},
+      {"the per-user folder longer than the system allows",
+       [](const ProgramFolder& p, std::string* place) {
+         *place = "";
+         return "ORVELLA_APPDATA_DIR=" + DeepPath(p.File("data"), 5000);
+       },
+       "The system gives the game no folder for its files (its path is longer than the system allows)",
+       "save_reason_nofolder", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramFolder program;
+    std::string place;
+    const std::string environment = c.lay(program, &place) + " HOME=" + program.File("home");
+    std::error_code ec;
+    const std::string notes = fs::is_regular_file(place, ec) ? ReadHostFile(place) : "";
+    Steps s;
+    s.Park().Wait(10).Type("Ada").Key(kReturn).Wait(20).Locate("noticeok");
+    s.Add("read noticetext");
+    if (c.placeShown) s.Add("read noticeplace");
+    s.Capture(program.File("notice.png"));
+    ClickOn(s, "noticeok").Locate("play");
+    // The rewards, left: the game is saved there, and cannot be; told already.
+    ClickOn(s, "rewards");
+    s.Key(kEscape).Wait(20).Locate("play");
+    Quit(s);
+    HarnessRun run = program.Run(environment, s.text);
+    program.ExpectUntouched();
+    ASSERT_EQ(run.result.status, 0) << run.result.out;
+    EXPECT_EQ(Located(run.report), (std::vector<std::string>{"noticeok", "play", "play"})) << run.report;
+    const std::string said = c.placeShown && std::string(c.said).back() == '(' && place.size() < 300
+                                 ? c.said + place + ")"
+                                 : c.said;
+    EXPECT_NE(run.result.out.find(said), std::string::npos) << run.result.out;
+    if (c.placeShown) {
+      EXPECT_NE(run.result.out.find(place), std::string::npos) << run.result.out;
+    }
+    const std::string told = ReadText(run.report, "noticetext");
+    ASSERT_FALSE(Label(c.reason).empty());
+    EXPECT_NE(told.find(Label(c.reason)), std::string::npos) << told;
+    // A place too long for the notice's four lines keeps its first 44 characters and its end.
+    const std::string shown =
+        place.size() <= 175 ? place : place.substr(0, 44) + "\u2026" + place.substr(place.size() - 131);
+    EXPECT_EQ(ReadText(run.report, "noticeplace"), c.placeShown ? shown : "") << run.report;
+    if (!notes.empty()) {
+      EXPECT_EQ(ReadHostFile(place), notes);
+    }
+  }
+}
+
+// A folder that cannot be made: XDG_DATA_HOME below a folder the player may not write to (root's;
+// the game run as the user nobody): said on standard error with that folder and the game's, told
+// in a notice with the game's folder as the place; nothing beside the program.
+TEST(DataFolderTest, AFolderThatCannotBeMadeIsToldWithItsPlace) {
+  if (geteuid() != 0 || std::system("command -v setpriv > /dev/null 2>&1") != 0)
+    GTEST_SKIP() << "needs root and setpriv to run the game as another user";
+  ProgramFolder program;
+  const std::string locked = program.File("locked");
+  fs::create_directories(locked);
+  const std::string game = locked + "/share/" + kGameFolder;
+  program.OpenTo(kOtherUserId);
+  Steps s;
+  s.Park().Wait(10).Type("Ada").Key(kReturn).Wait(20).Locate("noticeok");
+  s.Add("read noticetext").Add("read noticeplace");
+  ClickOn(s, "noticeok").Locate("play");
+  Quit(s);
+  HarnessRun run = program.Run("XDG_DATA_HOME=" + locked + "/share HOME=" + program.File("home"), s.text,
+                               "setpriv --reuid=65534 --regid=65534 --clear-groups");
+  GiveFolders({program.File("home"), program.File("harness"), program.File("start")}, 0);
+  program.ExpectUntouched();
+  ASSERT_EQ(run.result.status, 0) << run.result.out;
+  EXPECT_EQ(Located(run.report), (std::vector<std::string>{"noticeok", "play"})) << run.report;
+  EXPECT_NE(run.result.out.find("The game's folder cannot be made: " + locked + " may not be written to (" + game + ")"),
+            std::string::npos)
+      << run.result.out;
+  EXPECT_NE(ReadText(run.report, "noticetext").find(Label("save_reason_unmade")), std::string::npos) << run.report;
+  EXPECT_EQ(ReadText(run.report, "noticeplace"), game) << run.report;
+  EXPECT_FALSE(fs::exists(locked + "/share"));
+}
+
+}  // namespace
