@@ -1,12 +1,13 @@
 // End to end: what stands where the player's files go is not always the file the game wrote. A
 // pipe (FIFO) in place of the preferences, the save or the saved scores never holds up the start:
 // each is refused at once with its reason, the preferences and the scores left alone, the save
-// moved aside. A save cut short, a save that is a link to a file that is not there, and one the
-// player may not read are told at the start in a notice that says what was wrong, what was kept
-// and where, and what the game goes on with. A folder that may not be written to is told for what
-// could not be written (the players, at a first start), and a folder standing where the save goes
-// for what it is. A file standing where the game's folder goes, and a folder where its log goes,
-// are said on standard error, with their places; the first told to the player too.
+// moved aside. A save cut short, a save that is a link to a file that is not there, and a save
+// the player may not read are told at the start in a notice that says what was wrong, what was
+// kept and where, and what the game goes on with. A folder that may not be written to is told for
+// what could not be written (the players, at a first start), and a folder standing where the save
+// goes for what it is. A file standing where the game's folder goes, and a folder where its log
+// goes, are said on standard error, with their places; the first told to the player too. The
+// game's folder removed while it runs comes back, with a log that begins clean.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,6 +29,7 @@ namespace {
 
 constexpr int kReturn = 13;
 constexpr int kGuardMs = 120000;  // real time; only a run that hangs meets it
+constexpr int kBeanHarbour[] = {420, 300};
 
 Steps& ClickOn(Steps& s, const std::string& name) { return s.Add("click " + name).Park().Wait(10); }
 Steps& Quit(Steps& s) { return ClickOn(s, "quit").Wait(20).Add("quit 3"); }
@@ -150,6 +152,45 @@ TEST(OddFilesTest, ADamagedSaveIsToldAtTheStartThatFindsIt) {
   EXPECT_NE(ReadHostFile(path).find("\ntime=n:0\n"), std::string::npos);
   // Notes, not errors: nothing of them on standard error.
   EXPECT_EQ(run.result.out.find("The save"), std::string::npos) << run.result.out;
+}
+
+// The game's folder removed while the game waits at the menu (the player clearing it by hand, say),
+// then a journey: the log is made again at once, its folder with it, and begins clean (no run of
+// NUL bytes where the lines lost with it were) with a line saying so, then what is logged from
+// then on; the save and the preferences are written again, with the week and the player.
+TEST(OddFilesTest, TheGamesFolderRemovedWhileItRunsComesBackWithACleanLog) {
+  GameWorld world;
+  const std::string go = world.File("go");
+  Steps s;
+  s.Park().Wait(10).Type("Ada").Key(kReturn).Wait(10).Locate("play");
+  s.Add("stall file " + go);
+  ClickOn(s, "play");
+  s.Press(kBeanHarbour).Park().Wait(230);
+  ClickOn(s, "portmap");
+  ClickOn(s, "mapmenu");
+  Quit(s);
+  std::unique_ptr<RunningTool> game = world.Start(s.text, "options=verbosedebug=1");
+  ASSERT_TRUE(game->WaitForOutput("stall " + go, kGuardMs)) << game->Out();
+  std::string before = world.Log();
+  ASSERT_NE(before.find("Sound event"), std::string::npos) << before;
+  const std::string maker = fs::path(world.GameFolder()).parent_path().string();
+  fs::remove_all(maker);
+  std::ofstream(go) << "go";
+  ASSERT_EQ(game->Finish(kGuardMs), 0) << game->Out();
+
+  std::string log = world.Log();
+  EXPECT_EQ(log.find('\0'), std::string::npos) << log.substr(0, 200);
+  // Each entry is the date and time (24 characters), ": " and the message.
+  const std::string remade =
+      ": The log file was gone (removed while the game ran): it is made again, and holds what is logged from here on\n";
+  EXPECT_EQ(log.compare(24, remade.size(), remade), 0) << log.substr(0, 200);
+  // What came after: the journey's sound; nothing of before (the start's first line).
+  EXPECT_NE(log.find("Sound event", remade.size()), std::string::npos) << log;
+  const std::string start = before.substr(26, before.find('\n') - 26);
+  EXPECT_EQ(log.find(start), std::string::npos) << start << "\n" << log;
+  std::string save = ReadHostFile(world.GameFolder() + "/ada.quill3");
+  EXPECT_NE(save.find("\ntime=n:1\n"), std::string::npos) << save;
+  EXPECT_NE(world.Prefs().find("name = Ada"), std::string::npos) << world.Prefs();
 }
 
 // A save the player may not read (root's, mode 600; the game run as the user nobody): told at the
