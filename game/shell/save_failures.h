@@ -14,7 +14,8 @@ void NoteSaveWrite(bool ok, TStr path);
 // "" when no failure waits to be told; else why the run of failures failed: "blocked" (a file
 // stands where the game's folder goes, BlockedFolderPlace), "full" (no room on the disk), "folder"
 // (a folder stands where the file goes), "denied" (the folder or the file may not be written),
-// "limit" (the system allows no file that large) or "other", the worst of them.
+// "limit" (the system allows no file that large), "toomany" (the game had too many files open)
+// or "other", the worst of them.
 // The run counts as told from then on. With evenTold, a run already told is answered too (the
 // answer to a change the player asked for).
 TStr TakeSaveFailure(bool evenTold);

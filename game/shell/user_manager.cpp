@@ -298,6 +298,7 @@ TStr UserManager::GetPrefsTrouble() {
       case TFileTrouble::kDenied: return "denied";
       case TFileTrouble::kFolder: return "folder";
       case TFileTrouble::kNotAFile: return "notfile";
+      case TFileTrouble::kTooManyFiles: return "toomany";
       default: return "error";
     }
   }

@@ -65,8 +65,9 @@ class UserManager {
   // loaded, and nothing is written over it during this run); empty otherwise.
   TStr GetUnreadablePrefs();
   // What was wrong with the preferences file at start: "" when nothing; the file could not be
-  // read ("denied", "folder", "notfile", "error"); it was damaged and a copy kept ("damaged"),
-  // empty ("empty") or damaged and no copy could be kept ("notkept": nothing is written over it).
+  // read ("denied", "folder", "notfile", "toomany", "error"); it was damaged and a copy kept
+  // ("damaged"), empty ("empty") or damaged and no copy could be kept ("notkept": nothing is
+  // written over it).
   TStr GetPrefsTrouble();
   // Where the copy of damaged preferences was kept on the disk; empty when none was.
   TStr GetPrefsCopy();

@@ -74,6 +74,8 @@ DWORD ErrnoToError(int e, bool folderPart = false) {
     case EFBIG: return ERROR_FILE_TOO_LARGE;
     case EIO: return ERROR_WRITE_FAULT;
     case EROFS: return ERROR_WRITE_PROTECT;
+    case EMFILE:
+    case ENFILE: return ERROR_TOO_MANY_OPEN_FILES;  // the process's or the system's limit
     default: return ERROR_INVALID_PARAMETER;
   }
 }
@@ -406,7 +408,7 @@ HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
   if (wild == "*.*") wild = "*";  // the original's spelling of "everything"
   DIR* dir = opendir(folder.c_str());
   if (!dir) {
-    SetLastError(ERROR_PATH_NOT_FOUND);
+    SetLastError(errno == EMFILE || errno == ENFILE ? ERROR_TOO_MANY_OPEN_FILES : ERROR_PATH_NOT_FOUND);
     return INVALID_HANDLE_VALUE;
   }
   auto find = std::make_shared<FindObject>();
@@ -512,6 +514,10 @@ HANDLE CreateFileMappingA(HANDLE file, LPSECURITY_ATTRIBUTES, DWORD protect, DWO
     }
   }
   m->fd = dup(f->fd);
+  if (m->fd < 0) {
+    SetLastError(ErrnoToError(errno));
+    return nullptr;
+  }
   m->size = size;
   return AddHandle(m);
 }

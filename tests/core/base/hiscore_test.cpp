@@ -19,6 +19,7 @@
 #include "core/base/simple_http.h"
 #include "tests/core/base/support/loopback_server.h"
 #include "tests/support/host_file.h"
+#include "tests/support/no_free_files.h"
 #include "tests/support/other_user.h"
 #include "tests/support/temp_folder.h"
 
@@ -665,6 +666,29 @@ TEST_F(HiscoreTest, AnUnreadableTableIsNeverSavedOver) {
   EXPECT_FALSE(fs::exists(HiscorePath() + ".damaged"));
   EXPECT_NE(Log().find("HiScores: user:hiscore.dat is there but cannot be read"), std::string::npos) << Log();
   EXPECT_NE(Log().find("HiScores: scores not saved: user:hiscore.dat is left as it is"), std::string::npos) << Log();
+}
+
+// A table read while the game has too many files open is there but cannot be read: the log says
+// why, and this run's scores are not saved over it.
+TEST_F(HiscoreTest, ATableReadWithTooManyFilesOpenIsSaidSoAndLeftAlone) {
+  {
+    TKsHiscores h;
+    h.SetParameter(TKsHiscores::kParamGameMode, "story");
+    h.SetParameter(TKsHiscores::kParamPlayer, "Ann");
+    h.AddLocalScore(77, true, "", "");
+  }
+  std::string table = ReadHostFile(HiscorePath());
+  EXPECT_TRUE(InChildWithoutFreeFiles([] {
+    TKsHiscores h;
+    h.SetParameter(TKsHiscores::kParamGameMode, "story");
+    h.SetParameter(TKsHiscores::kParamPlayer, "Bo");
+    h.AddLocalScore(5, true, "", "");
+    return h.GetScoreCount(true) == 1;
+  }));
+  EXPECT_EQ(ReadHostFile(HiscorePath()), table);
+  EXPECT_NE(Log().find("HiScores: user:hiscore.dat is there but cannot be read (too many files are open)"),
+            std::string::npos)
+      << Log();
 }
 
 // A table the game wrote before tables were bounded and kept aside (fixtures/older_hiscore.dat:

@@ -1,7 +1,8 @@
 // TPrefs: values per user and install key, the chunk file as written and as read back (also by
 // another process), damaged files, the older XML layout and saving over a previous file; files
 // that could not be read whole (damaged, larger than the bound, found incomplete by their owner's
-// check) kept aside before a save, and one that could not be read at all never saved over.
+// check) kept aside before a save, and one that could not be read at all (too many files open,
+// say) never saved over.
 #include "core/base/prefs.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include "core/base/log.h"
 #include "core/base/settings.h"
 #include "tests/support/host_file.h"
+#include "tests/support/no_free_files.h"
 #include "tests/support/other_user.h"
 #include "tests/support/short_memory.h"
 #include "tests/support/temp_folder.h"
@@ -376,6 +378,27 @@ TEST_F(PrefsTest, AnUnreadableFileIsNeverSavedOver) {
   }
   TPrefs back(false);
   EXPECT_STREQ(back.GetString("name", "", 0).c_str(), "Bea");
+}
+
+// A file read while the game has too many files open is there but cannot be read: the log says
+// why, and nothing is saved over it.
+TEST_F(PrefsTest, AFileReadWithTooManyFilesOpenIsSaidSoAndNeverSavedOver) {
+  TempFolder logs;
+  SetLogPath(logs.Path().c_str());
+  std::string file = ChunkImage().Ikey("unknown").Ikey("unknown").User(0).Kvpr("curuser", "0").Bytes();
+  WriteFile(PrefsPath(), file);
+  EXPECT_TRUE(InChildWithoutFreeFiles([] {
+    TPrefs prefs(true);
+    prefs.SetString("name", "Bea", 0, true);
+    return prefs.IsFileUnreadable() && prefs.GetFileTrouble() == TFileTrouble::kTooManyFiles;
+  }));
+  SetLogPath(nullptr);
+  EXPECT_EQ(ReadHostFile(PrefsPath()), file);
+  std::string log = ReadHostFile(logs.Path() + "/logfile.txt");
+  EXPECT_NE(log.find("Prefs: user:prefs.dat (" + PrefsPath() +
+                     ") is there but cannot be read (too many files are open)"),
+            std::string::npos)
+      << log;
 }
 
 // A file larger than the bound is none the game wrote: what lies within the bound is read, and the

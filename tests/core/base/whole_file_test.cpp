@@ -1,7 +1,8 @@
 // Safe replacing writes: on a disk that fills up (a file-size limit in a child process), every
 // saver keeps the previous file whole, leaves no temporary file and says why in the log. Renames
 // that the file map follows. Copies kept aside, never written over. Checked reads that tell a
-// missing file from one that cannot be read, and why it cannot, without waiting on a pipe.
+// missing file from one that cannot be read, and why it cannot (too many files open among the
+// reasons), without waiting on a pipe.
 #include "core/base/whole_file.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@
 #include "tests/support/fifo_guard.h"
 #include "tests/support/full_disk.h"
 #include "tests/support/host_file.h"
+#include "tests/support/no_free_files.h"
 #include "tests/support/other_user.h"
 #include "tests/support/temp_folder.h"
 
@@ -261,6 +263,20 @@ TEST_F(WholeFileTest, WhyAFileCannotBeRead) {
                                          [] { return FindFileTrouble("user:locked.bin") == TFileTrouble::kDenied; });
   if (run == OtherUserRun::kSkipped) GTEST_SKIP() << "the user nobody cannot reach " << folder.Path();
   EXPECT_EQ(run, OtherUserRun::kPassed);
+}
+
+// A process that has used up its open files cannot read a file that is there: the checked read
+// takes it for one that cannot be read, not for one missing, and says why.
+TEST_F(WholeFileTest, TooManyFilesOpenIsWhyAFileCannotBeRead) {
+  std::ofstream(folder.Path() + "/plain.bin") << "x";
+  EXPECT_STREQ(FileTroubleWords(TFileTrouble::kTooManyFiles), "too many files are open");
+  EXPECT_TRUE(InChildWithoutFreeFiles([] {
+    std::vector<char> out;
+    return ReadWholeFileChecked("user:plain.bin", &out) == TFileRead::kUnreadable &&
+           FindFileTrouble("user:plain.bin") == TFileTrouble::kTooManyFiles &&
+           ReadWholeFileChecked("user:absent.bin", &out) == TFileRead::kMissing &&
+           FindFileTrouble("user:absent.bin") == TFileTrouble::kTooManyFiles;  // its folder cannot be listed
+  }));
 }
 
 // A checked read tells a file that is not there from one that is there and cannot be read, and
