@@ -30,8 +30,8 @@ TFileRead ReadWholeFileChecked(TStr path, std::vector<char>* out, size_t maxByte
     if (disk.IsEmpty()) return TFileRead::kMissing;
     if (GetFileAttributesA(disk.c_str()) != INVALID_FILE_ATTRIBUTES) return TFileRead::kUnreadable;
     DWORD error = GetLastError();
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? TFileRead::kMissing
-                                                                          : TFileRead::kUnreadable;
+    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return TFileRead::kUnreadable;
+    return FindFileTrouble(path) == TFileTrouble::kLinkToNothing ? TFileRead::kLinkToNothing : TFileRead::kMissing;
   }
   // Read to the end rather than trusting the size: a size past 2 GB does not fit the layer's int.
   int size = file.GetSize();

@@ -13,8 +13,8 @@ bool ReadWholeFile(TStr path, std::vector<char>* out, size_t maxBytes = 0x7FFFFF
 
 // How a checked read ended. A file that is there but cannot be read (no permission, a folder of
 // that name, too many files open, a read error) is not an absent one: whoever would save in its
-// place must not.
-enum class TFileRead { kRead, kMissing, kUnreadable };
+// place must not. Nor is a link to a file that is not there: saving in its place replaces the link.
+enum class TFileRead { kRead, kMissing, kUnreadable, kLinkToNothing };
 // The same read, up to maxBytes (a caller that asks for one byte more than it accepts learns that
 // the file is larger), telling those three apart; out holds what was read.
 TFileRead ReadWholeFileChecked(TStr path, std::vector<char>* out, size_t maxBytes = 0x7FFFFFFF);

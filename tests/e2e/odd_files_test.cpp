@@ -1,13 +1,13 @@
 // End to end: what stands where the player's files go is not always the file the game wrote. A
 // pipe (FIFO) in place of the preferences, the save or the saved scores never holds up the start:
 // each is refused at once with its reason, the preferences and the scores left alone, the save
-// moved aside. A save cut short, a save that is a link to a file that is not there, and a save
-// the player may not read are told at the start in a notice that says what was wrong, what was
-// kept and where, and what the game goes on with. A folder that may not be written to is told for
-// what could not be written (the players, at a first start), and a folder standing where the save
-// goes for what it is. A file standing where the game's folder goes, and a folder where its log
-// goes, are said on standard error, with their places; the first told to the player too. The
-// game's folder removed while it runs comes back, with a log that begins clean.
+// moved aside. A save cut short, a save or preferences that are a link to a file that is not
+// there, and a save the player may not read are told at the start in a notice that says what was
+// wrong, what was kept and where, and what the game goes on with. A folder that may not be written
+// to is told for what could not be written (the players, at a first start), and a folder standing
+// where the save goes for what it is. A file standing where the game's folder goes, and a folder
+// where its log goes, are said on standard error, with their places; the first told to the player
+// too. The game's folder removed while it runs comes back, with a log that begins clean.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -152,6 +152,58 @@ TEST(OddFilesTest, ADamagedSaveIsToldAtTheStartThatFindsIt) {
   EXPECT_NE(ReadHostFile(path).find("\ntime=n:0\n"), std::string::npos);
   // Notes, not errors: nothing of them on standard error.
   EXPECT_EQ(run.result.out.find("The save"), std::string::npos) << run.result.out;
+}
+
+// Preferences that are a link to a file that is not there (their target on a drive not mounted,
+// say): told at the start as the player's file that could not be read, with the link kept aside as
+// it stands and its place; then a first start, whose player is saved in a file of its own. Ada's
+// save stays as it was. Saved scores that are such a link are kept aside as well, before the
+// first scores are saved (a journey's week).
+TEST(OddFilesTest, PreferencesThatAreALinkToNothingAreToldAndTheLinkKeptAside) {
+  GameWorld world;
+  ASSERT_NO_FATAL_FAILURE(AdasWorld(world));
+  const std::string folder = world.GameFolder(), prefs = folder + "/prefs.dat", scores = folder + "/hiscore.dat";
+  const std::string save = ReadHostFile(folder + "/ada.quill3");
+  fs::remove(prefs);
+  fs::remove(scores);
+  fs::create_symlink("/nowhere/prefs.dat", prefs);
+  fs::create_symlink("/nowhere/hiscore.dat", scores);
+  Steps s;
+  s.Park().Wait(10).Locate("prefsok").Add("read prefstitle").Add("read prefstext").Add("read prefspath");
+  s.Capture(world.File("link.png"));
+  ClickOn(s, "prefsok");
+  s.Locate("nameentry").Type("Bea").Key(kReturn).Wait(10);
+  ClickOn(s, "play");
+  s.Press(kBeanHarbour).Park().Wait(230);
+  ClickOn(s, "portmap");
+  ClickOn(s, "mapmenu");
+  Quit(s);
+  HarnessRun run = world.Run(s.text);
+  ASSERT_EQ(run.result.status, 0) << run.result.out << world.Log();
+  EXPECT_EQ(Located(run.report), (std::vector<std::string>{"prefsok", "nameentry"})) << run.report;
+  EXPECT_NE(run.report.find("click mapmenu at"), std::string::npos) << run.report;
+  EXPECT_EQ(ReadText(run.report, "prefstitle"), Label("prefs_unreadable_title"));
+  std::string told = ReadText(run.report, "prefstext"), link = Label("prefs_link");
+  ASSERT_NE(link.find("%1%"), std::string::npos);
+  link.replace(link.find("%1%"), 3, "prefs.dat.damaged");
+  EXPECT_EQ(told, link + " " + Label("prefs_goes_on_name")) << told;
+  EXPECT_EQ(ReadText(run.report, "prefspath"), prefs + ".damaged");
+
+  for (const std::string& path : {prefs, scores}) {
+    SCOPED_TRACE(path);
+    ASSERT_TRUE(fs::is_symlink(path + ".damaged"));
+    EXPECT_EQ(fs::read_symlink(path + ".damaged"), "/nowhere/" + fs::path(path).filename().string());
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path)));
+  }
+  EXPECT_NE(world.Prefs().find("name = Bea"), std::string::npos) << world.Prefs();
+  EXPECT_EQ(ReadHostFile(folder + "/ada.quill3"), save);
+  std::string log = world.Log();
+  EXPECT_NE(log.find("Prefs: user:prefs.dat (" + prefs + ") is a link to a file that is not there; the link is kept "
+                     "as user:prefs.dat.damaged, and the players start empty"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("HiScores: user:hiscore.dat is a link to a file that is not there"), std::string::npos) << log;
+  EXPECT_NE(log.find("HiScores: the damaged file is kept as user:hiscore.dat.damaged"), std::string::npos) << log;
 }
 
 // The game's folder removed while the game waits at the menu (the player clearing it by hand, say),

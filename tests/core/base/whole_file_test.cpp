@@ -1,8 +1,8 @@
 // Safe replacing writes: on a disk that fills up (a file-size limit in a child process), every
 // saver keeps the previous file whole, leaves no temporary file and says why in the log. Renames
 // that the file map follows. Copies kept aside, never written over. Checked reads that tell a
-// missing file from one that cannot be read, and why it cannot (too many files open among the
-// reasons), without waiting on a pipe.
+// missing file from one that cannot be read and from a link to nothing, and why it cannot (too
+// many files open among the reasons), without waiting on a pipe.
 #include "core/base/whole_file.h"
 
 #include <gtest/gtest.h>
@@ -286,6 +286,7 @@ TEST_F(WholeFileTest, ACheckedReadTellsMissingFromUnreadable) {
   fs::create_directories(folder.Path() + "/folder.bin");
   std::string big(200000, 'b');  // more than one piece of the read
   std::ofstream(folder.Path() + "/big.bin", std::ios::binary) << big;
+  fs::create_symlink(folder.Path() + "/gone", folder.Path() + "/link.bin");
   struct Case {
     const char* path;
     size_t maxBytes;
@@ -299,6 +300,7 @@ TEST_F(WholeFileTest, ACheckedReadTellsMissingFromUnreadable) {
       {"user:absent.bin", 100, TFileRead::kMissing, ""},
       {"user:absent/deeper.bin", 100, TFileRead::kMissing, ""},
       {"user:folder.bin", 100, TFileRead::kUnreadable, ""},
+      {"user:link.bin", 100, TFileRead::kLinkToNothing, ""},
       {"nowhere.bin", 100, TFileRead::kMissing, ""},
   };
   for (const Case& c : cases) {
