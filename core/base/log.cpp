@@ -52,11 +52,14 @@ void CloseLog() {
 }
 
 // Said once on standard error, and again only after entries were written: a run without its log
-// would otherwise leave no trace of why.
+// would otherwise leave no trace of why. error 0: what stands at the path is no file.
 void SayLogTrouble(int error) {
   if (gLogTroubleSaid) return;
   gLogTroubleSaid = true;
-  if (error == EMFILE || error == ENFILE)
+  if (error == 0)
+    std::fprintf(stderr, "The log cannot be written: something that is not a file stands where it goes (%s).\n",
+                 gLogPath.c_str());
+  else if (error == EMFILE || error == ENFILE)
     std::fprintf(stderr, "The log cannot be written: too many files are open (%s).\n", gLogPath.c_str());
   else
     std::fprintf(stderr, "The log cannot be written (%s): %s.\n", gLogPath.c_str(), std::strerror(error));
@@ -135,10 +138,16 @@ int32_t GetLogMemoryLimit() {
 
 namespace {
 
-// The file's size as the path names it now; -1 when nothing (or no file) is there.
+// The size of the file the path names now; -1 when nothing is there (or it cannot be looked at),
+// -2 when something else stands there (a folder, a pipe), which is never opened: a pipe would
+// hold the game up once it is full.
 long long SizeAtPath() {
+  namespace fs = std::filesystem;
   std::error_code ec;
-  uintmax_t size = std::filesystem::file_size(LogPaths().file, ec);
+  fs::file_type type = fs::status(LogPaths().file, ec).type();
+  if (type == fs::file_type::not_found || type == fs::file_type::none || type == fs::file_type::unknown) return -1;
+  if (type != fs::file_type::regular) return -2;
+  uintmax_t size = fs::file_size(LogPaths().file, ec);
   return ec ? -1 : (long long)size;
 }
 
@@ -147,6 +156,11 @@ long long SizeAtPath() {
 // with its folder, cut or replaced, it is not the one held. remade: the file was gone and is new.
 std::FILE* HeldLog(bool* remade) {
   long long atPath = SizeAtPath();
+  if (atPath == -2) {
+    CloseLog();
+    SayLogTrouble(0);
+    return nullptr;
+  }
   if (gLogStream) {
     long held = std::fseek(gLogStream, 0, SEEK_END) == 0 ? std::ftell(gLogStream) : -1;
     if (held < 0 || atPath != held) CloseLog();

@@ -1,6 +1,9 @@
 // Tests of the log writer (stamp, fresh file per run, wrap-around, threads, errors on standard
 // error, its file taken away or no file left to open while it runs) and TFailure.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -13,6 +16,7 @@
 
 #include "core/base/failure.h"
 #include "core/base/log.h"
+#include "tests/support/fifo_guard.h"
 #include "tests/support/host_file.h"
 #include "tests/support/no_free_files.h"
 #include "tests/support/short_memory.h"
@@ -260,21 +264,50 @@ TEST_F(LogTest, ALogTakenAwayWhileTheProgramRunsIsMadeAgainClean) {
                                               "before the change, again"}));
 }
 
-// A log whose folder cannot be made again (a plain file stands where it was) is said once on
-// standard error, with why; entries logged meanwhile are dropped, and the log goes on when the
-// folder can be made.
+// A log whose folder cannot be made again (a plain file stands where it was), or whose place a
+// pipe took, is said once on standard error, with why; entries logged meanwhile are dropped (none
+// goes into the pipe, which would hold the game up once full), and the log goes on when it can be
+// made again.
 TEST_F(LogTest, ALogThatCannotBeMadeAgainIsSaidOnce) {
   namespace fs = std::filesystem;
-  LogPrintf("before");
-  fs::remove_all(mFolder);
-  std::ofstream(mFolder) << "in the way";
-  testing::internal::CaptureStderr();
-  LogPrintf("dropped");
-  LogPrintf("dropped again");
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "The log cannot be written (" + mFile + "): Not a directory.\n");
-  fs::remove(mFolder);
-  LogPrintf("kept");
-  EXPECT_EQ(Messages(ReadHostFile(mFile)), (std::vector<std::string>{kLogRemade, "kept"}));
+  const struct {
+    const char* name;
+    std::function<void()> block;
+    std::string said;
+  } cases[] = {
+      {"a file where its folder was", [&] {
+         fs::remove_all(mFolder);
+         std::ofstream(mFolder) << "in the way";
+       },
+       "The log cannot be written (" + mFile + "): Not a directory.\n"},
+      {"a pipe where it was", [&] {
+         fs::remove(mFile);
+         ASSERT_EQ(mkfifo(mFile.c_str(), 0600), 0);
+       },
+       "The log cannot be written: something that is not a file stands where it goes (" + mFile + ").\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetLogPath(mFolder.c_str());
+    LogPrintf("before");
+    c.block();
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(ReturnsWithoutWaiting(mFile, [] {
+      LogPrintf("dropped");
+      LogPrintf("dropped again");
+    }));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
+    if (fs::is_fifo(mFile)) {
+      // Nothing went into it: opened at both ends, it holds nothing to read.
+      int fd = open(mFile.c_str(), O_RDONLY | O_NONBLOCK);
+      char byte;
+      EXPECT_LE(read(fd, &byte, 1), 0);
+      close(fd);
+    }
+    fs::remove(fs::is_fifo(mFile) ? mFile : mFolder);
+    LogPrintf("kept");
+    EXPECT_EQ(Messages(ReadHostFile(mFile)), (std::vector<std::string>{kLogRemade, "kept"}));
+  }
 }
 
 // A program that has used up its open files still logs: the log is held open from the start.
