@@ -15,6 +15,7 @@
 
 #include "tests/e2e/game_run.h"
 #include "tests/support/host_file.h"
+#include "tests/support/no_free_files.h"
 
 namespace fs = std::filesystem;
 
@@ -41,11 +42,12 @@ std::vector<std::string> SaidLines(const std::string& out) {
   return said;
 }
 
-// The limit is computed from what the game holds, so that it means the same in every build (the
-// sanitizers' runtimes hold descriptors of their own): first the lowest descriptor free at its
-// first frame, then one less each run, until its log cannot be opened. Every run starts from the
+// The limit is computed from what the game holds, so that it means the same in every build (a
+// sanitizer's runtime may hold descriptors of its own): first the lowest descriptor free as it
+// waits at the menu, then one less each run, until its log cannot be opened. Every run starts from the
 // same files: Ada's preferences and save, and saved scores.
 TEST(OpenFilesTest, UnderEveryLimitTheGameSaysWhyAndItsLogKeepsItsLines) {
+  if (kSanitizerNeedsFreeFiles) GTEST_SKIP() << "the sanitizer's type checks need files of their own";
   GameWorld world;
   Steps first;
   first.Park().Wait(10).Type("Ada").Key(13).Wait(10).Add("quit 3");

@@ -6,6 +6,15 @@
 
 #include <functional>
 
+// The undefined-behaviour sanitizer (built with the address sanitizer here) checks an object's
+// type through a pipe of its own, which such a child cannot make: it takes the check for a fault
+// and ends the child. Tests of such a child are skipped there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitizerNeedsFreeFiles = true;
+#else
+constexpr bool kSanitizerNeedsFreeFiles = false;
+#endif
+
 // Runs body in such a child, with its standard error sent to stderrFile when one is given (what
 // the child says there, read after). True when the limit was set and body returned true.
 bool InChildWithoutFreeFiles(const std::function<bool()>& body, const char* stderrFile = nullptr);

@@ -672,6 +672,7 @@ TEST_F(HiscoreTest, AnUnreadableTableIsNeverSavedOver) {
 // A table read while the game has too many files open is there but cannot be read: the log says
 // why, and this run's scores are not saved over it.
 TEST_F(HiscoreTest, ATableReadWithTooManyFilesOpenIsSaidSoAndLeftAlone) {
+  if (kSanitizerNeedsFreeFiles) GTEST_SKIP() << "the sanitizer's type checks need files of their own";
   {
     TKsHiscores h;
     h.SetParameter(TKsHiscores::kParamGameMode, "story");

@@ -313,6 +313,7 @@ TEST_F(LogTest, ALogThatCannotBeMadeAgainIsSaidOnce) {
 // A program that has used up its open files still logs: the log is held open from the start.
 // One that has used them up before its log is opened is told so on standard error.
 TEST_F(LogTest, TheLogKeepsItsLinesWhenNoFileCanBeOpened) {
+  if (kSanitizerNeedsFreeFiles) GTEST_SKIP() << "the sanitizer's type checks need files of their own";
   LogPrintf("before the limit");
   EXPECT_TRUE(InChildWithoutFreeFiles([] {
     LogPrintf("under the limit");

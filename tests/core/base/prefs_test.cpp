@@ -383,6 +383,7 @@ TEST_F(PrefsTest, AnUnreadableFileIsNeverSavedOver) {
 // A file read while the game has too many files open is there but cannot be read: the log says
 // why, and nothing is saved over it.
 TEST_F(PrefsTest, AFileReadWithTooManyFilesOpenIsSaidSoAndNeverSavedOver) {
+  if (kSanitizerNeedsFreeFiles) GTEST_SKIP() << "the sanitizer's type checks need files of their own";
   TempFolder logs;
   SetLogPath(logs.Path().c_str());
   std::string file = ChunkImage().Ikey("unknown").Ikey("unknown").User(0).Kvpr("curuser", "0").Bytes();

@@ -268,6 +268,7 @@ TEST_F(WholeFileTest, WhyAFileCannotBeRead) {
 // A process that has used up its open files cannot read a file that is there: the checked read
 // takes it for one that cannot be read, not for one missing, and says why.
 TEST_F(WholeFileTest, TooManyFilesOpenIsWhyAFileCannotBeRead) {
+  if (kSanitizerNeedsFreeFiles) GTEST_SKIP() << "the sanitizer's type checks need files of their own";
   std::ofstream(folder.Path() + "/plain.bin") << "x";
   EXPECT_STREQ(FileTroubleWords(TFileTrouble::kTooManyFiles), "too many files are open");
   EXPECT_TRUE(InChildWithoutFreeFiles([] {

@@ -283,7 +283,9 @@ TEST_F(SaveFilesTest, WhyASaveCannotBeRead) {
     EXPECT_EQ(trouble, c.trouble) << c.name;
   }
   // A game that has used up its open files cannot read a save that is there, and says why.
-  EXPECT_TRUE(InChildWithoutFreeFiles([] { return FileTrouble("good.quill3") == TStr("toomany"); }));
+  if (!kSanitizerNeedsFreeFiles) {
+    EXPECT_TRUE(InChildWithoutFreeFiles([] { return FileTrouble("good.quill3") == TStr("toomany"); }));
+  }
   // Read, the pipe gives nothing at once.
   std::string read = "?";
   EXPECT_TRUE(ReturnsWithoutWaiting(pipe, [&] { read = ReadFromFile("pipe.quill3"); }));

@@ -452,6 +452,7 @@ TEST(FilesTest, LinksAreListedAsLinksAndAMoveWithoutReplaceReplacesNothing) {
 // listing a folder and mapping a file opened before all fail with ERROR_TOO_MANY_OPEN_FILES, as on
 // the original, not with a code that says nothing of it.
 TEST(FilesTest, TooManyOpenFilesIsSaidAsSuch) {
+  if (kSanitizerNeedsFreeFiles) GTEST_SKIP() << "the sanitizer's type checks need files of their own";
   TempFolder t;
   const std::string plain = t.File("plain.txt");
   WriteFile(plain, "abc");
