@@ -4,10 +4,16 @@
 -- (gUnreadablePrefs) is shown.
 -- Damaged ("damaged", "empty", "notkept"): what was wrong, the copy kept of it and its place, and
 -- what the game goes on with (the players it still holds, the one who played, or a new name).
+-- A link to a file that is not there ("link"): the link kept aside and its place, and a new name
+-- asked; or, when it could not be moved, left alone as a file that cannot be read is.
 -- OK goes on.
 local trouble = gPrefsTrouble or "denied"
 local title, text, path
-if trouble == "damaged" or trouble == "empty" or trouble == "notkept" then
+if trouble == "link" and GetPrefsCopy() == "" then
+  title = "prefs_unreadable_title"
+  text = GetString("prefs_link_notkept")
+  path = gUnreadablePrefs
+elseif trouble == "damaged" or trouble == "empty" or trouble == "notkept" or trouble == "link" then
   local copy = GetPrefsCopy()
   local goesOn = "prefs_goes_on"
   if GetNumUsers() == 0 then
@@ -15,7 +21,7 @@ if trouble == "damaged" or trouble == "empty" or trouble == "notkept" then
   elseif GetCurrentUser() < 0 then
     goesOn = "prefs_goes_on_choose"
   end
-  title = "prefs_damaged_title"
+  title = trouble == "link" and "prefs_unreadable_title" or "prefs_damaged_title"
   text = GetString("prefs_" .. trouble, (string.gsub(copy, "^.*/", ""))) .. " " .. GetString(goesOn)
   path = copy
 else

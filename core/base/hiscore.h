@@ -96,7 +96,8 @@ class TKsHiscores {
   const std::vector<TKsMedal>* GetMedals(const TStr& player) const;
 
   // Saving never writes over a file that was there and could not be read whole: a damaged one
-  // is first moved aside as "hiscore.dat.damaged"; one that could not be read at all is left.
+  // (or a link to a file that is not there) is first moved aside as "hiscore.dat.damaged"; one
+  // that could not be read at all is left.
   void SaveLocalFile();
   void LoadLocalFile();
 
@@ -162,7 +163,7 @@ class TKsHiscores {
   void* mLibrary = nullptr;
   void* mServer = nullptr;
   // What the last load found of "hiscore.dat": there but not readable (never saved over, the
-  // skipped save logged once), or damaged (moved aside before the next save).
+  // skipped save logged once), or damaged or a link to nothing (moved aside before the next save).
   bool mFileUnreadable = false;
   bool mSkipLogged = false;
   bool mFileDamaged = false;

@@ -1,7 +1,7 @@
 // "user:hiscore.dat": the local lists, logins and medals as enciphered XML text followed by an
 // enciphered checksum of the enciphered text. A file that could not be read whole is never
-// replaced without a copy: a damaged one is moved aside before the next save, an unreadable one
-// is left alone.
+// replaced without a copy: a damaged one (or a link to nothing) is moved aside before the next
+// save, an unreadable one is left alone.
 #include <cstring>
 
 #include "core/base/cipher.h"
@@ -188,6 +188,14 @@ void TKsHiscores::LoadLocalFile() {
   std::vector<char> file;
   switch (ReadWholeFileChecked(kHiscoreFile, &file, kHiscoreMaxFileSize + 1)) {
     case TFileRead::kMissing:
+      return;
+    case TFileRead::kLinkToNothing:
+      // Whoever made the link meant the scores to be elsewhere: the link is kept for them to mend,
+      // as a damaged file is, rather than replaced by the next save.
+      LogError("HiScores: %s is a link to a file that is not there; no saved scores are read, and the link is kept "
+               "aside before scores are saved",
+               kHiscoreFile);
+      mFileDamaged = true;
       return;
     case TFileRead::kUnreadable: {
       mFileUnreadable = true;

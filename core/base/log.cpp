@@ -1,7 +1,11 @@
-// The log writer: opens, writes and closes the file for every entry so a crash loses nothing.
+// The log writer. The file is held open from the start and flushed at every entry, so a crash
+// loses nothing and a run that has used up its open files still logs. Before each entry it checks
+// that the path still names that file: one removed meanwhile (its folder too) is made again and
+// begins clean, one cut or replaced is written on from its end, never past it.
 #include "core/base/log.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -12,6 +16,8 @@
 
 const char kLogWrapBanner[] =
     "\n\n\n\n ****************** LOG WRAP AROUND ******************\n\n\n\n";
+const char kLogRemade[] =
+    "The log file was gone (removed while the game ran): it is made again, and holds what is logged from here on";
 
 namespace {
 // Entries come from the main thread and from worker threads (HTTP, sound); one lock keeps each
@@ -20,6 +26,45 @@ std::mutex gLogLock;
 TStr gLogPath;                 // guarded by gLogLock
 uint32_t gWritePosition = 0;   // guarded by gLogLock
 int32_t gMemoryLimit = 0;      // guarded by gLogLock
+// The log's file and folder as paths made once, so that an entry checks them without allocating;
+// never destroyed, as a thread may log while the process ends.
+struct TLogPaths {
+  std::filesystem::path file, folder;
+};
+TLogPaths& LogPaths() {  // guarded by gLogLock
+  static TLogPaths* paths = new TLogPaths;
+  return *paths;
+}
+std::FILE* gLogStream = nullptr;             // guarded by gLogLock: the file held open, or null
+bool gLogKept = false;    // guarded by gLogLock: the file was made once, so one gone was removed
+bool gLogTroubleSaid = false;  // guarded by gLogLock: why entries cannot be written was said
+
+// Opens the log with the close-on-exec flag, so that a program the game starts holds no part of it.
+std::FILE* OpenLog(const char* mode) {
+  char withFlag[8];
+  std::snprintf(withFlag, sizeof withFlag, "%se", mode);
+  return std::fopen(gLogPath.c_str(), withFlag);
+}
+
+void CloseLog() {
+  if (gLogStream) std::fclose(gLogStream);
+  gLogStream = nullptr;
+}
+
+// Said once on standard error, and again only after entries were written: a run without its log
+// would otherwise leave no trace of why. error 0: what stands at the path is no file.
+void SayLogTrouble(int error) {
+  if (gLogTroubleSaid) return;
+  gLogTroubleSaid = true;
+  if (error == 0)
+    std::fprintf(stderr, "The log cannot be written: something that is not a file stands where it goes (%s).\n",
+                 gLogPath.c_str());
+  else if (error == EMFILE || error == ENFILE)
+    std::fprintf(stderr, "The log cannot be written: too many files are open (%s).\n", gLogPath.c_str());
+  else
+    std::fprintf(stderr, "The log cannot be written (%s): %s.\n", gLogPath.c_str(), std::strerror(error));
+  std::fflush(stderr);
+}
 
 // The stamp as the original platform's C library printed it: two-digit day with a zero. Made in
 // the caller's buffer, so that an entry needs no memory but the message's.
@@ -46,6 +91,8 @@ void SetLogPath(const char* text) {
     gMemoryLimit = n < 0 ? 0 : n;
     return;
   }
+  CloseLog();
+  gLogKept = gLogTroubleSaid = false;
   if (!text) {
     gLogPath = TStr();
     return;
@@ -53,15 +100,21 @@ void SetLogPath(const char* text) {
   std::error_code ec;
   std::filesystem::create_directories(text, ec);
   gLogPath = TStr(text) + "/logfile.txt";
+  LogPaths().folder = text;
+  LogPaths().file = gLogPath.c_str();
   std::remove(gLogPath.c_str());
   gWritePosition = 0;
   // A log that cannot be written is said at once: without it the run would leave no trace.
-  std::FILE* f = std::fopen(gLogPath.c_str(), "w");
-  if (f) {
-    std::fclose(f);
+  gLogStream = OpenLog("w");
+  if (gLogStream) {
+    gLogKept = true;
     return;
   }
-  if (std::filesystem::is_directory(gLogPath.c_str(), ec))
+  int error = errno;
+  gLogTroubleSaid = true;
+  if (error == EMFILE || error == ENFILE)
+    std::fprintf(stderr, "No log is kept: too many files are open (%s).\n", gLogPath.c_str());
+  else if (std::filesystem::is_directory(gLogPath.c_str(), ec))
     std::fprintf(stderr,
                  "No log is kept: a folder stands where it goes (%s). Move that folder away or rename it, and "
                  "the next start keeps one.\n",
@@ -85,6 +138,67 @@ int32_t GetLogMemoryLimit() {
 
 namespace {
 
+// The size of the file the path names now; -1 when nothing is there (or it cannot be looked at),
+// -2 when something else stands there (a folder, a pipe), which is never opened: a pipe would
+// hold the game up once it is full.
+long long SizeAtPath() {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::file_type type = fs::status(LogPaths().file, ec).type();
+  if (type == fs::file_type::not_found || type == fs::file_type::none || type == fs::file_type::unknown) return -1;
+  if (type != fs::file_type::regular) return -2;
+  uintmax_t size = fs::file_size(LogPaths().file, ec);
+  return ec ? -1 : (long long)size;
+}
+
+// The log's file, held open, with the write position no further than its end, or null when it
+// cannot be had (said once on standard error). The file at the path is checked first: removed
+// with its folder, cut or replaced, it is not the one held. remade: the file was gone and is new.
+std::FILE* HeldLog(bool* remade) {
+  long long atPath = SizeAtPath();
+  if (atPath == -2) {
+    CloseLog();
+    SayLogTrouble(0);
+    return nullptr;
+  }
+  if (gLogStream) {
+    long held = std::fseek(gLogStream, 0, SEEK_END) == 0 ? std::ftell(gLogStream) : -1;
+    if (held < 0 || atPath != held) CloseLog();
+  }
+  if (!gLogStream) {
+    gLogStream = OpenLog("r+");
+    if (!gLogStream && errno == ENOENT) {
+      gLogStream = OpenLog("w");
+      // Its folder went with it: made again, as at the start.
+      if (!gLogStream && errno == ENOENT && gLogKept) {
+        std::error_code ec;
+        try {
+          std::filesystem::create_directories(LogPaths().folder, ec);
+        } catch (const std::bad_alloc&) {
+        }
+        gLogStream = OpenLog("w");
+      }
+      *remade = gLogStream && gLogKept;
+    }
+    if (!gLogStream) {
+      SayLogTrouble(errno);
+      return nullptr;
+    }
+    gLogKept = true;
+    gLogTroubleSaid = false;
+  }
+  long size = std::fseek(gLogStream, 0, SEEK_END) == 0 ? std::ftell(gLogStream) : -1;
+  if (size >= 0 && (unsigned long)size < gWritePosition) gWritePosition = (uint32_t)size;
+  return gLogStream;
+}
+
+void PutEntry(std::FILE* f, const char* stamp, const char* message, size_t length) {
+  std::fputs(stamp, f);
+  std::fputs(": ", f);
+  std::fwrite(message, 1, length, f);
+  std::fputc('\n', f);
+}
+
 // Writes one entry without allocating, so that the log still speaks when memory has run out.
 void WriteEntry(const char* message, size_t length, bool error) {
   std::lock_guard<std::mutex> hold(gLogLock);
@@ -105,11 +219,11 @@ void WriteEntry(const char* message, size_t length, bool error) {
     std::fflush(stderr);
   }
   if (gLogPath.IsEmpty()) return;
-  std::FILE* f = std::fopen(gLogPath.c_str(), "r+");
-  if (!f) f = std::fopen(gLogPath.c_str(), "w");
-  if (!f) return;
   char stamp[40];
   Stamp(stamp);
+  bool remade = false;
+  std::FILE* f = HeldLog(&remade);
+  if (!f) return;
   if (gWritePosition <= kLogWrapLimit) {
     std::fseek(f, (long)gWritePosition, SEEK_SET);
   } else {
@@ -117,14 +231,13 @@ void WriteEntry(const char* message, size_t length, bool error) {
     gWritePosition = kLogWrapTarget;
     std::fputs(kLogWrapBanner, f);
   }
-  std::fputs(stamp, f);
-  std::fputs(": ", f);
-  std::fwrite(message, 1, length, f);
-  std::fputc('\n', f);
+  if (remade) PutEntry(f, stamp, kLogRemade, sizeof kLogRemade - 1);
+  PutEntry(f, stamp, message, length);
   long end = std::ftell(f);
   if (end >= 0) gWritePosition = (uint32_t)end;
-  std::fflush(f);
-  std::fclose(f);
+  // What could not be written (a full disk, a limit on the size of files) is not kept for later:
+  // the file is opened anew for the next entry, which goes on from its end.
+  if (std::fflush(f) != 0 || std::ferror(f)) CloseLog();
 }
 
 // Formatting needs no lock and is done first, so a slow format never holds up other threads.

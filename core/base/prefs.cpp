@@ -79,6 +79,7 @@ TPrefs::TPrefs(bool saveEnabled, TPrefsCheck check) : mSaveEnabled(saveEnabled),
 
   std::vector<char> file;
   TFileRead read = ReadWholeFileChecked(mFileName, &file, (size_t)kPrefsMaxFileSize + 1);
+  if (read == TFileRead::kLinkToNothing) KeepLink();
   if (read != TFileRead::kRead) {
     // Taken as absent, but a file that is there and cannot be read holds the players: saving in
     // its place would lose them all.
@@ -111,6 +112,30 @@ TPrefs::TPrefs(bool saveEnabled, TPrefsCheck check) : mSaveEnabled(saveEnabled),
 }
 
 TStr TPrefs::GetFileDiskPath() const { return DiskPathOf(mFileName); }
+
+void TPrefs::KeepLink() {
+  mTrouble = TFileTrouble::kLinkToNothing;
+  // Whoever made the link meant the file to be elsewhere: the link is kept for them to mend, and
+  // the players start empty, as at a first start.
+  if (!mSaveEnabled) {
+    LogError("Prefs: %s is a link to a file that is not there; the players start empty", mFileName.c_str());
+    return;
+  }
+  TStr copy = mFileName;
+  copy += ".damaged";
+  mKeptAs = MoveAside(mFileName, copy);
+  if (mKeptAs.IsEmpty()) {
+    // Saving now would replace the link.
+    mFileUnreadable = mSaveBlocked = true;
+    LogError("Prefs: %s (%s) is a link to a file that is not there, and it could not be kept aside; the players "
+             "start empty and nothing is written over it while the game runs",
+             mFileName.c_str(), GetFileDiskPath().c_str());
+    return;
+  }
+  LogError("Prefs: %s (%s) is a link to a file that is not there; the link is kept as user:%s, and the players "
+           "start empty",
+           mFileName.c_str(), GetFileDiskPath().c_str(), mKeptAs.c_str());
+}
 
 void TPrefs::KeepDamaged(const uint8_t* data, size_t size) {
   mFileDamaged = true;

@@ -61,15 +61,16 @@ class TPrefs {
   TStr GetWriterInstallKey() const { return mWriterKey; }
   // The file was there but could not be read: it is never written over while this store lives.
   bool IsFileUnreadable() const { return mFileUnreadable; }
-  // Why it could not be read (valid while IsFileUnreadable).
+  // Why it could not be read (valid while IsFileUnreadable); kLinkToNothing also for a link to
+  // nothing kept aside (GetDamagedCopy names it), after which the players start empty.
   TFileTrouble GetFileTrouble() const { return mTrouble; }
   // The file was read only in part, found incomplete by the owner's check, or empty.
   bool IsFileDamaged() const { return mFileDamaged; }
   // Of those, a file of no bytes (nothing in it to keep).
   bool IsFileEmpty() const { return mFileEmpty; }
-  // The name on the disk of the copy that keeps a damaged file as it was (a numbered one when
-  // copies were kept before); empty when none was kept (an empty file, or the copy failed: then
-  // nothing is written over the file while this store lives).
+  // The name on the disk of the copy that keeps a damaged file as it was, or a link to nothing as
+  // it stood (a numbered one when copies were kept before); empty when none was kept (an empty
+  // file, or the copy failed: then nothing is written over the file while this store lives).
   TStr GetDamagedCopy() const { return mKeptAs; }
   // Where the file is on the disk (for telling the player).
   TStr GetFileDiskPath() const;
@@ -111,6 +112,9 @@ class TPrefs {
   // numbered name), once, before anything is saved over it: the image read, or the file itself
   // moved when it was read only in part.
   void KeepDamaged(const uint8_t* data, size_t size);
+  // Moves a link to a file that is not there aside as it stands (the same names), before the
+  // first save would replace it; when it cannot be moved, nothing is written over it.
+  void KeepLink();
 
   std::unique_ptr<TCipher> mCipher;
   std::map<TStr, TSectionList> mStore;

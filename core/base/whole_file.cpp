@@ -31,9 +31,9 @@ TFileRead ReadWholeFileChecked(TStr path, std::vector<char>* out, size_t maxByte
     if (disk.IsEmpty()) return TFileRead::kMissing;
     if (GetFileAttributesA(disk.c_str()) != INVALID_FILE_ATTRIBUTES) return TFileRead::kUnreadable;
     DWORD error = GetLastError();
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_FILENAME_EXCED_RANGE
-               ? TFileRead::kMissing
-               : TFileRead::kUnreadable;
+    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND && error != ERROR_FILENAME_EXCED_RANGE)
+      return TFileRead::kUnreadable;
+    return FindFileTrouble(path) == TFileTrouble::kLinkToNothing ? TFileRead::kLinkToNothing : TFileRead::kMissing;
   }
   // Read to the end rather than trusting the size: a size past 2 GB does not fit the layer's int.
   int size = file.GetSize();
@@ -240,7 +240,9 @@ TFileTrouble FindFileTrouble(TStr path) {
   DWORD attributes = GetFileAttributesA(disk.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     WIN32_FIND_DATAA entry;
-    if (!FindEntry(disk, &entry)) return TFileTrouble::kMissing;
+    // The folder's listing needs a file of its own, which a process out of them cannot open.
+    if (!FindEntry(disk, &entry))
+      return GetLastError() == ERROR_TOO_MANY_OPEN_FILES ? TFileTrouble::kTooManyFiles : TFileTrouble::kMissing;
     return (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? TFileTrouble::kLinkToNothing
                                                                    : TFileTrouble::kError;
   }
@@ -254,6 +256,7 @@ TFileTrouble FindFileTrouble(TStr path) {
   switch (GetLastError()) {
     case ERROR_ACCESS_DENIED: return TFileTrouble::kDenied;
     case ERROR_BAD_FILE_TYPE: return TFileTrouble::kNotAFile;
+    case ERROR_TOO_MANY_OPEN_FILES: return TFileTrouble::kTooManyFiles;
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND: return TFileTrouble::kMissing;
     default: return TFileTrouble::kError;
@@ -268,6 +271,7 @@ const char* FileTroubleWords(TFileTrouble trouble) {
     case TFileTrouble::kFolder: return "a folder stands in its place";
     case TFileTrouble::kNotAFile: return "it is not a file but a pipe, a device or a socket";
     case TFileTrouble::kLinkToNothing: return "it is a link to a file that is not there";
+    case TFileTrouble::kTooManyFiles: return "too many files are open";
     case TFileTrouble::kError: return "reading it failed";
   }
   return "reading it failed";

@@ -12,8 +12,9 @@
 bool ReadWholeFile(TStr path, std::vector<char>* out, size_t maxBytes = 0x7FFFFFFF);
 
 // How a checked read ended. A file that is there but cannot be read (no permission, a folder of
-// that name, a read error) is not an absent one: whoever would save in its place must not.
-enum class TFileRead { kRead, kMissing, kUnreadable };
+// that name, too many files open, a read error) is not an absent one: whoever would save in its
+// place must not. Nor is a link to a file that is not there: saving in its place replaces the link.
+enum class TFileRead { kRead, kMissing, kUnreadable, kLinkToNothing };
 // The same read, up to maxBytes (a caller that asks for one byte more than it accepts learns that
 // the file is larger), telling those three apart; out holds what was read.
 TFileRead ReadWholeFileChecked(TStr path, std::vector<char>* out, size_t maxBytes = 0x7FFFFFFF);
@@ -42,7 +43,7 @@ TStr WriteAside(TStr copy, const void* data, size_t size);
 
 // Why what stands at a virtual path cannot be read as a file, found without reading it (never
 // waiting on a pipe): kNone when it can be opened.
-enum class TFileTrouble { kNone, kMissing, kDenied, kFolder, kNotAFile, kLinkToNothing, kError };
+enum class TFileTrouble { kNone, kMissing, kDenied, kFolder, kNotAFile, kLinkToNothing, kTooManyFiles, kError };
 TFileTrouble FindFileTrouble(TStr path);
 // The words for a log line: "the game may not read it", "a folder stands in its place", ...
 const char* FileTroubleWords(TFileTrouble trouble);

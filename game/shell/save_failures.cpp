@@ -9,9 +9,9 @@
 namespace {
 
 // The reasons, the one a player can act on best first.
-const char* const kReasons[] = {"blocked", "blocked_above", "unmade", "long", "nofolder", "full",
-                                "folder",  "denied",        "limit",  "other"};
-enum { kBlocked, kBlockedAbove, kUnmade, kLong, kNoFolder, kFull, kFolder, kDenied, kLimit, kOther };
+const char* const kReasons[] = {"blocked", "blocked_above", "unmade", "long",    "nofolder", "full",
+                                "folder",  "denied",        "limit",  "toomany", "other"};
+enum { kBlocked, kBlockedAbove, kUnmade, kLong, kNoFolder, kFull, kFolder, kDenied, kLimit, kTooMany, kOther };
 const char kPrefsFile[] = "user:prefs.dat";
 
 int gWorst = -1;      // index in kReasons of the run's worst failure; -1: the last write worked
@@ -27,6 +27,7 @@ int ReasonOf(DWORD error) {
     case ERROR_WRITE_PROTECT: return kDenied;
     case ERROR_FILE_TOO_LARGE: return kLimit;  // a limit on the size of files (prlimit --fsize)
     case ERROR_FILENAME_EXCED_RANGE: return kLong;
+    case ERROR_TOO_MANY_OPEN_FILES: return kTooMany;  // a limit on open files (prlimit --nofile)
     default: return kOther;
   }
 }

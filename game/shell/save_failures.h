@@ -17,7 +17,8 @@ void NoteSaveWrite(bool ok, TStr path);
 // "unmade" (it could not be made), "long" (its path is longer than the system allows: a file's in
 // it may be too), "nofolder" (the system gives none); or "full" (no room on the disk), "folder" (a
 // folder stands where the file goes), "denied" (the folder or the file may not be written),
-// "limit" (the system allows no file that large) or "other".
+// "limit" (the system allows no file that large), "toomany" (the game had too many files open) or
+// "other".
 // The run counts as told from then on. With evenTold, a run already told is answered too (the
 // answer to a change the player asked for).
 TStr TakeSaveFailure(bool evenTold);

@@ -298,9 +298,12 @@ TStr UserManager::GetPrefsTrouble() {
       case TFileTrouble::kDenied: return "denied";
       case TFileTrouble::kFolder: return "folder";
       case TFileTrouble::kNotAFile: return "notfile";
+      case TFileTrouble::kLinkToNothing: return "link";
+      case TFileTrouble::kTooManyFiles: return "toomany";
       default: return "error";
     }
   }
+  if (mPrefs->GetFileTrouble() == TFileTrouble::kLinkToNothing) return "link";
   if (!mPrefs->IsFileDamaged()) return TStr();
   if (mPrefs->IsFileEmpty()) return "empty";
   return mPrefs->GetDamagedCopy().IsEmpty() ? "notkept" : "damaged";

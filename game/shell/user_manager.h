@@ -65,10 +65,12 @@ class UserManager {
   // loaded, and nothing is written over it during this run); empty otherwise.
   TStr GetUnreadablePrefs();
   // What was wrong with the preferences file at start: "" when nothing; the file could not be
-  // read ("denied", "folder", "notfile", "error"); it was damaged and a copy kept ("damaged"),
-  // empty ("empty") or damaged and no copy could be kept ("notkept": nothing is written over it).
+  // read ("denied", "folder", "notfile", "toomany", "error"); it was damaged and a copy kept
+  // ("damaged"), empty ("empty") or damaged and no copy could be kept ("notkept": nothing is
+  // written over it); a link to a file that is not there ("link": the link kept aside, or, when
+  // GetPrefsCopy is empty, left where it is and not written over).
   TStr GetPrefsTrouble();
-  // Where the copy of damaged preferences was kept on the disk; empty when none was.
+  // Where the copy of damaged preferences (or the link) was kept on the disk; empty when none was.
   TStr GetPrefsCopy();
 
  private:

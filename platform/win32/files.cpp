@@ -75,6 +75,8 @@ DWORD ErrnoToError(int e, bool folderPart = false) {
     case EIO: return ERROR_WRITE_FAULT;
     case EROFS: return ERROR_WRITE_PROTECT;
     case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
+    case EMFILE:
+    case ENFILE: return ERROR_TOO_MANY_OPEN_FILES;  // the process's or the system's limit
     default: return ERROR_INVALID_PARAMETER;
   }
 }
@@ -407,7 +409,7 @@ HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
   if (wild == "*.*") wild = "*";  // the original's spelling of "everything"
   DIR* dir = opendir(folder.c_str());
   if (!dir) {
-    SetLastError(ERROR_PATH_NOT_FOUND);
+    SetLastError(errno == EMFILE || errno == ENFILE ? ERROR_TOO_MANY_OPEN_FILES : ERROR_PATH_NOT_FOUND);
     return INVALID_HANDLE_VALUE;
   }
   auto find = std::make_shared<FindObject>();
@@ -513,6 +515,10 @@ HANDLE CreateFileMappingA(HANDLE file, LPSECURITY_ATTRIBUTES, DWORD protect, DWO
     }
   }
   m->fd = dup(f->fd);
+  if (m->fd < 0) {
+    SetLastError(ErrnoToError(errno));
+    return nullptr;
+  }
   m->size = size;
   return AddHandle(m);
 }

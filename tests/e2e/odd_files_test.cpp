@@ -1,12 +1,13 @@
 // End to end: what stands where the player's files go is not always the file the game wrote. A
 // pipe (FIFO) in place of the preferences, the save or the saved scores never holds up the start:
 // each is refused at once with its reason, the preferences and the scores left alone, the save
-// moved aside. A save cut short, a save that is a link to a file that is not there, and one the
-// player may not read are told at the start in a notice that says what was wrong, what was kept
-// and where, and what the game goes on with. A folder that may not be written to is told for what
-// could not be written (the players, at a first start), and a folder standing where the save goes
-// for what it is. A file standing where the game's folder goes, and a folder where its log goes,
-// are said on standard error, with their places; the first told to the player too.
+// moved aside. A save cut short, a save or preferences that are a link to a file that is not
+// there, and a save the player may not read are told at the start in a notice that says what was
+// wrong, what was kept and where, and what the game goes on with. A folder that may not be written
+// to is told for what could not be written (the players, at a first start), and a folder standing
+// where the save goes for what it is. A file standing where the game's folder goes, and a folder
+// where its log goes, are said on standard error, with their places; the first told to the player
+// too. The game's folder removed while it runs comes back, with a log that begins clean.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,6 +29,7 @@ namespace {
 
 constexpr int kReturn = 13;
 constexpr int kGuardMs = 120000;  // real time; only a run that hangs meets it
+constexpr int kBeanHarbour[] = {420, 300};
 
 Steps& ClickOn(Steps& s, const std::string& name) { return s.Add("click " + name).Park().Wait(10); }
 Steps& Quit(Steps& s) { return ClickOn(s, "quit").Wait(20).Add("quit 3"); }
@@ -150,6 +152,97 @@ TEST(OddFilesTest, ADamagedSaveIsToldAtTheStartThatFindsIt) {
   EXPECT_NE(ReadHostFile(path).find("\ntime=n:0\n"), std::string::npos);
   // Notes, not errors: nothing of them on standard error.
   EXPECT_EQ(run.result.out.find("The save"), std::string::npos) << run.result.out;
+}
+
+// Preferences that are a link to a file that is not there (their target on a drive not mounted,
+// say): told at the start as the player's file that could not be read, with the link kept aside as
+// it stands and its place; then a first start, whose player is saved in a file of its own. Ada's
+// save stays as it was. Saved scores that are such a link are kept aside as well, before the
+// first scores are saved (a journey's week).
+TEST(OddFilesTest, PreferencesThatAreALinkToNothingAreToldAndTheLinkKeptAside) {
+  GameWorld world;
+  ASSERT_NO_FATAL_FAILURE(AdasWorld(world));
+  const std::string folder = world.GameFolder(), prefs = folder + "/prefs.dat", scores = folder + "/hiscore.dat";
+  const std::string save = ReadHostFile(folder + "/ada.quill3");
+  fs::remove(prefs);
+  fs::remove(scores);
+  fs::create_symlink("/nowhere/prefs.dat", prefs);
+  fs::create_symlink("/nowhere/hiscore.dat", scores);
+  Steps s;
+  s.Park().Wait(10).Locate("prefsok").Add("read prefstitle").Add("read prefstext").Add("read prefspath");
+  s.Capture(world.File("link.png"));
+  ClickOn(s, "prefsok");
+  s.Locate("nameentry").Type("Bea").Key(kReturn).Wait(10);
+  ClickOn(s, "play");
+  s.Press(kBeanHarbour).Park().Wait(230);
+  ClickOn(s, "portmap");
+  ClickOn(s, "mapmenu");
+  Quit(s);
+  HarnessRun run = world.Run(s.text);
+  ASSERT_EQ(run.result.status, 0) << run.result.out << world.Log();
+  EXPECT_EQ(Located(run.report), (std::vector<std::string>{"prefsok", "nameentry"})) << run.report;
+  EXPECT_NE(run.report.find("click mapmenu at"), std::string::npos) << run.report;
+  EXPECT_EQ(ReadText(run.report, "prefstitle"), Label("prefs_unreadable_title"));
+  std::string told = ReadText(run.report, "prefstext"), link = Label("prefs_link");
+  ASSERT_NE(link.find("%1%"), std::string::npos);
+  link.replace(link.find("%1%"), 3, "prefs.dat.damaged");
+  EXPECT_EQ(told, link + " " + Label("prefs_goes_on_name")) << told;
+  EXPECT_EQ(ReadText(run.report, "prefspath"), prefs + ".damaged");
+
+  for (const std::string& path : {prefs, scores}) {
+    SCOPED_TRACE(path);
+    ASSERT_TRUE(fs::is_symlink(path + ".damaged"));
+    EXPECT_EQ(fs::read_symlink(path + ".damaged"), "/nowhere/" + fs::path(path).filename().string());
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path)));
+  }
+  EXPECT_NE(world.Prefs().find("name = Bea"), std::string::npos) << world.Prefs();
+  EXPECT_EQ(ReadHostFile(folder + "/ada.quill3"), save);
+  std::string log = world.Log();
+  EXPECT_NE(log.find("Prefs: user:prefs.dat (" + prefs + ") is a link to a file that is not there; the link is kept "
+                     "as user:prefs.dat.damaged, and the players start empty"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("HiScores: user:hiscore.dat is a link to a file that is not there"), std::string::npos) << log;
+  EXPECT_NE(log.find("HiScores: the damaged file is kept as user:hiscore.dat.damaged"), std::string::npos) << log;
+}
+
+// The game's folder removed while the game waits at the menu (the player clearing it by hand, say),
+// then a journey: the log is made again at once, its folder with it, and begins clean (no run of
+// NUL bytes where the lines lost with it were) with a line saying so, then what is logged from
+// then on; the save and the preferences are written again, with the week and the player.
+TEST(OddFilesTest, TheGamesFolderRemovedWhileItRunsComesBackWithACleanLog) {
+  GameWorld world;
+  const std::string go = world.File("go");
+  Steps s;
+  s.Park().Wait(10).Type("Ada").Key(kReturn).Wait(10).Locate("play");
+  s.Add("stall file " + go);
+  ClickOn(s, "play");
+  s.Press(kBeanHarbour).Park().Wait(230);
+  ClickOn(s, "portmap");
+  ClickOn(s, "mapmenu");
+  Quit(s);
+  std::unique_ptr<RunningTool> game = world.Start(s.text, "options=verbosedebug=1");
+  ASSERT_TRUE(game->WaitForOutput("stall " + go, kGuardMs)) << game->Out();
+  std::string before = world.Log();
+  ASSERT_NE(before.find("Sound event"), std::string::npos) << before;
+  const std::string maker = fs::path(world.GameFolder()).parent_path().string();
+  fs::remove_all(maker);
+  std::ofstream(go) << "go";
+  ASSERT_EQ(game->Finish(kGuardMs), 0) << game->Out();
+
+  std::string log = world.Log();
+  EXPECT_EQ(log.find('\0'), std::string::npos) << log.substr(0, 200);
+  // Each entry is the date and time (24 characters), ": " and the message.
+  const std::string remade =
+      ": The log file was gone (removed while the game ran): it is made again, and holds what is logged from here on\n";
+  EXPECT_EQ(log.compare(24, remade.size(), remade), 0) << log.substr(0, 200);
+  // What came after: the journey's sound; nothing of before (the start's first line).
+  EXPECT_NE(log.find("Sound event", remade.size()), std::string::npos) << log;
+  const std::string start = before.substr(26, before.find('\n') - 26);
+  EXPECT_EQ(log.find(start), std::string::npos) << start << "\n" << log;
+  std::string save = ReadHostFile(world.GameFolder() + "/ada.quill3");
+  EXPECT_NE(save.find("\ntime=n:1\n"), std::string::npos) << save;
+  EXPECT_NE(world.Prefs().find("name = Ada"), std::string::npos) << world.Prefs();
 }
 
 // A save the player may not read (root's, mode 600; the game run as the user nobody): told at the

@@ -1,6 +1,7 @@
 // TKsHiscores against a loopback server: every request as sent (query strings, deciphered
 // documents), every reply path, the local lists and "hiscore.dat": a file that could not be read
-// whole kept aside before scores are saved, one that could not be read at all never saved over.
+// whole (a link to nothing too) kept aside before scores are saved, one that could not be read at
+// all never saved over.
 #include "core/base/hiscore.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include "core/base/simple_http.h"
 #include "tests/core/base/support/loopback_server.h"
 #include "tests/support/host_file.h"
+#include "tests/support/no_free_files.h"
 #include "tests/support/other_user.h"
 #include "tests/support/temp_folder.h"
 
@@ -685,6 +687,59 @@ TEST_F(HiscoreTest, AnUnreadableTableIsNeverSavedOver) {
   EXPECT_FALSE(fs::exists(HiscorePath() + ".damaged"));
   EXPECT_NE(Log().find("HiScores: user:hiscore.dat is there but cannot be read"), std::string::npos) << Log();
   EXPECT_NE(Log().find("HiScores: scores not saved: user:hiscore.dat is left as it is"), std::string::npos) << Log();
+}
+
+// A table read while the game has too many files open is there but cannot be read: the log says
+// why, and this run's scores are not saved over it.
+TEST_F(HiscoreTest, ATableReadWithTooManyFilesOpenIsSaidSoAndLeftAlone) {
+  if (kSanitizerNeedsFreeFiles) GTEST_SKIP() << "the sanitizer's type checks need files of their own";
+  {
+    TKsHiscores h;
+    h.SetParameter(TKsHiscores::kParamGameMode, "story");
+    h.SetParameter(TKsHiscores::kParamPlayer, "Ann");
+    h.AddLocalScore(77, true, "", "");
+  }
+  std::string table = ReadHostFile(HiscorePath());
+  EXPECT_TRUE(InChildWithoutFreeFiles([] {
+    TKsHiscores h;
+    h.SetParameter(TKsHiscores::kParamGameMode, "story");
+    h.SetParameter(TKsHiscores::kParamPlayer, "Bo");
+    h.AddLocalScore(5, true, "", "");
+    return h.GetScoreCount(true) == 1;
+  }));
+  EXPECT_EQ(ReadHostFile(HiscorePath()), table);
+  EXPECT_NE(Log().find("HiScores: user:hiscore.dat is there but cannot be read (too many files are open)"),
+            std::string::npos)
+      << Log();
+}
+
+// A table that is a link to a file that is not there (its target on a drive not mounted, say) is
+// said in the log and, as a damaged table is, kept aside as it stands, the link as a link, before
+// scores are saved in its place.
+TEST_F(HiscoreTest, ALinkToNothingIsKeptAsideAsALinkBeforeScoresAreSaved) {
+  fs::create_directories(folder.Path() + "/user");
+  const std::string target = folder.Path() + "/elsewhere/hiscore.dat";
+  fs::create_symlink(target, HiscorePath());
+  {
+    TKsHiscores h;
+    EXPECT_TRUE(h.GetLocalLists().empty());
+    EXPECT_TRUE(fs::is_symlink(HiscorePath()));  // nothing moved while nothing is saved
+    h.SetParameter(TKsHiscores::kParamGameMode, "story");
+    h.SetParameter(TKsHiscores::kParamPlayer, "Ann");
+    h.AddLocalScore(5, true, "", "");
+  }
+  EXPECT_NE(Log().find("HiScores: user:hiscore.dat is a link to a file that is not there; no saved scores are read, "
+                       "and the link is kept aside before scores are saved"),
+            std::string::npos)
+      << Log();
+  EXPECT_NE(Log().find("HiScores: the damaged file is kept as user:hiscore.dat.damaged"), std::string::npos) << Log();
+  ASSERT_TRUE(fs::is_symlink(HiscorePath() + ".damaged"));
+  EXPECT_EQ(fs::read_symlink(HiscorePath() + ".damaged"), target);
+  EXPECT_FALSE(fs::exists(target));
+  EXPECT_FALSE(fs::is_symlink(HiscorePath()));
+  TKsHiscores back;
+  ASSERT_EQ(back.GetLocalLists().count("story"), 1u);
+  EXPECT_EQ(back.GetLocalLists().at("story").size(), 1u);
 }
 
 // A table the game wrote before tables were bounded and kept aside (fixtures/older_hiscore.dat:

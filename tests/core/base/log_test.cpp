@@ -1,9 +1,13 @@
 // Tests of the log writer (stamp, fresh file per run, wrap-around, threads, errors on standard
-// error) and TFailure.
+// error, its file taken away or no file left to open while it runs) and TFailure.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -12,7 +16,9 @@
 
 #include "core/base/failure.h"
 #include "core/base/log.h"
+#include "tests/support/fifo_guard.h"
 #include "tests/support/host_file.h"
+#include "tests/support/no_free_files.h"
 #include "tests/support/short_memory.h"
 #include "tests/support/temp_folder.h"
 
@@ -32,6 +38,16 @@ class LogTest : public ::testing::Test {
 };
 
 const std::regex kEntry(R"(^(Sun|Mon|Tue|Wed|Thu|Fri|Sat) [A-Z][a-z]{2} \d{2} \d{2}:\d{2}:\d{2} \d{4}: (.*)$)");
+
+// The messages of a log's entries, in order; lines that are no entry as they stand.
+std::vector<std::string> Messages(const std::string& text) {
+  std::istringstream lines(text);
+  std::vector<std::string> messages;
+  std::smatch m;
+  for (std::string line; std::getline(lines, line);)
+    messages.push_back(std::regex_match(line, m, kEntry) ? std::string(m[2]) : line);
+  return messages;
+}
 }  // namespace
 
 TEST_F(LogTest, EachRunStartsAFreshFileWithStampedEntries) {
@@ -197,4 +213,124 @@ TEST_F(LogTest, EntriesAreWrittenWhenTheirMessageCannotBeMade) {
   std::string log = ReadHostFile(mFile);
   EXPECT_NE(log.find(": short of memory 42: xxxx"), std::string::npos) << log.substr(0, 200);
   EXPECT_LT(log.size(), 1024u);
+}
+
+// The log's file taken away or changed while the program runs: removed with its folder (as a
+// player clearing the game's folder does), removed alone, cut short, or replaced by another file.
+// The next entry never lands past the file's end (no run of NUL bytes before it): a removed log
+// is made again, its folder too, and begins with an entry saying so; a cut or replaced one is
+// written on from its end.
+TEST_F(LogTest, ALogTakenAwayWhileTheProgramRunsIsMadeAgainClean) {
+  namespace fs = std::filesystem;
+  const std::string kept = mTemp.File("kept.txt");
+  const struct {
+    const char* name;
+    std::function<void()> change;
+    std::string left;  // what the file holds before the entries after the change
+    std::vector<std::string> after;
+  } cases[] = {
+      {"folder removed", [&] { fs::remove_all(mTemp.Path() + "/user"); }, "", {kLogRemade, "after", "after again"}},
+      {"file removed", [&] { fs::remove(mFile); }, "", {kLogRemade, "after", "after again"}},
+      {"cut short", [&] { fs::resize_file(mFile, 10); }, "", {"after", "after again"}},
+      {"replaced", [&] {
+         fs::rename(mFile, kept);
+         std::ofstream(mFile) << "another file\n";
+       },
+       "another file\n", {"another file", "after", "after again"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetLogPath(mFolder.c_str());
+    LogPrintf("before the change, a line long enough to leave a gap where it was");
+    LogPrintf("before the change, again");
+    std::string before = ReadHostFile(mFile);
+    c.change();
+    LogPrintf("after");
+    LogPrintf("after again");
+    std::string text = ReadHostFile(mFile);
+    EXPECT_EQ(text.find('\0'), std::string::npos) << text;
+    if (std::string(c.name) == "cut short") {
+      ASSERT_GE(text.size(), 10u);
+      EXPECT_EQ(text.substr(0, 10), before.substr(0, 10));
+      EXPECT_EQ(Messages(text.substr(10)), c.after) << text;
+    } else {
+      EXPECT_EQ(text.compare(0, c.left.size(), c.left), 0) << text;
+      EXPECT_EQ(Messages(text), c.after) << text;
+    }
+  }
+  // The file moved away keeps what was logged before.
+  EXPECT_EQ(Messages(ReadHostFile(kept)), (std::vector<std::string>{
+                                              "before the change, a line long enough to leave a gap where it was",
+                                              "before the change, again"}));
+}
+
+// A log whose folder cannot be made again (a plain file stands where it was), or whose place a
+// pipe took, is said once on standard error, with why; entries logged meanwhile are dropped (none
+// goes into the pipe, which would hold the game up once full), and the log goes on when it can be
+// made again.
+TEST_F(LogTest, ALogThatCannotBeMadeAgainIsSaidOnce) {
+  namespace fs = std::filesystem;
+  const struct {
+    const char* name;
+    std::function<void()> block;
+    std::string said;
+  } cases[] = {
+      {"a file where its folder was", [&] {
+         fs::remove_all(mFolder);
+         std::ofstream(mFolder) << "in the way";
+       },
+       "The log cannot be written (" + mFile + "): Not a directory.\n"},
+      {"a pipe where it was", [&] {
+         fs::remove(mFile);
+         ASSERT_EQ(mkfifo(mFile.c_str(), 0600), 0);
+       },
+       "The log cannot be written: something that is not a file stands where it goes (" + mFile + ").\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetLogPath(mFolder.c_str());
+    LogPrintf("before");
+    c.block();
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(ReturnsWithoutWaiting(mFile, [] {
+      LogPrintf("dropped");
+      LogPrintf("dropped again");
+    }));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
+    if (fs::is_fifo(mFile)) {
+      // Nothing went into it: opened at both ends, it holds nothing to read.
+      int fd = open(mFile.c_str(), O_RDONLY | O_NONBLOCK);
+      char byte;
+      EXPECT_LE(read(fd, &byte, 1), 0);
+      close(fd);
+    }
+    fs::remove(fs::is_fifo(mFile) ? mFile : mFolder);
+    LogPrintf("kept");
+    EXPECT_EQ(Messages(ReadHostFile(mFile)), (std::vector<std::string>{kLogRemade, "kept"}));
+  }
+}
+
+// A program that has used up its open files still logs: the log is held open from the start.
+// One that has used them up before its log is opened is told so on standard error.
+TEST_F(LogTest, TheLogKeepsItsLinesWhenNoFileCanBeOpened) {
+  if (kSanitizerNeedsFreeFiles) GTEST_SKIP() << "the sanitizer's type checks need files of their own";
+  LogPrintf("before the limit");
+  EXPECT_TRUE(InChildWithoutFreeFiles([] {
+    LogPrintf("under the limit");
+    LogError("an error under the limit");
+    return true;
+  }));
+  EXPECT_EQ(Messages(ReadHostFile(mFile)),
+            (std::vector<std::string>{"before the limit", "under the limit", "an error under the limit"}));
+
+  SetLogPath(nullptr);
+  const std::string said = mTemp.File("stderr.txt");
+  EXPECT_TRUE(InChildWithoutFreeFiles(
+      [&] {
+        SetLogPath(mFolder.c_str());
+        LogPrintf("nowhere to go");
+        return true;
+      },
+      said.c_str()));
+  EXPECT_EQ(ReadHostFile(said), "No log is kept: too many files are open (" + mFile + ").\n");
 }

@@ -1,7 +1,8 @@
 // TPrefs: values per user and install key, the chunk file as written and as read back (also by
 // another process), damaged files, the older XML layout and saving over a previous file; files
 // that could not be read whole (damaged, larger than the bound, found incomplete by their owner's
-// check) kept aside before a save, and one that could not be read at all never saved over.
+// check) kept aside before a save, a link to nothing kept aside as a link, and one that could not
+// be read at all (too many files open, say) never saved over.
 #include "core/base/prefs.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include "core/base/log.h"
 #include "core/base/settings.h"
 #include "tests/support/host_file.h"
+#include "tests/support/no_free_files.h"
 #include "tests/support/other_user.h"
 #include "tests/support/short_memory.h"
 #include "tests/support/temp_folder.h"
@@ -376,6 +378,90 @@ TEST_F(PrefsTest, AnUnreadableFileIsNeverSavedOver) {
   }
   TPrefs back(false);
   EXPECT_STREQ(back.GetString("name", "", 0).c_str(), "Bea");
+}
+
+// A file read while the game has too many files open is there but cannot be read: the log says
+// why, and nothing is saved over it.
+TEST_F(PrefsTest, AFileReadWithTooManyFilesOpenIsSaidSoAndNeverSavedOver) {
+  if (kSanitizerNeedsFreeFiles) GTEST_SKIP() << "the sanitizer's type checks need files of their own";
+  TempFolder logs;
+  SetLogPath(logs.Path().c_str());
+  std::string file = ChunkImage().Ikey("unknown").Ikey("unknown").User(0).Kvpr("curuser", "0").Bytes();
+  WriteFile(PrefsPath(), file);
+  EXPECT_TRUE(InChildWithoutFreeFiles([] {
+    TPrefs prefs(true);
+    prefs.SetString("name", "Bea", 0, true);
+    return prefs.IsFileUnreadable() && prefs.GetFileTrouble() == TFileTrouble::kTooManyFiles;
+  }));
+  SetLogPath(nullptr);
+  EXPECT_EQ(ReadHostFile(PrefsPath()), file);
+  std::string log = ReadHostFile(logs.Path() + "/logfile.txt");
+  EXPECT_NE(log.find("Prefs: user:prefs.dat (" + PrefsPath() +
+                     ") is there but cannot be read (too many files are open)"),
+            std::string::npos)
+      << log;
+}
+
+// A file that is a link to a file that is not there (its target on a drive not mounted, say) is
+// kept aside as it stands, the link as a link, under the first free copy's name, and the store
+// starts empty and saves a file of its own in its place. A tool's store (saving off) moves
+// nothing. A link that cannot be kept aside is never replaced.
+TEST_F(PrefsTest, ALinkToNothingIsKeptAsideAndTheStoreStartsEmpty) {
+  namespace fs = std::filesystem;
+  TempFolder logs;
+  SetLogPath(logs.Path().c_str());
+  const std::string target = folder.Path() + "/elsewhere/prefs.dat";
+  fs::create_symlink(target, PrefsPath());
+  WriteFile(PrefsPath() + ".damaged", "an earlier copy");
+  {
+    TPrefs tool(false);
+    EXPECT_EQ(tool.GetFileTrouble(), TFileTrouble::kLinkToNothing);
+    EXPECT_TRUE(fs::is_symlink(PrefsPath()));
+  }
+  {
+    TPrefs prefs(true);
+    EXPECT_EQ(prefs.GetFileTrouble(), TFileTrouble::kLinkToNothing);
+    EXPECT_FALSE(prefs.IsFileUnreadable());
+    EXPECT_FALSE(prefs.IsFileDamaged());
+    EXPECT_STREQ(prefs.GetDamagedCopy().c_str(), "prefs.dat.damaged.2");
+    EXPECT_EQ(prefs.GetUserCount(), 0);
+    prefs.SetString("name", "Ada", 0, true);
+  }
+  ASSERT_TRUE(fs::is_symlink(PrefsPath() + ".damaged.2"));
+  EXPECT_EQ(fs::read_symlink(PrefsPath() + ".damaged.2"), target);
+  EXPECT_EQ(ReadHostFile(PrefsPath() + ".damaged"), "an earlier copy");
+  EXPECT_FALSE(fs::exists(target));
+  EXPECT_FALSE(fs::is_symlink(PrefsPath()));
+  {
+    TPrefs back(false);
+    EXPECT_STREQ(back.GetString("name", "", 0).c_str(), "Ada");
+    EXPECT_EQ(back.GetFileTrouble(), TFileTrouble::kNone);
+  }
+  std::string log = ReadHostFile(logs.Path() + "/logfile.txt");
+  EXPECT_NE(log.find("Prefs: user:prefs.dat (" + PrefsPath() + ") is a link to a file that is not there; the link is "
+                     "kept as user:prefs.dat.damaged.2, and the players start empty"),
+            std::string::npos)
+      << log;
+
+  // No copy can be made where the copies go (a block of memory is mapped there): left alone.
+  fs::remove(PrefsPath());
+  fs::create_symlink(target, PrefsPath());
+  GetFileMap()["user:prefs.dat.damaged"] = TStr("&1,1");
+  {
+    TPrefs prefs(true);
+    EXPECT_TRUE(prefs.IsFileUnreadable());
+    EXPECT_EQ(prefs.GetFileTrouble(), TFileTrouble::kLinkToNothing);
+    EXPECT_STREQ(prefs.GetDamagedCopy().c_str(), "");
+    prefs.SetString("name", "Bea", 0, true);
+  }
+  SetLogPath(nullptr);
+  EXPECT_TRUE(fs::is_symlink(PrefsPath()));
+  EXPECT_FALSE(fs::exists(PrefsPath() + ".tmp"));
+  log = ReadHostFile(logs.Path() + "/logfile.txt");
+  EXPECT_NE(log.find("is a link to a file that is not there, and it could not be kept aside; the players start "
+                     "empty and nothing is written over it while the game runs"),
+            std::string::npos)
+      << log;
 }
 
 // A file larger than the bound is none the game wrote: what lies within the bound is read, and the

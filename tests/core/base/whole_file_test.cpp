@@ -1,7 +1,8 @@
 // Safe replacing writes: on a disk that fills up (a file-size limit in a child process), every
 // saver keeps the previous file whole, leaves no temporary file and says why in the log. Renames
 // that the file map follows. Copies kept aside, never written over. Checked reads that tell a
-// missing file from one that cannot be read, and why it cannot, without waiting on a pipe.
+// missing file from one that cannot be read and from a link to nothing, and why it cannot (too
+// many files open among the reasons), without waiting on a pipe.
 #include "core/base/whole_file.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@
 #include "tests/support/fifo_guard.h"
 #include "tests/support/full_disk.h"
 #include "tests/support/host_file.h"
+#include "tests/support/no_free_files.h"
 #include "tests/support/other_user.h"
 #include "tests/support/temp_folder.h"
 
@@ -263,6 +265,21 @@ TEST_F(WholeFileTest, WhyAFileCannotBeRead) {
   EXPECT_EQ(run, OtherUserRun::kPassed);
 }
 
+// A process that has used up its open files cannot read a file that is there: the checked read
+// takes it for one that cannot be read, not for one missing, and says why.
+TEST_F(WholeFileTest, TooManyFilesOpenIsWhyAFileCannotBeRead) {
+  if (kSanitizerNeedsFreeFiles) GTEST_SKIP() << "the sanitizer's type checks need files of their own";
+  std::ofstream(folder.Path() + "/plain.bin") << "x";
+  EXPECT_STREQ(FileTroubleWords(TFileTrouble::kTooManyFiles), "too many files are open");
+  EXPECT_TRUE(InChildWithoutFreeFiles([] {
+    std::vector<char> out;
+    return ReadWholeFileChecked("user:plain.bin", &out) == TFileRead::kUnreadable &&
+           FindFileTrouble("user:plain.bin") == TFileTrouble::kTooManyFiles &&
+           ReadWholeFileChecked("user:absent.bin", &out) == TFileRead::kMissing &&
+           FindFileTrouble("user:absent.bin") == TFileTrouble::kTooManyFiles;  // its folder cannot be listed
+  }));
+}
+
 // A checked read tells a file that is not there from one that is there and cannot be read, and
 // leaves no map entry for a path that names no file.
 TEST_F(WholeFileTest, ACheckedReadTellsMissingFromUnreadable) {
@@ -270,6 +287,7 @@ TEST_F(WholeFileTest, ACheckedReadTellsMissingFromUnreadable) {
   fs::create_directories(folder.Path() + "/folder.bin");
   std::string big(200000, 'b');  // more than one piece of the read
   std::ofstream(folder.Path() + "/big.bin", std::ios::binary) << big;
+  fs::create_symlink(folder.Path() + "/gone", folder.Path() + "/link.bin");
   struct Case {
     const char* path;
     size_t maxBytes;
@@ -283,6 +301,7 @@ TEST_F(WholeFileTest, ACheckedReadTellsMissingFromUnreadable) {
       {"user:absent.bin", 100, TFileRead::kMissing, ""},
       {"user:absent/deeper.bin", 100, TFileRead::kMissing, ""},
       {"user:folder.bin", 100, TFileRead::kUnreadable, ""},
+      {"user:link.bin", 100, TFileRead::kLinkToNothing, ""},
       {"nowhere.bin", 100, TFileRead::kMissing, ""},
   };
   for (const Case& c : cases) {

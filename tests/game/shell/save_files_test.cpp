@@ -24,6 +24,7 @@
 #include "tests/support/full_disk.h"
 #include "tests/support/host_file.h"
 #include "tests/support/killed_child.h"
+#include "tests/support/no_free_files.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -190,6 +191,11 @@ TEST_F(SaveFilesTest, AFailedWriteIsToldOnceForARunOfFailures) {
   EXPECT_EQ(Eval("FailedSaveFiles()"), "prefs");  // the preferences, not the game
   write(ERROR_WRITE_FAULT);
   EXPECT_EQ(Eval("FailedSaveFiles()"), "both");
+  // Too many files open: said as such, not as a disk that would not take the file.
+  EXPECT_EQ(write(ERROR_SUCCESS), "true");
+  write(ERROR_WRITE_FAULT);
+  write(ERROR_TOO_MANY_OPEN_FILES);
+  EXPECT_EQ(take(false), "toomany");
   // A folder where the save goes: said as such, not as a folder that may not be written to; and
   // no other name is tried meanwhile.
   EXPECT_EQ(write(ERROR_SUCCESS), "true");
@@ -319,6 +325,10 @@ TEST_F(SaveFilesTest, WhyASaveCannotBeRead) {
     std::string trouble = "?";
     EXPECT_TRUE(ReturnsWithoutWaiting(pipe, [&] { trouble = FileTrouble(c.name).c_str(); })) << c.name;
     EXPECT_EQ(trouble, c.trouble) << c.name;
+  }
+  // A game that has used up its open files cannot read a save that is there, and says why.
+  if (!kSanitizerNeedsFreeFiles) {
+    EXPECT_TRUE(InChildWithoutFreeFiles([] { return FileTrouble("good.quill3") == TStr("toomany"); }));
   }
   // Read, the pipe gives nothing at once.
   std::string read = "?";

@@ -24,6 +24,7 @@
 #include "tests/support/full_disk.h"
 #include "tests/support/guard.h"
 #include "tests/support/host_file.h"
+#include "tests/support/no_free_files.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -491,4 +492,36 @@ TEST(FilesTest, LinksAreListedAsLinksAndAMoveWithoutReplaceReplacesNothing) {
   char link[256] = {};
   EXPECT_GT(readlink(t.File("moved").c_str(), link, sizeof link - 1), 0);
   EXPECT_EQ(std::string(link), t.File("nowhere"));
+}
+
+// A process that has used up its open files is told so: opening a file (to read or to make one),
+// listing a folder and mapping a file opened before all fail with ERROR_TOO_MANY_OPEN_FILES, as on
+// the original, not with a code that says nothing of it.
+TEST(FilesTest, TooManyOpenFilesIsSaidAsSuch) {
+  if (kSanitizerNeedsFreeFiles) GTEST_SKIP() << "the sanitizer's type checks need files of their own";
+  TempFolder t;
+  const std::string plain = t.File("plain.txt");
+  WriteFile(plain, "abc");
+  HANDLE opened = CreateFileA(plain.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(opened, INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(InChildWithoutFreeFiles([&] {
+    bool all = true;
+    auto refused = [&](bool failed, const char* what) {
+      if (!failed || GetLastError() != ERROR_TOO_MANY_OPEN_FILES) {
+        std::fprintf(stderr, "%s: error %u\n", what, (unsigned)GetLastError());
+        all = false;
+      }
+    };
+    refused(CreateFileA(plain.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr) ==
+                INVALID_HANDLE_VALUE,
+            "read");
+    refused(CreateFileA(t.File("new.txt").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr) ==
+                INVALID_HANDLE_VALUE,
+            "create");
+    WIN32_FIND_DATAA found;
+    refused(FindFirstFileA((t.Path() + "/*").c_str(), &found) == INVALID_HANDLE_VALUE, "list");
+    refused(CreateFileMappingA(opened, nullptr, PAGE_READONLY, 0, 0, nullptr) == nullptr, "map");
+    return all;
+  }));
+  CloseHandle(opened);
 }

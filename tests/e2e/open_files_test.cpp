@@ -1,0 +1,121 @@
+// End to end: the game under a limit on the files it may open (`ulimit -n`, `prlimit --nofile`),
+// from one that leaves it just what it holds at its first frame down to one that leaves no room
+// for its log. Whatever it could not open is said with that reason (never "reading it failed" or
+// an error number that says nothing), its log keeps every line it says, the player's files it
+// could not read stay as they were, and the game ends by itself.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/game_run.h"
+#include "tests/support/host_file.h"
+#include "tests/support/no_free_files.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kGuardMs = 120000;  // real time; only a run that hangs meets it
+
+// The lowest descriptor a running process has free: every one below it is taken.
+int LowestFreeDescriptor(int pid) {
+  std::set<int> taken;
+  for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd"))
+    taken.insert(std::stoi(entry.path().filename().string()));
+  int lowest = 0;
+  while (taken.count(lowest)) lowest++;
+  return lowest;
+}
+
+// The lines of a run's output that are the game's own (not the harness's report of its steps).
+std::vector<std::string> SaidLines(const std::string& out) {
+  std::vector<std::string> said;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("frame ", 0) != 0 && !line.empty()) said.push_back(line);
+  return said;
+}
+
+// The limit is computed from what the game holds, so that it means the same in every build (a
+// sanitizer's runtime may hold descriptors of its own): first the lowest descriptor free as it
+// waits at the menu, then one less each run, until its log cannot be opened. Every run starts from the
+// same files: Ada's preferences and save, and saved scores.
+TEST(OpenFilesTest, UnderEveryLimitTheGameSaysWhyAndItsLogKeepsItsLines) {
+  if (kSanitizerNeedsFreeFiles) GTEST_SKIP() << "the sanitizer's type checks need files of their own";
+  GameWorld world;
+  Steps first;
+  first.Park().Wait(10).Type("Ada").Key(13).Wait(10).Add("quit 3");
+  ASSERT_EQ(world.Run(first.text).result.status, 0);
+  const std::string folder = world.GameFolder(), prefsPath = folder + "/prefs.dat";
+  const std::string scoresPath = folder + "/hiscore.dat", logPath = folder + "/logfile.txt";
+  const std::string prefs = ReadHostFile(prefsPath), save = ReadHostFile(folder + "/ada.quill3");
+  const std::string scores = "saved scores, as they were";
+  ASSERT_FALSE(prefs.empty());
+  auto lay = [&] {
+    for (const auto& e : fs::directory_iterator(folder)) fs::remove_all(e.path());
+    std::ofstream(prefsPath, std::ios::binary) << prefs;
+    std::ofstream(folder + "/ada.quill3", std::ios::binary) << save;
+    std::ofstream(scoresPath, std::ios::binary) << scores;
+  };
+
+  lay();
+  const std::string go = world.File("go");
+  Steps held;
+  held.Add("stall file " + go).Add("quit 3");
+  int limit = 0;
+  {
+    std::unique_ptr<RunningTool> game = world.Start(held.text);
+    ASSERT_TRUE(game->WaitForOutput("stall " + go, kGuardMs)) << game->Out();
+    limit = LowestFreeDescriptor(game->Pid());
+    std::ofstream(go) << "go";
+    ASSERT_EQ(game->Finish(kGuardMs), 0) << game->Out();
+  }
+  ASSERT_GT(limit, 3);
+
+  const std::string prefsTold = "Prefs: user:prefs.dat (" + prefsPath +
+                                ") is there but cannot be read (too many files are open)";
+  const std::string scoresTold = "HiScores: user:hiscore.dat is there but cannot be read (too many files are open)";
+  bool prefsSeen = false, noLogSeen = false;
+  Steps quit;
+  quit.Add("quit 3");
+  for (; limit > 3 && !noLogSeen; limit--) {
+    SCOPED_TRACE("at most " + std::to_string(limit) + " files open");
+    lay();
+    std::unique_ptr<RunningTool> game =
+        world.Start(quit.text, "", "5000:20", "prlimit --nofile=" + std::to_string(limit) + " --");
+    int status = game->Finish(kGuardMs);
+    const std::string out = game->Out();
+    // 1: the main script could not be read, and the game ended at the harness's quit.
+    ASSERT_TRUE(status == 0 || status == 1) << status << "\n" << out;
+    EXPECT_EQ(out.find("(reading it failed)"), std::string::npos) << out;
+    EXPECT_EQ(out.find("error 87"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Error 87"), std::string::npos) << out;
+    noLogSeen = out.find("No log is kept") != std::string::npos;
+    if (noLogSeen) {
+      EXPECT_NE(out.find("No log is kept: too many files are open (" + logPath + ")."), std::string::npos) << out;
+    }
+    if (out.find(prefsTold) != std::string::npos) {
+      prefsSeen = prefsSeen || !noLogSeen;
+      EXPECT_NE(out.find(scoresTold), std::string::npos) << out;
+      EXPECT_EQ(ReadHostFile(prefsPath), prefs);
+      EXPECT_EQ(ReadHostFile(scoresPath), scores);
+    }
+    if (noLogSeen) continue;
+    // Everything the game said is in its log.
+    std::string log = ReadHostFile(logPath);
+    for (const std::string& line : SaidLines(out)) {
+      if (line.rfind("[message box] ", 0) == 0) continue;  // the stand-in's record of a box
+      EXPECT_NE(log.find(": " + line + "\n"), std::string::npos) << line << "\n" << log;
+    }
+  }
+  EXPECT_TRUE(prefsSeen) << "no limit left the log open and the preferences unread";
+  EXPECT_TRUE(noLogSeen) << "every limit down to 4 left room for the log";
+}
+
+}  // namespace
