@@ -55,6 +55,16 @@ bool Whole(const std::string& save) {
   return save.size() > end.size() && save.compare(save.size() - end.size(), end.size(), end) == 0;
 }
 
+// The first week played, the game quit from the map, and the week on disk.
+void PlayAFirstWeek(GameWorld& world) {
+  Steps first = FirstWeek();
+  ClickOn(first, "portmap");
+  ClickOn(first, "mapmenu");
+  ClickOn(first, "quit").Wait(20).Add("quit 3");
+  ASSERT_EQ(world.Run(first.text).result.status, 0);
+  ASSERT_EQ(WeekOf(Save(world)), 1);
+}
+
 struct EndRequest {
   const char* name;
   int signal;
@@ -201,12 +211,7 @@ TEST(ShortOfMemoryCaught, AMemoryErrorAScriptCaughtEndsTheGameInOrder) {
   for (bool collects : {true, false}) {
     SCOPED_TRACE(collects ? "the script collects its garbage" : "the script leaves its garbage");
     GameWorld world;
-    Steps first = FirstWeek();
-    ClickOn(first, "portmap");
-    ClickOn(first, "mapmenu");
-    ClickOn(first, "quit").Wait(20).Add("quit 3");
-    ASSERT_EQ(world.Run(first.text).result.status, 0);
-    ASSERT_EQ(WeekOf(Save(world)), 1);
+    ASSERT_NO_FATAL_FAILURE(PlayAFirstWeek(world));
 
     // Once the player's game is loaded, the main script fills its state's memory and catches
     // the error; the menu would follow.
@@ -246,12 +251,7 @@ TEST(ShortOfMemoryCaught, AMemoryErrorAScriptCaughtEndsTheGameInOrder) {
 // The save and the preferences, taken away meanwhile, are written again by the end.
 TEST(ShortOfMemoryCaught, ItsBoxShortOfMemoryItselfTheGameStillEndsInOrder) {
   GameWorld world;
-  Steps first = FirstWeek();
-  ClickOn(first, "portmap");
-  ClickOn(first, "mapmenu");
-  ClickOn(first, "quit").Wait(20).Add("quit 3");
-  ASSERT_EQ(world.Run(first.text).result.status, 0);
-  ASSERT_EQ(WeekOf(Save(world)), 1);
+  ASSERT_NO_FATAL_FAILURE(PlayAFirstWeek(world));
 
   std::string script = ReadHostFile(ToolPath("assets/ui/mainloop.lua"));
   size_t at = script.rfind("return function()");

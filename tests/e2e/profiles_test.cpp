@@ -609,6 +609,13 @@ const char* const kAdasSave[] = {
     "time=n:1",
 };
 
+// Ada's save with one of its lines replaced by another text.
+std::string AdasSaveWith(const std::string& line, const std::string& instead) {
+  std::string text;
+  for (const char* l : kAdasSave) text += (l == line ? instead : std::string(l)) + "\n";
+  return text;
+}
+
 // A start on Ada's save replaced by `text': the notice of a damaged save closed (when there is
 // one), Play, a click on the pin of the home port (where the save should leave it), and back to
 // the menu and out. Whether the notice was there, whether the port opened, the run's log and the
@@ -725,8 +732,7 @@ TEST(ProfilesTest, ASaveWithABadValueOrLineIsKeptAsideAndPlaysOn) {
   AdasWorld(world);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bad);
-    std::string text;
-    for (const char* line : kAdasSave) text += std::string(line == std::string(c.line) ? c.bad : line) + "\n";
+    std::string text = AdasSaveWith(c.line, c.bad);
     bool moved = std::string(c.line).rfind("portName=", 0) == 0;
     Played played = PlayOnSave(world, text, moved ? kCocoaCove : kBeanHarbour);
     EXPECT_TRUE(played.portOpened);
@@ -881,8 +887,7 @@ TEST(ProfilesTest, ASaveWithAValueTheGameCannotHaveWrittenIsKeptAsideAndPlaysOn)
   AdasWorld(world);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bad);
-    std::string text;
-    for (const char* line : kAdasSave) text += std::string(line == std::string(c.line) ? c.bad : line) + "\n";
+    std::string text = AdasSaveWith(c.line, c.bad);
     Played played = PlayOnSave(world, text, kBeanHarbour);
     EXPECT_TRUE(played.portOpened);
     EXPECT_TRUE(played.told);
