@@ -151,6 +151,8 @@ long long SizeAtPath() {
   return ec ? -1 : (long long)size;
 }
 
+long EndOf(std::FILE* f) { return std::fseek(f, 0, SEEK_END) == 0 ? std::ftell(f) : -1; }
+
 // The log's file, held open, with the write position no further than its end, or null when it
 // cannot be had (said once on standard error). The file at the path is checked first: removed
 // with its folder, cut or replaced, it is not the one held. remade: the file was gone and is new.
@@ -161,9 +163,10 @@ std::FILE* HeldLog(bool* remade) {
     SayLogTrouble(0);
     return nullptr;
   }
+  long size = -1;  // the held file's end, found once per entry
   if (gLogStream) {
-    long held = std::fseek(gLogStream, 0, SEEK_END) == 0 ? std::ftell(gLogStream) : -1;
-    if (held < 0 || atPath != held) CloseLog();
+    size = EndOf(gLogStream);
+    if (size < 0 || atPath != size) CloseLog();
   }
   if (!gLogStream) {
     gLogStream = OpenLog("r+");
@@ -186,8 +189,8 @@ std::FILE* HeldLog(bool* remade) {
     }
     gLogKept = true;
     gLogTroubleSaid = false;
+    size = EndOf(gLogStream);
   }
-  long size = std::fseek(gLogStream, 0, SEEK_END) == 0 ? std::ftell(gLogStream) : -1;
   if (size >= 0 && (unsigned long)size < gWritePosition) gWritePosition = (uint32_t)size;
   return gLogStream;
 }
