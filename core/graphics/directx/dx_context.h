@@ -132,7 +132,7 @@ class TDXContext {
  private:
   void UpdateMousePosition();
   bool ShouldDrawCursor(POINT boundOrigin, bool positionGiven);
-  bool CursorRects(POINT mouse, const RECT& bound, bool toBackBuffer, RECT& dest, RECT& source) const;
+  bool CursorRects(POINT mouse, const RECT& bound, LPDIRECTDRAWSURFACE7 target, RECT& dest, RECT& source) const;
   RECT CursorBound(bool toBackBuffer) const;
   bool RestoreCursorBackground(LPDIRECTDRAWSURFACE7 target, const RECT& dest, const RECT& source);
   bool BuildRuns(TTextureData& data, std::list<TCursorRun>& runs, bool alphaImage);

@@ -66,7 +66,8 @@ POINT TDXContext::GetMousePosition() {
   return UnpackPoint(mMousePosition);
 }
 
-bool TDXContext::CursorRects(POINT mouse, const RECT& bound, bool toBackBuffer, RECT& dest, RECT& source) const {
+bool TDXContext::CursorRects(POINT mouse, const RECT& bound, LPDIRECTDRAWSURFACE7 target, RECT& dest,
+                             RECT& source) const {
   float scale = GetDisplayHost().GetDisplayScale();
   int width = mCursorWidth, height = mCursorHeight;
   dest.left = bound.left + (LONG)((float)mouse.x * scale + 0.5f) + mImageOffset.x;
@@ -78,7 +79,6 @@ bool TDXContext::CursorRects(POINT mouse, const RECT& bound, bool toBackBuffer, 
   // rectangle: a window reaching past the screen's edges, or lying where the screen has grown
   // since the front buffer was made, has parts that no surface holds.
   RECT clip = bound;
-  LPDIRECTDRAWSURFACE7 target = toBackBuffer ? mDisplay.GetBackBuffer() : mDisplay.GetFrontBuffer();
   DDSURFACEDESC2 desc{};
   desc.dwSize = sizeof(desc);
   if (target && SUCCEEDED(target->GetSurfaceDesc(&desc))) {
@@ -156,7 +156,7 @@ void TDXContext::EraseMouseCursor() {
   }
   LPDIRECTDRAWSURFACE7 target = mToBackBuffer ? mDisplay.GetBackBuffer() : mDisplay.GetFrontBuffer();
   RECT dest, source;
-  if (target && CursorRects(mDrawnPosition, CursorBound(mToBackBuffer), mToBackBuffer, dest, source))
+  if (target && CursorRects(mDrawnPosition, CursorBound(mToBackBuffer), target, dest, source))
     RestoreCursorBackground(target, dest, source);
   mDrawn = false;
 }
@@ -209,7 +209,7 @@ POINT TDXContext::DrawMouseCursor(int x, int y, bool toBackBuffer) {
   bound = CursorBound(toBackBuffer);
 
   RECT dest, source;
-  if (!CursorRects(mouse, bound, toBackBuffer, dest, source)) {
+  if (!CursorRects(mouse, bound, target, dest, source)) {
     // Nothing of the cursor lies where it can be drawn: the old one goes all the same.
     if (!toBackBuffer) EraseMouseCursor();
     return mouse;
@@ -225,7 +225,7 @@ POINT TDXContext::DrawMouseCursor(int x, int y, bool toBackBuffer) {
   DxCheck(hr, kUnitContext, __LINE__);
 
   RECT oldDest{0, 0, 0, 0}, oldSource{0, 0, 0, 0};
-  bool hadOld = mDrawn && CursorRects(mDrawnPosition, bound, toBackBuffer, oldDest, oldSource);
+  bool hadOld = mDrawn && CursorRects(mDrawnPosition, bound, target, oldDest, oldSource);
   if (hadOld) {
     RECT overlap;
     if (IntersectRect(&overlap, &oldDest, &dest)) {
