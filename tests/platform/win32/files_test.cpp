@@ -370,8 +370,11 @@ TEST(FilesTest, MessageBoxesAndShellAreRecordedNotShown) {
 TEST(FilesTest, AProgramStartedGetsTheSignalsDefaults) {
   TempFolder folder;
   std::string script = folder.File("report.sh"), out = folder.File("status");
-  std::ofstream(script) << "grep -E '^Sig(Ign|Blk)' /proc/$$/status > " << out << ".part && mv " << out
-                        << ".part " << out << "\n";
+  // Read with the shell's own builtins before it starts anything: a shell blocks every signal for
+  // a moment around each command it starts, so a command reading the shell's status can catch it
+  // in that moment.
+  std::ofstream(script) << "while read -r line; do case $line in SigIgn:*|SigBlk:*) echo \"$line\";; esac; "
+                        << "done < /proc/$$/status > " << out << ".part && mv " << out << ".part " << out << "\n";
   std::string driver = getenv("SDL_VIDEODRIVER") ? getenv("SDL_VIDEODRIVER") : "";
   unsetenv("SDL_VIDEODRIVER");  // not headless: the program is really started
   struct sigaction ignore {}, oldPipe{}, oldSize{};
