@@ -1,7 +1,7 @@
 // The world map: picture, clouds, port pins with their labels and hot areas. Everything drawn is
 // a child of the map picture's sprite, ordered by layer: the picture (0), the current port's
-// ring (0, after it), dots (1), pins (2), labels (3, their halos under them), the traveller (10),
-// the clouds (11).
+// ring (0, after it), dots (1), pins (2), labels (3, their halos and rims under them), the
+// traveller (10), the clouds (11).
 #include "game/shell/world/map_window.h"
 
 #include <algorithm>
@@ -29,16 +29,25 @@ MapWindow* gMap = nullptr;
 
 constexpr int32_t kHotHalf = 17;
 // A label starts (or ends) this far from its pin's spot at least, and this far clear of what is
-// drawn for the pin: its picture, and the ring of the port where the player is.
+// drawn for the pin (its picture, and the ring of the port where the player is) with its halo and
+// rim.
 constexpr float kLabelOffset = 10.0f;
 constexpr float kLabelGap = 3.0f;
 // The halo lies this far right of and below its label.
 constexpr float kHaloShift = 2.0f;
+// A light rim round every letter, so that a name reads on whatever part of the map it lies: the
+// halo lights only the letters' lower right edges, and a name can reach the coast's dark line or
+// the sea (the more so pushed past the ring). It is the text outlined this wide, under the
+// letters (which hide the outline's inner half). The layout sets an outlined text as far inside
+// its box, so the rim's box is wider by as much at each end and starts as much before the label's.
+constexpr int kRimWidth = 2;
+constexpr float kUnderLabelAlpha = 0.75f;
 constexpr const char* kRingPicture = "image/port_current";
 constexpr int32_t kLabelLayer = 3;
 constexpr int32_t kPinLayer = 2;
 constexpr int32_t kCloudLayer = 11;
 constexpr const char* kLabelFont = "fonts/fertigo.mvec";
+constexpr uint32_t kLabelWidth = 200;
 
 // The pin's picture for a port state, and whether it plays.
 struct PinLook {
@@ -69,8 +78,9 @@ std::shared_ptr<TSprite> CurrentRing(const TVec2& at) {
   return ring;
 }
 
-std::shared_ptr<TTextSprite> PortLabel(const TStr& text, int alignment, const TColor& colour, int32_t layer) {
-  std::shared_ptr<TTextSprite> label = TTextSprite::Create(200, 20, alignment, kLabelFont, 20, colour, layer);
+std::shared_ptr<TTextSprite> PortLabel(const TStr& text, int alignment, const TColor& colour, int32_t layer,
+                                       uint32_t width = kLabelWidth) {
+  std::shared_ptr<TTextSprite> label = TTextSprite::Create(width, 20, alignment, kLabelFont, 20, colour, layer);
   label->SetText(text);
   return label;
 }
@@ -191,18 +201,24 @@ void MapWindow::AddPortPin(TLuaTable& port, TLuaTable* states, const TStr& curre
   }
   float labelX = left ? mapX - kLabelOffset : mapX + kLabelOffset;
   if (!drawn.IsEmpty())
-    labelX = left ? std::min(labelX, (float)drawn.left - kLabelGap - kHaloShift)
-                  : std::max(labelX, (float)drawn.right + kLabelGap);
+    labelX = left ? std::min(labelX, (float)drawn.left - kLabelGap - std::max(kHaloShift, (float)kRimWidth))
+                  : std::max(labelX, (float)drawn.right + kLabelGap + kRimWidth);
   int alignment = left ? 6 : 4;
   TStr text = FrameworkString(name);
   std::shared_ptr<TTextSprite> label = PortLabel(text, alignment, TColor(0, 0, 0, 1), kLabelLayer);
   std::shared_ptr<TTextSprite> halo = PortLabel(text, alignment, TColor(1, 1, 1, 1), -1);
+  TStr outlined = TStr::Format("<outline color=\"#ffffff\" size=\"%d\">", kRimWidth) + text;
+  std::shared_ptr<TTextSprite> rim =
+      PortLabel(outlined, alignment, TColor(1, 1, 1, 1), -1, kLabelWidth + 2 * kRimWidth);
   // A text sprite's box hangs from its position: the box moves so that its aligned point (the
   // start or the end of the text, half-way down) is at the spot beside the pin.
   label->SetPosition(TVec2(labelX, mapY) - label->GetAnchor());
   halo->SetPosition(TVec2(kHaloShift, kHaloShift));
-  halo->SetAlpha(0.75f);
+  halo->SetAlpha(kUnderLabelAlpha);
   label->AddChild(halo);
+  rim->SetPosition(TVec2(-kRimWidth, 0));
+  rim->SetAlpha(kUnderLabelAlpha);
+  label->AddChild(rim);
   mBackground->AddChild(label);
 
   TRect hot(SaturateToInt32(mapX - kHotHalf), SaturateToInt32(mapY - kHotHalf), SaturateToInt32(mapX + kHotHalf),

@@ -11,9 +11,12 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/base/string_table.h"
+#include "core/graphics/images/image_limits.h"
+#include "core/graphics/images/png_image.h"
 #include "core/graphics/text/font_cache.h"
 #include "core/graphics/text/mini_vec_draw.h"
 #include "core/graphics/text/text_sprite.h"
@@ -39,6 +42,44 @@ class MapWindowTest : public MapFixture {
       if (child->IsKindOf(TTextSprite::ClassId())) out.push_back(static_cast<TTextSprite*>(child.get()));
     return out;
   }
+
+  // The game's own map: its picture and ports (as their files give them, in the words of the
+  // game's string table), pins, ring and lettering; check(map, where) for the map made with every
+  // port in one state, the player in each port in turn, for every state a pin has.
+  template <typename Check>
+  void ForEachGamesMap(Check check) {
+    const std::string assets = ToolPath("assets/");
+    for (const char* key : {"image/worldmap.png", "image/port_visited.png", "image/icon_shop.png",
+                            "image/port_current.png", "image/port_new.png", "image/port_new.xml", "image/factory.png",
+                            "image/factory.xml", "image/factory_idle.png", "image/factory_idle.xml",
+                            "image/port_locked.png", "image/port_locked.xml", "fonts/fertigo.mvec"})
+      PutAsset(key, ReadHostFile(assets + key));
+    ASSERT_NE(TFontCache::Get().GetFont("fonts/fertigo.mvec"), nullptr);
+    std::string strings = ReadHostFile(assets + "strings.xml");
+    ASSERT_TRUE(gameStrings.AddText(strings.data(), (int)strings.size()));
+    host.strings = &gameStrings;
+    Run("_AllPorts = {}");
+    for (const auto& file : std::filesystem::recursive_directory_iterator(assets + "world"))
+      if (file.path().extension() == ".lua") Run(ReadHostFile(file.path().string()));
+    Run("gPortCount = table.getn(_AllPorts)");
+    ASSERT_GE(Number("gPortCount"), 3);
+    for (const char* state : {"open", "new", "factory", "factory_stall", "shop", "locked"}) {
+      for (int current = 1; current <= (int)Number("gPortCount"); current++) {
+        Run("Player = { portName = _AllPorts[" + std::to_string(current) + "].name, portsAvailable = {} }"
+            "for _, port in ipairs(_AllPorts) do Player.portsAvailable[port.name] = '" + state + "' end");
+        MapWindow* map = OpenMap();
+        check(map, std::string(state) + ", in " + map->GetPortPins()[current - 1].name.c_str());
+        modal->RemoveChild(map);
+        delete map;
+      }
+    }
+  }
+  void TearDown() override {
+    host.strings = nullptr;
+    MapFixture::TearDown();
+  }
+
+  TStringTable gameStrings;
 };
 
 TEST_F(MapWindowTest, EachPortTheScriptsShowGetsThePinOfItsStateALabelAndAHotArea) {
@@ -83,8 +124,8 @@ TEST_F(MapWindowTest, AHiddenPortHasNothingOnTheMapAndIsNeverTheCurrentOne) {
   EXPECT_EQ(Labels(map).size(), 1u);
 }
 
-// A label starts or ends 10 units from its pin's spot, or 3 units past a larger pin's picture (2
-// more on the left, where its halo reaches).
+// A label starts or ends 10 units from its pin's spot, or 3 units past a larger pin's picture and
+// 2 more, where its rim (and on the left its halo) reaches.
 TEST_F(MapWindowTest, LabelsGoLeftOfPinsFromX750OrWhenThePortAsksAndRightOtherwise) {
   Run("_AllPorts = { { name = 'a', mapx = 749, mapy = 80 }, { name = 'b', mapx = 750, mapy = 90 },"
       "              { name = 'c', mapx = 300, mapy = 100, align = 'left' } }"
@@ -95,18 +136,22 @@ TEST_F(MapWindowTest, LabelsGoLeftOfPinsFromX750OrWhenThePortAsksAndRightOtherwi
   struct Expect {
     float x, y;
     int alignment;
-  } expect[] = {{772, 80, 4}, {740, 90, 6}, {275, 100, 6}};  // pictures 40 units wide, 8, 40
+  } expect[] = {{774, 80, 4}, {740, 90, 6}, {275, 100, 6}};  // pictures 40 units wide, 8, 40
   for (size_t i = 0; i < 3; i++) {
     // The text starts (4) or ends (6) at the spot, half-way down its box.
     EXPECT_EQ(labels[i]->GetPosition() + labels[i]->GetAnchor(), TVec2(expect[i].x, expect[i].y)) << i;
     EXPECT_EQ(labels[i]->GetAlignment(), expect[i].alignment) << i;
     EXPECT_EQ(labels[i]->GetLayer(), 3);
-    // The white halo lies under the label, two units down and right.
-    ASSERT_EQ(labels[i]->GetChildren().size(), 1u);
+    // The white halo lies under the label, two units down and right, and its rim right under it.
+    ASSERT_EQ(labels[i]->GetChildren().size(), 2u);
     const auto& halo = labels[i]->GetChildren()[0];
     EXPECT_EQ(halo->GetLayer(), -1);
     EXPECT_EQ(halo->GetPosition(), TVec2(2, 2));
     EXPECT_FLOAT_EQ(halo->GetAlpha(), 0.75f);
+    const auto& rim = labels[i]->GetChildren()[1];
+    EXPECT_EQ(rim->GetLayer(), -1);
+    EXPECT_EQ(rim->GetPosition(), TVec2(-2, 0));
+    EXPECT_FLOAT_EQ(rim->GetAlpha(), 0.75f);
   }
   // The hot areas: 34 units square about each pin.
   std::vector<TRect> hot;
@@ -115,8 +160,8 @@ TEST_F(MapWindowTest, LabelsGoLeftOfPinsFromX750OrWhenThePortAsksAndRightOtherwi
   EXPECT_NE(std::find(hot.begin(), hot.end(), TRect(732, 63, 766, 97)), hot.end());
 }
 
-// The label as it is drawn, in the map's units: the box round every pixel its letters and its
-// halo cover.
+// The label as it is drawn, in the map's units: the box round every pixel its letters, its halo
+// and its rim cover.
 TRect DrawnLabel(TTextSprite& label) {
   constexpr int kAround = 32;
   const int width = (int)label.GetBoxWidth() + 2 * kAround, height = (int)label.GetBoxHeight() + 2 * kAround;
@@ -125,9 +170,9 @@ TRect DrawnLabel(TTextSprite& label) {
   std::vector<uint32_t> pixels((size_t)width * height, kPaper);
   const TVec2 at = label.GetPosition();
   label.GetLayout()->DrawToPixels(TVec2(kAround, kAround), -1, 1.0f, 0, 1.0f, TPixelTarget{pixels.data(), width, height, width});
-  for (const auto& halo : label.GetChildren()) {
-    auto* text = static_cast<TTextSprite*>(halo.get());
-    text->GetLayout()->DrawToPixels(TVec2(kAround, kAround) + halo->GetPosition(), -1, 1.0f, 0, 1.0f,
+  for (const auto& under : label.GetChildren()) {
+    auto* text = static_cast<TTextSprite*>(under.get());
+    text->GetLayout()->DrawToPixels(TVec2(kAround, kAround) + under->GetPosition(), -1, 1.0f, 0, 1.0f,
                                     TPixelTarget{pixels.data(), width, height, width});
   }
   TRect ink(INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN);
@@ -146,61 +191,126 @@ bool Overlap(const TRect& a, const TRect& b) {
   return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
-// The game's own map: its ports (as their files give them, in the words of the game's string
-// table), pins, ring and lettering. Whatever a port's state and whichever port the player is in,
-// every label, halo included, is drawn clear of every pin's picture and of the ring, beside its
-// own pin and inside the map.
+// Whatever a port's state and whichever port the player is in, every label, halo and rim
+// included, is drawn clear of every pin's picture and of the ring, beside its own pin and inside
+// the map.
 TEST_F(MapWindowTest, EveryLabelOfTheGamesMapIsDrawnClearOfEveryPinAndTheRing) {
-  const std::string assets = ToolPath("assets/");
-  for (const char* key : {"image/port_visited.png", "image/icon_shop.png", "image/port_current.png",
-                          "image/port_new.png", "image/port_new.xml", "image/factory.png", "image/factory.xml",
-                          "image/factory_idle.png", "image/factory_idle.xml", "image/port_locked.png",
-                          "image/port_locked.xml", "fonts/fertigo.mvec"})
-    PutAsset(key, ReadHostFile(assets + key));
-  ASSERT_NE(TFontCache::Get().GetFont("fonts/fertigo.mvec"), nullptr);
-  std::string strings = ReadHostFile(assets + "strings.xml");
-  TStringTable table;
-  ASSERT_TRUE(table.AddText(strings.data(), (int)strings.size()));
-  host.strings = &table;
-  Run("_AllPorts = {}");
-  for (const auto& file : std::filesystem::recursive_directory_iterator(assets + "world"))
-    if (file.path().extension() == ".lua") Run(ReadHostFile(file.path().string()));
-  Run("gPortCount = table.getn(_AllPorts)");
-  ASSERT_GE(Number("gPortCount"), 3);
-
-  for (const char* state : {"open", "new", "factory", "factory_stall", "shop", "locked"}) {
-    for (int current = 1; current <= (int)Number("gPortCount"); current++) {
-      Run("Player = { portName = _AllPorts[" + std::to_string(current) + "].name, portsAvailable = {} }"
-          "for _, port in ipairs(_AllPorts) do Player.portsAvailable[port.name] = '" + state + "' end");
-      MapWindow* map = OpenMap();
-      std::vector<TRect> pins;
-      for (const MapWindow::PortPin& pin : map->GetPortPins()) pins.push_back(pin.pin->GetRect(TDrawSpec()));
-      std::shared_ptr<TTexture> ringPicture = TTexture::Get("image/port_current", 0);
-      TRect ring;
-      for (const auto& child : map->GetBackground()->GetChildren())
-        if (child->GetTexture() == ringPicture) ring = child->GetRect(TDrawSpec());
-      ASSERT_FALSE(ring.IsEmpty());
-      std::vector<TTextSprite*> labels = Labels(map);
-      ASSERT_EQ(labels.size(), pins.size());
-      for (size_t i = 0; i < labels.size(); i++) {
-        const TRect ink = DrawnLabel(*labels[i]);
-        const MapWindow::PortPin& own = map->GetPortPins()[i];
-        const std::string where = std::string(state) + ", in " + map->GetPortPins()[current - 1].name.c_str() +
-                                  ": " + labels[i]->GetLayout()->GetText().c_str();
-        ASSERT_LT(ink.left, ink.right) << where;
-        for (size_t k = 0; k < pins.size(); k++)
-          EXPECT_FALSE(Overlap(ink, pins[k])) << where << " over the pin of " << map->GetPortPins()[k].name.c_str();
-        EXPECT_FALSE(Overlap(ink, ring)) << where << " over the ring";
-        TRect drawn = own.pin == map->GetCurrentPin() ? pins[i].Union(ring) : pins[i];
-        const int gap = ink.left >= drawn.right ? ink.left - drawn.right : drawn.left - ink.right;
-        EXPECT_LE(gap, 8) << where << " away from its pin";
-        EXPECT_TRUE(ink.left >= 0 && ink.right <= 800 && ink.top >= 0 && ink.bottom <= 600) << where;
-      }
-      modal->RemoveChild(map);
-      delete map;
+  ForEachGamesMap([&](MapWindow* map, const std::string& in) {
+    std::vector<TRect> pins;
+    for (const MapWindow::PortPin& pin : map->GetPortPins()) pins.push_back(pin.pin->GetRect(TDrawSpec()));
+    std::shared_ptr<TTexture> ringPicture = TTexture::Get("image/port_current", 0);
+    TRect ring;
+    for (const auto& child : map->GetBackground()->GetChildren())
+      if (child->GetTexture() == ringPicture) ring = child->GetRect(TDrawSpec());
+    ASSERT_FALSE(ring.IsEmpty());
+    std::vector<TTextSprite*> labels = Labels(map);
+    ASSERT_EQ(labels.size(), pins.size());
+    for (size_t i = 0; i < labels.size(); i++) {
+      const TRect ink = DrawnLabel(*labels[i]);
+      const MapWindow::PortPin& own = map->GetPortPins()[i];
+      const std::string where = in + ": " + labels[i]->GetLayout()->GetText().c_str();
+      ASSERT_LT(ink.left, ink.right) << where;
+      for (size_t k = 0; k < pins.size(); k++)
+        EXPECT_FALSE(Overlap(ink, pins[k])) << where << " over the pin of " << map->GetPortPins()[k].name.c_str();
+      EXPECT_FALSE(Overlap(ink, ring)) << where << " over the ring";
+      TRect drawn = own.pin == map->GetCurrentPin() ? pins[i].Union(ring) : pins[i];
+      const int gap = ink.left >= drawn.right ? ink.left - drawn.right : drawn.left - ink.right;
+      EXPECT_LE(gap, 8) << where << " away from its pin";
+      EXPECT_TRUE(ink.left >= 0 && ink.right <= 800 && ink.top >= 0 && ink.bottom <= 600) << where;
     }
+  });
+}
+
+// Relative luminance, 0 (black) ... 1 (white): the channels made linear and weighed as the eye does.
+double Luminance(uint32_t argb) {
+  auto linear = [](uint32_t channel) {
+    const double v = (channel & 0xFF) / 255.0;
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * linear(argb >> 16) + 0.7152 * linear(argb >> 8) + 0.0722 * linear(argb);
+}
+
+// A label as the player sees it and its letters alone, over a stretch of ground about its box.
+struct SeenLabel {
+  static constexpr int kAround = 8;
+  int left, top, width, height;
+  std::vector<uint32_t> seen;     // on the ground: what lies under the letters, then the letters
+  std::vector<uint32_t> letters;  // the letters alone on white
+  uint32_t At(const std::vector<uint32_t>& pixels, int x, int y) const {
+    return pixels[(size_t)(y - top) * width + x - left];
   }
-  host.strings = nullptr;
+};
+
+// ground(x, y): the map's pixel there.
+template <typename Ground>
+SeenLabel SeeLabel(TTextSprite& label, Ground ground) {
+  SeenLabel out;
+  out.left = (int)label.GetPosition().x - SeenLabel::kAround;
+  out.top = (int)label.GetPosition().y - SeenLabel::kAround;
+  out.width = (int)label.GetBoxWidth() + 2 * SeenLabel::kAround;
+  out.height = (int)label.GetBoxHeight() + 2 * SeenLabel::kAround;
+  for (int y = 0; y < out.height; y++)
+    for (int x = 0; x < out.width; x++) out.seen.push_back(ground(out.left + x, out.top + y));
+  out.letters.assign(out.seen.size(), 0xFFFFFFFFu);
+  const TVec2 at((float)SeenLabel::kAround, (float)SeenLabel::kAround);
+  const TPixelTarget seen{out.seen.data(), out.width, out.height, out.width};
+  // As the sprite draws them: its children below layer 0, then its own text.
+  for (const auto& child : label.GetChildren())
+    if (child->GetLayer() < 0)
+      static_cast<TTextSprite*>(child.get())
+          ->GetLayout()
+          ->DrawToPixels(at + child->GetPosition(), -1, 1.0f, 0, child->GetAlpha(), seen);
+  label.GetLayout()->DrawToPixels(at, -1, 1.0f, 0, 1.0f, seen);
+  const TPixelTarget letters{out.letters.data(), out.width, out.height, out.width};
+  label.GetLayout()->DrawToPixels(at, -1, 1.0f, 0, 1.0f, letters);
+  return out;
+}
+
+// Every letter of every label stands out from the map wherever it lies: each pixel just outside
+// a letter, seen with what the map draws under the letters, is at least three times as bright as
+// the black letters (the contrast that large lettering needs), so they keep their shapes over the
+// game's map picture (its coast's dark line and the sea too) and over ground as dark as that line.
+TEST_F(MapWindowTest, EveryLetterOfTheGamesMapStandsOutFromTheGroundUnderIt) {
+  std::vector<uint32_t> picture;
+  int width = 0, height = 0, side = 0;
+  ForEachGamesMap([&](MapWindow* map, const std::string& in) {
+    if (picture.empty()) {
+      unsigned char* bytes = nullptr;
+      int channels = 0;
+      bool alpha = false;
+      ASSERT_TRUE(LoadPngImage("image/worldmap.png", &bytes, &width, &height, &channels, &side, &alpha));
+      picture.assign((const uint32_t*)bytes, (const uint32_t*)bytes + (size_t)side * side);
+      FreeImagePixels(bytes);
+    }
+    // Past the picture nothing is drawn: black.
+    auto onPicture = [&](int x, int y) {
+      return x >= 0 && x < width && y >= 0 && y < height ? picture[(size_t)y * side + x] : 0xFF000000u;
+    };
+    auto onCoast = [](int, int) { return 0xFF3B2314u; };
+    for (TTextSprite* label : Labels(map)) {
+      const std::pair<const char*, SeenLabel> looks[] = {{"on the map", SeeLabel(*label, onPicture)},
+                                                         {"on the coast's colour", SeeLabel(*label, onCoast)}};
+      for (const auto& [ground, look] : looks) {
+        const std::string where = in + ": " + label->GetLayout()->GetText().c_str() + " " + ground;
+        int letterPixels = 0, lost = 0;
+        for (int y = look.top + 1; y < look.top + look.height - 1; y++)
+          for (int x = look.left + 1; x < look.left + look.width - 1; x++) {
+            if (Luminance(look.At(look.letters, x, y)) > 0.05) continue;
+            letterPixels++;
+            for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+              const int nx = x + dx, ny = y + dy;
+              // Only pixels clear of the letter, not its blended edge.
+              if (Luminance(look.At(look.letters, nx, ny)) < 0.75) continue;
+              if ((Luminance(look.At(look.seen, nx, ny)) + 0.05) / 0.05 < 3 && lost++ < 3)
+                ADD_FAILURE() << where << ": beside the letters at (" << nx << ", " << ny << ") the player sees "
+                              << std::hex << look.At(look.seen, nx, ny);
+            }
+          }
+        EXPECT_GT(letterPixels, 100) << where;
+        EXPECT_EQ(lost, 0) << where;
+      }
+    }
+  });
 }
 
 TEST_F(MapWindowTest, APortsHotAreaOpensItsPopupWhereThePortSaysAndAClickRunsItsHandler) {
