@@ -4,18 +4,24 @@
 -- together at once (SaveAwardPlay), so a restart, or a kill, loses none and none is paid twice. Won
 -- in the world only: a good week's work in a port's factory gives a free spin, the quest delivered
 -- three picks of the crates. They are played from a port's Rewards (gRewardsAward set); the menu's
--- reward games are practice and pay nothing.
+-- reward games are practice and pay nothing. A board of the crates begun with them is kept in the
+-- save too (Player.crateBoard, crates.lua) until its last pick.
 
 -- What one week's work in a port's factory must make to win a free spin.
 kGoodRound = 12
 kQuestPicks = 3
+-- A board of the crates: the money dealt over its 21 crates, and the picks it takes at most.
+kCratesTotal = 1000
+kCratePicks = 3
 
 -- A save is a file a player can edit: no count beyond this is taken from it.
 local kMostPlays = 99
 
--- The plays of a game left to play (a whole number, 0 when none or when the save's is no count).
-function AwardsLeft(game)
-  local n = type(Player.awards) == "table" and tonumber(Player.awards[game])
+-- The plays of a game left to play (a whole number, 0 when none or when the save's is no count),
+-- of the player's awards or of those given (a save's as it loads).
+function AwardsLeft(game, awards)
+  if awards == nil then awards = Player.awards end
+  local n = type(awards) == "table" and tonumber(awards[game])
   if not n or n ~= n or n < 1 then return 0 end
   if n > kMostPlays then n = kMostPlays end
   return Floor(n)

@@ -2,16 +2,20 @@
 -- then the others are shown. Played as an award (gRewardsAward), each pick is one of the picks the
 -- business has won and what it finds goes to the business's money as the crate opens, saved with
 -- the pick at once, so leaving, or a kill, before the last pick keeps what was found and the picks
--- not made; as practice (from the menu) nothing is paid and the screen says so. An empty crate
--- shows a devil; once one is out, a key under the crates says what it means.
-local kPicks = 3
-local kTotal = 1000
+-- not made. The board goes into the save with each of those picks (Player.crateBoard: its deal and
+-- the crates opened), so it is the board found again, its picks' finds counted in what the crates
+-- say was found; the last pick takes it out. As practice (from the menu) nothing is paid or kept and
+-- the screen says so. An empty crate shows a devil; once one is out, a key under the crates says
+-- what it means.
 local kColumns = 7
 local award = gRewardsAward
-local picks = kPicks
-if award and AwardsLeft("crates") < kPicks then picks = AwardsLeft("crates") end
+-- The board begun before, as the save's check left it.
+local board = award and Player.crateBoard
+local picks = kCratePicks
 local picked = 0
 local found = 0
+local opened = {}
+local deal
 
 local function ShowPicksLeft()
   local practice = award and "" or "_practice"
@@ -22,29 +26,36 @@ local function ShowPicksLeft()
   end
 end
 
+-- The board as the save keeps it until its last pick.
+local function BoardToKeep()
+  if picked >= picks then return nil end
+  local kept = {}
+  for k in pairs(opened) do kept[k] = true end
+  return { deal = deal, opened = kept }
+end
+
 function PickCrate(k)
-  if picked >= picks or gCratesOpened[k] then return end
+  if picked >= picks or opened[k] then return end
   if award and not UseAward("crates") then return end
   picked = picked + 1
   local amount = SelectPrize(k)
   found = found + amount
-  gCratesOpened[k] = true
+  opened[k] = true
   if award then
     Player.money = (Player.money or 0) + amount
+    Player.crateBoard = BoardToKeep()
     SaveAwardPlay()
   end
   local devil = amount == 0
   if picked == picks then
     for other = 1, 21 do
-      if not gCratesOpened[other] and SelectPrize(other, true) == 0 then devil = true end
+      if not opened[other] and SelectPrize(other, true) == 0 then devil = true end
     end
     EnableWindow("cratescollect", true)
   end
   if devil then EnableWindow("cratesempty", true) end
   ShowPicksLeft()
 end
-
-gCratesOpened = {}
 
 -- The window covers the whole panel, so an opening's sparkle is not cut at the crates' edge.
 local crates = { name = "crates", x = 69, y = 132, w = 662, h = 336 }
@@ -82,7 +93,26 @@ MakeDialog {
   },
   QRNWindow(bar),
 }
-PrepareGame(kTotal)
+if not (board and RestoreDeal(kCratesTotal, board.deal)) then
+  board = nil
+  PrepareGame(kCratesTotal)
+end
+deal = DealtPrizes()
+local devilOut = false
+if board then
+  for k in pairs(board.opened) do
+    picked = picked + 1
+    opened[k] = true
+    local amount = RestorePick(k)
+    found = found + amount
+    devilOut = devilOut or amount == 0
+  end
+end
+if award then
+  local left = AwardsLeft("crates")
+  if left > kCratePicks - picked then left = kCratePicks - picked end
+  picks = picked + left
+end
 EnableWindow("cratescollect", false)
-EnableWindow("cratesempty", false)
+EnableWindow("cratesempty", devilOut)
 ShowPicksLeft()

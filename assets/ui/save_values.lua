@@ -5,7 +5,8 @@
 -- changed outside the game, or damaged: the start keeps it aside and tells the player, as it does
 -- a save that lacks a value, and a new game's value stands in (where a new game has none, the
 -- value goes: a count starts again from nothing). The sign's and the recipe's designs are read
--- part by part by their own screens, and the reward games' plays by awards.lua.
+-- part by part by their own screens, and the reward games' plays by awards.lua; a board of the
+-- crates begun is checked whole here, as one the game can have left.
 
 -- The largest count taken: the game's figures of weeks and money are 32-bit where it shows and
 -- logs them, and no game played comes near.
@@ -75,11 +76,35 @@ local function Mend(saved, newGame, rules, prefix, found)
   end
 end
 
+-- The board of the bonus crates a player has begun (crates.lua): a deal of the crates' total, and
+-- the crates picked on it, at least one and fewer than a board's picks (it is saved from its first
+-- pick and goes with its last), while picks are left to play it. Any other goes whole, its path
+-- added to `found': the crates deal anew.
+local CrateNumber = Whole(1, 21)
+
+local function MendCrateBoard(saved, found)
+  local board = saved.crateBoard
+  if board == nil then return end
+  local picked = 0
+  local whole = type(board) == "table" and type(board.opened) == "table" and IsCrateDeal(kCratesTotal, board.deal)
+  if whole then
+    for k, v in pairs(board.opened) do
+      picked = picked + 1
+      whole = whole and CrateNumber(k) and v == true
+    end
+  end
+  if not (whole and picked >= 1 and picked < kCratePicks and AwardsLeft("crates", saved.awards) >= 1) then
+    saved.crateBoard = nil
+    table.insert(found, "crateBoard")
+  end
+end
+
 -- The paths of the values of a save (the table ParseSave read) that this game cannot have
 -- written, each now the new game's value (`newGame', NewPlayer's) or gone where a new game has
 -- none. `products': the game's products by name.
 function MendImpossibleValues(saved, newGame, products)
   local found = {}
   Mend(saved, newGame, Rules(newGame, products or {}), "", found)
+  MendCrateBoard(saved, found)
   return found
 end

@@ -1,5 +1,6 @@
 // The bonus crates' deal of a run seeded with options=randseed=N, and where each crate lies on
-// the screen: what a test expects a crate to hold, for the crates' screen and the kills in it.
+// the screen: what a test expects a crate to hold, for the crates' screen and the kills in it; a
+// board begun, as a save keeps it.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,15 @@ inline std::vector<uint32_t> CratesDeal(uint32_t seed) {
   OrvellaSrand(seed);
   for (size_t i = 0; i < shares.size(); ++i) std::swap(shares[i], shares[(size_t)OrvellaRand() % 21]);
   return shares;
+}
+
+// A board of the crates begun as a save keeps it: crate k's amount deal[k - 1], the crates opened.
+inline std::string BoardLines(const std::vector<uint32_t>& deal, const std::vector<int>& opened) {
+  std::string lines;
+  for (size_t k = 1; k <= deal.size(); ++k)
+    lines += "crateBoard.deal." + std::to_string(k) + "=n:" + std::to_string(deal[k - 1]) + "\n";
+  for (int k : opened) lines += "crateBoard.opened." + std::to_string(k) + "=b:true\n";
+  return lines;
 }
 
 // The centre of crate k (0-based) on the screen: seven a row.

@@ -5,9 +5,12 @@
 // holds the payment, as the player saw it. Killed inside a reward game (before any play, after
 // one pick of the crates or three, before and after Collect, while a free spin's wheels roll and
 // once they stand), the game started again has each play's pay and the play it took, no more:
-// its Rewards show them, and again after Back.
+// its Rewards show them, and again after Back. A board of the crates begun before a kill is the
+// board found after it, and played to its end pays what its reveal says; a board the game cannot
+// have left in a save is kept aside with the save, told, and the crates deal anew.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <utility>
 #include <memory>
@@ -135,9 +138,8 @@ TEST_P(KilledAfterAPaymentTest, TheSaveHoldsIt) {
 INSTANTIATE_TEST_SUITE_P(Payments, KilledAfterAPaymentTest, testing::ValuesIn(kPaymentCases),
                          [](const testing::TestParamInfo<PaymentCase>& info) { return std::string(info.param.name); });
 
-// The way from the menu to the home port's Rewards (Play, the map, Cocoa Cove).
-Steps ToTheRewards() {
-  Steps s;
+// The way from the menu to the home port's Rewards (Play, the map, Cocoa Cove), after the steps given.
+Steps ToTheRewards(Steps s = {}) {
   s.Park().Wait(10).Click(kMenuPlay[0], kMenuPlay[1]).Wait(20).Click(kCocoaCove[0], kCocoaCove[1]).Wait(100);
   s.Add("click portrewards").Wait(20);
   return s;
@@ -277,6 +279,138 @@ TEST_P(KilledInARewardGameTest, StartsAgainWithThePlaysAndTheirPay) {
 
 INSTANTIATE_TEST_SUITE_P(Rewards, KilledInARewardGameTest, testing::ValuesIn(kRewardKillCases),
                          [](const testing::TestParamInfo<RewardKillCase>& info) { return std::string(info.param.name); });
+
+// A board of the crates begun: one pick made ($400, as the player saw it) and the program killed.
+// Started again with the deals seeded otherwise (a board dealt anew would differ), the crates are
+// that board, the crate picked open as it was left and two picks to make; made, the reveal shows
+// every crate as the same three picks show it made in one go, the crates say what the three paid
+// in all, and that is what the money shows and the save keeps, the finished board no more in it.
+TEST(PaymentsTest, TheCratesBegunBeforeAKillAreTheBoardFoundAfterIt) {
+  constexpr int kFirst = 9, kThen[] = {1, 7};
+  const std::vector<uint32_t> deal = CratesDeal(kSeed);
+  ASSERT_EQ(deal[kFirst - 1], 400u);
+  const long paid = (long)deal[kFirst - 1] + deal[kThen[0] - 1] + deal[kThen[1] - 1];
+  auto pick = [](Steps& s, int crate) { s.Add("click select_" + std::to_string(crate)); };
+  auto rest = [](Steps& s, const std::string& shot) { s.Park().Wait(150).Capture(shot); };  // the sparkle over
+  GameWorld world;
+  SaveAwards(world, "awards.crates=n:3\n");
+  if (HasFatalFailure()) return;
+  const std::string stall = world.File("never"), picked = world.File("picked.png");
+  {
+    Steps s = ToTheRewards();
+    s.Add("click crates").Wait(20);
+    pick(s, kFirst);
+    rest(s, picked);
+    s.Add("stall file " + stall);
+    std::unique_ptr<RunningTool> game = world.Start(s.text, "'options=randseed=7'");
+    ASSERT_TRUE(game->WaitForOutput("stall " + stall, kGuardMs)) << game->Out();
+  }  // killed as it stands
+
+  const std::string found = world.File("found.png"), revealed = world.File("revealed.png");
+  Steps again = ToTheRewards();
+  again.Add("click crates").Park().Wait(20).Capture(found).Add("read crateshelp");
+  for (int crate : kThen) pick(again, crate);
+  rest(again, revealed);
+  again.Add("read crateshelp").Add("click cratescollect").Wait(20).Add("read rewardsmoney");
+  again.Add("close").Wait(30).Add("quit 3");
+  HarnessRun run = world.Run(again.text, "'options=randseed=8'");
+  ASSERT_EQ(run.result.status, 0) << run.result.out << run.report;
+  EXPECT_EQ(run.report.find("no window"), std::string::npos) << run.report;
+
+  // The same three picks in one run, for what the reveal must show.
+  GameWorld once;
+  SaveAwards(once, "awards.crates=n:3\n");
+  if (HasFatalFailure()) return;
+  const std::string atOnce = once.File("revealed.png");
+  Steps s = ToTheRewards();
+  s.Add("click crates").Wait(20);
+  pick(s, kFirst);
+  s.Park().Wait(150);
+  for (int crate : kThen) pick(s, crate);
+  rest(s, atOnce);
+  s.Add("close").Wait(30).Add("quit 3");
+  ASSERT_EQ(once.Run(s.text, "'options=randseed=7'").result.status, 0);
+
+  EXPECT_FALSE(Differs(Frame(picked), Frame(found), 0, 0, 800, 600));
+  EXPECT_FALSE(Differs(Frame(atOnce), Frame(revealed), 0, 0, 800, 600));
+  std::vector<std::string> help = ReadTexts(run.report, "crateshelp");
+  ASSERT_EQ(help.size(), 2u) << run.report;
+  EXPECT_EQ(help[0], "Pick a crate: 2 left to open.");
+  EXPECT_EQ(help[1].rfind("You found $", 0), 0u) << help[1];
+  EXPECT_EQ(DollarsIn(help[1]), paid) << help[1];
+  EXPECT_EQ(DollarsIn(ReadText(run.report, "rewardsmoney")), 500 + paid) << run.report;
+  std::string save = ReadHostFile(world.GameFolder() + "/ada.quill3");
+  EXPECT_EQ(MissingLines(save, {"money=n:" + std::to_string(500 + paid)}), std::vector<std::string>{}) << save;
+  EXPECT_EQ(save.find("awards.crates"), std::string::npos) << save;
+  EXPECT_EQ(save.find("crateBoard"), std::string::npos) << save;
+}
+
+// A save holding a board of the crates the game cannot have left there: a deal that is none of the
+// crates' (more money, a crate short, an amount as text), no board at all, crates opened that are
+// none, or none or all of a board's picks, or no picks left to make on it. Each is kept aside as
+// ada.damaged, said in the log by its path, told at the start, and the crates deal anew: the first
+// pick of the two the save holds opens a crate of the new deal and pays what it holds.
+TEST(PaymentsTest, ACratesBoardTheGameCannotHaveLeftIsKeptAsideAndDealtAnew) {
+  // The line of that value written as a text.
+  auto AsText = [](std::string lines, const std::string& value) {
+    return lines.replace(lines.find(value) + value.size(), 1, "s");
+  };
+  const std::vector<uint32_t> deal = CratesDeal(kSeed);
+  std::vector<uint32_t> richer = deal, shorter = deal;
+  richer[8] = 4000;
+  shorter.pop_back();
+  const std::string picks = "awards.crates=n:2\n";
+  struct Case {
+    const char* name;
+    std::string lines;
+  } cases[] = {
+      {"more money", picks + BoardLines(richer, {9})},
+      {"a crate short", picks + BoardLines(shorter, {9})},
+      {"an amount as text", picks + AsText(BoardLines(deal, {9}), "crateBoard.deal.1=")},
+      {"not a board", picks + "crateBoard=n:1\n"},
+      {"a crate that is none", picks + BoardLines(deal, {9, 22})},
+      {"no crate opened", picks + BoardLines(deal, {})},
+      {"every pick made", picks + BoardLines(deal, {9, 1, 7})},
+      {"no pick left", BoardLines(deal, {9})},
+  };
+  GameWorld world;
+  SaveAwards(world, "");
+  if (HasFatalFailure()) return;
+  const std::string saveFile = world.GameFolder() + "/ada.quill3", aside = world.GameFolder() + "/ada.damaged";
+  const std::string base = ReadHostFile(saveFile);
+  const std::vector<uint32_t> dealtAnew = CratesDeal(8);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text = base;
+    text.insert(text.rfind("quill3 end\n"), c.lines);
+    std::ofstream(saveFile, std::ios::binary) << text;
+    std::filesystem::remove(aside);
+    Steps s;
+    s.Park().Wait(10).Locate("noticeok").Add("read noticetext").Add("click noticeok").Wait(20);
+    const bool picksLeft = c.lines.rfind(picks, 0) == 0;
+    if (picksLeft) {
+      s = ToTheRewards(s);
+      s.Add("click crates").Wait(20).Add("read crateshelp").Add("click select_9").Wait(20).Add("click cratesback").Wait(20);
+    }
+    s.Add("close").Wait(30).Add("quit 3");
+    HarnessRun run = world.Run(s.text, "'options=randseed=8'");
+    ASSERT_EQ(run.result.status, 0) << run.result.out << run.report;
+    EXPECT_EQ(run.report.find("no window"), std::string::npos) << run.report;
+    EXPECT_NE(ReadText(run.report, "noticetext").find("Your save is damaged"), std::string::npos) << run.report;
+    EXPECT_NE(world.Log().find("a new game's values stand in for crateBoard\n"), std::string::npos) << world.Log();
+    EXPECT_EQ(ReadHostFile(aside), text);
+    std::string save = ReadHostFile(saveFile);
+    if (picksLeft) {
+      EXPECT_EQ(ReadText(run.report, "crateshelp"), "Pick a crate: 2 left to open.");
+      EXPECT_EQ(MissingLines(save, {"money=n:" + std::to_string(500 + dealtAnew[8]), "awards.crates=n:1", "crateBoard.deal.9=n:" + std::to_string(dealtAnew[8]),
+                                    "crateBoard.opened.9=b:true"}),
+                std::vector<std::string>{})
+          << save;
+    } else {
+      EXPECT_EQ(save.find("crateBoard"), std::string::npos) << save;
+    }
+  }
+}
 
 // A pick whose save the disk refuses (the harness's `diskfull`): the crates play on without a
 // word, and once they are left the player is told in a notice over the Rewards; not again as the

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "tests/core/base/support/loopback_server.h"
+#include "tests/e2e/crates_deal.h"
 #include "tests/e2e/factory_plays.h"
 #include "tests/e2e/game_run.h"
 #include "tests/e2e/tour.h"
@@ -445,7 +446,40 @@ TEST(TourTest, LockedPort) {
       << tour.world.Log();
 }
 
-// Leg 6: damaged files met on the way (the preferences cut inside their last entry, Ada's save
+// Leg 6: the business had won three picks of the bonus crates and made one ($400, crate 9 of the
+// deal seeded with 7) when the game last ended. The home port's Rewards find that board: the two
+// picks left pay what they hold, the crates say what the three found; the board and its picks
+// leave the save.
+TEST(TourTest, CratesBegun) {
+  Tour& tour = TheTour();
+  const std::string saveFile = tour.world.GameFolder() + "/ada.quill3";
+  std::string save = ReadHostFile(saveFile);
+  const std::vector<uint32_t> deal = CratesDeal(7);
+  const size_t end = save.rfind("quill3 end\n");
+  ASSERT_NE(end, std::string::npos) << save;
+  std::ofstream(saveFile, std::ios::binary) << save.insert(end, "awards.crates=n:2\n" + BoardLines(deal, {9}));
+  auto money = [](const std::string& text) {
+    size_t at = text.find("\nmoney=n:");
+    return at == std::string::npos ? -1L : std::stol(text.substr(at + 9));
+  };
+  Walk crates;
+  crates.From(1000).Click("play").Wait(300);
+  ClickAt(crates, kCocoaCove).Wait(1500);
+  crates.Click("portrewards").Click("crates").Click("select_1").Click("select_7").Wait(1000);
+  crates.Step("read crateshelp").Click("cratescollect").Click("rewardsback");
+  ClickAt(crates, kPortMap).Wait(300);
+  ClickAt(crates, kMapMenu).Wait(300);
+  Quit(crates);
+  HarnessRun run = tour.Leg("crates", crates);
+  const long found = (long)deal[8] + deal[0] + deal[6];
+  EXPECT_EQ(ReadText(run.report, "crateshelp"), "You found $" + std::to_string(found) + "!") << run.report;
+  std::string after = ReadHostFile(saveFile);
+  EXPECT_EQ(money(after), money(save) + found - (long)deal[8]) << after;
+  EXPECT_EQ(after.find("crateBoard"), std::string::npos) << after;
+  EXPECT_EQ(after.find("awards.crates"), std::string::npos) << after;
+}
+
+// Leg 7: damaged files met on the way (the preferences cut inside their last entry, Ada's save
 // overwritten with junk, the products' data cut mid-element, the credits' text with junk, markup
 // and an endless line): the preferences and the save each told at the start with the copy kept of
 // them, the rest each with its log line; a disk full as the menu's factory is left, told; and the
@@ -476,7 +510,7 @@ TEST(TourTest, DamagedFiles) {
   EXPECT_TRUE(ReadHostFile(prefsPath + ".damaged") == cutPrefs);
 }
 
-// Leg 7: a plain file where the game's folder goes (the folder moved away meanwhile): a first
+// Leg 8: a plain file where the game's folder goes (the folder moved away meanwhile): a first
 // start without the players, told with that file's place that they could not be saved, and the
 // game played on to its quit; the folder back in its place after it.
 TEST(TourTest, BlockedFolder) {

@@ -38,6 +38,9 @@ constexpr float kSparkleGreen[3] = {21.0f / 255.0f, 143.0f / 255.0f, 27.0f / 255
 TBonusGame::TBonusGame() {
   mGlobals.Bind("PrepareGame", this, &TBonusGame::PrepareGame);
   mGlobals.BindRaw("SelectPrize", this, &TBonusGame::ScriptSelectPrize);
+  mGlobals.BindRaw("RestoreDeal", this, &TBonusGame::ScriptRestoreDeal);
+  mGlobals.BindRaw("DealtPrizes", this, &TBonusGame::ScriptDealtPrizes);
+  mGlobals.BindRaw("RestorePick", this, &TBonusGame::ScriptRestorePick);
   mSparkle.BindParameter(TStr("gSparkleColorStart"), &mSparkleStart);
   mSparkle.BindParameter(TStr("gSparkleColorEnd"), &mSparkleEnd);
   if (TScript* script = mSparkle.GetScript()) script->SetGlobalString(TStr("gSparkleTexture"), TStr("money"));
@@ -73,16 +76,53 @@ void TBonusGame::PostChildrenInit(TWindowStyle& style) {
   SetAnimTimer(kTickMs, true, true, false);
 }
 
-double TBonusGame::PrepareGame(double total) {
+TBonusGame::Deal TBonusGame::PrizesOf(double total) {
   const uint32_t whole = SaturateToUInt32(std::trunc(total));
-  uint64_t sum = 0;
+  Deal prizes;
   for (uint32_t i = 0; i < kCrateCount; ++i) {
     const double f = kPrizeFractions[i];
     uint32_t v = SaturateToUInt32(f * (double)whole + 0.5);
     uint32_t amount = v / 100 * 100;
     if (amount < 100 && f > 0) amount = 100;
-    mCrates[i].amount = amount;
-    sum += amount;
+    prizes[i] = amount;
+  }
+  return prizes;
+}
+
+bool TBonusGame::IsDealOf(const Deal& amounts, double total) {
+  Deal shares = PrizesOf(total), sorted = amounts;
+  std::sort(shares.begin(), shares.end());
+  std::sort(sorted.begin(), sorted.end());
+  return sorted == shares;
+}
+
+bool TBonusGame::ReadDeal(lua_State* L, int index, Deal* deal) {
+  if (!lua_istable(L, index)) return false;
+  if (index < 0) index = lua_gettop(L) + index + 1;
+  uint32_t entries = 0;
+  bool whole = true;
+  lua_pushnil(L);
+  while (whole && lua_next(L, index) != 0) {
+    const double k = lua_type(L, -2) == LUA_TNUMBER ? lua_tonumber(L, -2) : 0;
+    const double amount = lua_type(L, -1) == LUA_TNUMBER ? lua_tonumber(L, -1) : -1;
+    whole = k >= 1 && k <= kCrateCount && k == std::trunc(k) && amount >= 0 && amount <= UINT32_MAX &&
+            amount == std::trunc(amount);
+    if (whole) {
+      (*deal)[(uint32_t)k - 1] = (uint32_t)amount;
+      ++entries;
+    }
+    lua_pop(L, whole ? 1 : 2);
+  }
+  // Keys are unique, so 21 entries of 1..21 are every crate once.
+  return whole && entries == kCrateCount;
+}
+
+double TBonusGame::PrepareGame(double total) {
+  const Deal prizes = PrizesOf(total);
+  uint64_t sum = 0;
+  for (uint32_t i = 0; i < kCrateCount; ++i) {
+    mCrates[i].amount = prizes[i];
+    sum += prizes[i];
   }
   for (uint32_t i = 0; i < kCrateCount; ++i) {
     uint32_t j = (uint32_t)OrvellaRand() % kCrateCount;
@@ -91,39 +131,111 @@ double TBonusGame::PrepareGame(double total) {
   return (double)sum;
 }
 
-uint32_t TBonusGame::SelectPrize(double k, bool reveal) {
-  if (!(k >= 1 && k < kCrateCount + 1)) {
-    if (std::isfinite(k))
-      LogError("SelectPrize: there is no crate %.0f (crates are 1 to %u)", k, kCrateCount);
-    else
-      LogError("SelectPrize: no crate named (crates are 1 to %u)", kCrateCount);
-    return 0;
+bool TBonusGame::RestoreDeal(double total, const Deal& deal) {
+  if (!IsDealOf(deal, total)) {
+    LogError("RestoreDeal: those amounts are no deal of %.0f; the crates are left as they were", total);
+    return false;
   }
-  Crate& crate = mCrates[(uint32_t)k - 1];
-  if (crate.state != kClosed) return crate.amount;
+  for (uint32_t i = 0; i < kCrateCount; ++i) mCrates[i].amount = deal[i];
+  return true;
+}
+
+TBonusGame::Deal TBonusGame::GetDeal() const {
+  Deal deal;
+  for (uint32_t i = 0; i < kCrateCount; ++i) deal[i] = mCrates[i].amount;
+  return deal;
+}
+
+TBonusGame::Crate* TBonusGame::CrateOf(double k, const char* caller) {
+  k = std::trunc(k);
+  if (k >= 1 && k <= kCrateCount) return &mCrates[(uint32_t)k - 1];
+  if (std::isfinite(k))
+    LogError("%s: there is no crate %.0f (crates are 1 to %u)", caller, k, kCrateCount);
+  else
+    LogError("%s: no crate named (crates are 1 to %u)", caller, kCrateCount);
+  return nullptr;
+}
+
+uint32_t TBonusGame::SelectPrize(double k, bool reveal) {
+  Crate* crate = CrateOf(k, "SelectPrize");
+  if (!crate) return 0;
+  if (crate->state != kClosed) return crate->amount;
   SoundEvent(TStr("crate_click"));
-  crate.state = kOpened;
+  crate->state = kOpened;
+  if (crate->amount > 0 && !reveal) {
+    StartSparkle(*crate);
+    SoundEvent(TStr("crate_with_money"));
+  }
+  FillCrate(*crate, reveal);
+  if (crate->amount == 0) {
+    if (reveal) crate->state = kRevealedEmpty;
+    SoundEvent(TStr("crate_no_money"));
+  }
+  return crate->amount;
+}
+
+uint32_t TBonusGame::RestorePick(double k) {
+  Crate* crate = CrateOf(k, "RestorePick");
+  if (!crate) return 0;
+  if (crate->state != kClosed) return crate->amount;
+  crate->state = kOpened;
+  crate->openTime = kOpeningMs;
+  FillCrate(*crate, false);
+  return crate->amount;
+}
+
+void TBonusGame::FillCrate(Crate& crate, bool reveal) {
   if (crate.amount > 0) {
-    if (!reveal) {
-      StartSparkle(crate);
-      SoundEvent(TStr("crate_with_money"));
-    }
     crate.text = {TTextLayout::Create(Dollars(crate.amount), crate.area.Width(), crate.area.Height(),
                                       TTextLayout::kCentre | TTextLayout::kVerticalCentre,
                                       TStr("fonts/fertigo.mvec"), reveal ? 14 : 16, reveal ? kRevealedText : kMoneyText),
                   &TTextLayout::Destroy};
   } else {
     crate.content = TTexture::Get(TStr("image/whammy_devil"), 0);
-    if (reveal) crate.state = kRevealedEmpty;
-    SoundEvent(TStr("crate_no_money"));
   }
-  return crate.amount;
 }
 
+namespace {
+
+// A crate's number as a script gives it; anything but a number names no crate.
+double CrateArgument(lua_State* L, int index) {
+  return lua_isnumber(L, index) ? lua_tonumber(L, index) : std::nan("");
+}
+
+}  // namespace
+
 int TBonusGame::ScriptSelectPrize(lua_State* L) {
-  double k = lua_isnumber(L, 1) ? lua_tonumber(L, 1) : std::nan("");
+  double k = CrateArgument(L, 1);
   bool reveal = lua_type(L, 2) == LUA_TNUMBER ? lua_tonumber(L, 2) != 0 : lua_toboolean(L, 2) != 0;
-  lua_pushnumber(L, (lua_Number)SelectPrize(std::trunc(k), reveal));
+  lua_pushnumber(L, (lua_Number)SelectPrize(k, reveal));
+  return 1;
+}
+
+int TBonusGame::ScriptRestorePick(lua_State* L) {
+  lua_pushnumber(L, (lua_Number)RestorePick(CrateArgument(L, 1)));
+  return 1;
+}
+
+int TBonusGame::ScriptRestoreDeal(lua_State* L) {
+  const double total = lua_type(L, 1) == LUA_TNUMBER ? lua_tonumber(L, 1) : 0;
+  Deal deal;
+  bool laid = false;
+  if (ReadDeal(L, 2, &deal))
+    laid = RestoreDeal(total, deal);
+  else
+    LogError("RestoreDeal: no deal given (the amounts of crates 1 to %u); the crates are left as they were",
+             kCrateCount);
+  lua_pushboolean(L, laid);
+  return 1;
+}
+
+int TBonusGame::ScriptDealtPrizes(lua_State* L) {
+  const Deal deal = GetDeal();
+  lua_newtable(L);
+  for (uint32_t i = 0; i < kCrateCount; ++i) {
+    lua_pushnumber(L, (lua_Number)deal[i]);
+    lua_rawseti(L, -2, (int)i + 1);
+  }
   return 1;
 }
 

@@ -1,7 +1,9 @@
 // The bonus crate game as a screen script builds it: the deal of a total and its shuffle, the
 // crates' places from their buttons, opening (with and without the reveal flag, in both its
 // forms) with its states, sounds, texts, devils and sparkle, the look of an opening over time,
-// crates outside 1..21, and the script functions handed back when the window goes.
+// crates outside 1..21, and the script functions handed back when the window goes. A board begun
+// before: its deal laid out again (only a deal of the total, also as the save's check asks) and
+// its picks opened as they were left, without a sound.
 #include "game/minigames/rewards/bonus_game.h"
 
 #include <algorithm>
@@ -256,6 +258,102 @@ TEST_F(CratesTest, AnOpeningsLookOverTime) {
     EXPECT_EQ(g->GetCrate(money == 1 ? 2 : 1).openTime, 0u);
     for (int i = 0; i < 8; ++i) g->OnAnimate();
     EXPECT_EQ(g->GetCrate(money).openTime, 800u);
+  });
+}
+
+// A board begun on one screen comes back on the next: the deal it was dealt, and a pick made on it
+// opened as a pick (a money text or a devil, its opening over) without sparkle or sound; the crates
+// not picked are closed and open as ever.
+TEST_F(CratesTest, ABoardBegunBeforeIsLaidOutWithItsPicksOpen) {
+  Play([&](TPlatform*) {
+    TBonusGame* g = OpenCrates();
+    ASSERT_NE(g, nullptr);
+    Run("PrepareGame(1000) gDeal = DealtPrizes()");
+    const std::vector<uint32_t> dealt = Amounts(g);
+    const uint32_t money = FirstCrate(g, true), empty = FirstCrate(g, false);
+    CloseScreen();
+
+    OrvellaSrand(99);  // a new deal would differ
+    g = OpenCrates();
+    ASSERT_NE(g, nullptr);
+    TakeEvents();
+    Run("gLaid = RestoreDeal(1000, gDeal)");
+    EXPECT_EQ(Global("gLaid"), "true");
+    EXPECT_EQ(Amounts(g), dealt);
+    Run("gMoney = RestorePick(" + std::to_string(money) + ") gEmpty = RestorePick(" + std::to_string(empty) + ")");
+    EXPECT_EQ(Global("gMoney"), std::to_string(dealt[money - 1]));
+    EXPECT_EQ(Global("gEmpty"), "0");
+    EXPECT_TRUE(TakeEvents().empty());
+    EXPECT_EQ(g->GetSparkleX(), 0);
+    EXPECT_EQ(g->GetSparkle().GetScript()->GetGlobalNumber("gSparkleTime"), 0.0);
+    const TBonusGame::Crate &picked = g->GetCrate(money), &devil = g->GetCrate(empty);
+    for (const TBonusGame::Crate* crate : {&picked, &devil}) {
+      EXPECT_EQ(crate->state, TBonusGame::kOpened);
+      EXPECT_EQ(crate->openTime, TBonusGame::kOpeningMs);
+    }
+    ASSERT_TRUE(picked.text);
+    EXPECT_EQ(picked.text->GetFontSize(), 16);  // a pick's, not a reveal's
+    EXPECT_EQ(devil.content, TTexture::Get(TStr("image/whammy_devil")));
+    // Asked again they answer the same; other crates open as before.
+    Run("gAgain = RestorePick(" + std::to_string(money) + ")");
+    EXPECT_EQ(Global("gAgain"), Global("gMoney"));
+    uint32_t other = money == 1 || empty == 1 ? (money == 2 || empty == 2 ? 3 : 2) : 1;
+    EXPECT_EQ(g->GetCrate(other).state, TBonusGame::kClosed);
+    Run("SelectPrize(" + std::to_string(other) + ")");
+    EXPECT_EQ(TakeEvents().front(), "crate_click");
+    for (const char* k : {"22", "'first'"}) {
+      SCOPED_TRACE(k);
+      Run(std::string("gGot = RestorePick(") + k + ")");
+      EXPECT_EQ(Global("gGot"), "0");
+    }
+    EXPECT_NE(LogText().find("RestorePick: there is no crate 22 (crates are 1 to 21)"), std::string::npos);
+    EXPECT_NE(LogText().find("RestorePick: no crate named"), std::string::npos);
+  });
+}
+
+// Only a deal of the total (its shares, crate by crate in any order) is laid out; anything else
+// leaves the crates as they were, logged. The game's check of a save asks the same (IsCrateDeal).
+TEST_F(CratesTest, OnlyADealOfTheTotalIsLaidOut) {
+  struct Case {
+    const char* name;
+    const char* change;  // to gBad, a copy of a deal of 1000
+    double total;
+  } cases[] = {
+      {"not a table", "gBad = 'deal'", 1000},
+      {"none", "gBad = nil", 1000},
+      {"a crate short", "gBad[21] = nil", 1000},
+      {"a crate more", "gBad[22] = 0", 1000},
+      {"a key beside", "gBad.x = 0", 1000},
+      {"more money", "gBad[1] = gBad[1] + 100", 1000},
+      {"a text", "gBad[1] = tostring(gBad[1])", 1000},
+      {"a fraction", "gBad[1] = gBad[1] + 0.5", 1000},
+      {"below nothing", "for k = 1, 21 do if gBad[k] == 0 then gBad[k] = -100 break end end", 1000},
+      {"another total", "", 2000},
+  };
+  Play([&](TPlatform*) {
+    RegisterRewardFunctions();
+    TBonusGame* g = OpenCrates();
+    ASSERT_NE(g, nullptr);
+    Run("PrepareGame(1000) gDeal = DealtPrizes()");
+    // Any order of the shares is a deal: the table's own, say.
+    Run("gShares = {} for k = 1, 21 do gShares[k] = gDeal[22 - k] end");
+    Run("gIs = IsCrateDeal(1000, gDeal) gIsToo = IsCrateDeal(1000, gShares)");
+    EXPECT_EQ(Global("gIs"), "true");
+    EXPECT_EQ(Global("gIsToo"), "true");
+    const std::vector<uint32_t> dealt = Amounts(g);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      const std::string total = std::to_string((int)c.total);
+      Run(std::string("gBad = {} for k, v in pairs(gShares) do gBad[k] = v end ") + c.change);
+      Run("gIs = IsCrateDeal(" + total + ", gBad) gLaid = RestoreDeal(" + total + ", gBad)");
+      EXPECT_EQ(Global("gIs"), "false");
+      EXPECT_EQ(Global("gLaid"), "false");
+      EXPECT_EQ(Amounts(g), dealt);
+    }
+    EXPECT_NE(LogText().find("RestoreDeal: no deal given (the amounts of crates 1 to 21); the crates are left as they were"),
+              std::string::npos);
+    EXPECT_NE(LogText().find("RestoreDeal: those amounts are no deal of 1000; the crates are left as they were"),
+              std::string::npos);
   });
 }
 

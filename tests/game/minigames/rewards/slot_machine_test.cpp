@@ -296,7 +296,7 @@ TEST_F(SlotsTest, TheRewardWindowsHandTheirScriptFunctionsBackWhenTheyGo) {
     const char* window;
     std::vector<const char*> names;
   } cases[] = {
-      {"CratesGame", {"PrepareGame", "SelectPrize"}},
+      {"CratesGame", {"PrepareGame", "SelectPrize", "RestoreDeal", "DealtPrizes", "RestorePick"}},
       {"FireworksWindow", {"StartFireworks", "StopFireworks"}},
       {"SlotMachine", {"StartSlots", "StopSlots"}},
   };
