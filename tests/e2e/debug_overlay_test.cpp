@@ -89,30 +89,29 @@ TEST(DebugOverlayTest, ShownAtOnceInBothModesAndAcrossTheSwitchWithTheFiguresOfT
   }
   s.Add("read debugoverlay");
   s.Rest();
-  s.AltF1();
-  s.Look(shot("full_off"));
-  s.AltF1();
-  s.Look(shot("full_again"));
-  s.AltEnter().Wait(30);
-  s.Look(shot("window"));
-  s.AltF1();
-  s.Look(shot("window_off"));
-  s.AltF1();
-  s.Look(shot("window_on"));
-  s.AltEnter().Wait(30);
-  s.Look(shot("full_back"));
+  // Then the switches, each looked at a moment after: Alt+F1 or Alt+Enter, and whether the
+  // overlay is to be seen.
+  struct Moment {
+    const char* name;
+    bool altEnter, shown;
+  } moments[] = {{"full_off", false, false}, {"full_again", false, true}, {"window", true, true},
+                 {"window_off", false, false}, {"window_on", false, true}, {"full_back", true, true}};
+  for (const Moment& m : moments) {
+    if (m.altEnter)
+      s.AltEnter().Wait(30);
+    else
+      s.AltF1();
+    s.Look(shot(m.name));
+  }
   s.Add("click factory").Wait(60);
   s.Look(shot("factory"));
   s.Add("quit");
   HarnessRun run = world.Run(s.text);
   ASSERT_EQ(run.result.status, 0) << run.result.out;
 
-  struct Shot {
-    const char* name;
-    bool shown;
-  } shots[] = {{"full_on", true},    {"full_off", false},  {"full_again", true}, {"window", true},
-               {"window_off", false}, {"window_on", true}, {"full_back", true},  {"factory", true}};
-  for (const Shot& c : shots) EXPECT_EQ(OverlayShown(Frame(shot(c.name))), c.shown) << c.name;
+  EXPECT_TRUE(OverlayShown(Frame(shot("full_on"))));
+  for (const Moment& m : moments) EXPECT_EQ(OverlayShown(Frame(shot(m.name))), m.shown) << m.name;
+  EXPECT_TRUE(OverlayShown(Frame(shot("factory"))));
 
   // Read while it is off, it has no text.
   std::vector<std::string> texts = ReadTexts(run.report, "debugoverlay");
