@@ -62,17 +62,32 @@ bool TRenderer::BeginDraw(uint32_t argument) {
 }
 
 void TRenderer::EndDraw(uint32_t argument) {
-  uint32_t now = GetPlatformTime();
-  mFrameStamps[mFrameIndex] = now;
-  mFrameIndex = (mFrameIndex + 1) % kFrameStamps;
-  if (mFrameIndex == 0) {
-    uint32_t elapsed = now - mFrameStamps[0];
-    // A frame burst within one millisecond has no meaningful rate; keep the last figure.
-    if (elapsed != 0) mFramesPerSecond = (float)(15000.0 / (double)elapsed);
-  }
+  CountFrame(GetPlatformTime());
   if (mDebugOverlay) DrawOverlay();
+  mDebugOverlayChanged = false;
   mDrawing = false;
   mBackend->EndDraw(argument);
+}
+
+// Frames come on demand, in bursts and pauses: the rate is taken over a span of time, not of
+// frames, so that a pause shows as one and the figure never waits for frames that do not come.
+void TRenderer::CountFrame(uint32_t now) {
+  if (!mRateSpanOpen) {
+    mRateSpanOpen = true;
+    mRateSpanStart = now;
+    return;
+  }
+  ++mRateSpanFrames;
+  uint32_t elapsed = now - mRateSpanStart;
+  if (elapsed < kRateSpanMs) return;
+  mFramesPerSecond = (float)(mRateSpanFrames * 1000.0 / elapsed);
+  mRateSpanStart = now;
+  mRateSpanFrames = 0;
+}
+
+bool TRenderer::IsDebugInfoDue() const {
+  if (mDebugOverlayChanged) return true;
+  return mDebugOverlay && (!mRateSpanOpen || GetPlatformTime() - mRateSpanStart >= kRateSpanMs);
 }
 
 void TRenderer::DrawOverlay() {
@@ -264,6 +279,8 @@ void TRenderer::SetCaptureTexture(std::shared_ptr<TTexture> texture) {
 
 bool TRenderer::ToggleDebugInfo() {
   mDebugOverlay = !mDebugOverlay;
+  // Switched back before a frame showed it, the screen is as it should be.
+  mDebugOverlayChanged = !mDebugOverlayChanged;
   return !mDebugOverlay;
 }
 

@@ -107,8 +107,11 @@ class TRenderer {
   // Flips the overlay; true when it is now off.
   bool ToggleDebugInfo();
   bool IsDebugInfoOn() const { return mDebugOverlay; }
+  // The overlay wants a frame of its own: it was just switched on or off, or its figures are a
+  // second old. Frames are drawn on demand, so without one it would show late and stay stale.
+  bool IsDebugInfoDue() const;
   bool IsFpsShown() const { return mShowFps; }
-  // Updated every 15th EndDraw.
+  // The frames presented over the last second or more, figured once that span is over.
   float GetFramesPerSecond() const { return mFramesPerSecond; }
   // The overlay's last text (empty before it was first drawn).
   TStr GetOverlayText() const { return mOverlayText; }
@@ -124,13 +127,16 @@ class TRenderer {
   bool MayBegin(const char* block) const;
   void ApplyClip();
   void DrawOverlay();
+  void CountFrame(uint32_t now);
 
-  static constexpr int kFrameStamps = 15;
+  static constexpr uint32_t kRateSpanMs = 1000;
 
-  uint32_t mFrameIndex = 0;
   float mFramesPerSecond = 0.0f;
-  uint32_t mFrameStamps[kFrameStamps] = {};
+  bool mRateSpanOpen = false;  // set by the first frame, whose time begins the first span
+  uint32_t mRateSpanStart = 0;
+  uint32_t mRateSpanFrames = 0;  // frames ended since the span began
   bool mDebugOverlay = false;
+  bool mDebugOverlayChanged = false;  // switched since the last frame
   TTextLayout* mOverlay = nullptr;  // owned; made when the overlay is first drawn
   TStr mOverlayText;
   std::shared_ptr<TTexture> mTexture;

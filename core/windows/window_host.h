@@ -51,6 +51,9 @@ class TWindowHost {
   virtual bool HasPqSwitch() { return false; }
   // False while the display objects are lost (the real host starts a restore then).
   virtual bool IsDisplayReady() { return true; }
+  // The renderer's debug overlay wants a frame though no window changed (it was switched, or
+  // its figures are due).
+  virtual bool IsDebugOverlayDue() { return false; }
   // 0 absolute mouse positions, 1 relative movement.
   virtual int GetMouseMode() { return 0; }
   virtual void PostQuit(int code) { mQuitPosted = true; }

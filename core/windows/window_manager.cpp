@@ -407,7 +407,7 @@ void TWindowManager::HandleMouse(const TPlatformEvent& event) {
 
 void TWindowManager::Update() {
   mStackChanged = false;
-  if (mMoviePlaying || !mRedraw) return;
+  if (mMoviePlaying || (!mRedraw && !mHost->IsDebugOverlayDue())) return;
   if (!mHost->IsFrameDone()) return;
   uint32_t interval = 12;
   if (!mHost->IsWindowActive() && !mHost->HasPqSwitch() && !mHost->IsEmbedded()) interval = 200;

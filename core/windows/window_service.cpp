@@ -37,6 +37,7 @@ class TPlatformWindowHost : public TWindowHost {
   bool IsEmbedded() override { return Platform() && Platform()->GetHostWindow() != nullptr; }
   bool HasPqSwitch() override { return TPlatform::IsPqMode(); }
   bool IsDisplayReady() override { return Platform() && Platform()->GetImpl()->IsDisplayReady(); }
+  bool IsDebugOverlayDue() override { return Platform() && TRenderer::Get()->IsDebugInfoDue(); }
   int GetMouseMode() override { return Platform() ? Platform()->GetMouseMode() : 0; }
   void PostQuit(int code) override {
     if (Platform()) Platform()->PostQuit(code);

@@ -7,6 +7,7 @@
 
 #include "core/base/settings.h"
 #include "core/base/simple_http.h"
+#include "core/graphics/renderer.h"
 #include "core/script/lua.h"
 #include "core/windows/text.h"
 #include "core/windows/window_manager.h"
@@ -87,7 +88,17 @@ bool FindNamedWindow(const char* name, int* x, int* y) {
   return true;
 }
 
+// The renderer's debug overlay is no window: it is read by a name no window has, as last drawn,
+// while it is on.
+constexpr const char* kDebugOverlayName = "debugoverlay";
+
 bool ReadNamedText(const char* name, std::string* text) {
+  if (std::string(name) == kDebugOverlayName) {
+    TRenderer* renderer = TRenderer::Get();
+    if (!renderer->IsDebugInfoOn()) return false;
+    *text = renderer->GetOverlayText().c_str();
+    return true;
+  }
   auto* shown = dynamic_cast<TText*>(NamedWindow(name));
   if (!shown) return false;
   TStr value;

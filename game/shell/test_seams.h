@@ -18,7 +18,8 @@ void NoteSoundCoverage(const char* name);
 // Lets a test harness inside the program find a window of the current screen by name (the
 // centre of a visible window under the top modal dialog), so that its scripts can click a
 // button wherever the screen's layout puts it; and read the text such a window shows (a label's,
-// as the player reads it: the money on a screen, say).
+// as the player reads it: the money on a screen, say), or, by the name "debugoverlay", the
+// renderer's debug overlay's text as last drawn, while it is on.
 void OfferWindowFinder();
 
 // Lets a test harness wait for the game's HTTP requests by their outcome as the game sees it,

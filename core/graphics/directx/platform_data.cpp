@@ -104,6 +104,15 @@ TStr TPlatformData::GetOption(TStr name) {
   return TStr();
 }
 
+void TPlatformData::AddTextureMemory(int64_t bytes) {
+  mTextureMemory += bytes;
+  // The debug overlay reads them there, as it reads the count of sprites.
+  SetSetting("texture_ram_allocated", TStr::Format("%lld", (long long)mTextureMemory));
+  if (mTextureMemory <= mMaxTextureMemory) return;
+  mMaxTextureMemory = mTextureMemory;
+  SetSetting("max_texture_ram_allocated", TStr::Format("%lld", (long long)mMaxTextureMemory));
+}
+
 void TPlatformData::FlagBroken() {
   mBrokenTime = GetDisplayHost().GetTime();
   mBroken = true;

@@ -193,8 +193,9 @@ class TPlatformData : public TRenderBackend, public TPlatformDisplay {
   LPDIRECT3DDEVICE7 GetDevice() const { return mDevice; }
   LPDIRECTDRAWSURFACE7 GetRenderSurface() const { return mRenderSurface; }
   LPDIRECTDRAWSURFACE7 GetTargetSurface() const { return mTargetSurface; }
-  // Bytes of texture surfaces made (grows and shrinks with them).
-  void AddTextureMemory(int64_t bytes) { mTextureMemory += bytes; }
+  // Bytes of texture surfaces made (grows and shrinks with them), and the most held at once;
+  // both also in the settings "texture_ram_allocated" and "max_texture_ram_allocated".
+  void AddTextureMemory(int64_t bytes);
   int64_t GetTextureMemory() const { return mTextureMemory; }
 
  private:
@@ -269,5 +270,6 @@ class TPlatformData : public TRenderBackend, public TPlatformDisplay {
   bool mSetDisplayRan = false;  // the first successful set-up of the run sets the default cursor
   TTextureData* mStageTexture = nullptr;  // what SetTexture gave stage 0 (for the mask stages)
   int64_t mTextureMemory = 0;
+  int64_t mMaxTextureMemory = 0;
   bool mLoggedTargetDepth = false;
 };

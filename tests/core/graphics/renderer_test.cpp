@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 
 #include "core/base/settings.h"
 #include "core/base/platform_services.h"
 #include "core/graphics/renderer.h"
 #include "core/graphics/renderer_service.h"
+#include "core/graphics/sprites/sprite.h"
 #include "core/graphics/texture.h"
 #include "core/graphics/vertex_array.h"
 #include "tests/core/graphics/fake_display.h"
@@ -115,25 +117,65 @@ TEST_F(RendererTest, RenderTargetsAreRefusedSilentlyForSimpleTexturesAndOpenFram
   EXPECT_FALSE(R()->IsDrawing());
 }
 
-TEST_F(RendererTest, FramesPerSecondEveryFifteenthFrame) {
-  for (int i = 0; i < 14; ++i) {
-    R()->BeginDraw(0);
-    R()->EndDraw(0);
-    EXPECT_EQ(R()->GetFramesPerSecond(), 0.0f);
-    gNow += 20;
+// Frames are drawn on demand: steadily while something moves, in bursts, or one now and then.
+TEST_F(RendererTest, FramesPerSecondAreThoseEndedOverTheLastSecond) {
+  struct Case {
+    const char* name;
+    uint32_t start;
+    std::vector<uint32_t> frames;  // ms after start
+    float perSecond;
+  };
+  auto every = [](uint32_t step, uint32_t until) {
+    std::vector<uint32_t> times;
+    for (uint32_t t = 0; t <= until; t += step) times.push_back(t);
+    return times;
+  };
+  const Case cases[] = {
+      {"steadily, 20 ms apart", 1000, every(20, 1000), 50.0f},
+      {"a burst, then nothing until a second is over", 1000, {0, 12, 24, 36, 1000}, 4.0f},
+      {"one frame three seconds after the last", 1000, {0, 3000}, 1.0f / 3.0f},
+      {"no figure before a second is over", 1000, every(20, 980), 0.0f},
+      {"across the clock's wrap", 0xFFFFFFFFu - 500, every(25, 1000), 40.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TRenderer::Destroy();
+    for (uint32_t t : c.frames) {
+      gNow = c.start + t;
+      R()->BeginDraw(0);
+      R()->EndDraw(1);
+    }
+    EXPECT_NEAR(R()->GetFramesPerSecond(), c.perSecond, 0.001f);
   }
-  R()->BeginDraw(0);
-  R()->EndDraw(0);
-  // The slot-0 stamp is 14 frames (280 ms) old.
-  EXPECT_NEAR(R()->GetFramesPerSecond(), 15000.0f / 280.0f, 0.01f);
-  // The clock wrapping past 2^32 between frames still gives the true interval.
-  gNow = 0xFFFFFFFFu - 100;
-  for (int i = 0; i < 15; ++i) {
+}
+
+// Nothing else may draw meanwhile: the overlay shows or goes at once, and its figures follow.
+TEST_F(RendererTest, TheOverlayAsksForAFrameWhenSwitchedAndOnceASecond) {
+  auto frame = [this] {
     R()->BeginDraw(0);
-    R()->EndDraw(0);
-    gNow += 10;
-  }
-  EXPECT_NEAR(R()->GetFramesPerSecond(), 15000.0f / 140.0f, 0.01f);
+    R()->EndDraw(1);
+  };
+  frame();
+  EXPECT_FALSE(R()->IsDebugInfoDue());
+  R()->ToggleDebugInfo();
+  EXPECT_TRUE(R()->IsDebugInfoDue());
+  frame();
+  EXPECT_FALSE(R()->IsDebugInfoDue());
+  gNow += 999;
+  EXPECT_FALSE(R()->IsDebugInfoDue());
+  gNow += 1;
+  EXPECT_TRUE(R()->IsDebugInfoDue());
+  frame();
+  EXPECT_FALSE(R()->IsDebugInfoDue());
+
+  R()->ToggleDebugInfo();  // off: one frame takes it away
+  EXPECT_TRUE(R()->IsDebugInfoDue());
+  frame();
+  gNow += 5000;
+  EXPECT_FALSE(R()->IsDebugInfoDue());
+  R()->ToggleDebugInfo();
+  R()->ToggleDebugInfo();  // on and off again before a frame: the screen is as it was
+  EXPECT_FALSE(R()->IsDebugInfoDue());
 }
 
 TEST_F(RendererTest, ClipStack) {
@@ -224,6 +266,23 @@ TEST_F(RendererTest, DebugOverlay) {
   Calls();
   R()->EndDraw(0);
   EXPECT_EQ(Calls(), (std::vector<std::string>{"EndDraw 0"}));
+}
+
+TEST_F(RendererTest, TheOverlayCountsTheSpritesAlive) {
+  R()->ToggleDebugInfo();
+  auto shown = [this] {
+    R()->BeginDraw(0);
+    R()->EndDraw(1);
+    std::string text = R()->GetOverlayText().c_str();
+    size_t at = text.find("Sprites: ");
+    return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + 9);
+  };
+  int before = TSprite::GetLiveCount();
+  auto tree = TSprite::Create(0);
+  tree->AddChild(TSprite::Create(1));
+  EXPECT_EQ(shown(), before + 2);
+  tree.reset();
+  EXPECT_EQ(shown(), before);
 }
 
 TEST_F(RendererTest, DestroyMakesAFreshRendererOnTheNextGet) {

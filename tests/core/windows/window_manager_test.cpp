@@ -293,6 +293,28 @@ TEST_F(WindowManagerTest, FramesAreDrawnOnDemandAtMostEveryTwelveMilliseconds) {
   EXPECT_EQ(Frames(), 3);
 }
 
+// The renderer's debug overlay shows and goes when switched, and its figures follow, while the
+// windows ask for nothing; within the same pacing.
+TEST_F(WindowManagerTest, TheDebugOverlayHasItsFramesThoughNoWindowChanged) {
+  Idle();
+  Advance(100);
+  Send(kEventIdle);
+  EXPECT_EQ(Frames(), 1);
+  host.overlayDue = true;
+  Send(kEventIdle);
+  EXPECT_EQ(Frames(), 2);
+  Advance(11);
+  Send(kEventIdle);
+  EXPECT_EQ(Frames(), 2);
+  Advance(1);
+  Send(kEventIdle);
+  EXPECT_EQ(Frames(), 3);
+  host.overlayDue = false;
+  Advance(100);
+  Send(kEventIdle);
+  EXPECT_EQ(Frames(), 3);
+}
+
 // The mouse thread asks for frames while the main thread draws them: a request made while the
 // main thread is busy is answered by a frame, never lost.
 TEST_F(WindowManagerTest, ARedrawAskedForByAnotherThreadIsAnswered) {

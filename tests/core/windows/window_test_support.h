@@ -38,6 +38,7 @@ class RecordingHost : public TWindowHost {
   bool IsEmbedded() override { return embedded; }
   bool HasPqSwitch() override { return pq; }
   bool IsDisplayReady() override { return displayReady; }
+  bool IsDebugOverlayDue() override { return overlayDue; }
   int GetMouseMode() override { return mouseMode; }
   bool BeginDraw() override {
     beginCalls++;
@@ -89,6 +90,7 @@ class RecordingHost : public TWindowHost {
 
   bool frameDone = true, active = true, embedded = false, pq = false, displayReady = true;
   bool beginSucceeds = true;
+  bool overlayDue = false;
   int mouseMode = 0;
   int beginCalls = 0, frames = 0;
   std::vector<TRect> fills;

@@ -3,6 +3,10 @@
 // runs out, copies, and restores after a loss.
 #include "tests/core/graphics/directx/display_fixture.h"
 
+#include <string>
+
+#include "core/base/settings.h"
+
 using namespace displaytest;
 namespace TD = TestControl::Display;
 
@@ -143,19 +147,26 @@ TEST_F(TextureDataTest, WithoutADeviceOnlyRenderTargetsCountAsMade) {
   EXPECT_EQ(data->GetSurface(), nullptr);
 }
 
+// The debug overlay shows the settings: what the surfaces hold now, and the most they held.
 TEST_F(TextureDataTest, TextureMemoryIsCountedBothWays) {
   OpenOn(32);
+  auto setting = [](const char* key) { return (int64_t)std::stoll(GetSetting(key, "-1").c_str()); };
   int64_t before = display->GetTextureMemory();
   {
     auto data = MakeTexture(64, 64, kTextureAlpha);
     EXPECT_EQ(display->GetTextureMemory(), before + 64 * 64 * 4);
+    EXPECT_EQ(setting("texture_ram_allocated"), before + 64 * 64 * 4);
+    EXPECT_EQ(setting("max_texture_ram_allocated"), before + 64 * 64 * 4);
     data->Release();
     EXPECT_EQ(display->GetTextureMemory(), before);
+    EXPECT_EQ(setting("texture_ram_allocated"), before);
     data->Restore();  // made in memory: an empty surface of the same size
     EXPECT_NE(data->GetSurface(), nullptr);
     EXPECT_EQ(display->GetTextureMemory(), before + 64 * 64 * 4);
   }
   EXPECT_EQ(display->GetTextureMemory(), before);
+  EXPECT_EQ(setting("texture_ram_allocated"), before);
+  EXPECT_EQ(setting("max_texture_ram_allocated"), before + 64 * 64 * 4);
 }
 
 TEST_F(TextureDataTest, RestoreReloadsFilesAndForgetsMissingOnes) {
