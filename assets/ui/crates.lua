@@ -30,7 +30,7 @@ function PickCrate(k)
   found = found + amount
   gCratesOpened[k] = true
   if award then
-    Player.money = (Player.money or 0) + amount
+    Player.money = AddToCount(Player.money, amount)
     SaveAwardPlay()
   end
   local devil = amount == 0

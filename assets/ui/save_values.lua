@@ -8,8 +8,17 @@
 -- part by part by their own screens, and the reward games' plays by awards.lua.
 
 -- The largest count taken: the game's figures of weeks and money are 32-bit where it shows and
--- logs them, and no game played comes near.
-local kMostCount = 2147483647
+-- logs them. The game counts no further (AddToCount), so that it never writes what it refuses.
+kMostCount = 2147483647
+
+-- A count, the money or the week with `more' added, stopping at the largest the game takes (or at
+-- `most'): there the week, the money and the counts stay as they are.
+function AddToCount(count, more, most)
+  local sum, top = (tonumber(count) or 0) + more, most or kMostCount
+  if sum > top then return top end
+  return sum
+end
+
 -- The ranks the ledger has names for ("rank_1" to "rank_6").
 local kRanks = 6
 -- The states of a port the map knows, besides those a new game gives its ports.

@@ -5,9 +5,11 @@
 // holds the payment, as the player saw it. Killed inside a reward game (before any play, after
 // one pick of the crates or three, before and after Collect, while a free spin's wheels roll and
 // once they stand), the game started again has each play's pay and the play it took, no more:
-// its Rewards show them, and again after Back.
+// its Rewards show them, and again after Back. At the most weeks and money the game counts, a
+// journey and a payment leave them there, and the save loads clean.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <utility>
 #include <memory>
@@ -25,7 +27,8 @@ constexpr int kGuardMs = 120000;  // real time, as a normal build needs it; only
 constexpr int kReturn = 13;
 // Spots on the world's screens (drawn for 800 x 600).
 constexpr int kMenuPlay[] = {138, 331};
-constexpr int kCocoaCove[] = {170, 420}, kSugarQuay[] = {630, 420};
+constexpr int kCocoaCove[] = {170, 420}, kBeanHarbour[] = {420, 300}, kSugarQuay[] = {630, 420};
+constexpr int kMapLedger[] = {276, 558}, kLedgerClose[] = {578, 452}, kMapMenu[] = {104, 558};
 constexpr int kMarketHall[] = {180, 298};
 constexpr int kSlotsStop[] = {420, 550};
 
@@ -303,6 +306,54 @@ TEST(PaymentsTest, APickTheDiskRefusesIsToldOnceTheCratesAreLeft) {
                                 "awards.crates=n:2"}),
             std::vector<std::string>{})
       << save;
+}
+
+// A game at the largest week the game counts to and money near the most it counts: a journey's
+// week and a pick's find are not counted past them, so the save holds them at the most and the
+// next start loads it without a word (no notice, nothing kept aside), its ledger at that week and
+// that money.
+TEST(PaymentsTest, AtTheMostWeeksAndMoneyAJourneyAndAPickStopThereAndTheSaveLoadsClean) {
+  GameWorld world;
+  SaveAwards(world, "awards.crates=n:1\n");
+  if (HasFatalFailure()) return;
+  const std::string saveFile = world.GameFolder() + "/ada.quill3";
+  std::string save = ReadHostFile(saveFile);
+  for (auto [from, to] : {std::pair{"\ntime=n:0\n", "\ntime=n:2147483647\n"},
+                          {"\nmoney=n:500\n", "\nmoney=n:2147483600\n"}}) {
+    size_t at = save.find(from);
+    ASSERT_NE(at, std::string::npos) << from << save;
+    save.replace(at, std::string(from).size(), to);
+  }
+  std::ofstream(saveFile, std::ios::binary) << save;
+  ASSERT_GT(CratesDeal(kSeed)[kPicks[0] - 1], 47u);  // the pick finds more than the money has room for
+
+  Steps s;
+  s.Park().Wait(10).Click(kMenuPlay[0], kMenuPlay[1]).Wait(20).Press(kBeanHarbour).Park().Wait(200);
+  s.Add("click portrewards").Wait(20).Add("click crates").Wait(20);
+  s.Add("click select_" + std::to_string(kPicks[0])).Wait(100).Add("click cratescollect").Wait(20);
+  s.Add("read rewardsmoney").Add("click rewardsback").Wait(20).Add("close").Wait(30).Add("quit 3");
+  HarnessRun played = world.Run(s.text, "'options=randseed=7'");
+  ASSERT_EQ(played.result.status, 0) << played.result.out << played.report;
+  EXPECT_EQ(ReadText(played.report, "rewardsmoney"), "Money: $2,147,483,647") << played.report;
+  save = ReadHostFile(saveFile);
+  EXPECT_EQ(MissingLines(save, {"time=n:2147483647", "money=n:2147483647", "portName=s:bean_harbour"}),
+            std::vector<std::string>{})
+      << save;
+  EXPECT_EQ(save.find("awards.crates"), std::string::npos) << save;
+
+  Steps again;
+  again.Park().Wait(10).Locate("noticeok").Click(kMenuPlay[0], kMenuPlay[1]).Wait(20);
+  again.Press(kMapLedger).Park().Wait(10).Add("read money").Add("read day");
+  again.Click(kLedgerClose[0], kLedgerClose[1]).Wait(10).Click(kMapMenu[0], kMapMenu[1]).Wait(10);
+  again.Add("close").Wait(30).Add("quit 3");
+  HarnessRun loaded = world.Run(again.text);
+  ASSERT_EQ(loaded.result.status, 0) << loaded.result.out << loaded.report;
+  EXPECT_EQ(Located(loaded.report), std::vector<std::string>{"-noticeok"}) << loaded.report;
+  EXPECT_EQ(world.Log().find("The save"), std::string::npos) << world.Log();
+  EXPECT_FALSE(std::filesystem::exists(world.GameFolder() + "/ada.damaged"));
+  EXPECT_NE(ReadText(loaded.report, "money").find("$2,147,483,647"), std::string::npos) << loaded.report;
+  EXPECT_EQ(MissingLines(ReadHostFile(saveFile), {"time=n:2147483647", "money=n:2147483647"}),
+            std::vector<std::string>{});
 }
 
 }  // namespace
