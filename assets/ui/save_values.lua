@@ -5,7 +5,7 @@
 -- changed outside the game, or damaged: the start keeps it aside and tells the player, as it does
 -- a save that lacks a value, and a new game's value stands in (where a new game has none, the
 -- value goes: a count starts again from nothing). The sign's and the recipe's designs are read
--- part by part by their own screens, and the reward games' plays by awards.lua.
+-- part by part by their own screens.
 
 -- The largest count taken: the game's figures of weeks and money are 32-bit where it shows and
 -- logs them. The game counts no further (AddToCount), so that it never writes what it refuses.
@@ -34,6 +34,14 @@ local function IsBoolean(v)
   return type(v) == "boolean"
 end
 
+-- The reward games' plays waiting to be played: none below nothing nor beyond what a game can win
+-- of each (kMostPlays, awards.lua).
+local function AwardRules()
+  local rules = {}
+  for game, most in pairs(kMostPlays) do rules[game] = Whole(0, most) end
+  return rules
+end
+
 -- The rules by path: a table of rules for a table (its entry "*" for every entry of it), a test
 -- for a value.
 local function Rules(newGame, products)
@@ -56,6 +64,7 @@ local function Rules(newGame, products)
     portsAvailable = { ["*"] = function(v) return states[v] == true end },
     made = { ["*"] = Count },
     factories = { ["*"] = { current = Product, production = Count, stall = IsBoolean, made = { ["*"] = Count } } },
+    awards = AwardRules(),
   }
 end
 
@@ -91,4 +100,26 @@ function MendImpossibleValues(saved, newGame, products)
   local found = {}
   Mend(saved, newGame, Rules(newGame, products or {}), "", found)
   return found
+end
+
+-- The values ParseSave doubts (`doubtful': their paths, each with its keys), each now the new
+-- game's value at its place (none where a new game has none), and their paths, sorted.
+function MendDoubtfulValues(saved, newGame, doubtful)
+  local paths = {}
+  for path in pairs(doubtful or {}) do table.insert(paths, path) end
+  table.sort(paths)
+  for _, path in ipairs(paths) do
+    local keys = doubtful[path]
+    local depth = table.getn(keys)
+    local t, fresh = saved, newGame
+    for i = 1, depth - 1 do
+      if type(t) == "table" then t = t[keys[i]] end
+      if type(fresh) == "table" then fresh = fresh[keys[i]] else fresh = nil end
+    end
+    if type(t) == "table" then
+      if type(fresh) == "table" then fresh = fresh[keys[depth]] else fresh = nil end
+      t[keys[depth]] = fresh
+    end
+  end
+  return paths
 end
