@@ -5,8 +5,9 @@
 // holds the payment, as the player saw it. Killed inside a reward game (before any play, after
 // one pick of the crates or three, before and after Collect, while a free spin's wheels roll and
 // once they stand), the game started again has each play's pay and the play it took, no more:
-// its Rewards show them, and again after Back. At the most weeks and money the game counts, a
-// journey and a payment leave them there, and the save loads clean.
+// its Rewards show them, and again after Back. Plays waiting are kept whole, and no more than a
+// game can win. At the most weeks and money the game counts, a journey and a payment leave them
+// there, and the save loads clean.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -306,6 +307,45 @@ TEST(PaymentsTest, APickTheDiskRefusesIsToldOnceTheCratesAreLeft) {
                                 "awards.crates=n:2"}),
             std::vector<std::string>{})
       << save;
+}
+
+// Free spins waiting past any number a player would keep (150) are all there, and one played
+// leaves the rest; picks of the crates stop at the quest's three, also where the quest is
+// delivered with three waiting (a save whose quest was lost to damage and started again): the
+// save never holds more than a game can win.
+TEST(PaymentsTest, PlaysWaitingAreKeptWholeAndNoMoreThanAGameCanWin) {
+  GameWorld world;
+  SaveAwards(world, "awards.slots=n:150\n");
+  if (HasFatalFailure()) return;
+  Steps s = ToTheRewards();
+  s.Add("read rewardsnote").Add("click slots").Wait(20).Add("click slotsspin").Wait(10);
+  s.Add("await window slotslever").Wait(10).Add("click slotsback").Wait(20).Add("read rewardsnote");
+  s.Add("close").Wait(30).Add("quit 3");
+  HarnessRun spun = world.Run(s.text, "'options=randseed=7'");
+  ASSERT_EQ(spun.result.status, 0) << spun.result.out << spun.report;
+  EXPECT_EQ(ReadTexts(spun.report, "rewardsnote"),
+            (std::vector<std::string>{"Crate picks: 0    Free spins: 150", "Crate picks: 0    Free spins: 149"}))
+      << spun.report;
+  std::string save = ReadHostFile(world.GameFolder() + "/ada.quill3");
+  EXPECT_EQ(MissingLines(save, {"awards.slots=n:149"}), std::vector<std::string>{}) << save;
+
+  // Three picks wait at Sugar Quay, whose market takes the quest's eight truffles.
+  const std::string saveFile = world.GameFolder() + "/ada.quill3";
+  const std::string home = "\nportName=s:cocoa_cove\n";
+  ASSERT_NE(save.find(home), std::string::npos) << save;
+  save.replace(save.find(home), home.size(), "\nportName=s:sugar_quay\n");
+  save.insert(save.rfind("quill3 end\n"), "awards.crates=n:3\nfactories.chocolate.made.truffle=n:8\n");
+  std::ofstream(saveFile, std::ios::binary) << save;
+  Steps market;
+  market.Park().Wait(10).Click(kMenuPlay[0], kMenuPlay[1]).Wait(20).Click(kSugarQuay[0], kSugarQuay[1]).Wait(100);
+  market.Click(kMarketHall[0], kMarketHall[1]).Wait(20).Locate("noticeok").Add("read noticetext");
+  market.Add("click noticeok").Wait(20).Add("close").Wait(30).Add("quit 3");
+  HarnessRun delivered = world.Run(market.text);
+  ASSERT_EQ(delivered.result.status, 0) << delivered.result.out << delivered.report;
+  EXPECT_NE(ReadText(delivered.report, "noticetext").find("Your truffles are sold!"), std::string::npos)
+      << delivered.report;
+  save = ReadHostFile(saveFile);
+  EXPECT_EQ(MissingLines(save, {"questDone=b:true", "awards.crates=n:3"}), std::vector<std::string>{}) << save;
 }
 
 // A game at the largest week the game counts to and money near the most it counts: a journey's
