@@ -14,8 +14,10 @@ kQuestPicks = 3
 kCratesTotal = 1000
 kCratePicks = 3
 
--- A save is a file a player can edit: no count beyond this is taken from it.
-local kMostPlays = 99
+-- The most plays of each game that can wait to be played, which a save holds no more of: the
+-- quest, delivered once, gives its picks of the crates; free spins, one a week at most, are as
+-- many as the weeks can count.
+kMostPlays = { crates = kQuestPicks, slots = kMostCount }
 
 -- The plays of a game left to play (a whole number, 0 when none or when the save's is no count),
 -- of the player's awards or of those given (a save's as it loads).
@@ -23,7 +25,6 @@ function AwardsLeft(game, awards)
   if awards == nil then awards = Player.awards end
   local n = type(awards) == "table" and tonumber(awards[game])
   if not n or n ~= n or n < 1 then return 0 end
-  if n > kMostPlays then n = kMostPlays end
   return Floor(n)
 end
 
@@ -33,7 +34,7 @@ end
 
 function GrantAward(game, plays)
   if type(Player.awards) ~= "table" then Player.awards = {} end
-  Player.awards[game] = AwardsLeft(game) + plays
+  Player.awards[game] = AddToCount(AwardsLeft(game), plays, kMostPlays[game])
 end
 
 -- Takes one play of the game; false when none is left. A count that reaches 0 leaves the save.

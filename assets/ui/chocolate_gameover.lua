@@ -9,7 +9,7 @@
 local kind = gFactoryKind or "chocolate"
 local score = GetScore()
 Player.made = Player.made or {}
-Player.made[kind] = (Player.made[kind] or 0) + score
+Player.made[kind] = AddToCount(Player.made[kind], score)
 -- In a port's factory the game is a week's work, counted now: Again, Done or any way out later
 -- leaves it counted, once. A good week wins a reward game, said under the total.
 local award

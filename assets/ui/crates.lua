@@ -42,7 +42,7 @@ function PickCrate(k)
   found = found + amount
   opened[k] = true
   if award then
-    Player.money = (Player.money or 0) + amount
+    Player.money = AddToCount(Player.money, amount)
     Player.crateBoard = BoardToKeep()
     SaveAwardPlay()
   end

@@ -165,8 +165,9 @@ end
 -- over), and a new game starts; one that is empty holds nothing to keep. One that reads but is no
 -- save is kept the same way. One that reads but lacks its end (cut short: its last line may be cut
 -- too, and is not trusted), lacks values the game needs, holds values of another kind or that the
--- game cannot have written (save_values.lua), a home port that is no port or lines that cannot be
--- read is copied aside the same way, and the game goes on with what it holds and a new game's
+-- game cannot have written (given twice, in a form it never writes: save.lua; beyond what it
+-- counts: save_values.lua), a home port that is no port, lines that cannot be read or lines after
+-- its end is copied aside the same way, and the game goes on with what it holds and a new game's
 -- values for the rest, so its home port always opens.
 local function ReadSave(name)
   local file, aside = name .. ".quill3", name .. ".damaged"
@@ -194,7 +195,7 @@ local function ReadSave(name)
       Sentences(GetString("save_cannot_read", words), KeptWords(kept, "save_moved_kept"), GetString("save_new_game")) }
     return nil
   end
-  local saved, unread, ended, lostAfter = ParseSave(text)
+  local saved, unread, ended, lostAfter, doubtful, afterEnd = ParseSave(text)
   local newer = not saved and NewerSaveVersion(text)
   if newer then
     -- Kept as it is for the newer game that wrote it, while this one starts anew.
@@ -213,7 +214,8 @@ local function ReadSave(name)
     return nil
   end
   local newGame = NewPlayer()
-  local faults = MendImpossibleValues(saved, newGame, _AllProducts)
+  local faults = MendDoubtfulValues(saved, newGame, doubtful)
+  for _, path in ipairs(MendImpossibleValues(saved, newGame, _AllProducts)) do table.insert(faults, path) end
   for _, path in ipairs(Faults(saved, newGame, lostAfter)) do table.insert(faults, path) end
   if type(saved.portName) == "string" and not PortByName(saved.portName) and PortByName(newGame.portName) then
     table.insert(faults, "portName")
@@ -221,6 +223,7 @@ local function ReadSave(name)
   end
   table.sort(faults)
   if unread > 0 then table.insert(faults, unread .. " unreadable line(s)") end
+  if afterEnd > 0 then table.insert(faults, afterEnd .. " line(s) after its end") end
   if table.getn(faults) > 0 or not ended then
     local kept = KeepCopy(aside, text)
     FillFrom(saved, newGame, lostAfter)

@@ -5,12 +5,21 @@
 -- changed outside the game, or damaged: the start keeps it aside and tells the player, as it does
 -- a save that lacks a value, and a new game's value stands in (where a new game has none, the
 -- value goes: a count starts again from nothing). The sign's and the recipe's designs are read
--- part by part by their own screens, and the reward games' plays by awards.lua; a board of the
--- crates begun is checked whole here, as one the game can have left.
+-- part by part by their own screens; a board of the crates begun is checked whole here, as one
+-- the game can have left.
 
 -- The largest count taken: the game's figures of weeks and money are 32-bit where it shows and
--- logs them, and no game played comes near.
-local kMostCount = 2147483647
+-- logs them. The game counts no further (AddToCount), so that it never writes what it refuses.
+kMostCount = 2147483647
+
+-- A count, the money or the week with `more' added, stopping at the largest the game takes (or at
+-- `most'): there the week, the money and the counts stay as they are.
+function AddToCount(count, more, most)
+  local sum, top = (tonumber(count) or 0) + more, most or kMostCount
+  if sum > top then return top end
+  return sum
+end
+
 -- The ranks the ledger has names for ("rank_1" to "rank_6").
 local kRanks = 6
 -- The states of a port the map knows, besides those a new game gives its ports.
@@ -24,6 +33,14 @@ local Count = Whole(0, kMostCount)
 
 local function IsBoolean(v)
   return type(v) == "boolean"
+end
+
+-- The reward games' plays waiting to be played: none below nothing nor beyond what a game can win
+-- of each (kMostPlays, awards.lua).
+local function AwardRules()
+  local rules = {}
+  for game, most in pairs(kMostPlays) do rules[game] = Whole(0, most) end
+  return rules
 end
 
 -- The rules by path: a table of rules for a table (its entry "*" for every entry of it), a test
@@ -48,6 +65,7 @@ local function Rules(newGame, products)
     portsAvailable = { ["*"] = function(v) return states[v] == true end },
     made = { ["*"] = Count },
     factories = { ["*"] = { current = Product, production = Count, stall = IsBoolean, made = { ["*"] = Count } } },
+    awards = AwardRules(),
   }
 end
 
@@ -107,4 +125,26 @@ function MendImpossibleValues(saved, newGame, products)
   Mend(saved, newGame, Rules(newGame, products or {}), "", found)
   MendCrateBoard(saved, found)
   return found
+end
+
+-- The values ParseSave doubts (`doubtful': their paths, each with its keys), each now the new
+-- game's value at its place (none where a new game has none), and their paths, sorted.
+function MendDoubtfulValues(saved, newGame, doubtful)
+  local paths = {}
+  for path in pairs(doubtful or {}) do table.insert(paths, path) end
+  table.sort(paths)
+  for _, path in ipairs(paths) do
+    local keys = doubtful[path]
+    local depth = table.getn(keys)
+    local t, fresh = saved, newGame
+    for i = 1, depth - 1 do
+      if type(t) == "table" then t = t[keys[i]] end
+      if type(fresh) == "table" then fresh = fresh[keys[i]] else fresh = nil end
+    end
+    if type(t) == "table" then
+      if type(fresh) == "table" then fresh = fresh[keys[depth]] else fresh = nil end
+      t[keys[depth]] = fresh
+    end
+  end
+  return paths
 end

@@ -56,8 +56,10 @@ function SpinSlots()
   for i = 1, 4 do results[i] = RandRange(1, table.getn(kSymbols)) end
   turnPayout = SlotsPayout(results)
   if award then
-    unshown = turnPayout * kStake
-    Player.money = (Player.money or 0) + unshown
+    -- What the money took in: nothing more once it has reached the most the game counts.
+    local before = Player.money or 0
+    Player.money = AddToCount(before, turnPayout * kStake)
+    unshown = Player.money - before
     SaveAwardPlay()
   end
   ShowMoney()

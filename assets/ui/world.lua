@@ -136,7 +136,7 @@ function ArriveAt(port)
     Player.portsAvailable[port.name] = "open"
   end
   ShowWorks()
-  Player.time = (Player.time or 0) + 1
+  Player.time = AddToCount(Player.time, 1)
   -- Saved now; a failure is told over the port once it opens (PlayWorld), not over the map that
   -- is closing.
   Player:SaveGame()
@@ -230,8 +230,8 @@ end
 -- A game of a port's factory is over: what it made sells at the house price, a week passes and
 -- it is the factory's production that week. Returns the reward game a good week won, or nil.
 function CountFactoryRound(kind, made)
-  Player.money = (Player.money or 0) + made * 12
-  Player.time = (Player.time or 0) + 1
+  Player.money = AddToCount(Player.money, made * 12)
+  Player.time = AddToCount(Player.time, 1)
   Player.factories = Player.factories or {}
   local factory = Player.factories[kind] or { current = kind == "coffee" and "cappuccino" or "truffle" }
   Player.factories[kind] = factory
@@ -239,7 +239,7 @@ function CountFactoryRound(kind, made)
   factory.stall = nil
   -- What the factory has made in all, by product: what a quest asks of it counts from here.
   factory.made = factory.made or {}
-  factory.made[factory.current] = (tonumber(factory.made[factory.current]) or 0) + made
+  factory.made[factory.current] = AddToCount(factory.made[factory.current], made)
   -- The reward won goes into the same save as the week that won it.
   local won = AwardForRound(made)
   SaveProgress()
@@ -294,7 +294,7 @@ function DeliverQuest()
     ShowNotice("notice_market_title", "notice_market_done")
   elseif QuestMet() then
     Player.questDone = true
-    Player.money = (Player.money or 0) + quest.amount * 20
+    Player.money = AddToCount(Player.money, quest.amount * 20)
     GrantAward("crates", kQuestPicks)
     if (Player.rank or 1) < 2 then
       Player.rank = 2

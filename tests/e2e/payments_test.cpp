@@ -7,7 +7,9 @@
 // once they stand), the game started again has each play's pay and the play it took, no more:
 // its Rewards show them, and again after Back. A board of the crates begun before a kill is the
 // board found after it, and played to its end pays what its reveal says; a board the game cannot
-// have left in a save is kept aside with the save, told, and the crates deal anew.
+// have left in a save is kept aside with the save, told, and the crates deal anew. Plays waiting
+// are kept whole, and no more than a game can win. At the most weeks and money the game counts, a
+// journey and a payment leave them there, and the save loads clean.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -28,7 +30,8 @@ constexpr int kGuardMs = 120000;  // real time, as a normal build needs it; only
 constexpr int kReturn = 13;
 // Spots on the world's screens (drawn for 800 x 600).
 constexpr int kMenuPlay[] = {138, 331};
-constexpr int kCocoaCove[] = {170, 420}, kSugarQuay[] = {630, 420};
+constexpr int kCocoaCove[] = {170, 420}, kBeanHarbour[] = {420, 300}, kSugarQuay[] = {630, 420};
+constexpr int kMapLedger[] = {276, 558}, kLedgerClose[] = {578, 452}, kMapMenu[] = {104, 558};
 constexpr int kMarketHall[] = {180, 298};
 constexpr int kSlotsStop[] = {420, 550};
 
@@ -437,6 +440,93 @@ TEST(PaymentsTest, APickTheDiskRefusesIsToldOnceTheCratesAreLeft) {
                                 "awards.crates=n:2"}),
             std::vector<std::string>{})
       << save;
+}
+
+// Free spins waiting past any number a player would keep (150) are all there, and one played
+// leaves the rest; picks of the crates stop at the quest's three, also where the quest is
+// delivered with three waiting (a save whose quest was lost to damage and started again): the
+// save never holds more than a game can win.
+TEST(PaymentsTest, PlaysWaitingAreKeptWholeAndNoMoreThanAGameCanWin) {
+  GameWorld world;
+  SaveAwards(world, "awards.slots=n:150\n");
+  if (HasFatalFailure()) return;
+  Steps s = ToTheRewards();
+  s.Add("read rewardsnote").Add("click slots").Wait(20).Add("click slotsspin").Wait(10);
+  s.Add("await window slotslever").Wait(10).Add("click slotsback").Wait(20).Add("read rewardsnote");
+  s.Add("close").Wait(30).Add("quit 3");
+  HarnessRun spun = world.Run(s.text, "'options=randseed=7'");
+  ASSERT_EQ(spun.result.status, 0) << spun.result.out << spun.report;
+  EXPECT_EQ(ReadTexts(spun.report, "rewardsnote"),
+            (std::vector<std::string>{"Crate picks: 0    Free spins: 150", "Crate picks: 0    Free spins: 149"}))
+      << spun.report;
+  std::string save = ReadHostFile(world.GameFolder() + "/ada.quill3");
+  EXPECT_EQ(MissingLines(save, {"awards.slots=n:149"}), std::vector<std::string>{}) << save;
+
+  // Three picks wait at Sugar Quay, whose market takes the quest's eight truffles.
+  const std::string saveFile = world.GameFolder() + "/ada.quill3";
+  const std::string home = "\nportName=s:cocoa_cove\n";
+  ASSERT_NE(save.find(home), std::string::npos) << save;
+  save.replace(save.find(home), home.size(), "\nportName=s:sugar_quay\n");
+  save.insert(save.rfind("quill3 end\n"), "awards.crates=n:3\nfactories.chocolate.made.truffle=n:8\n");
+  std::ofstream(saveFile, std::ios::binary) << save;
+  Steps market;
+  market.Park().Wait(10).Click(kMenuPlay[0], kMenuPlay[1]).Wait(20).Click(kSugarQuay[0], kSugarQuay[1]).Wait(100);
+  market.Click(kMarketHall[0], kMarketHall[1]).Wait(20).Locate("noticeok").Add("read noticetext");
+  market.Add("click noticeok").Wait(20).Add("close").Wait(30).Add("quit 3");
+  HarnessRun delivered = world.Run(market.text);
+  ASSERT_EQ(delivered.result.status, 0) << delivered.result.out << delivered.report;
+  EXPECT_NE(ReadText(delivered.report, "noticetext").find("Your truffles are sold!"), std::string::npos)
+      << delivered.report;
+  save = ReadHostFile(saveFile);
+  EXPECT_EQ(MissingLines(save, {"questDone=b:true", "awards.crates=n:3"}), std::vector<std::string>{}) << save;
+}
+
+// A game at the largest week the game counts to and money near the most it counts: a journey's
+// week and a pick's find are not counted past them, so the save holds them at the most and the
+// next start loads it without a word (no notice, nothing kept aside), its ledger at that week and
+// that money.
+TEST(PaymentsTest, AtTheMostWeeksAndMoneyAJourneyAndAPickStopThereAndTheSaveLoadsClean) {
+  GameWorld world;
+  SaveAwards(world, "awards.crates=n:1\n");
+  if (HasFatalFailure()) return;
+  const std::string saveFile = world.GameFolder() + "/ada.quill3";
+  std::string save = ReadHostFile(saveFile);
+  for (auto [from, to] : {std::pair{"\ntime=n:0\n", "\ntime=n:2147483647\n"},
+                          {"\nmoney=n:500\n", "\nmoney=n:2147483600\n"}}) {
+    size_t at = save.find(from);
+    ASSERT_NE(at, std::string::npos) << from << save;
+    save.replace(at, std::string(from).size(), to);
+  }
+  std::ofstream(saveFile, std::ios::binary) << save;
+  ASSERT_GT(CratesDeal(kSeed)[kPicks[0] - 1], 47u);  // the pick finds more than the money has room for
+
+  Steps s;
+  s.Park().Wait(10).Click(kMenuPlay[0], kMenuPlay[1]).Wait(20).Press(kBeanHarbour).Park().Wait(200);
+  s.Add("click portrewards").Wait(20).Add("click crates").Wait(20);
+  s.Add("click select_" + std::to_string(kPicks[0])).Wait(100).Add("click cratescollect").Wait(20);
+  s.Add("read rewardsmoney").Add("click rewardsback").Wait(20).Add("close").Wait(30).Add("quit 3");
+  HarnessRun played = world.Run(s.text, "'options=randseed=7'");
+  ASSERT_EQ(played.result.status, 0) << played.result.out << played.report;
+  EXPECT_EQ(ReadText(played.report, "rewardsmoney"), "Money: $2,147,483,647") << played.report;
+  save = ReadHostFile(saveFile);
+  EXPECT_EQ(MissingLines(save, {"time=n:2147483647", "money=n:2147483647", "portName=s:bean_harbour"}),
+            std::vector<std::string>{})
+      << save;
+  EXPECT_EQ(save.find("awards.crates"), std::string::npos) << save;
+
+  Steps again;
+  again.Park().Wait(10).Locate("noticeok").Click(kMenuPlay[0], kMenuPlay[1]).Wait(20);
+  again.Press(kMapLedger).Park().Wait(10).Add("read money").Add("read day");
+  again.Click(kLedgerClose[0], kLedgerClose[1]).Wait(10).Click(kMapMenu[0], kMapMenu[1]).Wait(10);
+  again.Add("close").Wait(30).Add("quit 3");
+  HarnessRun loaded = world.Run(again.text);
+  ASSERT_EQ(loaded.result.status, 0) << loaded.result.out << loaded.report;
+  EXPECT_EQ(Located(loaded.report), std::vector<std::string>{"-noticeok"}) << loaded.report;
+  EXPECT_EQ(world.Log().find("The save"), std::string::npos) << world.Log();
+  EXPECT_FALSE(std::filesystem::exists(world.GameFolder() + "/ada.damaged"));
+  EXPECT_NE(ReadText(loaded.report, "money").find("$2,147,483,647"), std::string::npos) << loaded.report;
+  EXPECT_EQ(MissingLines(ReadHostFile(saveFile), {"time=n:2147483647", "money=n:2147483647"}),
+            std::vector<std::string>{});
 }
 
 }  // namespace

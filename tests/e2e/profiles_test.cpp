@@ -9,9 +9,10 @@
 // its field; the dialog says why OK waits and how long a name may be. A deleted player's save goes
 // aside and a new player never starts on a save it did not write; a deletion the preferences cannot
 // take (a full disk) changes nothing. A save cut at any line or inside its last one, or holding a
-// bad value or line, or a value the game cannot have written, is kept aside, said in the log and
-// played on, filled in only where it lacks what the game needs; one whose lines end in CR LF loads
-// whole; a missing save is said in the log.
+// bad value or line, or a value the game cannot have written (given twice, in a form the game
+// never writes, after the save's end), is kept aside, said in the log and played on, filled in
+// only where it lacks what the game needs; one whose lines end in CR LF loads whole; a missing
+// save is said in the log.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -609,11 +610,18 @@ const char* const kAdasSave[] = {
     "time=n:1",
 };
 
+// A save's text with one of its lines replaced by another text.
+std::string TextWith(const std::string& save, const std::string& line, const std::string& instead) {
+  std::string text;
+  for (const std::string& l : Lines(save)) text += (l == line ? instead : l) + "\n";
+  return text;
+}
+
 // Ada's save with one of its lines replaced by another text.
 std::string AdasSaveWith(const std::string& line, const std::string& instead) {
-  std::string text;
-  for (const char* l : kAdasSave) text += (l == line ? instead : std::string(l)) + "\n";
-  return text;
+  std::string save;
+  for (const char* l : kAdasSave) save += std::string(l) + "\n";
+  return TextWith(save, line, instead);
 }
 
 // A start on Ada's save replaced by `text': the notice of a damaged save closed (when there is
@@ -851,17 +859,22 @@ TEST(ProfilesTest, ASaveFilledInKeepsWhatItLackedOnPurpose) {
 // Ada's whole save with a value the game cannot have written there: a week below 0 or between
 // two, money below nothing or of cents, numbers past any the game counts to, a rank the ledger has
 // no name for, a count below nothing, a port's state the map does not know, a product the game
-// does not make, and, where a new game has no value, a count or a yes-or-no of another kind. Each
-// is said in the log by its path, the save as it was is kept as ada.damaged, the player told (the
-// week and money the game goes on with), and the game played on with the new game's value there
-// (none where a new game has none); the home port opens.
+// does not make, and, where a new game has no value, a count or a yes-or-no of another kind;
+// reward plays below nothing or beyond what a game can win (the quest's three picks); a value
+// given twice; a number written in another form than the game's, a NUL byte in a value; lines
+// after the save's closing line (whose week is not taken). Each is said in the log by its path (or
+// the lines), the save as it was is kept as ada.damaged, the player told (the week and money the
+// game goes on with), and the game played on with the new game's value there (none where a new
+// game has none); the home port opens.
 TEST(ProfilesTest, ASaveWithAValueTheGameCannotHaveWrittenIsKeptAsideAndPlaysOn) {
+  using namespace std::string_literals;
   struct Case {
     const char* line;    // of Ada's save
-    const char* bad;     // in its place
+    std::string bad;     // in its place
     const char* fault;   // as the log names it
     const char* after;   // in the save the game left, "" for no value there
     const char* goesOn;  // the week and money the notice names
+    bool closed = false;  // in her save as the game writes it now (AdasClosedSave) rather than her first
   } cases[] = {
       {"time=n:1", "time=n:-5", "time", "time=n:0", "week 0 with $1,234"},
       {"time=n:1", "time=n:1.5", "time", "time=n:0", "week 0 with $1,234"},
@@ -882,12 +895,32 @@ TEST(ProfilesTest, ASaveWithAValueTheGameCannotHaveWrittenIsKeptAsideAndPlaysOn)
       {"factories.chocolate.current=s:truffle", "factories.chocolate.current=s:brick", "factories.chocolate.current",
        "factories.chocolate.current=s:truffle", "week 1 with $1,234"},
       {"quest=s:first_steps", "quest=s:first_steps\nquestDone=s:yes", "questDone", "", "week 1 with $1,234"},
+      {kAdasSave[1], "awards.crates=n:-3\n"s + kAdasSave[1], "awards.crates", "", "week 1 with $1,234"},
+      {kAdasSave[1], "awards.slots=n:-1\n"s + kAdasSave[1], "awards.slots", "", "week 1 with $1,234"},
+      {kAdasSave[1], "awards.crates=n:4\n"s + kAdasSave[1], "awards.crates", "", "week 1 with $1,234"},
+      {kAdasSave[1], "awards.crates=n:2147483647\n"s + kAdasSave[1], "awards.crates", "", "week 1 with $1,234"},
+      {"time=n:1", "time=n:3\ntime=n:9", "time", "time=n:0", "week 0 with $1,234"},
+      {"supply.cocoa=n:8", "supply.cocoa=n:3\nsupply.cocoa=n:5", "supply.cocoa", "supply.cocoa=n:8",
+       "week 1 with $1,234"},
+      {"time=n:1", "time=n:1e3", "time", "time=n:0", "week 0 with $1,234"},
+      {"money=n:1234", "money=n:1234.0", "money", "money=n:500", "week 1 with $500"},
+      {"rank=n:1", "rank=n:+2", "rank", "rank=n:1", "week 1 with $1,234"},
+      {"supply.cocoa=n:8", "supply.cocoa=n: 3", "supply.cocoa", "supply.cocoa=n:8", "week 1 with $1,234"},
+      {"made.chocolate=n:7", "made.chocolate=n:7.0", "made.chocolate", "", "week 1 with $1,234"},
+      {"time=n:1", "time=n:1\0" "9"s, "time", "time=n:0", "week 0 with $1,234"},
+      {"questTitle=s:Truffles for Sugar Quay", "questTitle=s:Truffles\0 for Sugar Quay"s, "questTitle",
+       "questTitle=s:Truffles for Sugar Quay", "week 1 with $1,234"},
+      // Already told as a line that cannot be read, as every number of a form the game does not read.
+      {"money=n:1234", "money=n:0x4d2", "money, 1 unreadable line(s)", "money=n:500", "week 1 with $500"},
+      {"quill3 end", "quill3 end\ntime=n:99", "1 line(s) after its end", "time=n:12", "week 12 with $1,234", true},
   };
   GameWorld world;
   AdasWorld(world);
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.bad);
-    std::string text = AdasSaveWith(c.line, c.bad);
+    std::string shown = c.bad;
+    std::replace(shown.begin(), shown.end(), '\0', '@');
+    SCOPED_TRACE(shown);
+    std::string text = c.closed ? TextWith(AdasClosedSave(), c.line, c.bad) : AdasSaveWith(c.line, c.bad);
     Played played = PlayOnSave(world, text, kBeanHarbour);
     EXPECT_TRUE(played.portOpened);
     EXPECT_TRUE(played.told);
@@ -897,7 +930,7 @@ TEST(ProfilesTest, ASaveWithAValueTheGameCannotHaveWrittenIsKeptAsideAndPlaysOn)
               std::string::npos)
         << played.log;
     EXPECT_EQ(ReadHostFile(world.GameFolder() + "/ada.damaged"), text);
-    EXPECT_EQ(played.saved.find(std::string(c.bad) + "\n"), std::string::npos) << played.saved;
+    EXPECT_EQ(played.saved.find(c.bad + "\n"), std::string::npos) << played.saved;
     if (*c.after)
       EXPECT_NE(played.saved.find("\n" + std::string(c.after) + "\n"), std::string::npos) << played.saved;
     else

@@ -3,9 +3,11 @@
 // keeps them; what a cut may have taken told by the greatest line after those; saves of both
 // earlier layouts (the first version without a closing line, the second sorted throughout) read
 // as they were; a save of a later version known for one; lines a Windows editor ended with CR LF
-// read as the same save.
+// read as the same save; what the game never writes (a value twice, a number in another form, a
+// NUL byte, lines after the end) doubted or counted.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -43,16 +45,24 @@ class SaveFormatTest : public ::testing::Test {
     lua_pop(L, 1);
     return value;
   }
-  // What ParseSave makes of the text: gTime, gMoney, gRank, gPort, gCocoa, gStall, gEnded and
-  // gLostAfter as text ("nil" for none), gSaved whether it was a save at all.
+  // What ParseSave makes of the text: gTime, gMoney, gRank, gPort, gCocoa, gStall, gEnded,
+  // gLostAfter, gUnread and gAfterEnd as text ("nil" for none), gSaved whether it was a save at
+  // all, gDoubtful the paths it doubts (sorted, joined by blanks; each with its keys).
   void Parse(const std::string& text) {
     SetString("gText", text);
-    Run("local s, unread, ended, lostAfter = ParseSave(gText) "
+    Run("local s, unread, ended, lostAfter, doubtful, afterEnd = ParseSave(gText) "
         "gSaved = tostring(s ~= nil) s = s or {} "
         "gTime, gMoney, gRank, gPort = tostring(s.time), tostring(s.money), tostring(s.rank), tostring(s.portName) "
         "gCocoa = tostring(s.supply and s.supply.cocoa) "
         "gStall = tostring(s.factories and s.factories.coffee and s.factories.coffee.stall) "
-        "gEnded, gLostAfter = tostring(ended), tostring(lostAfter)");
+        "gEnded, gLostAfter = tostring(ended), tostring(lostAfter) "
+        "gUnread, gAfterEnd = tostring(unread), tostring(afterEnd) "
+        "local paths = {} "
+        "for path, keys in pairs(doubtful or {}) do "
+        "  local parts = {} for _, key in ipairs(keys) do table.insert(parts, tostring(key)) end "
+        "  assert(table.concat(parts, '.') == path, path) table.insert(paths, path) "
+        "end "
+        "table.sort(paths) gDoubtful = table.concat(paths, ' ')");
   }
 
   TScript script;
@@ -247,6 +257,69 @@ TEST_F(SaveFormatTest, LinesEndedWithCrLfReadAsTheSameSave) {
     if (c == '\n') c = '\r';
   Parse(lone);
   EXPECT_EQ(Global("gSaved"), "false");
+}
+
+// What the game never writes, in a save changed by hand or damaged: a value given twice (on two
+// lines, or as a value and as a table), a number in another form than the game's, a NUL byte in a
+// value, lines after the closing line. The values are doubted by their paths (what sits there is
+// for the caller to replace); a line that cannot be read at all is counted as before; the lines
+// after the end are counted and their values not taken. What the game writes is never doubted.
+TEST_F(SaveFormatTest, WhatTheGameNeverWritesIsDoubtedOrCounted) {
+  using namespace std::string_literals;
+  const struct {
+    std::string body;                 // the values' lines, between the first line and the end
+    const char* doubtful;             // the paths doubted, sorted
+    const char* time;                 // the week read
+    const char* unread = "0";
+    const char* afterEnd = "0";
+    std::string after = "";           // after the closing line
+    const char* header = "quill3 save 2";
+  } cases[] = {
+      {"time=n:3\ntime=n:9\n", "time", "9"},
+      {"time=n:12\nsupply.cocoa=n:3\nsupply.cocoa=n:3\n", "supply.cocoa", "12"},
+      {"time=n:12\nsupply=n:3\nsupply.cocoa=n:8\n", "supply", "12"},
+      {"time=n:12\nsupply.cocoa=n:8\nsupply=n:3\n", "supply", "12"},
+      {"time=n:1e3\n", "time", "1000"},
+      {"time=n:+5\n", "time", "5"},
+      {"time=n: 5\n", "time", "5"},
+      {"time=n:5 \n", "time", "5"},
+      {"time=n:5.0\n", "time", "5"},
+      {"time=n:05\n", "time", "5"},
+      {"time=n:5\0" "7\n"s, "time", "5"},
+      {"time=n:12\nportName=s:bean\0harbour\n"s, "portName", "12"},
+      {"time=n:12\nsign.fade=n:0.35\n", "sign.fade", "12"},
+      // Lines that cannot be read: lost, counted, not doubted.
+      {"time=n:0x10\n", "", "nil", "1"},
+      {"ti\0me=n:5\n"s, "", "nil", "1"},
+      // After the end: not taken.
+      {"time=n:12\n", "", "12", "0", "1", "time=n:99\n"},
+      {"time=n:12\n", "", "12", "0", "2", "quill3 end\nmoney=n:1\n"},
+      {"time=n:12\n", "", "12", "0", "0", "\n"},
+      // The first version had no closing line: one there is a line it cannot read.
+      {"time=n:12\nquill3 end\nmoney=n:1\n", "", "12", "1", "0", "", "quill3 save 1"},
+  };
+  for (const auto& c : cases) {
+    std::string text = std::string(c.header) + "\n" + c.body;
+    if (std::string(c.header) != "quill3 save 1") text += "quill3 end\n" + c.after;
+    std::string shown = text;
+    std::replace(shown.begin(), shown.end(), '\0', '@');
+    SCOPED_TRACE(shown);
+    Parse(text);
+    EXPECT_EQ(Global("gSaved"), "true");
+    EXPECT_EQ(Global("gEnded"), "true");
+    EXPECT_EQ(Global("gDoubtful"), c.doubtful);
+    EXPECT_EQ(Global("gTime"), c.time);
+    EXPECT_EQ(Global("gUnread"), c.unread);
+    EXPECT_EQ(Global("gAfterEnd"), c.afterEnd);
+  }
+  // Numbers of every kind the game keeps (whole, of cents, fractions of the designs, below 0,
+  // huge and tiny), texts with line ends and backslashes: written and read back, none doubted.
+  Run(kGame);
+  Run("gGame.money = 2147483647 gGame.sign = { fade = 0.35, turn = -3.25, size = 1e-7, text = 'a\\\\b\\nc' } "
+      "gGame.recipe = { far = 1e300, third = 1 / 3 } gSave = SaveText(gGame)");
+  Parse(Global("gSave"));
+  EXPECT_EQ(Global("gDoubtful"), "");
+  EXPECT_EQ(Global("gMoney"), "2147483647");
 }
 
 }  // namespace
