@@ -425,9 +425,11 @@ TEST(TourTest, LockedPort) {
   std::string header;
   std::getline(lines, header);
   for (std::string line; std::getline(lines, line);)
-    if (line.rfind("portsAvailable.sugar_quay=", 0) != 0 && line.rfind("gameKey=", 0) != 0 && line != "quill3 end")
+    if (line.rfind("portsAvailable.sugar_quay=", 0) != 0 && line.rfind("gameKey=", 0) != 0 && line != "quill3 end" &&
+        line.rfind("factories.chocolate.made.truffle=", 0) != 0)
       older += line + "\n";
   ASSERT_NE(older.size(), kept.size()) << kept;
+  // In place of the count the works had: a value given twice is damage.
   older += "factories.chocolate.made.truffle=n:8\n";
   std::ofstream(tour.world.GameFolder() + "/ada.quill3", std::ios::binary) << older;
   Walk locked;
