@@ -360,21 +360,42 @@ std::string NearestExisting(fs::path at) {
   return at.string();
 }
 
+// What stands in the place of a folder, in words: what it is, what more is known of it (where
+// a link to nothing leads), and what would clear the way.
+struct TBlockWords {
+  std::string what, more;
+  const char* remedy;
+};
+
+TBlockWords BlockWords(const TStr& place) {
+  switch (LinkStateAt(place)) {
+    case TLinkState::kToNothing: {
+      std::error_code ec;
+      std::string target = fs::read_symlink(place.c_str(), ec).string();
+      return {"A link to nothing", ", leading to " + target + ", which is not there",
+              "that link is removed or leads to a folder"};
+    }
+    case TLinkState::kLoop:
+      return {"A link that loops", ", leading round to itself", "that link is removed or leads to a folder"};
+    default: return {"A file", "", "that file is moved away or renamed"};
+  }
+}
+
 // Says on standard error (and in the log) why the game's folder, which is not there, cannot be
-// had, with the place that keeps it: a file on its way (at any level), a path the system refuses,
-// a folder above it that may not be written to.
+// had, with the place that keeps it: a file, a link to nothing or a link that loops on its way
+// (at any level), a path the system refuses, a folder above it that may not be written to.
 void TellFolderTrouble(const std::string& folder, bool common) {
   const char* which = common ? "common " : "";
   std::string maker = fs::path(folder).parent_path().string();
   if (TStr file = FileInPlaceOfFolder(TStr(folder.c_str())); !file.IsEmpty()) {
+    TBlockWords words = BlockWords(file);
     if (folder == file.c_str() || maker == file.c_str())
-      LogError("A file stands where the game's %sfolder goes (%s): the game can save nothing there until that file "
-               "is moved away or renamed",
-               which, file.c_str());
+      LogError("%s stands where the game's %sfolder goes (%s%s): the game can save nothing there until %s",
+               words.what.c_str(), which, file.c_str(), words.more.c_str(), words.remedy);
     else
-      LogError("A file stands where a folder on the way to the game's %sfolder goes (%s), so that its folder (%s) "
-               "cannot be made: the game can save nothing until that file is moved away or renamed",
-               which, file.c_str(), folder.c_str());
+      LogError("%s stands where a folder on the way to the game's %sfolder goes (%s%s), so that its folder (%s) "
+               "cannot be made: the game can save nothing until %s",
+               words.what.c_str(), which, file.c_str(), words.more.c_str(), folder.c_str(), words.remedy);
     return;
   }
   std::error_code ec;
@@ -399,6 +420,15 @@ void TellFolderTrouble(const std::string& folder, bool common) {
 
 }  // namespace
 
+TLinkState LinkStateAt(TStr path) {
+  std::error_code ec;
+  if (!fs::is_symlink(fs::symlink_status(path.c_str(), ec))) return TLinkState::kNotALink;
+  if (fs::exists(fs::status(path.c_str(), ec))) return TLinkState::kToSomething;
+  if (ec == std::errc::too_many_symbolic_link_levels) return TLinkState::kLoop;
+  if (ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory) return TLinkState::kToNothing;
+  return TLinkState::kToSomething;  // it may be there: the system would not say (no permission)
+}
+
 TStr FileInPlaceOfFolder(TStr folder) {
   std::error_code ec;
   fs::path at = fs::path(folder.c_str()).lexically_normal();
@@ -418,10 +448,16 @@ int GetDataFolder(bool common, const char* gameName, char* out, int outSize) {
   HRESULT refused = S_OK;
   std::string special = SpecialFolder(common ? CSIDL_COMMON_APPDATA : CSIDL_APPDATA, &refused);
   if (special.empty()) {
+    std::string why;
+    if (refused == HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE)) {
+      why = " (its path is longer than the system allows)";
+    } else if (refused == HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND)) {
+      std::vector<char> words(Win32NoHomeFolder(nullptr, 0) + 1, 0);
+      Win32NoHomeFolder(words.data(), (DWORD)words.size());
+      why = std::string(" (the user has no home folder: ") + words.data() + ")";
+    }
     LogError("The system gives the game no %sfolder for its files%s: the game plays on and can save nothing",
-             common ? "common " : "",
-             refused == HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE) ? " (its path is longer than the system allows)"
-                                                                       : "");
+             common ? "common " : "", why.c_str());
     return -1;
   }
   special = GetFullPath(special.c_str()).c_str();
@@ -435,7 +471,13 @@ int GetDataFolder(bool common, const char* gameName, char* out, int outSize) {
   fs::create_directory(full, ec);
   // Not had, it is given all the same: nothing of the player's goes anywhere else, and what
   // cannot be saved there is told as it fails.
-  if (!fs::is_directory(full, ec)) TellFolderTrouble(full.substr(0, full.size() - 1), common);
+  if (!fs::is_directory(full, ec))
+    TellFolderTrouble(full.substr(0, full.size() - 1), common);
+  else if ((int)full.size() + kShortestFileName > MAX_PATH - 1)
+    LogError("The game's %sfolder is there, but the paths of its files would be longer than the system allows (%d "
+             "characters for the shortest, at most %d): %s. The game plays on and can save nothing",
+             common ? "common " : "", (int)full.size() + kShortestFileName, MAX_PATH - 1,
+             full.substr(0, full.size() - 1).c_str());
   return CopyOut(full, out, outSize);
 }
 

@@ -82,12 +82,23 @@ TStr GetFullPath(const char* path);
 // The file that stands where a folder of the path should be (the folder itself or one above it),
 // so that the folder cannot be made; empty when none does.
 TStr FileInPlaceOfFolder(TStr folder);
+// Whether what stands at a path is a link, and where it leads: to nothing, round in a loop, or to
+// something that is there. Things in the way are told as what they are.
+enum class TLinkState { kNotALink, kToNothing, kLoop, kToSomething };
+TLinkState LinkStateAt(TStr path);
 
-// 0 on success, -1 when the system gives no folder, else the size that would be needed. A folder
-// that cannot be had (a file on its way at any level, a path the system refuses, a folder above
-// it that may not be written to) is said on standard error and in the log, with its place and
-// why; the path is returned all the same, so that nothing goes anywhere else and what cannot be
-// saved there is told as it fails.
+// No file the game keeps in its folders has a name shorter than this ("logfile.txt",
+// "display.xml"; the others are written under a longer temporary name): a folder whose path
+// leaves no room for it can hold none of them.
+constexpr int kShortestFileName = 11;
+
+// 0 on success, -1 when the system gives no folder (said with why: the user has no home folder,
+// its path is too long), else the size that would be needed. A folder that cannot be had (a
+// file, a link to nothing or a link that loops on its way at any level, a path the system
+// refuses, a folder above it that may not be written to, or one whose path leaves no room for
+// its files' names) is said on standard error and in the log, with its place and why; the path
+// is returned all the same, so that nothing goes anywhere else and what cannot be saved there is
+// told as it fails.
 int GetDataFolder(bool common, const char* gameName, char* out, int outSize);
 int GetDesktopFolder(char* out, int outSize);
 // kind 0 desktop, 0x23 common data folder, anything else the user data folder.

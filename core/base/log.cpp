@@ -12,7 +12,11 @@
 #include <filesystem>
 #include <mutex>
 #include <new>
+#include <string>
 #include <system_error>
+
+#include "core/base/file.h"
+#include "platform/win32/win32.h"
 
 const char kLogWrapBanner[] =
     "\n\n\n\n ****************** LOG WRAP AROUND ******************\n\n\n\n";
@@ -66,6 +70,35 @@ void SayLogTrouble(int error) {
   std::fflush(stderr);
 }
 
+// Something other than a file or a folder where the log goes (a pipe, a socket, a device, a link)
+// is removed with the old log, as the log starts anew; said on standard error, as it may be
+// someone's (gLogLock held).
+void SayOddLog() {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::file_status at = fs::symlink_status(LogPaths().file, ec);
+  const char* what = nullptr;
+  std::string more;
+  switch (at.type()) {
+    case fs::file_type::fifo: what = "a pipe"; break;
+    case fs::file_type::socket: what = "a socket"; break;
+    case fs::file_type::block:
+    case fs::file_type::character: what = "a device"; break;
+    case fs::file_type::symlink: {
+      TLinkState link = LinkStateAt(gLogPath);
+      what = link == TLinkState::kLoop        ? "a link that loops"
+             : link == TLinkState::kToNothing ? "a link to nothing"
+                                              : "a link";
+      more = ", leading to " + fs::read_symlink(LogPaths().file, ec).string();
+      break;
+    }
+    default: return;
+  }
+  std::fprintf(stderr, "Not a log but %s stood where the log goes (%s%s): it is removed, and the log begins there.\n",
+               what, gLogPath.c_str(), more.c_str());
+  std::fflush(stderr);
+}
+
 // The stamp as the original platform's C library printed it: two-digit day with a zero. Made in
 // the caller's buffer, so that an entry needs no memory but the message's.
 void Stamp(char (&out)[40]) {
@@ -102,6 +135,7 @@ void SetLogPath(const char* text) {
   gLogPath = TStr(text) + "/logfile.txt";
   LogPaths().folder = text;
   LogPaths().file = gLogPath.c_str();
+  SayOddLog();
   std::remove(gLogPath.c_str());
   gWritePosition = 0;
   // A log that cannot be written is said at once: without it the run would leave no trace.
@@ -114,6 +148,9 @@ void SetLogPath(const char* text) {
   gLogTroubleSaid = true;
   if (error == EMFILE || error == ENFILE)
     std::fprintf(stderr, "No log is kept: too many files are open (%s).\n", gLogPath.c_str());
+  else if (error == ENAMETOOLONG && std::filesystem::is_directory(text, ec))
+    std::fprintf(stderr, "No log is kept: its path is longer than the system allows (%d characters, at most %d): %s.\n",
+                 gLogPath.Length(), MAX_PATH - 1, gLogPath.c_str());
   else if (std::filesystem::is_directory(gLogPath.c_str(), ec))
     std::fprintf(stderr,
                  "No log is kept: a folder stands where it goes (%s). Move that folder away or rename it, and "

@@ -25,13 +25,14 @@ TFileRead ReadWholeFileChecked(TStr path, std::vector<char>* out, size_t maxByte
   TFile file;
   if (!file.Open(path, kFileReadBinary)) {
     // Only a disk file can be there and still refuse to open; a search that fails for any other
-    // reason than a missing file or folder, or a path too long to be one (no permission on the
-    // folder), says it may be there.
+    // reason than a missing file or folder, a path too long to be one or links that loop on its
+    // way (no permission on the folder), says it may be there.
     TStr disk = DiskPathOf(path);
     if (disk.IsEmpty()) return TFileRead::kMissing;
     if (GetFileAttributesA(disk.c_str()) != INVALID_FILE_ATTRIBUTES) return TFileRead::kUnreadable;
     DWORD error = GetLastError();
-    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND && error != ERROR_FILENAME_EXCED_RANGE)
+    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND && error != ERROR_FILENAME_EXCED_RANGE &&
+        error != ERROR_CANT_RESOLVE_FILENAME)
       return TFileRead::kUnreadable;
     return FindFileTrouble(path) == TFileTrouble::kLinkToNothing ? TFileRead::kLinkToNothing : TFileRead::kMissing;
   }
@@ -82,7 +83,12 @@ TStr WriteTemporary(const TStr& path, const TStr& real, const void* data, size_t
   HANDLE file = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     DWORD error = GetLastError();
-    LogError("Could not save %s: cannot create %s (error %u)", path.c_str(), temp.c_str(), (unsigned)error);
+    if (error == ERROR_FILENAME_EXCED_RANGE)
+      LogError("Could not save %s: the path of its file is longer than the system allows (%d characters, at most "
+               "%d): %s",
+               path.c_str(), temp.Length(), MAX_PATH - 1, temp.c_str());
+    else
+      LogError("Could not save %s: cannot create %s (error %u)", path.c_str(), temp.c_str(), (unsigned)error);
     SetLastError(error);
     return TStr();
   }

@@ -8,10 +8,29 @@
 
 namespace {
 
-// The reasons, the one a player can act on best first.
-const char* const kReasons[] = {"blocked", "blocked_above", "unmade", "long",    "nofolder", "full",
-                                "folder",  "denied",        "limit",  "toomany", "other"};
-enum { kBlocked, kBlockedAbove, kUnmade, kLong, kNoFolder, kFull, kFolder, kDenied, kLimit, kTooMany, kOther };
+// The reasons, the one a player can act on best first. What stands in the way of the game's
+// folder comes in pairs: where the folder (or its maker's) goes, then where one on the way goes.
+const char* const kReasons[] = {"blocked", "blocked_above", "dangling", "dangling_above", "loop",   "loop_above",
+                                "unmade",  "long",          "filelong", "nofolder",       "full",   "folder",
+                                "denied",  "limit",         "toomany",  "other"};
+enum {
+  kBlocked,
+  kBlockedAbove,
+  kDangling,
+  kDanglingAbove,
+  kLoop,
+  kLoopAbove,
+  kUnmade,
+  kLong,
+  kFileLong,
+  kNoFolder,
+  kFull,
+  kFolder,
+  kDenied,
+  kLimit,
+  kTooMany,
+  kOther
+};
 const char kPrefsFile[] = "user:prefs.dat";
 
 int gWorst = -1;      // index in kReasons of the run's worst failure; -1: the last write worked
@@ -32,17 +51,24 @@ int ReasonOf(DWORD error) {
   }
 }
 
-// Why the player's folder, which is not a folder, cannot be had; -1 when it is one.
+// Why the player's folder cannot be had, when it is no folder or its files' paths are too long
+// for the system; -1 when it is a folder, and the reason lies with the file.
 int FolderReason(int reason) {
   TStr folder = GetUserFolder();
   if (folder.IsEmpty()) return kNoFolder;
   DWORD attributes = GetFileAttributesA(folder.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return -1;
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+    return reason == kLong ? kFileLong : -1;
   TStr file = BlockedFolderPlace();
   if (!file.IsEmpty()) {
     // Where the game's folder or its maker's goes, or on the way to them.
     TStr maker = folder.SubStr(0, folder.Find('/', TStr::kBackward));
-    return file == folder || file == maker ? kBlocked : kBlockedAbove;
+    int above = file == folder || file == maker ? 0 : 1;
+    switch (LinkStateAt(file)) {
+      case TLinkState::kToNothing: return kDangling + above;
+      case TLinkState::kLoop: return kLoop + above;
+      default: return kBlocked + above;
+    }
   }
   return reason == kLong ? kLong : kUnmade;
 }
@@ -76,8 +102,9 @@ TStr TakeSaveFailure(bool evenTold) {
 TStr BlockedFolderPlace() { return FileInPlaceOfFolder(GetUserFolder()); }
 
 TStr SaveFailurePlace(TStr reason) {
-  if (reason == TStr("blocked") || reason == TStr("blocked_above")) return BlockedFolderPlace();
-  if (reason == TStr("unmade") || reason == TStr("long")) return GetUserFolder();
+  for (int blocked = kBlocked; blocked <= kLoopAbove; blocked++)
+    if (reason == TStr(kReasons[blocked])) return BlockedFolderPlace();
+  if (reason == TStr("unmade") || reason == TStr("long") || reason == TStr("filelong")) return GetUserFolder();
   return TStr();
 }
 

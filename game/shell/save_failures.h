@@ -14,19 +14,21 @@ void NoteSaveWrite(bool ok, TStr path);
 // "" when no failure waits to be told; else why the run of failures failed, the worst of them:
 // the game's folder cannot be had: "blocked" (a file stands where it or its maker's folder goes,
 // BlockedFolderPlace), "blocked_above" (a file stands where a folder on the way to it goes),
-// "unmade" (it could not be made), "long" (its path is longer than the system allows: a file's in
-// it may be too), "nofolder" (the system gives none); or "full" (no room on the disk), "folder" (a
-// folder stands where the file goes), "denied" (the folder or the file may not be written),
-// "limit" (the system allows no file that large), "toomany" (the game had too many files open) or
-// "other".
+// "dangling" and "dangling_above" (a link to nothing stands there), "loop" and "loop_above" (a
+// link that loops), "unmade" (it could not be made), "long" (its path is longer than the system
+// allows), "filelong" (it is there, but its files' paths are longer than the system allows),
+// "nofolder" (the system gives none); or "full" (no room on the disk), "folder" (a folder stands
+// where the file goes), "denied" (the folder or the file may not be written), "limit" (the system
+// allows no file that large), "toomany" (the game had too many files open) or "other".
 // The run counts as told from then on. With evenTold, a run already told is answered too (the
 // answer to a change the player asked for).
 TStr TakeSaveFailure(bool evenTold);
-// The file that stands where the game's folder goes, or a folder on the way to it; "" when none
-// does.
+// The file (or link) that stands where the game's folder goes, or a folder on the way to it; ""
+// when none does.
 TStr BlockedFolderPlace();
-// The place a notice of a failure of that reason names: the file in the way for "blocked" and
-// "blocked_above", the game's folder for "unmade" and "long"; "" for the others.
+// The place a notice of a failure of that reason names: what is in the way for "blocked",
+// "dangling", "loop" and their "_above", the game's folder for "unmade", "long" and "filelong";
+// "" for the others.
 TStr SaveFailurePlace(TStr reason);
 // What the run of failures could not write: "game", "prefs" or "both"; "" when none.
 TStr FailedSaveFiles();

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/dsound/dsound_test_control.h"
+#include "platform/win32/runtime_folder.h"
 #include "platform/win32/sdl_window.h"
 
 const GUID GUID_NULL_DS = {0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
@@ -506,8 +507,8 @@ bool SoundOutputMayExist() {
     if (playback) return true;
   }
   if (Exists("/dev/dsp") || getenv("PULSE_SERVER")) return true;
-  const char* run = getenv("XDG_RUNTIME_DIR");
-  return run && *run && (Exists(std::string(run) + "/pulse/native") || Exists(std::string(run) + "/pipewire-0"));
+  std::string run = win32::RuntimeBase();
+  return !run.empty() && (Exists(run + "/pulse/native") || Exists(run + "/pipewire-0"));
 }
 
 bool OpenSdl(Mixer& m) {

@@ -75,6 +75,7 @@ DWORD ErrnoToError(int e, bool folderPart = false) {
     case EIO: return ERROR_WRITE_FAULT;
     case EROFS: return ERROR_WRITE_PROTECT;
     case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
+    case ELOOP: return ERROR_CANT_RESOLVE_FILENAME;  // links that lead round in a loop
     case EMFILE:
     case ENFILE: return ERROR_TOO_MANY_OPEN_FILES;  // the process's or the system's limit
     default: return ERROR_INVALID_PARAMETER;

@@ -18,6 +18,7 @@
 #include "platform/test_control.h"
 #include "platform/win32/heap.h"
 #include "platform/win32/internal.h"
+#include "platform/win32/runtime_folder.h"
 
 namespace win32 {
 
@@ -197,11 +198,9 @@ ThreadState::~ThreadState() {
 }
 
 std::string LockFolder() {
-  const char* base = getenv("XDG_RUNTIME_DIR");
-  std::string folder = (base && *base) ? base : "/tmp";
-  folder += "/orvella-mutex-" + std::to_string((unsigned)getuid());
-  mkdir(folder.c_str(), 0700);
-  return folder;
+  return OwnRuntimeFolder("orvella-mutex",
+                          "Named mutexes are seen by this process alone: a second copy of the program is not kept "
+                          "from starting");
 }
 
 // True when another process holds the name; else keeps the lock file open in `fd` and its
@@ -210,7 +209,9 @@ bool NameHeldElsewhere(const std::string& name, int* fd, std::string* path) {
   std::string file = name;
   for (char& c : file)
     if (c == '/' || c == '\\') c = '_';
-  file = LockFolder() + "/" + file;
+  std::string folder = LockFolder();
+  if (folder.empty()) return false;  // no folder of ours: the name is only seen by this process
+  file = folder + "/" + file;
   for (int attempt = 0; attempt < 16; attempt++) {
     int f = open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (f < 0) return false;  // no lock folder: the name is only seen by this process

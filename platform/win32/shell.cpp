@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -19,7 +21,9 @@
 #include <fstream>
 #include <memory>
 #include <new>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/test_control.h"
 #include "platform/win32/internal.h"
@@ -61,14 +65,77 @@ std::string FolderEnv(const char* name) {
   return v[0] == '/' ? v : "";
 }
 
-std::string Home() {
+// The home folder the user database gives the user, with why it is none (empty) in *why.
+std::string DatabaseHome(std::string* why) {
+  uid_t user = getuid();
+  std::vector<char> buffer(16384);
+  passwd entry, *found = nullptr;
+  int error;
+  while ((error = getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found)) == ERANGE &&
+         buffer.size() < (1u << 20))
+    buffer.resize(buffer.size() * 2);
+  if (error != 0 || !found) {
+    *why = "the user database has no entry for user " + std::to_string((unsigned)user);
+    return "";
+  }
+  std::string home = found->pw_dir ? found->pw_dir : "";
+  struct stat st;
+  if (home.empty())
+    *why = "the user database gives none";
+  else if (home[0] != '/')
+    *why = "the user database gives " + home + ", not an absolute path";
+  else if (stat(home.c_str(), &st) != 0)
+    *why = "the user database gives " + home + ", which is not there";
+  else if (!S_ISDIR(st.st_mode))
+    *why = "the user database gives " + home + ", which is not a folder";
+  else
+    return home;
+  return "";
+}
+
+// The user's home folder: HOME when it names one by an absolute path, else (as desktop programs
+// do without HOME) the one the user database gives, when it is a folder; empty when there is
+// none, with why in *why. Never a folder every user shares: another user could make the
+// player's folder there first, or put a link in its place.
+std::string Home(std::string* why = nullptr) {
   std::string h = FolderEnv("HOME");
-  return h.empty() ? "/tmp" : h;
+  if (!h.empty()) return h;
+  std::string databaseWhy;
+  h = DatabaseHome(&databaseWhy);
+  if (h.empty() && why) {
+    const char* variable = getenv("HOME");
+    *why = !variable ? "HOME is not set"
+           : !*variable ? "HOME is empty"
+                        : "HOME is not an absolute path (" + std::string(variable) + ")";
+    *why += ", and " + databaseWhy;
+  }
+  return h;
+}
+
+// A folder below the home folder; empty without one.
+std::string InHome(const char* below) {
+  std::string h = Home();
+  return h.empty() ? h : h + below;
 }
 
 std::string DataHome() {
   std::string d = FolderEnv("XDG_DATA_HOME");
-  return d.empty() ? Home() + "/.local/share" : d;
+  return d.empty() ? InHome("/.local/share") : d;
+}
+
+// Whether the folder behind a CSIDL value is built on the home folder (no variable names it).
+bool BuiltOnHome(int csidl) {
+  switch (csidl & 0xFF) {
+    case CSIDL_APPDATA:
+    case CSIDL_LOCAL_APPDATA: return FolderEnv("ORVELLA_APPDATA_DIR").empty() && FolderEnv("XDG_DATA_HOME").empty();
+    case CSIDL_COMMON_APPDATA:
+      return FolderEnv("ORVELLA_COMMON_APPDATA_DIR").empty() && FolderEnv("XDG_DATA_HOME").empty();
+    case CSIDL_DESKTOP:
+    case CSIDL_DESKTOPDIRECTORY:
+      return FolderEnv("ORVELLA_DESKTOP_DIR").empty() && FolderEnv("XDG_DESKTOP_DIR").empty();
+    case CSIDL_PERSONAL: return FolderEnv("XDG_DOCUMENTS_DIR").empty();
+    default: return false;
+  }
 }
 
 // The folder behind a CSIDL value, or empty when there is none.
@@ -83,13 +150,15 @@ std::string SpecialFolder(int csidl) {
       // XDG has no writable folder shared by all users; a folder beside the user's data keeps
       // common files apart from per-user files of the same name.
       std::string o = FolderEnv("ORVELLA_COMMON_APPDATA_DIR");
-      return o.empty() ? DataHome() + "/common-appdata" : o;
+      if (!o.empty()) return o;
+      std::string data = DataHome();
+      return data.empty() ? data : data + "/common-appdata";
     }
     case CSIDL_DESKTOP:
     case CSIDL_DESKTOPDIRECTORY: {
       std::string o = FolderEnv("ORVELLA_DESKTOP_DIR");
       if (o.empty()) o = FolderEnv("XDG_DESKTOP_DIR");
-      return o.empty() ? Home() + "/Desktop" : o;
+      return o.empty() ? InHome("/Desktop") : o;
     }
     case CSIDL_PERSONAL: {
       std::string o = FolderEnv("XDG_DOCUMENTS_DIR");
@@ -132,11 +201,19 @@ bool IsProgramFile(const char* file) {
 
 HRESULT SHGetFolderPathA(HWND, int csidl, HANDLE, DWORD, LPSTR path) {
   std::string folder = SpecialFolder(csidl);
+  if (folder.empty() && BuiltOnHome(csidl)) return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
   if (!path || folder.empty()) return E_INVALIDARG;
   if (folder.size() >= MAX_PATH) return HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
   if (!(csidl & CSIDL_FLAG_DONT_VERIFY) && !FolderReady(folder, csidl & CSIDL_FLAG_CREATE)) return E_FAIL;
   strcpy(path, folder.c_str());
   return S_OK;
+}
+
+DWORD Win32NoHomeFolder(LPSTR text, DWORD size) {
+  std::string why;
+  if (!Home(&why).empty()) return 0;
+  if (text && size > 0) snprintf(text, size, "%s", why.c_str());
+  return (DWORD)why.size();
 }
 
 BOOL SHGetSpecialFolderPathA(HWND owner, LPSTR path, int csidl, BOOL create) {

@@ -171,6 +171,7 @@ typedef POINT* LPPOINT;
 #define ERROR_CLIPBOARD_NOT_OPEN 1418
 #define ERROR_RESOURCE_DATA_NOT_FOUND 1812
 #define ERROR_RESOURCE_TYPE_NOT_FOUND 1813
+#define ERROR_CANT_RESOLVE_FILENAME 1921
 
 // WINMM / KERNEL32 time. Milliseconds wrap at 32 bits as on the original platform.
 DWORD timeGetTime();

@@ -20,6 +20,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/win32/runtime_folder.h"
 #include "platform/win32/user_internal.h"
 
 namespace {
@@ -35,17 +36,19 @@ std::map<uintptr_t, Remote> gProxies;         // proxy handle -> remote window
 std::map<uintptr_t, std::string> gPublished;  // own window -> its file
 uintptr_t gNextProxy = 0x7F000001;            // odd, above the window table's handles
 
+// Empty when there is no folder of ours: the windows are then found in this process alone.
 std::string Folder() {
-  const char* base = getenv("XDG_RUNTIME_DIR");
-  std::string folder = (base && *base) ? base : "/tmp";
-  folder += "/orvella-windows-" + std::to_string((unsigned)getuid());
-  mkdir(folder.c_str(), 0700);
-  return folder;
+  return win32::OwnRuntimeFolder("orvella-windows",
+                                 "Windows are found in this process alone: a second copy of the program cannot "
+                                 "bring this one forward");
 }
 
-// The address of a process's socket; false when the path does not fit in one.
+// The address of a process's socket; false when the path does not fit in one, or there is no
+// folder for it.
 bool SocketAddress(pid_t pid, sockaddr_un* addr) {
-  std::string path = Folder() + "/" + std::to_string((long)pid) + ".sock";
+  std::string folder = Folder();
+  if (folder.empty()) return false;
+  std::string path = folder + "/" + std::to_string((long)pid) + ".sock";
   *addr = sockaddr_un{};
   addr->sun_family = AF_UNIX;
   if (path.size() >= sizeof addr->sun_path) return false;
@@ -108,8 +111,9 @@ namespace win32 {
 
 void ChannelPublish(HWND h, const std::string& className) {
   std::lock_guard<std::mutex> lock(gChannelLock);
-  if (!OpenSocketLocked()) return;
-  std::string file = Folder() + "/" + Escape(className) + "@" + std::to_string((long)getpid()) + "." +
+  std::string folder = Folder();
+  if (folder.empty() || !OpenSocketLocked()) return;
+  std::string file = folder + "/" + Escape(className) + "@" + std::to_string((long)getpid()) + "." +
                      std::to_string((uintptr_t)h);
   FILE* f = fopen(file.c_str(), "w");
   if (!f) return;
@@ -129,7 +133,7 @@ void ChannelWithdraw(HWND h) {
 HWND ChannelFind(const std::string& className) {
   std::string prefix = Escape(className) + "@";
   std::string folder = Folder();
-  DIR* dir = opendir(folder.c_str());
+  DIR* dir = folder.empty() ? nullptr : opendir(folder.c_str());
   if (!dir) return nullptr;
   HWND found = nullptr;
   while (dirent* entry = readdir(dir)) {

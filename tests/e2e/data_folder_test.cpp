@@ -3,10 +3,12 @@
 // or write-protected), started from another working folder. With the per-user folder 230, 300 and
 // some 3,000 characters deep, a first start keeps the player there and a second start finds her
 // and her save again. Where that folder cannot be had (XDG_DATA_HOME a plain file, or a file a
-// level above it; a path longer than the system allows; a folder above it that may not be
-// written to), the game says so on standard error with the place and why, tells the player in a
-// notice with the place, plays on and saves nothing. In every case nothing is written beside the
-// program, nor in the folder it was started from.
+// level above it; a path longer than the system allows, the folder's or its files'; a folder
+// above it that may not be written to), the game says so on standard error with the place and
+// why, tells the player in a notice with the place, plays on and saves nothing. In every case
+// nothing is written beside the program, nor in the folder it was started from. Without HOME the
+// home folder is the user database's (one of the test's own); with none there, nothing is
+// written anywhere, the folders all users share included.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +24,7 @@
 #include "tests/support/host_file.h"
 #include "tests/support/other_user.h"
 #include "tests/support/run_tool.h"
+#include "tests/support/shared_folders.h"
 #include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -103,6 +106,7 @@ class ProgramFolder {
   }
 
   std::string File(const std::string& name) const { return mRoot.File(name); }
+  const std::string& Root() const { return mRoot.Path(); }
 
  private:
   TempFolder mRoot;
@@ -167,6 +171,7 @@ TEST(DataFolderTest, AFolderThatCannotBeHadIsToldAndNothingIsWrittenElsewhere) {
     const char* said;    // on standard error, before the place
     const char* reason;  // the notice's reason, a label
     bool placeShown;
+    std::vector<const char*> also = {};  // said on standard error too
   };
   const Case cases[] = {
       {"XDG_DATA_HOME a plain file",
@@ -191,6 +196,17 @@ TEST(DataFolderTest, AFolderThatCannotBeHadIsToldAndNothingIsWrittenElsewhere) {
          return "ORVELLA_APPDATA_DIR=" + appdata;
        },
        "The game's folder cannot be made: its path is longer than the system allows (", "save_reason_long", true},
+      {"the game's folder there, its files' paths longer than the system allows",
+       [](const ProgramFolder& p, std::string* place) {
+         std::string data = DeepPath(p.File("data"), 4056);
+         fs::create_directories(data);
+         *place = data + "/" + kGameFolder;
+         return "XDG_DATA_HOME=" + data;
+       },
+       "The game's folder is there, but the paths of its files would be longer than the system allows (",
+       "save_reason_filelong", true,
+       {"No log is kept: its path is longer than the system allows (",
+        "Could not save user:prefs.dat: the path of its file is longer than the system allows ("}},
       {"the per-user folder longer than the system allows",
        [](const ProgramFolder& p, std::string* place) {
          *place = "";
@@ -227,6 +243,7 @@ TEST(DataFolderTest, AFolderThatCannotBeHadIsToldAndNothingIsWrittenElsewhere) {
     if (c.placeShown) {
       EXPECT_NE(run.result.out.find(place), std::string::npos) << run.result.out;
     }
+    for (const char* also : c.also) EXPECT_NE(run.result.out.find(also), std::string::npos) << run.result.out;
     const std::string told = ReadText(run.report, "noticetext");
     ASSERT_FALSE(Label(c.reason).empty());
     EXPECT_NE(told.find(Label(c.reason)), std::string::npos) << told;
@@ -268,6 +285,110 @@ TEST(DataFolderTest, AFolderThatCannotBeMadeIsToldWithItsPlace) {
   EXPECT_NE(ReadText(run.report, "noticetext").find(Label("save_reason_unmade")), std::string::npos) << run.report;
   EXPECT_EQ(ReadText(run.report, "noticeplace"), game) << run.report;
   EXPECT_FALSE(fs::exists(locked + "/share"));
+}
+
+// A user database of the test's own, bound over the machine's for the runs: root's and nobody's
+// home folders as given.
+std::string UserDatabase(const ProgramFolder& p, const std::string& rootHome, const std::string& nobodyHome) {
+  const std::string file = p.File("passwd");
+  std::ofstream(file) << "root:x:0:0:root:" << rootHome << ":/bin/sh\n"
+                      << "nobody:x:65534:65534:nobody:" << nobodyHome << ":/usr/sbin/nologin\n";
+  return file;
+}
+
+// Without HOME (unset, empty or a relative path) and without XDG_DATA_HOME, the player's folder
+// lies in the home folder the user database gives, as with HOME: the first start keeps Ada, her
+// save and the log there, says nothing on standard error, and leaves nothing in the folders all
+// users share (where another user could have made the folder first, or put a link in its place).
+TEST(DataFolderTest, WithoutHomeTheUserDatabaseGivesTheHomeFolder) {
+  for (const char* home : {"-u HOME", "HOME=", "HOME=home"}) {
+    SCOPED_TRACE(home);
+    ProgramFolder program;
+    FreshSharedFolders shared(program.Root());
+    if (!shared.Ready()) GTEST_SKIP() << "needs root and a mount namespace of its own";
+    const std::string userHome = program.File("home");
+    fs::create_directories(userHome);
+    ASSERT_TRUE(shared.BindOver(UserDatabase(program, userHome, "/nonexistent"), "/etc/passwd"));
+    const std::string runtime = program.File("runtime");
+    fs::create_directories(runtime);
+    Steps s;
+    s.Park().Wait(10).Type("Ada").Key(kReturn).Wait(10).Locate("play");
+    Quit(s);
+    HarnessRun run = program.Run(std::string(home) + " XDG_RUNTIME_DIR=" + runtime, s.text,
+                                 shared.Prefix(program.File("start")));
+    program.ExpectUntouched();
+    ASSERT_EQ(run.result.status, 0) << run.result.out;
+    EXPECT_EQ(Located(run.report), std::vector<std::string>{"play"}) << run.report;
+    EXPECT_EQ(run.result.out, "");
+    const std::string game = userHome + "/.local/share/" + kGameFolder;
+    EXPECT_NE(ReadHostFile(game + "/logfile.txt").find("version"), std::string::npos);
+    EXPECT_NE(ReadHostFile(game + "/ada.quill3").find("\ntime=n:0\n"), std::string::npos);
+    EXPECT_NE(RunTool("prefsdump", "Rk47vbnwJAAA " + game + "/prefs.dat 2>&1").out.find("Ada"), std::string::npos);
+    EXPECT_EQ(shared.Left(), std::vector<std::string>{});
+  }
+}
+
+// No usable home folder at all (the user nobody, whose entry in the user database names none that
+// is there, and no HOME that names one): the game says on standard error that the system gives it
+// no folder, and why; tells the player, after the name is given, that the players could not be
+// saved; plays on and ends as always. Nothing is written anywhere: not in the folders all users
+// share, not in the test's home folder, not beside the program nor where it was started.
+TEST(DataFolderTest, WithNoHomeFolderAtAllNothingIsWrittenAnywhere) {
+  if (geteuid() != 0 || std::system("command -v setpriv > /dev/null 2>&1") != 0)
+    GTEST_SKIP() << "needs root and setpriv to run the game as another user";
+  struct Case {
+    const char* home;  // HOME, as env sets it
+    std::string (*databaseHome)(const ProgramFolder& p);
+    std::string (*why)(const ProgramFolder& p);
+  };
+  const Case cases[] = {
+      {"-u HOME", [](const ProgramFolder&) { return std::string("/nonexistent"); },
+       [](const ProgramFolder&) {
+         return std::string("HOME is not set, and the user database gives /nonexistent, which is not there");
+       }},
+      {"HOME=", [](const ProgramFolder&) { return std::string(); },
+       [](const ProgramFolder&) { return std::string("HOME is empty, and the user database gives none"); }},
+      {"HOME=home",
+       [](const ProgramFolder& p) {
+         std::ofstream(p.File("notes")) << "someone's notes";
+         return p.File("notes");
+       },
+       [](const ProgramFolder& p) {
+         return "HOME is not an absolute path (home), and the user database gives " + p.File("notes") +
+                ", which is not a folder";
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.home);
+    ProgramFolder program;
+    FreshSharedFolders shared(program.Root());
+    if (!shared.Ready()) GTEST_SKIP() << "needs a mount namespace of its own";
+    ASSERT_TRUE(shared.BindOver(UserDatabase(program, "/root", c.databaseHome(program)), "/etc/passwd"));
+    const std::string runtime = program.File("runtime");
+    fs::create_directories(runtime);
+    program.OpenTo(kOtherUserId);
+    GiveFolders({runtime}, kOtherUserId);
+    Steps s;
+    s.Park().Wait(10).Type("Ada").Key(kReturn).Wait(20).Locate("noticeok");
+    s.Add("read noticetext");
+    ClickOn(s, "noticeok").Locate("play");
+    Quit(s);
+    HarnessRun run = program.Run(std::string(c.home) + " XDG_RUNTIME_DIR=" + runtime, s.text,
+                                 shared.Prefix(program.File("start")) +
+                                     " setpriv --reuid=65534 --regid=65534 --clear-groups");
+    GiveFolders({program.File("home"), program.File("harness"), program.File("start"), runtime}, 0);
+    program.ExpectUntouched();
+    ASSERT_EQ(run.result.status, 0) << run.result.out;
+    EXPECT_EQ(Located(run.report), (std::vector<std::string>{"noticeok", "play"})) << run.report;
+    EXPECT_NE(run.result.out.find("The system gives the game no folder for its files (the user has no home folder: " +
+                                  c.why(program) + ")"),
+              std::string::npos)
+        << run.result.out;
+    EXPECT_NE(ReadText(run.report, "noticetext").find(Label("save_reason_nofolder")), std::string::npos)
+        << run.report;
+    EXPECT_EQ(shared.Left(), std::vector<std::string>{});
+    EXPECT_EQ(Listing(program.File("home")), std::set<std::string>{});
+  }
 }
 
 }  // namespace

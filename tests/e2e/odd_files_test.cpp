@@ -5,9 +5,10 @@
 // there, and a save the player may not read are told at the start in a notice that says what was
 // wrong, what was kept and where, and what the game goes on with. A folder that may not be written
 // to is told for what could not be written (the players, at a first start), and a folder standing
-// where the save goes for what it is. A file standing where the game's folder goes, and a folder
-// where its log goes, are said on standard error, with their places; the first told to the player
-// too. The game's folder removed while it runs comes back, with a log that begins clean.
+// where the save goes for what it is. A file, a link to nothing or a link that loops standing
+// where the game's folder goes, and a folder, a pipe or a link to nothing where its log goes, are
+// said on standard error as what they are, with their places; the first told to the player too.
+// The game's folder removed while it runs comes back, with a log that begins clean.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -321,54 +322,106 @@ TEST(OddFilesTest, WhatCouldNotBeSavedIsToldInItsOwnWords) {
   EXPECT_FALSE(fs::exists(folder.GameFolder() + "/ada_2.quill3"));
 }
 
-// A plain file where the game's folder goes (its maker's folder, or its own): the game starts
-// and plays without its files, says on standard error that a file stands where its folder goes,
-// with its place, and tells the player the same when the players could not be saved (the place
-// on a line of its own under the notice's text), not that the disk would not take them. The file
-// stays as it was.
-TEST(OddFilesTest, AFileWhereTheGamesFolderGoesIsToldWithItsPlace) {
-  for (const char* blocked : {"appdata/Kestrune", "appdata/Kestrune/quillomer-lorvane-design"}) {
-    SCOPED_TRACE(blocked);
-    GameWorld world;
-    const std::string place = world.File(blocked);
-    std::ofstream(place) << "someone's notes";
-    Steps s;
-    s.Park().Wait(10).Type("Ada").Key(kReturn).Wait(20).Locate("noticeok");
-    s.Add("read noticetext").Add("read noticeplace").Capture(world.File("blocked.png"));
-    ClickOn(s, "noticeok");
-    Quit(s);
-    HarnessRun run = world.Run(s.text);
-    ASSERT_EQ(run.result.status, 0) << run.result.out;
-    EXPECT_EQ(Located(run.report), std::vector<std::string>{"noticeok"}) << run.report;
-    EXPECT_NE(run.result.out.find("A file stands where the game's folder goes (" + place + ")"), std::string::npos)
-        << run.result.out;
-    const std::string told = ReadText(run.report, "noticetext");
-    ASSERT_FALSE(Label("save_reason_blocked").empty());
-    EXPECT_NE(told.find(Label("save_reason_blocked")), std::string::npos) << told;
-    EXPECT_EQ(told.find(Label("save_reason_other")), std::string::npos) << told;
-    EXPECT_EQ(ReadText(run.report, "noticeplace"), place) << run.report;
-    EXPECT_EQ(ReadHostFile(place), "someone's notes");
+// A plain file, a link to nothing and a link that loops where the game's folder goes (its
+// maker's folder, or its own): the game starts and plays without its files, says on standard
+// error what stands where its folder goes, with its place, and tells the player the same when the
+// players could not be saved (the place on a line of its own under the notice's text), not that
+// the disk would not take them, nor, at the start, that their file could not be read. What is in
+// the way stays as it was.
+TEST(OddFilesTest, WhatStandsWhereTheGamesFolderGoesIsToldWithItsPlace) {
+  struct Case {
+    const char* what;
+    void (*lay)(const std::string& place);
+    const char* said;    // on standard error, before the place
+    const char* reason;  // the notice's
+  };
+  const Case cases[] = {
+      {"a plain file", [](const std::string& place) { std::ofstream(place) << "someone's notes"; },
+       "A file stands where the game's folder goes (", "save_reason_blocked"},
+      {"a link to nothing", [](const std::string& place) { fs::create_symlink(place + "-gone", place); },
+       "A link to nothing stands where the game's folder goes (", "save_reason_dangling"},
+      {"a link that loops",
+       [](const std::string& place) {
+         fs::create_symlink(fs::path(place).filename().string() + "-2", place);
+         fs::create_symlink(fs::path(place).filename(), place + "-2");
+       },
+       "A link that loops stands where the game's folder goes (", "save_reason_loop"},
+  };
+  for (const Case& c : cases) {
+    for (const char* blocked : {"appdata/Kestrune", "appdata/Kestrune/quillomer-lorvane-design"}) {
+      SCOPED_TRACE(std::string(c.what) + " at " + blocked);
+      GameWorld world;
+      const std::string place = world.File(blocked);
+      c.lay(place);
+      const auto before = fs::symlink_status(place).type();
+      const std::string notes = ReadHostFile(place);
+      Steps s;
+      s.Park().Wait(10).Type("Ada").Key(kReturn).Wait(20).Locate("noticeok");
+      s.Add("read noticetext").Add("read noticeplace").Capture(world.File("blocked.png"));
+      ClickOn(s, "noticeok");
+      Quit(s);
+      HarnessRun run = world.Run(s.text);
+      ASSERT_EQ(run.result.status, 0) << run.result.out;
+      EXPECT_EQ(Located(run.report), std::vector<std::string>{"noticeok"}) << run.report;
+      EXPECT_NE(run.result.out.find(c.said + place), std::string::npos) << run.result.out;
+      const std::string told = ReadText(run.report, "noticetext");
+      ASSERT_FALSE(Label(c.reason).empty());
+      EXPECT_NE(told.find(Label(c.reason)), std::string::npos) << told;
+      EXPECT_EQ(told.find(Label("save_reason_other")), std::string::npos) << told;
+      EXPECT_EQ(ReadText(run.report, "noticeplace"), place) << run.report;
+      EXPECT_EQ(fs::symlink_status(place).type(), before);
+      EXPECT_EQ(ReadHostFile(place), notes);
+    }
   }
 }
 
-// A folder named as the log (with something in it, so that it is no empty leftover to remove):
-// the game says on standard error that it keeps no log, where, and what to do, and plays on.
-TEST(OddFilesTest, AFolderWhereTheLogGoesIsSaid) {
-  GameWorld world;
-  const std::string log = world.GameFolder() + "/logfile.txt";
-  std::ofstream(world.File("appdata/Kestrune/quillomer-lorvane-design/logfile.txt/notes.txt")) << "kept";
-  Steps s;
-  s.Park().Wait(10).Type("Ada").Key(kReturn).Wait(20).Locate("play");
-  Quit(s);
-  HarnessRun run = world.Run(s.text);
-  ASSERT_EQ(run.result.status, 0) << run.result.out;
-  EXPECT_EQ(Located(run.report), std::vector<std::string>{"play"}) << run.report;
-  EXPECT_NE(run.result.out.find("No log is kept: a folder stands where it goes (" + log +
-                                "). Move that folder away or rename it, and the next start keeps one."),
-            std::string::npos)
-      << run.result.out;
-  EXPECT_EQ(ReadHostFile(log + "/notes.txt"), "kept");
-  EXPECT_NE(ReadHostFile(world.GameFolder() + "/ada.quill3").find("\ntime=n:0\n"), std::string::npos);
+// What stands where the log goes and is no log. A folder (with something in it, so that it is no
+// empty leftover to remove): the game says on standard error that it keeps no log, where, and
+// what to do, and plays on. A pipe and a link to nothing: removed with the old log as the log
+// starts anew, which is said on standard error with the place; the log is kept.
+TEST(OddFilesTest, WhatStandsWhereTheLogGoesIsSaid) {
+  struct Case {
+    const char* what;
+    void (*lay)(const std::string& log);
+    const char* said;  // after the log's place
+    bool logKept;
+  };
+  const Case cases[] = {
+      {"a folder",
+       [](const std::string& log) {
+         fs::create_directories(log);
+         std::ofstream(log + "/notes.txt") << "kept";
+       },
+       "). Move that folder away or rename it, and the next start keeps one.", false},
+      {"a pipe", [](const std::string& log) { ASSERT_EQ(mkfifo(log.c_str(), 0600), 0); },
+       "): it is removed, and the log begins there.", true},
+      {"a link to nothing", [](const std::string& log) { fs::create_symlink(log + "-gone", log); },
+       ", leading to ", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameWorld world;
+    const std::string log = world.GameFolder() + "/logfile.txt";
+    fs::create_directories(world.GameFolder());
+    c.lay(log);
+    Steps s;
+    s.Park().Wait(10).Type("Ada").Key(kReturn).Wait(20).Locate("play");
+    Quit(s);
+    HarnessRun run = world.Run(s.text);
+    ASSERT_EQ(run.result.status, 0) << run.result.out;
+    EXPECT_EQ(Located(run.report), std::vector<std::string>{"play"}) << run.report;
+    const std::string said = (c.logKept ? "Not a log but " + std::string(c.what) + " stood where the log goes ("
+                                        : std::string("No log is kept: a folder stands where it goes (")) +
+                             log + c.said;
+    EXPECT_NE(run.result.out.find(said), std::string::npos) << run.result.out;
+    if (c.logKept) {
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(log)));
+      EXPECT_NE(world.Log().find("version"), std::string::npos) << world.Log();
+    } else {
+      EXPECT_EQ(ReadHostFile(log + "/notes.txt"), "kept");
+    }
+    EXPECT_NE(ReadHostFile(world.GameFolder() + "/ada.quill3").find("\ntime=n:0\n"), std::string::npos);
+  }
 }
 
 }  // namespace

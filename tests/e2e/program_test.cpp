@@ -1,6 +1,7 @@
 // End to end: the game program as a real process under the test harness: start, scripted
 // input, quit through WM_QUIT, its log and errors on the terminal; the single-instance rule
-// between two processes; the embedded switch with a bad host.
+// between two processes, with a runtime folder and without one; the embedded switch with a bad
+// host.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include "tests/e2e/harness_run.h"
 #include "tests/support/host_file.h"
 #include "tests/support/run_tool.h"
+#include "tests/support/shared_folders.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -144,6 +146,42 @@ TEST_F(ProgramTest, ASecondInstanceBringsTheFirstForwardAndExits) {
   EXPECT_NE(first.Out().find(": quit\n", restored), std::string::npos) << first.Out();
   std::ofstream(otherGo) << "go";
   EXPECT_EQ(other.Finish(), 0) << other.Out();
+}
+
+// The single-instance rule without a runtime folder: XDG_RUNTIME_DIR a plain file or a relative
+// path names none, and two copies meet in a folder of /tmp instead (a /tmp of the test's own, so
+// that nothing another program left in the machine's counts): the second ends with 0 before its
+// game runs while the first waits at a stall.
+TEST_F(ProgramTest, ASecondInstanceEndsWithoutARuntimeFolderToo) {
+  for (bool plainFile : {true, false}) {
+    SCOPED_TRACE(plainFile ? "a plain file" : "a relative path");
+    TempFolder work;
+    FreshSharedFolders shared(work.Path());
+    if (!shared.Ready()) GTEST_SKIP() << "needs root and a mount namespace of its own";
+    std::string plain = work.File("plain"), go = work.File("go");
+    std::ofstream(plain) << "someone's notes";
+    std::string firstScript = work.File("first.txt"), secondScript = work.File("second.txt");
+    std::string secondReport = work.File("second-report.txt");
+    std::ofstream(firstScript) << "frame 2 stall file " << go << "\nframe 3 quit\n";
+    std::ofstream(secondScript) << "frame 1 quit\n";
+    const std::string program = "env XDG_RUNTIME_DIR=" + (plainFile ? plain : std::string("no/such/run")) + " " +
+                                shared.Prefix(work.Path()) + " " + ToolPath("quillomer-lorvane");
+    setenv("ORVELLA_HARNESS_SCRIPT", firstScript.c_str(), 1);
+    setenv("ORVELLA_HARNESS_REPORT", "/dev/stdout", 1);
+    setenv("ORVELLA_HARNESS_MANUAL_CLOCK", "5000:20", 1);
+    RunningTool first(RunningTool::Command{program});
+    ASSERT_TRUE(first.WaitForOutput(": stall ")) << first.Out();
+
+    setenv("ORVELLA_HARNESS_SCRIPT", secondScript.c_str(), 1);
+    setenv("ORVELLA_HARNESS_REPORT", secondReport.c_str(), 1);
+    RunningTool second(RunningTool::Command{program});
+    EXPECT_EQ(second.Finish(), 0) << second.Out();
+    EXPECT_EQ(ReadHostFile(secondReport), "");
+
+    std::ofstream(go) << "go";
+    EXPECT_EQ(first.Finish(), 0) << first.Out();
+    EXPECT_NE(first.Out().find(": quit\n"), std::string::npos) << first.Out();
+  }
 }
 
 }  // namespace

@@ -16,6 +16,9 @@
 #include "platform/win32/heap.h"
 #include "platform/win32/win32.h"
 #include "tests/support/guard.h"
+#include "tests/support/run_tool.h"
+#include "tests/support/shared_folders.h"
+#include "tests/support/temp_folder.h"
 
 extern char** environ;
 
@@ -175,6 +178,53 @@ TEST(KernelSyncTest, NamedMutexSeenByASecondProcess) {
   EXPECT_EQ(run(), 1);  // the second process learns ERROR_ALREADY_EXISTS
   CloseHandle(mine);
   EXPECT_EQ(run(), 0);
+}
+
+// Without a runtime folder (XDG_RUNTIME_DIR unset, or naming none: a plain file, a relative
+// path) the named mutexes meet in a folder of /tmp, which every user shares: the rule holds
+// between processes there when the folder is ours, and the folder is refused, said on standard
+// error, when it is not (a link, another user's, one others may write to), never written into.
+// Each case runs in a /tmp of its own, laid out as given.
+TEST(KernelSyncTest, NamedMutexesOutsideTheRuntimeFolderMeetOnlyInAFolderOfOurOwn) {
+  const std::string helper = ToolPath("win32-mutex-helper");
+  const std::string folder = "/tmp/orvella-mutex-" + std::to_string((unsigned)getuid());
+  struct Case {
+    const char* name;
+    std::string lay;      // shell commands in the fresh /tmp
+    std::string runtime;  // XDG_RUNTIME_DIR, as env sets it
+    int seen;             // the helper's answer: 1, the second process saw the mutex
+    std::string said;     // on standard error
+  };
+  const Case cases[] = {
+      {"a folder of ours", "", "-u XDG_RUNTIME_DIR", 1, ""},
+      {"XDG_RUNTIME_DIR a plain file", "echo notes > /tmp/plain", "XDG_RUNTIME_DIR=/tmp/plain", 1, ""},
+      {"XDG_RUNTIME_DIR a relative path", "", "XDG_RUNTIME_DIR=no/such/run", 1, ""},
+      {"a link to a folder", "mkdir -m 700 /tmp/elsewhere && ln -s /tmp/elsewhere " + folder, "-u XDG_RUNTIME_DIR", 0,
+       "The folder " + folder + " is not used: it is a link. Named mutexes are seen by this process alone"},
+      {"a folder others may write to", "mkdir -m 777 " + folder, "-u XDG_RUNTIME_DIR", 0,
+       "The folder " + folder + " is not used: other users may write to it."},
+      {"another user's folder", "mkdir -m 700 " + folder + " && chown 65534 " + folder, "-u XDG_RUNTIME_DIR", 0,
+       "The folder " + folder + " is not used: another user owns it."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder keep;
+    FreshSharedFolders shared(keep.Path());
+    if (!shared.Ready()) GTEST_SKIP() << "needs root and a mount namespace of its own";
+    std::string inside = shared.Prefix("/");
+    if (!c.lay.empty()) {
+      ASSERT_EQ(RunCommand(inside + " sh -c '" + c.lay + "'").status, 0);
+    }
+    ToolResult run = RunCommand(inside + " env " + c.runtime + " " + helper + " --held " + UniqueName("Tmp_MUTEX") +
+                                " 2>&1");
+    EXPECT_EQ(run.status, c.seen) << run.out;
+    if (c.said.empty()) {
+      EXPECT_EQ(run.out, "");
+    } else {
+      EXPECT_NE(run.out.find(c.said), std::string::npos) << run.out;
+    }
+    EXPECT_EQ(RunCommand(inside + " sh -c 'ls -A /tmp/elsewhere 2>/dev/null; true'").out, "");
+  }
 }
 
 TEST(KernelSyncTest, EventsAutoAndManualReset) {

@@ -1,11 +1,27 @@
 // Second process of the cross-process mutex test: exits 1 when the named mutex already exists
-// (another process holds it), 0 when it is new, 2 on a bad call.
+// (another process holds it), 0 when it is new, 2 on a bad call. With "--held" first, it takes
+// the mutex itself, runs itself again as that second process and exits with its answer.
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstring>
+
 #include "platform/win32/win32.h"
 
+extern char** environ;
+
 int main(int argc, char** argv) {
-  if (argc < 2) return 2;
+  bool held = argc == 3 && strcmp(argv[1], "--held") == 0;
+  if (argc < 2 || (argc > 2 && !held)) return 2;
+  const char* name = argv[argc - 1];
   SetLastError(0);
-  HANDLE h = CreateMutexA(nullptr, TRUE, argv[1]);
+  HANDLE h = CreateMutexA(nullptr, TRUE, name);
   if (!h) return 2;
-  return GetLastError() == ERROR_ALREADY_EXISTS ? 1 : 0;
+  if (!held) return GetLastError() == ERROR_ALREADY_EXISTS ? 1 : 0;
+  char* second[] = {argv[0], const_cast<char*>(name), nullptr};
+  pid_t pid;
+  int status = 0;
+  if (posix_spawn(&pid, argv[0], nullptr, nullptr, second, environ) != 0 || waitpid(pid, &status, 0) != pid)
+    return 2;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 2;
 }

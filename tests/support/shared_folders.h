@@ -1,0 +1,35 @@
+// The folders every user of the machine shares (/tmp, /var/tmp, /dev/shm, /run/lock), fresh and
+// empty for the programs a test runs, in a mount namespace of the test's own: what a run leaves
+// there is the run's own, whatever other programs left in the machine's, and nothing of it
+// reaches them. The test's folder stays at its place inside (it may lie in /tmp). Needs root
+// (mount namespaces); Ready says whether it was had.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/run_tool.h"
+
+class FreshSharedFolders {
+ public:
+  explicit FreshSharedFolders(const std::string& keep);
+  ~FreshSharedFolders();
+  FreshSharedFolders(const FreshSharedFolders&) = delete;
+  FreshSharedFolders& operator=(const FreshSharedFolders&) = delete;
+
+  bool Ready() const { return mReady; }
+  // Goes before a command line to run it inside, in the working folder given.
+  std::string Prefix(const std::string& workingFolder) const;
+  // A file of the test's bound over one of the machine's, inside only (the user database:
+  // /etc/passwd); false when that could not be done.
+  bool BindOver(const std::string& file, const std::string& target) const;
+  // Everything the runs left in the shared folders (full paths, sorted), but the way to the
+  // test's folder.
+  std::vector<std::string> Left() const;
+
+ private:
+  std::string mKeep;
+  std::unique_ptr<RunningTool> mHolder;  // holds the namespace: a shell that waits to be killed
+  bool mReady = false;
+};
