@@ -29,13 +29,6 @@ constexpr int kCocoaCove[] = {170, 420}, kSugarQuay[] = {630, 420};
 constexpr int kMarketHall[] = {180, 298};
 constexpr int kSlotsStop[] = {420, 550};
 
-std::vector<std::string> MissingLines(const std::string& save, const std::vector<std::string>& lines) {
-  std::vector<std::string> missing;
-  for (const std::string& line : lines)
-    if (save.find("\n" + line + "\n") == std::string::npos) missing.push_back(line);
-  return missing;
-}
-
 // A first start as Ada whose save then holds the awards the world wins (its lines).
 void SaveAwards(GameWorld& world, const std::string& awards) {
   Steps first;
