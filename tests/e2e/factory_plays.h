@@ -60,6 +60,15 @@ inline void PlayCocoaCoveChocolateToItsEnd(Hand& hand) {
   hand.Click(15000, 790, 540).Click(15300, 790, 540).Click(15600, 790, 540);
 }
 
+// From a first start (the clock moved by 4000 ms): Play, a week's journey to Bean Harbour, its
+// coffee factory and Start, then three shots past the belt, whose misses end the game at once.
+inline void PlayBeanHarbourCoffeeToItsEnd(Hand& hand) {
+  constexpr int kHarbour[] = {420, 300}, kRoastery[] = {170, 300};
+  FirstStartToPort(hand, kHarbour, 4000);
+  OpenAndStart(hand, {360, kRoastery[0], kRoastery[1]});
+  hand.Click(5700, 700, 300).Click(6000, 700, 300).Click(6300, 700, 300);
+}
+
 // The coffee factory and its Start (the first ingredient waits at the gun from 5.6 s);
 // four cream shot into a line (the fourth between the others), three milk in a line, then near
 // the end three beans in a line, which stock the hopper with the last of the recipe, and a last
