@@ -5,7 +5,8 @@
 -- another game or the way back (Done, also Escape). The total says what it counts: in a port's
 -- factory what that factory has made of its product (as the market counts it: the week just made
 -- is the ledger's figure), in the menu's what every game of that kind has made. The factory
--- ignores clicks on the panel, and Escape, for a moment after it appears.
+-- ignores clicks on the panel, and Escape, from the moment it appears until the player has
+-- stopped clicking for a moment.
 local kind = gFactoryKind or "chocolate"
 local score = GetScore()
 Player.made = Player.made or {}

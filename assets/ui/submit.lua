@@ -87,7 +87,8 @@ MakeDialog {
     },
   },
 }
-SetLabel("submitscore", PlainText(GetString("submit_score", Dollars(gEligibleScore or 0))))
+-- In the high-score table's own words: the score is a week's money.
+SetLabel("submitscore", PlainText(GetString("submit_score", GetString("score_format", Dollars(gEligibleScore or 0)))))
 -- The name the last score went under, else the player's own, unless it has letters beyond the
 -- single bytes the service takes (then none, and true: the screen says which letters it takes).
 local function StartingName()

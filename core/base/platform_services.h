@@ -62,8 +62,9 @@ class TPlatformRenderer {
 };
 
 // How long presses stay ignored after something appeared under the pointer: the platform's after
-// a click that brings its window back, the window manager's on a window just shown (a click
-// meant for what was there before must not land on it).
+// a click that brings its window back, the window manager's on a window just shown, from then
+// until the button has rested that long (a click meant for what was there before, or a burst of
+// them, must not land on it).
 constexpr uint32_t kPressGuardMs = 400;
 
 // The window manager as the platform layer and the runner use it.

@@ -284,6 +284,7 @@ void TWindowManager::HandleEvent(const TPlatformEvent& event) {
       break;
     case kEventMouseLost: {
       mCapture = nullptr;
+      mPressGuard.held = false;  // its release may never come
       std::vector<TWindow*> trackers = mTrackers;
       for (TWindow* tracker : trackers) {
         if (GetTopModal() != top) break;
@@ -332,25 +333,33 @@ void TWindowManager::SettlePops() {
 void TWindowManager::GuardPresses(TWindow* window) {
   mPressGuard.window = window;
   mPressGuard.since = mHost->GetTime();
+  mPressGuard.held = false;
 }
 
 bool TWindowManager::IsGuardingPresses(const TWindow* window) const {
   // Signed difference: the clock wraps after 49 days.
   return window && mPressGuard.window == window &&
-         (int32_t)(mHost->GetTime() - mPressGuard.since) < (int32_t)kPressGuardMs;
+         (mPressGuard.held || (int32_t)(mHost->GetTime() - mPressGuard.since) < (int32_t)kPressGuardMs);
 }
 
 bool TWindowManager::DropsGuardedPress(const TPlatformEvent& event) {
-  if (event.type == kEventLeftUp && mPressGuard.releasePending) {
+  if (event.type != kEventLeftDown && event.type != kEventLeftUp) return false;
+  // The button pressed or let go anywhere while the guard stands is a burst of clicks that began
+  // before the window appeared (a player clicking fast as a game ends): it holds the guard until
+  // the button has rested for the guard's moment, so no click of the burst lands on the window.
+  if (IsGuardingPresses(mPressGuard.window)) {
+    mPressGuard.since = mHost->GetTime();
+    mPressGuard.held = event.type == kEventLeftDown;
+  } else {
+    mPressGuard.window = nullptr;
+  }
+  if (event.type == kEventLeftUp) {
+    bool dropped = mPressGuard.releasePending;
     mPressGuard.releasePending = false;
-    return true;
+    return dropped;
   }
   // A relative pointer's events carry moves, not places.
-  if (event.type != kEventLeftDown || !mPressGuard.window || mHost->GetMouseMode() != 0) return false;
-  if (!IsGuardingPresses(mPressGuard.window)) {
-    mPressGuard.window = nullptr;
-    return false;
-  }
+  if (!mPressGuard.window || mHost->GetMouseMode() != 0) return false;
   // Only on the window as it is shown: not while it is hidden, nor through a dialog above it.
   TWindow* window = mPressGuard.window;
   if (!window->IsVisible() || window->GetParentModal() != GetTopModal() ||

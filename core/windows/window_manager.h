@@ -80,10 +80,11 @@ class TWindowManager : public TPlatformWindowManager {
     point = mPointer;
     return mPointerKnown;
   }
-  // Presses on the window (or anything in it) are dropped for kPressGuardMs of the game clock from
-  // now, each with its release, as the platform drops those that bring its window back: a click
-  // meant for what lay there before the window appeared does not land on it. One window at a
-  // time; null ends the guard.
+  // Presses on the window (or anything in it) are dropped, each with its release, until the left
+  // button has rested for kPressGuardMs of the game clock from now (a press anywhere meanwhile
+  // holds the guard until it is let go, and the moment starts again): a click meant for what lay
+  // there before the window appeared, or a burst of them that runs on, does not land on it. One
+  // window at a time; null ends the guard.
   void GuardPresses(TWindow* window);
   // The window's presses are dropped at this moment.
   bool IsGuardingPresses(const TWindow* window) const;
@@ -172,6 +173,7 @@ class TWindowManager : public TPlatformWindowManager {
     TWindow* window = nullptr;
     uint32_t since = 0;
     bool releasePending = false;  // a press was dropped: its release goes too
+    bool held = false;            // pressed while the guard stands and not yet let go
   } mPressGuard;
   TWindow* mFocus = nullptr;
   TWindowScript* mScript = nullptr;

@@ -102,8 +102,8 @@ class FactoryGameWindow : public TQRNWindow {
   void OnIngredientMissed(const std::shared_ptr<Ingredient>& ingredient);
   void ShowScore();
   // The game-over panel: the pointer back, the step detached, the panel filled (told in gOverText
-  // why the game ended) and shown, its clicks ignored for a moment: a click meant for the game as
-  // it ended must not start the next one or leave.
+  // why the game ended) and shown, its clicks ignored until the button has rested a moment: clicks
+  // meant for the game as it ended, however long they run on, must not start the next one or leave.
   void ShowGameOver();
   // The gun's aimer (centred on the point a click fires at) while the game can be played, else
   // the arrow.

@@ -8,9 +8,11 @@
 // that moment: the same steps always give the same game. The run is read back through the sound
 // events the game sent, the game-state changes, and frames: a busy moment and the game-over
 // panel with the score and the player's total. Both factories' game-over panels ignore Escape
-// in the moment they ignore clicks, and close with it after.
+// in the moment they ignore clicks, and close with it after; clicks running on from before a
+// panel appears, in a port's factory and the menu's, start no other game.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -138,6 +140,59 @@ INSTANTIATE_TEST_SUITE_P(Factories, EndPanelTest,
                          ::testing::Values(EndPanel{"Chocolate", kMenuChocolateFactory, 790, 540},
                                            EndPanel{"Coffee", kMenuCoffeeFactory, 700, 300}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A game played to its end while the player clicks fast on the spot where the game-over panel's
+// Again shows, every 100 ms from before the panel appears until eight seconds on: the panel takes
+// none of those clicks, so no other game starts and the save is as after the one game (in a
+// port's factory, its week). Half a second after the burst, a click on Again starts the next game
+// at once. Each factory in a port, and the menu's.
+struct Burst {
+  const char* name;
+  void (*play)(Hand&);  // a first start, then a game played until its machine stops
+  int from;             // the burst's first click: the machine stopped, the panel not yet there
+  const char* clock;
+  std::vector<std::string> lines;  // of the save
+};
+
+void PrintTo(const Burst& c, std::ostream* out) { *out << c.name; }
+
+class BurstTest : public ::testing::TestWithParam<Burst> {};
+
+TEST_P(BurstTest, ClicksRunningOnAsTheGameEndsStartNoOther) {
+  const Burst& c = GetParam();
+  constexpr int kAgain[] = {316, 358};
+  GameWorld world;
+  Hand hand;
+  c.play(hand);
+  hand.At(c.from, "locate overtitle");
+  int end = c.from + 8000;
+  for (int ms = c.from; ms <= end; ms += 100) hand.Click(ms, kAgain[0], kAgain[1]);
+  hand.At(end + 500, "locate overtitle").Click(end + 550, kAgain[0], kAgain[1]).At(end + 650, "locate overtitle");
+  hand.At(end + 800, "close").At(end + 3000, "quit 3");
+  HarnessRun run = world.Run(hand.text, "options=verbosedebug=1", c.clock);
+  ASSERT_EQ(run.result.status, 0) << run.result.out;
+  EXPECT_EQ(run.report.find("quit 3"), std::string::npos) << "the game did not end\n" << run.report;
+  std::string save = ReadHostFile(world.GameFolder() + "/ada.quill3");
+  EXPECT_EQ(Located(run.report), (std::vector<std::string>{"-overtitle", "overtitle", "-overtitle"})) << run.report;
+  std::vector<std::string> events = SoundEvents(world.Log());
+  EXPECT_EQ(std::count(events.begin(), events.end(), "start_bell"), 1);
+  EXPECT_EQ(MissingLines(save, c.lines), std::vector<std::string>{}) << save;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Factories, BurstTest,
+    ::testing::Values(Burst{"CocoaCoveChocolateWorks", PlayCocoaCoveChocolateToItsEnd, 16000, "4000:10",
+                            {"time=n:1", "made.chocolate=n:8", "factories.chocolate.production=n:8"}},
+                      Burst{"BeanHarbourCoffeeFactory", PlayBeanHarbourCoffeeToItsEnd, 6400, "1000:10",
+                            {"time=n:2", "factories.coffee.production=n:0"}},
+                      Burst{"MenuChocolateFactory",
+                            [](Hand& hand) {
+                              hand.FirstStart();
+                              PlayChocolateOpening(hand);
+                              hand.Click(15000, 790, 540).Click(15300, 790, 540).Click(15600, 790, 540);
+                            },
+                            16000, "5000:10", {"time=n:0", "made.chocolate=n:8"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The music project answers every event the factory sends, the ones this play did not reach
 // too (the warning whistle, the numbered places of other recipes and misses).

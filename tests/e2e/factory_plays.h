@@ -41,15 +41,32 @@ inline void PlayChocolateOpening(Hand& hand, const FactoryOpening& open = kMenuC
   hand.Click(10500, 490, 175).Click(10800, 503, 182).Click(11100, 516, 190);
 }
 
+// From a first start by Play to a port on the map (the player's own opens at once, another is
+// flown to), with the hand's times for a clock started `shift' ms earlier than 5000 ms (the
+// plans are timed for that clock).
+inline Hand& FirstStartToPort(Hand& hand, const int port[2], int shift) {
+  constexpr int kPlay[] = {138, 331};
+  hand.shift = shift;
+  return hand.FirstStart().ClickAtFrame(50, kPlay[0], kPlay[1]).ClickAtFrame(70, port[0], port[1]);
+}
+
 // From a first start (the clock moved by 1000 ms): Play, Cocoa Cove, its chocolate works' planned
 // opening (eight truffles: a week, $596), then three shots past the belt, whose misses end the
 // game; its game-over panel shows at about 18 s.
 inline void PlayCocoaCoveChocolateToItsEnd(Hand& hand) {
-  constexpr int kPlay[] = {138, 331}, kCove[] = {170, 420}, kWorks[] = {160, 300};
-  hand.shift = 1000;
-  hand.FirstStart().ClickAtFrame(50, kPlay[0], kPlay[1]).ClickAtFrame(70, kCove[0], kCove[1]);
+  constexpr int kCove[] = {170, 420}, kWorks[] = {160, 300};
+  FirstStartToPort(hand, kCove, 1000);
   PlayChocolateOpening(hand, {120, kWorks[0], kWorks[1]});
   hand.Click(15000, 790, 540).Click(15300, 790, 540).Click(15600, 790, 540);
+}
+
+// From a first start (the clock moved by 4000 ms): Play, a week's journey to Bean Harbour, its
+// coffee factory and Start, then three shots past the belt, whose misses end the game at once.
+inline void PlayBeanHarbourCoffeeToItsEnd(Hand& hand) {
+  constexpr int kHarbour[] = {420, 300}, kRoastery[] = {170, 300};
+  FirstStartToPort(hand, kHarbour, 4000);
+  OpenAndStart(hand, {360, kRoastery[0], kRoastery[1]});
+  hand.Click(5700, 700, 300).Click(6000, 700, 300).Click(6300, 700, 300);
 }
 
 // The coffee factory and its Start (the first ingredient waits at the gun from 5.6 s);

@@ -415,6 +415,14 @@ inline std::string Section(const std::string& prefs, const std::string& name) {
   return prefs.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
+// The lines of a save that are missing from it.
+inline std::vector<std::string> MissingLines(const std::string& save, const std::vector<std::string>& lines) {
+  std::vector<std::string> missing;
+  for (const std::string& line : lines)
+    if (save.find("\n" + line + "\n") == std::string::npos) missing.push_back(line);
+  return missing;
+}
+
 // Where a needle first appears after another (npos when either is missing).
 inline size_t After(const std::string& text, const std::string& needle, size_t from) {
   return from == std::string::npos ? from : text.find(needle, from);

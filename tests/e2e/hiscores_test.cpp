@@ -178,6 +178,21 @@ TEST(HiscoresTest, HighScoresLocallyAndOnlineWithANameThatReadsLikeScript) {
   EXPECT_TRUE(Differs(local, Frame(world.File("sent.png")), 580, 250, 760, 300));
 }
 
+// Send score says the score in the words of the table it stands in: a week's money, not money.
+TEST(HiscoresTest, SendScoreSaysTheScoreAsTheTableDoes) {
+  GameWorld world;
+  AddLocalScores(world, {{157, "2-11-1736"}});
+  Steps s;
+  s.Park().Wait(10).Type("Ada").Key(kReturn).Wait(10);
+  ClickAt(s, kMenuScores).Wait(10).Add("read score1");
+  ClickAt(s, kSend).Wait(5).Add("read submitscore");
+  s.Add("close").Wait(30).Add("quit 3");
+  HarnessRun run = world.Run(s.text);
+  ASSERT_EQ(run.result.status, 0) << run.result.out << world.Log() << run.report;
+  EXPECT_EQ(ReadText(run.report, "score1"), "$157 a week") << run.report;
+  EXPECT_EQ(ReadText(run.report, "submitscore"), "Your score: " + ReadText(run.report, "score1")) << run.report;
+}
+
 // A server that holds its reply (20 s of real time): the table says it is asking until the HTTP
 // client's time limit gives up, then says it failed; the screen stays usable. The limit runs on
 // the transfer clock, which stands still under the harness until the test moves it past 60 s

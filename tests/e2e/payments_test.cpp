@@ -35,13 +35,6 @@ constexpr int kMapLedger[] = {276, 558}, kLedgerClose[] = {578, 452}, kMapMenu[]
 constexpr int kMarketHall[] = {180, 298};
 constexpr int kSlotsStop[] = {420, 550};
 
-std::vector<std::string> MissingLines(const std::string& save, const std::vector<std::string>& lines) {
-  std::vector<std::string> missing;
-  for (const std::string& line : lines)
-    if (save.find("\n" + line + "\n") == std::string::npos) missing.push_back(line);
-  return missing;
-}
-
 // A first start as Ada whose save then holds the awards the world wins (its lines).
 void SaveAwards(GameWorld& world, const std::string& awards) {
   Steps first;

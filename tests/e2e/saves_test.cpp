@@ -44,13 +44,6 @@ Steps ToBeanHarbour() {
   return s;
 }
 
-std::vector<std::string> MissingLines(const std::string& save, const std::vector<std::string>& lines) {
-  std::vector<std::string> missing;
-  for (const std::string& line : lines)
-    if (save.find("\n" + line + "\n") == std::string::npos) missing.push_back(line);
-  return missing;
-}
-
 // Where the program is killed: the steps that take it there (ending where it is to stop), the
 // clock they are timed on, and the lines its save must hold after a start again.
 struct KilledCase {

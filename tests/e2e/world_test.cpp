@@ -229,24 +229,6 @@ TEST(WorldTest, TheLedgerShowsThePlayersFortune) {
   EXPECT_EQ(LocalScores(world).Entries(), std::vector<std::string>{"Ada 3086419 3-40-123456789"});
 }
 
-// The lines of a save that are missing from it.
-std::vector<std::string> MissingLines(const std::string& save, const std::vector<std::string>& lines) {
-  std::vector<std::string> missing;
-  for (const std::string& line : lines)
-    if (save.find("\n" + line + "\n") == std::string::npos) missing.push_back(line);
-  return missing;
-}
-
-// From the first start by Play to a port on the map (the player's own opens at once, another is
-// flown to), with the hand's times for a clock started `shift' ms earlier than 5000 ms (the
-// factories' plans are timed for that clock).
-Hand FirstStartToPort(const int port[2], int shift) {
-  Hand hand;
-  hand.shift = shift;
-  hand.FirstStart().ClickAtFrame(50, kMenuPlay[0], kMenuPlay[1]).ClickAtFrame(70, port[0], port[1]);
-  return hand;
-}
-
 // A run that ended by itself before its last step (quit 3), each step's window found, the
 // plan's clock pinned in time, no script error. Ends with the run's save.
 std::string EndedRunsSave(const HarnessRun& run, const GameWorld& world) {
@@ -299,7 +281,8 @@ class FinishedFactoryGameTest : public testing::TestWithParam<WayOn> {};
 TEST_P(FinishedFactoryGameTest, CountsOnceHoweverThePlayerGoesOn) {
   const WayOn& way = GetParam();
   GameWorld world;
-  Hand hand = FirstStartToPort(kCocoaCove, 1000);
+  Hand hand;
+  FirstStartToPort(hand, kCocoaCove, 1000);
   PlayChocolateOpening(hand, {120, kChocolateWorks[0], kChocolateWorks[1]});
   ThreeMisses(hand, 15000);
   way.after(hand);
@@ -326,7 +309,8 @@ INSTANTIATE_TEST_SUITE_P(World, FinishedFactoryGameTest, testing::ValuesIn(kWays
 // clock started at 1000 ms, so that the coffee factory is reached before the plan pins the clock.
 TEST(WorldTest, BothCoffeeGamesCountAfterAgainAndDone) {
   GameWorld world;
-  Hand hand = FirstStartToPort(kBeanHarbour, 4000);
+  Hand hand;
+  FirstStartToPort(hand, kBeanHarbour, 4000);
   PlayCoffeeGames(hand, {360, kRoastery[0], kRoastery[1]});
   hand.At(74000, "click done").At(75000, "close").At(77000, "quit 3");
   std::string save = EndedRunsSave(world.Run(hand.text, "", "1000:10"), world);
@@ -417,7 +401,7 @@ TEST_P(QuestTest, CountsWhatTheMarketAsksFor) {
   GameWorld world;
   Hand hand;
   if (c.inTheWorks) {
-    hand = FirstStartToPort(kCocoaCove, 1000);
+    FirstStartToPort(hand, kCocoaCove, 1000);
     PlayChocolateOpening(hand, {120, kChocolateWorks[0], kChocolateWorks[1]});
   } else {
     hand.FirstStart();

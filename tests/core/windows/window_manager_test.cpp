@@ -37,6 +37,15 @@ class WindowManagerTest : public WindowFixture {
     return m;
   }
   int Frames() { return host.frames; }
+  // A panel with a button (10, 10 in it) at 100, 100 over a window filling the screen, as the
+  // guard's tests want it.
+  ProbeWindow* AddGuardedPanel() {
+    screen->AddChild(new ProbeWindow("under", TRect(0, 0, 800, 600), &events, true), false);
+    auto* panel = new ProbeWindow("panel", TRect(100, 100, 300, 200), &events, true);
+    screen->AddChild(panel, false);
+    panel->AddChild(new ProbeWindow("button", TRect(10, 10, 60, 40), &events, true), false);
+    return panel;
+  }
 };
 
 TEST_F(WindowManagerTest, PushingAModalWindowCutsTrackingAndHandsItTheFocus) {
@@ -172,12 +181,7 @@ TEST_F(WindowManagerTest, UnhandledMouseUpBecomesPressAnyKeyOnceEitherWay) {
 // A guarded window drops the presses that land on it for 400 ms of the game clock, each with its
 // release however late that comes; presses beside it, or on a dialog above it, go through.
 TEST_F(WindowManagerTest, PressesOnAGuardedWindowWaitTheirMoment) {
-  auto* under = new ProbeWindow("under", TRect(0, 0, 800, 600), &events, true);
-  auto* panel = new ProbeWindow("panel", TRect(100, 100, 300, 200), &events, true);
-  auto* button = new ProbeWindow("button", TRect(10, 10, 60, 40), &events, true);
-  screen->AddChild(under, false);
-  screen->AddChild(panel, false);
-  panel->AddChild(button, false);
+  ProbeWindow* panel = AddGuardedPanel();
   struct Case {
     uint32_t pressAfter, releaseAfter;
     int x, y;
@@ -219,6 +223,50 @@ TEST_F(WindowManagerTest, PressesOnAGuardedWindowWaitTheirMoment) {
   events.clear();
   Click(120, 120);
   EXPECT_EQ(events, (std::vector<std::string>{"under:down@120,120", "under:up@120,120"}));
+}
+
+// A burst of clicks that runs on as the guarded window appears (a player clicking fast as a game
+// ends) holds the guard until the button has rested for 400 ms: every press and release counts,
+// beside the window too (those still go through), and a press held long rests only once it is let
+// go. The first press after the rest is taken at once.
+TEST_F(WindowManagerTest, ABurstOfClicksHoldsTheGuardUntilTheButtonRests) {
+  ProbeWindow* panel = AddGuardedPanel();
+  const std::vector<std::string> taken = {"button:down@10,10", "button:up@10,10"};
+  struct Case {
+    uint32_t hold, rest;  // of the burst's last press
+    bool takesTheNext;
+  } cases[] = {{30, 399, false}, {30, 400, true}, {1000, 399, false}, {1000, 400, true}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.hold << " " << k.rest);
+    manager->GuardPresses(panel);
+    // Three seconds of clicks 100 ms apart, every fifth beside the panel.
+    for (int i = 0; i < 30; ++i) {
+      const int x = i % 5 == 4 ? 50 : 120;
+      events.clear();
+      Send(kEventLeftDown, 0, x, 120);
+      Advance(30);
+      Send(kEventLeftUp, 0, x, 120);
+      Advance(70);
+      const std::vector<std::string> beside = {"under:down@50,120", "under:up@50,120"};
+      EXPECT_EQ(events, x == 50 ? beside : std::vector<std::string>{});
+    }
+    events.clear();
+    Send(kEventLeftDown, 0, 120, 120);
+    Advance(k.hold);
+    Send(kEventLeftUp, 0, 120, 120);
+    Advance(k.rest);
+    EXPECT_EQ(manager->IsGuardingPresses(panel), !k.takesTheNext);
+    Send(kEventLeftDown, 0, 120, 120);
+    Send(kEventLeftUp, 0, 120, 120);
+    EXPECT_EQ(events, k.takesTheNext ? taken : std::vector<std::string>{});
+    Advance(400);
+  }
+  // A press whose release may never come (the pointer left, the capture went) holds nothing.
+  manager->GuardPresses(panel);
+  Send(kEventLeftDown, 0, 120, 120);
+  Send(kEventMouseLost);
+  Advance(400);
+  EXPECT_FALSE(manager->IsGuardingPresses(panel));
 }
 
 TEST_F(WindowManagerTest, MessagesGoToListenersThenFocusThenTopModalOrTheirWindow) {
