@@ -5,7 +5,8 @@
 // holds the payment, as the player saw it. Killed inside a reward game (before any play, after
 // one pick of the crates or three, before and after Collect, while a free spin's wheels roll and
 // once they stand), the game started again has each play's pay and the play it took, no more:
-// its Rewards show them, and again after Back.
+// its Rewards show them, and again after Back; the game's line on the high scores, a week on,
+// shows each play's pay from the moment it is saved.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -17,6 +18,7 @@
 #include "tests/e2e/crates_deal.h"
 #include "tests/e2e/factory_plays.h"
 #include "tests/e2e/game_run.h"
+#include "tests/e2e/local_scores.h"
 #include "tests/support/host_file.h"
 
 namespace {
@@ -36,8 +38,9 @@ std::vector<std::string> MissingLines(const std::string& save, const std::vector
   return missing;
 }
 
-// A first start as Ada whose save then holds the awards the world wins (its lines).
-void SaveAwards(GameWorld& world, const std::string& awards) {
+// A first start as Ada whose save then holds the awards the world wins (its lines), the weeks
+// given passed.
+void SaveAwards(GameWorld& world, const std::string& awards, int weeks = 0) {
   Steps first;
   first.Park().Wait(10).Type("Ada").Key(kReturn).Wait(10).Add("close").Wait(30).Add("quit 3");
   ASSERT_EQ(world.Run(first.text).result.status, 0) << world.Log();
@@ -47,6 +50,9 @@ void SaveAwards(GameWorld& world, const std::string& awards) {
   const size_t end = save.rfind("quill3 end\n");
   ASSERT_NE(end, std::string::npos) << save;
   save.insert(end, awards);
+  const size_t time = save.find("\ntime=n:0\n");
+  ASSERT_NE(time, std::string::npos) << save;
+  save.replace(time, 10, "\ntime=n:" + std::to_string(weeks) + "\n");
   std::ofstream(saveFile, std::ios::binary) << save;
 }
 
@@ -218,14 +224,15 @@ void PrintTo(const RewardKillCase& c, std::ostream* out) { *out << c.name; }
 
 class KilledInARewardGameTest : public testing::TestWithParam<RewardKillCase> {};
 
-// Three picks of the crates and two free spins wait; one reward game is played from the home
-// port's Rewards and the program killed (SIGKILL) at once. Started again, the port's Rewards show
-// the money with what the plays paid and the plays left after them, the same after Back and
+// Three picks of the crates and two free spins wait, a week on; one reward game is played from
+// the home port's Rewards and the program killed (SIGKILL) at once: the game's line on the high
+// scores shows its save as it was left, each play's pay in it. Started again, the port's Rewards
+// show the money with what the plays paid and the plays left after them, the same after Back and
 // Rewards again (a play paid once), and the save at the end holds that.
 TEST_P(KilledInARewardGameTest, StartsAgainWithThePlaysAndTheirPay) {
   const RewardKillCase& c = GetParam();
   GameWorld world;
-  SaveAwards(world, "awards.crates=n:3\nawards.slots=n:2\n");
+  SaveAwards(world, "awards.crates=n:3\nawards.slots=n:2\n", 1);
   if (HasFatalFailure()) return;
   const std::string stall = world.File("never");
   std::string shown;
@@ -238,6 +245,12 @@ TEST_P(KilledInARewardGameTest, StartsAgainWithThePlaysAndTheirPay) {
     shown = game->Out();
     EXPECT_EQ(shown.find("no window"), std::string::npos) << shown;
   }  // killed as it stands
+
+  const std::string killed = ReadHostFile(world.GameFolder() + "/ada.quill3");
+  const size_t at = killed.find("\nmoney=n:");
+  ASSERT_NE(at, std::string::npos) << killed;
+  const std::string saved = killed.substr(at + 9, killed.find('\n', at + 1) - at - 9);
+  EXPECT_EQ(LocalScores(world).Entries(), std::vector<std::string>{"Ada " + saved + " 1-1-" + saved});
 
   const long paid = c.paid(shown);
   std::string note = "Crate picks: " + std::to_string(c.picksLeft) + "    Free spins: " + std::to_string(c.spinsLeft);
