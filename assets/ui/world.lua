@@ -44,16 +44,17 @@ end
 -- same again changes nothing, and a save that could not be written leaves the line where the last
 -- one written put it: the scores never hold a week the save lacks. Logged whenever a week passes,
 -- the quest or a reward game pays or the world is left, each time just after the game is saved
--- (SaveProgress), when a game is loaded and when the player is renamed; not before the first week,
--- nor in games played with the developer's cheats.
+-- (SaveProgress), when a game is loaded and when the player is renamed; not before the first week
+-- (a game with a line keeps it at week 0, where a save whose week was damaged goes on), nor in
+-- games played with the developer's cheats.
 function LogStanding()
   local saved = SavedStanding()
-  if not saved or not saved.key then return end
+  if not saved or not saved.key or CheckConfig("dev") then return end
   local weeks, money = saved.time or 0, saved.money or 0
-  if weeks > 0 and not CheckConfig("dev") then
-    SetCurrentGameMode(0)
-    LogScore(Floor(money > 0 and money / weeks or 0), string.format("%d-%d-%d", saved.rank or 1, weeks, money), "",
-      saved.key)
+  SetCurrentGameMode(0)
+  if weeks > 0 or HasScoreLine(saved.key) then
+    LogScore(Floor(weeks > 0 and money > 0 and money / weeks or 0),
+      string.format("%d-%d-%d", saved.rank or 1, weeks, money), "", saved.key)
   end
 end
 

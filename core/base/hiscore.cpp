@@ -2,6 +2,7 @@
 // and the local score lists.
 #include "core/base/hiscore.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/base/cipher.h"
@@ -621,6 +622,12 @@ void TKsHiscores::SetLocalGameScore(const char* game, int score, const char* gam
     break;
   }
   PlaceLocalEntry(list, entry);
+}
+
+bool TKsHiscores::HasLocalGameScore(const char* game) const {
+  const std::vector<TKsScoreEntry>* list = CurrentList();
+  return game && *game && list &&
+         std::any_of(list->begin(), list->end(), [&](const TKsScoreEntry& e) { return e.guid == TStr(game); });
 }
 
 std::vector<TStr> TKsHiscores::GetPlayerLines() const {

@@ -87,6 +87,8 @@ class TKsHiscores {
   // is cleared (the new standing was not sent). Saves "hiscore.dat" when anything changed.
   // Without a key, the player's best line is kept as AddLocalScore keeps it.
   void SetLocalGameScore(const char* game, int score, const char* gameData, const char* serverData);
+  // Whether the current mode's local list has the line of the game of that key (whatever name).
+  bool HasLocalGameScore(const char* game) const;
   // The ids of the current player's lines on the current mode's local list, in the list's order.
   std::vector<TStr> GetPlayerLines() const;
   bool GetServerLogin(TStr* user, TStr* password) const;

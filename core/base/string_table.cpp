@@ -33,10 +33,12 @@ bool TStringTable::LoadStartupTables() {
 bool TStringTable::AddFile(TStr path) {
   std::vector<char> data;
   if (!ReadWholeFile(path, &data)) return false;
-  if (!AddText(data.data(), (int)data.size())) {
+  bool damaged = false;
+  if (!AddText(data.data(), (int)data.size(), &damaged)) {
     LogError("TStringTable::AddFile: cannot read %s", path.c_str());
     return false;
   }
+  if (damaged) LogXmlFileDamage(path.c_str(), "Data");
   return true;
 }
 
@@ -58,9 +60,55 @@ bool ReadCell(const std::string& text, size_t from, size_t end, TStr* cell, size
   return true;
 }
 
+// Whether the text is a whole document as far as its tags tell: it has an element, every tag,
+// comment and section it begins ends, and every element it opens is closed again. The text
+// between tags is not looked at: a string may hold any character, a lone double quote too, which
+// the XML reader would take for the start of a quoted token.
+bool WholeDocument(const std::string& text) {
+  int depth = 0;
+  bool element = false;
+  for (size_t at = text.find('<'); at != std::string::npos; at = text.find('<', at)) {
+    // Comments, sections and declarations end at their own mark; nothing inside them is a tag.
+    const char* mark = nullptr;
+    if (text.compare(at, 4, "<!--") == 0)
+      mark = "-->";
+    else if (text.compare(at, 9, "<![CDATA[") == 0)
+      mark = "]]>";
+    else if (text[at + 1] == '?' || text[at + 1] == '!')
+      mark = ">";
+    if (mark) {
+      size_t end = text.find(mark, at + 2);
+      if (end == std::string::npos) return false;
+      at = end + strlen(mark);
+      continue;
+    }
+    // A tag ends at the first ">" outside its attributes' quotes.
+    size_t end = at + 1;
+    for (char quote = 0; end < text.size(); ++end) {
+      char c = text[end];
+      if (quote) {
+        if (c == quote) quote = 0;
+      } else if (c == '"' || c == '\'') {
+        quote = c;
+      } else if (c == '>') {
+        break;
+      }
+    }
+    if (end >= text.size()) return false;
+    if (text[at + 1] == '/') {
+      if (--depth < 0) return false;
+    } else {
+      element = true;
+      if (text[end - 1] != '/') ++depth;
+    }
+    at = end + 1;
+  }
+  return element && depth == 0;
+}
+
 }  // namespace
 
-bool TStringTable::AddText(const char* data, int length) {
+bool TStringTable::AddText(const char* data, int length, bool* damaged) {
   std::string text;
   if (length > 0 && IsZxml(data, (size_t)length)) {
     std::vector<char> plain;
@@ -75,13 +123,16 @@ bool TStringTable::AddText(const char* data, int length) {
   }
   // A NUL ends the text as it would in the original C string.
   text.resize(strnlen(text.c_str(), text.size()));
+  if (damaged) *damaged = !WholeDocument(text);
   size_t row = text.find("<Row");
   while (row != std::string::npos) {
     size_t nextRow = text.find("<Row", row + 4);
     size_t end = nextRow == std::string::npos ? text.size() : nextRow;
     TStr label, value;
     size_t after;
-    if (ReadCell(text, row, end, &label, &after)) {
+    // A row cut short, its text perhaps with it, replaces no label.
+    bool whole = text.find("</Row", row + 4) < end;
+    if (whole && ReadCell(text, row, end, &label, &after)) {
       size_t unused;
       if (!ReadCell(text, after, end, &value, &unused)) value = TStr();
       mStrings[label] = value;

@@ -20,10 +20,13 @@ class TStringTable {
   // True when "strings.xml" loaded (labels may then be translated).
   bool LoadStartupTables();
   // Adds the file's rows (later texts replace earlier ones); false when it does not open or
-  // is a damaged ZXML container.
+  // is a damaged ZXML container. A damaged file (empty, cut short, no document) is logged as a
+  // data file is ("Data file "PATH" is damaged").
   bool AddFile(TStr path);
-  // Rows from text already in memory (plain or ZXML), as AddFile.
-  bool AddText(const char* data, int length);
+  // Rows from text already in memory (plain or ZXML), as AddFile. A row without its end tag (the
+  // text ends inside it) replaces no label. damaged, when given, tells whether the text is no
+  // whole document: no element, a tag or comment left open, an element not closed.
+  bool AddText(const char* data, int length, bool* damaged = nullptr);
   // The expanded text, or "#####" (logged unless quiet) when missing or unresolved.
   TStr GetString(TStr label, TStr a1 = TStr(), TStr a2 = TStr(), TStr a3 = TStr(), TStr a4 = TStr(),
                  TStr a5 = TStr());

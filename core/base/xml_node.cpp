@@ -251,7 +251,8 @@ bool ReadToken(TGetChar* s, std::string& token, bool& quoted, bool& markup) {
   return true;
 }
 
-enum TagResult { kTagChild, kTagDone, kTagClose, kTagEnd };
+// kTagCutClose: an end tag the input ended inside, which ends its element without closing it.
+enum TagResult { kTagChild, kTagDone, kTagClose, kTagCutClose, kTagEnd };
 
 // Reads exactly the bytes of word when they come next; otherwise puts back what it read.
 bool Expect(TGetChar* s, const char* word) {
@@ -354,6 +355,7 @@ bool ParseRawSection(TXmlNode* node, TGetChar* s, bool* found) {
               : whole                ? Trimmed(content)
                                      : TStr();
   child->AddText(text, text.Length());
+  if (complete) child->MarkClosed();
   child->EndElement(TStr(name));
   if (!complete) s->mError = true;
   return complete;
@@ -375,7 +377,7 @@ TagResult ParseXmlTag(TXmlNode* node, TGetChar* s, TXmlNode** child, TStr* close
       if (markup && token == ">") return kTagClose;
     }
     s->mError = true;
-    return kTagClose;
+    return kTagCutClose;
   }
   // Deep nesting would exhaust the stack here and in the tree's own destruction.
   if (s->mDepth >= kMaxXmlDepth) {
@@ -411,6 +413,7 @@ TagResult ParseXmlTag(TXmlNode* node, TGetChar* s, TXmlNode** child, TStr* close
     }
   }
   if (special || ClosesTag(lastBare.c_str())) {
+    element->MarkClosed();
     element->EndElement(name);
     return kTagDone;
   }
@@ -431,7 +434,8 @@ void ParseXmlContent(TXmlNode* node, TGetChar* s) {
     TStr closeName;
     TagResult r = ParseXmlTag(node, s, &child, &closeName);
     if (r == kTagEnd) return;
-    if (r == kTagClose) {
+    if (r == kTagClose || r == kTagCutClose) {
+      if (r == kTagClose) node->MarkClosed();
       node->EndElement(closeName);
       if (s->mDepth == 0) s->mTopClosed = true;
       return;
@@ -534,8 +538,11 @@ void TXmlNode::LoadString(const char* text, int length) {
 
 void LoadXmlFileLoggingDamage(TXmlNode& document, const char* path, const char* kind) {
   document.LoadFile(path);
-  if (document.HadParseError())
-    LogError("%s file \"%s\" is damaged; only what comes before the damage is read", kind, path);
+  if (document.HadParseError()) LogXmlFileDamage(path, kind);
+}
+
+void LogXmlFileDamage(const char* path, const char* kind) {
+  LogError("%s file \"%s\" is damaged; only what comes before the damage is read", kind, path);
 }
 
 TXmlNode* TXmlNode::GetChild(const char* name) const {

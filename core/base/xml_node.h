@@ -123,6 +123,10 @@ class TXmlNode {
   // input cut before any element opened (empty, or only a declaration, comments and text); the
   // tree holds what came before the damage. A file that is not there is not damaged.
   bool HadParseError() const { return mParseError; }
+  // Whether the input closed the element (its end tag or "/>"; a comment or section its end
+  // mark): one the input ended inside may hold its content cut short. MarkClosed is the parser's.
+  bool IsClosed() const { return mClosed; }
+  void MarkClosed() { mClosed = true; }
 
  private:
   struct Attribute {
@@ -150,11 +154,14 @@ class TXmlNode {
   mutable std::unordered_map<std::string, int> mAttributeIndex;
   mutable size_t mIndexedAttributes = 0;
   bool mParseError = false;
+  bool mClosed = false;
 };
 
 // Loads a file a person may have written or cut short (settings, game data); a damaged one is
 // logged as "<kind> file "<path>" is damaged; ...", and what came before the damage is kept.
 void LoadXmlFileLoggingDamage(TXmlNode& document, const char* path, const char* kind);
+// That log line, for a reader that found the damage itself.
+void LogXmlFileDamage(const char* path, const char* kind);
 
 // Entity handling shared with the string table.
 TStr XmlEscape(TStr text);

@@ -42,4 +42,5 @@ void RegisterGameLibrary() {
   RegisterLuaFunction(L, "NewGameKey", &NewGameKey);
   RegisterLuaFunction(L, "LineBeforeKeys", &LineBeforeKeys);
   RegisterLuaFunction(L, "SaveFailurePlace", &SaveFailurePlace);
+  RegisterLuaFunction(L, "HasScoreLine", &HasScoreLine);
 }

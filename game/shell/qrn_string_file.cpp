@@ -57,7 +57,8 @@ void QRNStringFile::LoadStringFile(TStr path) {
   TXmlNode* row = nullptr;
   table->ResetChildIterator();
   while (table->GetNextChild(tag, row)) {
-    if (!(tag == TStr("Row"))) continue;
+    // A row the file ends inside was cut short, its text perhaps with it: it replaces no label.
+    if (!(tag == TStr("Row")) || !row->IsClosed()) continue;
     TStr cellName, textName;
     TXmlNode* labelCell = nullptr;
     TXmlNode* textCell = nullptr;

@@ -22,7 +22,7 @@ class QRNStringFile {
   static QRNStringFile* Get();
 
   // Adds the rows of a spreadsheet file (a later row or file replaces a label's text); a
-  // missing file adds nothing.
+  // missing file adds nothing, a damaged one is logged and a row it cuts short adds nothing.
   void LoadStringFile(TStr path);
   // Only this table is asked.
   bool StringExists(TStr label);

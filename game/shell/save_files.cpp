@@ -142,6 +142,12 @@ void LogScore(int score, TStr gameData, TStr serverData, TStr game) {
     scores->SetLocalGameScore(game.c_str(), score, gameData.c_str(), serverData.c_str());
 }
 
+bool HasScoreLine(TStr game) {
+  UserManager* users = UserManager::Get();
+  TKsHiscores* scores = users ? users->GetHiscores() : nullptr;
+  return scores && scores->HasLocalGameScore(game.c_str());
+}
+
 TStr NewGameKey() { return MakeUniqueId(); }
 
 TStr LineBeforeKeys(TStr otherGames) {

@@ -46,6 +46,8 @@ bool CheckConfig(TStr key);
 // (NewGameKey), its one line shows it as it stands, better or worse, under the current player's
 // name; without one (three arguments), the player's best line is kept.
 void LogScore(int score, TStr gameData, TStr serverData, TStr game);
+// Whether the game of that key has its line in the local score list of the current game mode.
+bool HasScoreLine(TStr game);
 // A key no other game has: a new game's, kept in its save, by which its line on the high scores
 // is known.
 TStr NewGameKey();

@@ -7,7 +7,8 @@
 // game logs them with "verbosedebug"), the game data the scripts received as the final save
 // wrote it, and the menu, profiles and options as golden frames. A second run finds the
 // profile, its levels, its sound-off switch and its saved game as the first left them; a
-// hostile save is read as data or kept aside.
+// hostile save is read as data or kept aside; a string file of the player's cut inside an entry
+// leaves the greeting whole.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -371,6 +372,31 @@ TEST(GameStartTest, AHostileSaveIsReadAsDataOrKeptAside) {
       EXPECT_NE(save.find("\nportName=s:cocoa_cove\n"), std::string::npos) << save;
     }
   }
+}
+
+// String files in the player's folder replace the menu's greeting: a whole one, then two cut
+// inside that entry (inside its text; before its text's cell, which would leave it blank). The
+// greeting is the whole file's, and each damaged file is logged as one.
+TEST(GameStartTest, AStringFileCutInsideAnEntryLeavesTheGreetingWhole) {
+  GameWorld world;
+  auto sheet = [](const std::string& welcome) {
+    return "<?xml version=\"1.0\"?>\n<Workbook><Worksheet><Table>\n<Row><Cell><Data>menu_welcome</Data></Cell><Cell>"
+           "<Data>" + welcome + "</Data></Cell></Row>\n</Table></Worksheet></Workbook>\n";
+  };
+  const std::string cut = sheet("Greetings, %1%!");
+  std::filesystem::create_directories(world.GameFolder());
+  std::ofstream(world.GameFolder() + "/strings_a.xml") << sheet("Hello, %1%!");
+  std::ofstream(world.GameFolder() + "/strings_b.xml") << cut.substr(0, cut.find("Greetings") + 5);
+  std::ofstream(world.GameFolder() + "/strings_c.xml") << cut.substr(0, cut.find("<Cell><Data>Greetings"));
+  Steps s;
+  s.Park().Wait(10).Type("Ada").Key(kReturn).Wait(10).Add("read welcome").Add("close").Wait(30).Add("quit 3");
+  HarnessRun run = world.Run(s.text);
+  ASSERT_EQ(run.result.status, 0) << run.result.out << world.Log();
+  EXPECT_EQ(ReadText(run.report, "welcome"), "Hello, Ada!") << run.report;
+  for (const char* file : {"strings_b", "strings_c"})
+    EXPECT_NE(world.Log().find(std::string("Data file \"user:") + file + ".xml\" is damaged"), std::string::npos)
+        << world.Log();
+  EXPECT_EQ(world.Log().find("strings_a.xml"), std::string::npos) << world.Log();
 }
 
 }  // namespace

@@ -431,6 +431,39 @@ TEST(HiscoresTest, AGamesLineIsNeverAheadOfItsSave) {
   EXPECT_EQ(world.Log().find("Lua Error"), std::string::npos) << world.Log();
 }
 
+// A save whose week was damaged (not a number, below 0) goes on at week 0: its game's line on the
+// high scores, at week 3 before, is brought to week 0 as the game loads, and stays there through
+// the save at Quit.
+TEST(HiscoresTest, AGamesLineFollowsItsSaveMendedAtLoad) {
+  for (const char* week : {"time=n:x", "time=n:-2"}) {
+    SCOPED_TRACE(week);
+    GameWorld world;
+    Steps first;
+    first.Park().Wait(10).Type("Ada").Key(kReturn).Wait(10);
+    AWeekThenTheHighScores(first, kBeanHarbour, "").Add("close").Wait(30).Add("quit 3");
+    HarnessRun run = world.Run(first.text);
+    ASSERT_EQ(run.result.status, 0) << run.result.out << world.Log() << run.report;
+    // The line as a save at week 3 left it; the save's week damaged since.
+    const std::string save = ReadHostFile(world.GameFolder() + "/ada.quill3");
+    const size_t key = save.find("\ngameKey=s:");
+    ASSERT_NE(key, std::string::npos) << save;
+    LocalScores(world).Client().SetLocalGameScore(save.substr(key + 11, 32).c_str(), 166, "1-3-500", "");
+    EditSave(world, {{"time=n:1", week}});
+
+    Steps s;
+    s.Park().Add("await window noticeok").Wait(20);
+    ClickOn(s, "noticeok");
+    ReadTheHighScores(s, "").Add("close").Wait(30).Add("quit 3");
+    run = world.Run(s.text);
+    ASSERT_EQ(run.result.status, 0) << run.result.out << world.Log() << run.report;
+    EXPECT_EQ(Rows(run.report), std::vector<std::string>{"Ada | Apprentice, $500 in 0 weeks | $0 a week"})
+        << run.report;
+    EXPECT_NE(ReadHostFile(world.GameFolder() + "/ada.quill3").find("\ntime=n:0\n"), std::string::npos);
+    EXPECT_EQ(LocalScores(world).Entries(), std::vector<std::string>{"Ada 0 1-0-500"});
+    EXPECT_EQ(world.Log().find("Lua Error"), std::string::npos) << world.Log();
+  }
+}
+
 // A game saved before games had keys (its save without one) takes over its player's line of
 // those days (one a player, under the player's name, its id random): after a week the table holds
 // the game once, with its new standing, the save the line's key; renamed before that, the player

@@ -5,11 +5,12 @@
 // holds the payment, as the player saw it. Killed inside a reward game (before any play, after
 // one pick of the crates or three, before and after Collect, while a free spin's wheels roll and
 // once they stand), the game started again has each play's pay and the play it took, no more:
-// its Rewards show them, and again after Back. A board of the crates begun before a kill is the
-// board found after it, and played to its end pays what its reveal says; a board the game cannot
-// have left in a save is kept aside with the save, told, and the crates deal anew. Plays waiting
-// are kept whole, and no more than a game can win. At the most weeks and money the game counts, a
-// journey and a payment leave them there, and the save loads clean.
+// its Rewards show them, and again after Back; the game's line on the high scores, a week on,
+// shows each play's pay from the moment it is saved. A board of the crates begun before a kill is
+// the board found after it, and played to its end pays what its reveal says; a board the game
+// cannot have left in a save is kept aside with the save, told, and the crates deal anew. Plays
+// waiting are kept whole, and no more than a game can win. At the most weeks and money the game
+// counts, a journey and a payment leave them there, and the save loads clean.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -22,6 +23,7 @@
 #include "tests/e2e/crates_deal.h"
 #include "tests/e2e/factory_plays.h"
 #include "tests/e2e/game_run.h"
+#include "tests/e2e/local_scores.h"
 #include "tests/support/host_file.h"
 
 namespace {
@@ -35,8 +37,9 @@ constexpr int kMapLedger[] = {276, 558}, kLedgerClose[] = {578, 452}, kMapMenu[]
 constexpr int kMarketHall[] = {180, 298};
 constexpr int kSlotsStop[] = {420, 550};
 
-// A first start as Ada whose save then holds the awards the world wins (its lines).
-void SaveAwards(GameWorld& world, const std::string& awards) {
+// A first start as Ada whose save then holds the awards the world wins (its lines), the weeks
+// given passed.
+void SaveAwards(GameWorld& world, const std::string& awards, int weeks = 0) {
   Steps first;
   first.Park().Wait(10).Type("Ada").Key(kReturn).Wait(10).Add("close").Wait(30).Add("quit 3");
   ASSERT_EQ(world.Run(first.text).result.status, 0) << world.Log();
@@ -46,6 +49,9 @@ void SaveAwards(GameWorld& world, const std::string& awards) {
   const size_t end = save.rfind("quill3 end\n");
   ASSERT_NE(end, std::string::npos) << save;
   save.insert(end, awards);
+  const size_t time = save.find("\ntime=n:0\n");
+  ASSERT_NE(time, std::string::npos) << save;
+  save.replace(time, 10, "\ntime=n:" + std::to_string(weeks) + "\n");
   std::ofstream(saveFile, std::ios::binary) << save;
 }
 
@@ -216,14 +222,15 @@ void PrintTo(const RewardKillCase& c, std::ostream* out) { *out << c.name; }
 
 class KilledInARewardGameTest : public testing::TestWithParam<RewardKillCase> {};
 
-// Three picks of the crates and two free spins wait; one reward game is played from the home
-// port's Rewards and the program killed (SIGKILL) at once. Started again, the port's Rewards show
-// the money with what the plays paid and the plays left after them, the same after Back and
+// Three picks of the crates and two free spins wait, a week on; one reward game is played from
+// the home port's Rewards and the program killed (SIGKILL) at once: the game's line on the high
+// scores shows its save as it was left, each play's pay in it. Started again, the port's Rewards
+// show the money with what the plays paid and the plays left after them, the same after Back and
 // Rewards again (a play paid once), and the save at the end holds that.
 TEST_P(KilledInARewardGameTest, StartsAgainWithThePlaysAndTheirPay) {
   const RewardKillCase& c = GetParam();
   GameWorld world;
-  SaveAwards(world, "awards.crates=n:3\nawards.slots=n:2\n");
+  SaveAwards(world, "awards.crates=n:3\nawards.slots=n:2\n", 1);
   if (HasFatalFailure()) return;
   const std::string stall = world.File("never");
   std::string shown;
@@ -236,6 +243,12 @@ TEST_P(KilledInARewardGameTest, StartsAgainWithThePlaysAndTheirPay) {
     shown = game->Out();
     EXPECT_EQ(shown.find("no window"), std::string::npos) << shown;
   }  // killed as it stands
+
+  const std::string killed = ReadHostFile(world.GameFolder() + "/ada.quill3");
+  const size_t at = killed.find("\nmoney=n:");
+  ASSERT_NE(at, std::string::npos) << killed;
+  const std::string saved = killed.substr(at + 9, killed.find('\n', at + 1) - at - 9);
+  EXPECT_EQ(LocalScores(world).Entries(), std::vector<std::string>{"Ada " + saved + " 1-1-" + saved});
 
   const long paid = c.paid(shown);
   std::string note = "Crate picks: " + std::to_string(c.picksLeft) + "    Free spins: " + std::to_string(c.spinsLeft);

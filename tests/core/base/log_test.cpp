@@ -1,5 +1,6 @@
 // Tests of the log writer (stamp, fresh file per run, wrap-around, threads, errors on standard
-// error, its file taken away or no file left to open while it runs) and TFailure.
+// error, its file taken away, a flush that failed or no file left to open while it runs) and
+// TFailure.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -308,6 +309,28 @@ TEST_F(LogTest, ALogThatCannotBeMadeAgainIsSaidOnce) {
     LogPrintf("kept");
     EXPECT_EQ(Messages(ReadHostFile(mFile)), (std::vector<std::string>{kLogRemade, "kept"}));
   }
+}
+
+// The descriptor of the file held open stops taking writes while the path still names a file
+// that takes them, as a removable disk that went and came back leaves it: the entry whose flush
+// failed is not kept for later, and the next opens the file anew and is written.
+TEST_F(LogTest, AFlushThatFailedOpensTheFileAnewForTheNextEntry) {
+  LogPrintf("before");
+  // The log's own descriptor, made read-only in place.
+  const std::filesystem::path file = std::filesystem::canonical(mFile);
+  int held = -1;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    if (std::filesystem::read_symlink(entry.path(), ec) == file) held = std::stoi(entry.path().filename().string());
+  }
+  ASSERT_GE(held, 0);
+  int readOnly = open(mFile.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(readOnly, 0);
+  ASSERT_EQ(dup3(readOnly, held, O_CLOEXEC), held);
+  close(readOnly);
+  LogPrintf("lost");
+  LogPrintf("after");
+  EXPECT_EQ(Messages(ReadHostFile(mFile)), (std::vector<std::string>{"before", "after"}));
 }
 
 // A program that has used up its open files still logs: the log is held open from the start.

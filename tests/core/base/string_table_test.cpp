@@ -1,7 +1,8 @@
-// The string table: spreadsheet rows, ZXML files, percent escapes, missing labels, the
-// string-test mask and the Flash texts.
+// The string table: spreadsheet rows, ZXML files, damaged files, percent escapes, missing labels,
+// the string-test mask and the Flash texts.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -135,8 +136,57 @@ TEST_F(StringTableTest, DamagedFilesNeverBreakTheTable) {
   TStringTable table;
   std::string cut = "<Row><Data>abc";
   table.AddText(cut.data(), (int)cut.size());
-  EXPECT_TRUE(table.HasLabel(TStr("abc")));
+  EXPECT_FALSE(table.HasLabel(TStr("abc")));  // a row cut short replaces no label
   EXPECT_NE(LogText().find("TStringTable: damaged ZXML container"), std::string::npos);
+}
+
+// A string file of the per-user folder damaged: cut short (between two entries, inside one's
+// label, text or end tag, inside the file's own end tags, at half its length), random bytes or
+// empty. It is logged as a damaged data file; its whole entries before the damage replace their
+// labels' texts, and an entry cut short replaces none: the label keeps its text from strings.xml.
+TEST_F(StringTableTest, ADamagedStringFileIsLoggedAndAnEntryItCutsReplacesNoLabel) {
+  const std::string longText = "Allez \"" + std::string(300, '!');  // a lone quote is text like any other
+  const std::string sheet = Sheet(Row("HELLO", "Bonjour %1%!") + Row("GO", longText) + Row("NEW", "nouveau"));
+  const size_t go = sheet.find("GO</Data>"), goText = sheet.find("Allez"), goEnd = sheet.find("</Row>", goText);
+  ASSERT_GT(sheet.size() / 2, goText + 5);  // half the file ends inside GO's text
+  ASSERT_LT(sheet.size() / 2, goEnd - 20);
+  std::mt19937 generator(7);
+  std::string noise(400, '\0');
+  for (char& c : noise) c = (char)(generator() & 0xFF);
+  ASSERT_EQ(noise.find("<Row"), std::string::npos);
+
+  const struct {
+    const char* what;
+    std::string bytes;
+    int replaced;  // how many of its entries, from the first, replaced their labels' texts
+  } cases[] = {
+      {"whole", sheet, 3},
+      {"cut between two entries", sheet.substr(0, sheet.rfind("<Row", go)), 1},
+      {"cut inside an entry's label", sheet.substr(0, go + 1), 1},
+      {"cut inside an entry's text", sheet.substr(0, goText + 3), 1},
+      {"cut before an entry's end tag", sheet.substr(0, goEnd), 1},
+      {"cut inside an entry's end tag", sheet.substr(0, goEnd + 3), 1},
+      {"cut inside the file's end tags", sheet.substr(0, sheet.find("</Worksheet>") + 4), 3},
+      {"half of it", sheet.substr(0, sheet.size() / 2), 1},
+      {"random bytes", noise, 0},
+      {"empty", "", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Put("data/user/strings_fr.xml", c.bytes);
+    Reset();
+    BuildFileMap();
+    GetFileMap()[TStr("strings.xml")] = TStr("assets/strings.xml");
+    size_t logged = LogText().size();
+    TStringTable table;
+    table.SetQuiet(true);
+    EXPECT_TRUE(table.LoadStartupTables());
+    EXPECT_STREQ(table.GetString(TStr("HELLO"), TStr("x")).c_str(), c.replaced >= 1 ? "Bonjour x!" : "Hello x!");
+    EXPECT_STREQ(table.GetString(TStr("GO")).c_str(), c.replaced >= 2 ? longText.c_str() : "Go now");
+    EXPECT_STREQ(table.GetString(TStr("NEW")).c_str(), c.replaced >= 3 ? "nouveau" : "#####");
+    bool said = LogText().find("Data file \"user:strings_fr.xml\" is damaged", logged) != std::string::npos;
+    EXPECT_EQ(said, c.bytes != sheet) << LogText().substr(logged);
+  }
 }
 
 TEST_F(StringTableTest, FlashTextsPreferTheFlashPrefix) {

@@ -285,6 +285,40 @@ TEST(XmlReader, InputEndingWithAnElementOpenIsDamaged) {
   EXPECT_EQ(Shape(&packed), "{root{item(one)}}");
 }
 
+// The elements the input closed (an end tag read whole, "/>", a comment's end mark), in document
+// order, each name followed by "+", and those it ended inside or inside whose end tag it ended,
+// followed by "-": what a reader of a cut document may trust whole.
+std::string Closed(TXmlNode* node) {
+  std::string out;
+  TStr name;
+  TXmlNode* child;
+  node->ResetChildIterator();
+  while (node->GetNextChild(name, child)) {
+    out += std::string(out.empty() ? "" : ",") + name.c_str() + (child->IsClosed() ? "+" : "-");
+    std::string inner = Closed(child);
+    if (!inner.empty()) out += "{" + inner + "}";
+  }
+  return out;
+}
+
+TEST(XmlReader, ElementsTheInputEndedInsideAreNotClosed) {
+  const struct {
+    const char* xml;
+    const char* closed;
+  } cases[] = {
+      {"<root><item>one</item><item x=\"1\"/></root>", "root+{item+,item+}"},
+      {"<root><item>one</item><item>tw", "root-{item+,item-}"},
+      {"<root><item>one</it", "root-{item-}"},
+      {"<root><item>one</item><!-- a note", "root-{item+,!---}"},
+      {"<root><!-- a note -->", "root-{!--+}"},
+  };
+  for (const auto& c : cases) {
+    TXmlNode doc;
+    doc.LoadString(c.xml);
+    EXPECT_EQ(Closed(&doc), c.closed) << c.xml;
+  }
+}
+
 TEST(XmlReader, AccessorsAndBuilders) {
   TXmlNode doc;
   doc.LoadString("<root k=\"v\" k=\"second\"><item>one</item><item>two</item><x/></root>");

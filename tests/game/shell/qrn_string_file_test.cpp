@@ -1,5 +1,6 @@
-// The game string table: spreadsheet rows, the fall-back to the framework table, reference
-// expansion, hostile texts (cycles, explosive references) and the script functions' lifetime.
+// The game string table: spreadsheet rows (none from an entry cut short), the fall-back to the
+// framework table, reference expansion, hostile texts (cycles, explosive references) and the
+// script functions' lifetime.
 #include "game/shell/qrn_string_file.h"
 
 #include <memory>
@@ -56,6 +57,27 @@ TEST_F(StringFileTest, ReadsRowsAndLaterFilesWin) {
   for (const char* name : {"empty", "declared", "cut"})
     EXPECT_NE(Log().find(std::string("Data file \"strings/") + name + ".xml\" is damaged"), std::string::npos) << name << Log();
   EXPECT_EQ(std::string(file->GetString("greeting").c_str()), "Hi");
+}
+
+// A file cut inside an entry (its label, its text, before or inside its end tag) is logged, and
+// that entry replaces no label: the label keeps the text an earlier file gave it.
+TEST_F(StringFileTest, AnEntryCutShortReplacesNoLabel) {
+  AddFile("strings/first.xml", Spreadsheet({{"greeting", "Hi"}}));
+  file->LoadStringFile("strings/first.xml");
+  const std::string whole = Spreadsheet({{"greeting", "Good evening"}});
+  const size_t label = whole.find("greeting"), text = whole.find("Good"), end = whole.find("</Row>");
+  for (size_t cut : {label + 4, text + 4, end, end + 3}) {
+    SCOPED_TRACE(whole.substr(0, cut));
+    AddFile("strings/cut.xml", whole.substr(0, cut));
+    file->LoadStringFile("strings/cut.xml");
+    EXPECT_EQ(std::string(file->GetString("greeting").c_str()), "Hi");
+    EXPECT_FALSE(file->StringExists("gree"));
+    EXPECT_NE(Log().find("Data file \"strings/cut.xml\" is damaged"), std::string::npos) << Log();
+  }
+  // Cut after it, the entry is whole.
+  AddFile("strings/cut.xml", whole.substr(0, end + 6));
+  file->LoadStringFile("strings/cut.xml");
+  EXPECT_EQ(std::string(file->GetString("greeting").c_str()), "Good evening");
 }
 
 TEST_F(StringFileTest, ExpansionTable) {

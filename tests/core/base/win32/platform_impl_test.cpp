@@ -1,7 +1,8 @@
 // The event pump: message-sequence tables, activation, the press filter (after an activation and
 // after a display switch), close requests, and the key translation tables; the "vsync" setting's
 // way to the display handler; a change of the desktop's way to it; the wide window, title and
-// clipboard of UTF-8 mode; the mouse thread stopped short of memory.
+// clipboard of UTF-8 mode; the mouse thread stopped short of memory; a page opened through the
+// host's program.
 #include "core/base/win32/platform_impl.h"
 
 #include <algorithm>
@@ -513,6 +514,26 @@ TEST_F(PumpTest, TheMouseThreadStopsShortOfMemory) {
     }
     EXPECT_FALSE(threw);
   });
+}
+
+using OpenUrlTest = PlatformFixture;
+
+// Embedded, a page opens in the program the command line names after "-host=", its first word
+// whatever its length (a path the size of a file name's old limit, 260, or far past it).
+TEST_F(OpenUrlTest, EmbeddedThePageGoesToTheHostsProgramWhateverItsLength) {
+  const char kUrl[] = "http://example.invalid/scores";
+  for (size_t length : {260, 4000}) {
+    SCOPED_TRACE(length);
+    const std::string program = "/opt/" + std::string(length - 13, 'p') + "/browser";
+    RunPlatform("--axtest -host=" + program, [&](TPlatform* p) {
+      size_t before = TestControl::ShellExecutes().size();
+      EXPECT_GT(p->OpenUrl(kUrl), 32);
+      auto shells = TestControl::ShellExecutes();
+      ASSERT_EQ(shells.size(), before + 1);
+      EXPECT_EQ(shells.back().file, program);
+      EXPECT_EQ(shells.back().parameters, kUrl);
+    });
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "core/base/asset_manager.h"
 #include "core/base/file.h"
 #include "core/base/game_state.h"
+#include "core/base/guid.h"
 #include "core/base/log.h"
 #include "core/base/out_of_memory.h"
 #include "core/base/platform_services.h"
@@ -102,25 +103,27 @@ TEST_F(RunnerTest, StartsRecordsItsFactsAndShutsDownThroughTheHarness) {
 
 // No per-user folder at all (its path longer than the system allows): none is named, the
 // player's paths resolve nowhere, no log is kept (not beside the program, not at the root): only
-// what goes to standard error is said, the reason first.
+// what goes to standard error is said, the reason first. A log another program left at either
+// place is no fault of this run's: the run's own line, found nowhere, tells.
 TEST_F(RunnerTest, NoPerUserFolderKeepsNoLogAnywhere) {
   std::string saved = getenv("ORVELLA_APPDATA_DIR");
   std::string tooLong = saved;
   while (tooLong.size() < MAX_PATH) tooLong += "/" + std::string(99, 'd');
   setenv("ORVELLA_APPDATA_DIR", tooLong.c_str(), 1);
+  const std::string line = std::string("a line of this run's log ") + MakeUniqueId().c_str();
   testing::internal::CaptureStderr();
   RunPlatform("", [&](TPlatform*) {
     EXPECT_EQ(GetLogPath(), TStr());
     EXPECT_EQ(TGameState::GetInstance()->GetState("userdatadir"), TStr());
     EXPECT_EQ(ResolvePath(TStr("user:prefs.dat"), false), TStr());
     EXPECT_FALSE(GetCommonFolder().IsEmpty());
-    LogPrintf("a line of the log");
+    LogPrintf("%s", line.c_str());
   });
   std::string err = testing::internal::GetCapturedStderr();
   setenv("ORVELLA_APPDATA_DIR", saved.c_str(), 1);
   EXPECT_EQ(err.find("The system gives the game no folder for its files"), 0u) << err;
-  EXPECT_FALSE(fs::exists(ProgramFolder() + "logfile.txt"));
-  EXPECT_FALSE(fs::exists("/logfile.txt"));
+  for (const std::string& place : {ProgramFolder() + "logfile.txt", std::string("/logfile.txt")})
+    EXPECT_EQ(ReadHostFile(place).find(line), std::string::npos) << place;
 }
 
 TEST_F(RunnerTest, QuotedWorkingFolderLeavesLaterSwitchesReadable) {
