@@ -184,6 +184,21 @@ TEST(SavesTest, PreferencesThatCannotBeWrittenAreTold) {
       << world.Log();
 }
 
+// From the menu: Play and a journey to Bean Harbour, whose week's save is looked for in a notice
+// (read, then answered); then one to Cocoa Cove, whose week is looked for again, and the world
+// left, where it is too; then Quit.
+Steps& TwoWeeksToldOnce(Steps& s) {
+  ClickOn(s, "play");
+  s.Press(kBeanHarbour).Park().Wait(200).Locate("noticeok").Add("read noticetext");
+  ClickOn(s, "noticeok");
+  ClickOn(s, "portmap");
+  s.Press(kCocoaCove).Park().Wait(230).Locate("noticeok");
+  ClickOn(s, "portmap");
+  ClickOn(s, "mapmenu").Locate("noticeok");
+  ClickOn(s, "quit").Wait(20).Add("quit 3");
+  return s;
+}
+
 // The command that runs the game on a real full disk: its folder a 64 KB tmpfs (in a mount
 // namespace of the run's own) holding the game's files as they are now, filled up. Empty where no
 // mount namespace can be had. Outside the namespace the folder stays as it was.
@@ -221,14 +236,7 @@ TEST(SavesTest, ARealFullDiskIsTold) {
   Steps s;
   s.Park().Wait(10).Locate("noticeok").Capture(world.File("real_not_saved.png"));
   ClickOn(s, "noticeok");
-  ClickOn(s, "play");
-  s.Press(kBeanHarbour).Park().Wait(200).Locate("noticeok").Add("read noticetext");
-  ClickOn(s, "noticeok");
-  ClickOn(s, "portmap");
-  s.Press(kCocoaCove).Park().Wait(230).Locate("noticeok");
-  ClickOn(s, "portmap");
-  ClickOn(s, "mapmenu").Locate("noticeok");
-  ClickOn(s, "quit").Wait(20).Add("quit 3");
+  TwoWeeksToldOnce(s);
   std::unique_ptr<RunningTool> game = world.Start(s.text, "", "5000:20", wrap);
   ASSERT_EQ(game->Finish(kGuardMs), 0) << game->Out();
   EXPECT_EQ(Located(game->Out()), (std::vector<std::string>{"noticeok", "noticeok", "-noticeok", "-noticeok"}))
@@ -289,14 +297,7 @@ TEST(SavesTest, NoFileWrittenTellsThePlayersAndTheGameOnceEach) {
   Steps s = limited.Begin();
   s.Park().Wait(10).Type("Ada").Key(kReturn).Wait(10).Locate("noticeok").Add("read noticetext");
   ClickOn(s, "noticeok");
-  ClickOn(s, "play");
-  s.Press(kBeanHarbour).Park().Wait(200).Locate("noticeok").Add("read noticetext");
-  ClickOn(s, "noticeok");
-  ClickOn(s, "portmap");
-  s.Press(kCocoaCove).Park().Wait(230).Locate("noticeok");
-  ClickOn(s, "portmap");
-  ClickOn(s, "mapmenu").Locate("noticeok");
-  ClickOn(s, "quit").Wait(20).Add("quit 3");
+  TwoWeeksToldOnce(s);
   ASSERT_TRUE(limited.Start(s.text));
   ASSERT_EQ(limited.Finish(), 0) << limited.Out();
   const std::string out = limited.Out();
