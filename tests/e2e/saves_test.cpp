@@ -184,6 +184,14 @@ TEST(SavesTest, PreferencesThatCannotBeWrittenAreTold) {
       << world.Log();
 }
 
+// A first start as Ada, quit from the menu: her preferences and save on disk.
+void StartAsAda(GameWorld& world) {
+  Steps first;
+  first.Park().Wait(10).Type("Ada").Key(kReturn).Wait(10);
+  ClickOn(first, "quit").Wait(20).Add("quit 3");
+  ASSERT_EQ(world.Run(first.text).result.status, 0) << world.Log();
+}
+
 // From the menu: Play and a journey to Bean Harbour, whose week's save is looked for in a notice
 // (read, then answered); then one to Cocoa Cove, whose week is looked for again, and the world
 // left, where it is too; then Quit.
@@ -225,10 +233,7 @@ std::string OnARealFullDisk(GameWorld& world) {
 // Skipped where no mount namespace can be had.
 TEST(SavesTest, ARealFullDiskIsTold) {
   GameWorld world;
-  Steps first;
-  first.Park().Wait(10).Type("Ada").Key(kReturn).Wait(10);
-  ClickOn(first, "quit").Wait(20).Add("quit 3");
-  ASSERT_EQ(world.Run(first.text).result.status, 0) << world.Log();
+  ASSERT_NO_FATAL_FAILURE(StartAsAda(world));
   const std::string folder = world.GameFolder();
   const std::string before = ReadHostFile(folder + "/ada.quill3");
   const std::string wrap = OnARealFullDisk(world);
@@ -260,10 +265,7 @@ TEST(SavesTest, ARealFullDiskIsTold) {
 // screen around the second. Skipped where no mount namespace can be had.
 TEST(SavesTest, TwoNoticesDueAtOnceComeOneAfterTheOther) {
   GameWorld world;
-  Steps first;
-  first.Park().Wait(10).Type("Ada").Key(kReturn).Wait(10);
-  ClickOn(first, "quit").Wait(20).Add("quit 3");
-  ASSERT_EQ(world.Run(first.text).result.status, 0) << world.Log();
+  ASSERT_NO_FATAL_FAILURE(StartAsAda(world));
   const std::string save = world.GameFolder() + "/ada.quill3";
   fs::remove(save);
   ASSERT_EQ(mkfifo(save.c_str(), 0644), 0);
