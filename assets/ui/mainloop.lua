@@ -349,17 +349,33 @@ function Player:SaveGame()
   return true
 end
 
+-- Notices about the files waiting to be shown, the first due first, and whether a flow shows
+-- them now.
+local filesNotices, showingFilesNotices = {}, false
+
+-- Shows the files notices waiting, one after the other in the order they came (those that come
+-- while one is up too), never one over another. What the screen below was to return stays its own.
+local function ShowFilesNotices()
+  if showingFilesNotices then return end
+  showingFilesNotices = true
+  local returned = gReturnValue
+  while table.getn(filesNotices) > 0 do
+    local notice = table.remove(filesNotices, 1)
+    gNoticeTitle, gNoticeText, gNoticeTone, gNoticeUndated, gNoticePlace =
+      notice.title, "#" .. notice.text, nil, true, notice.place
+    DoModal("ui/notice.lua")
+  end
+  gNoticeUndated, gNoticePlace, gReturnValue = nil, nil, returned
+  showingFilesNotices = false
+end
+
 -- A notice over the screen, without the game's date (it is about the files, not the business),
--- with the place it concerns under its text when there is one (not nil nor ""). What the screen
--- below was to return stays its own.
+-- with the place it concerns under its text when there is one (not nil nor ""), after those
+-- already waiting.
 local function ShowFilesNotice(title, text, place)
   if place == "" then place = nil end
-  InFlow(function()
-    local returned = gReturnValue
-    gNoticeTitle, gNoticeText, gNoticeTone, gNoticeUndated, gNoticePlace = title, "#" .. text, nil, true, place
-    DoModal("ui/notice.lua")
-    gNoticeUndated, gNoticePlace, gReturnValue = nil, nil, returned
-  end)
+  table.insert(filesNotices, { title = title, text = text, place = place })
+  InFlow(ShowFilesNotices)
 end
 
 -- Why the player's files could not be written, in the player's words.
@@ -374,13 +390,15 @@ local function SaveFailureText(reason)
   return GetString(label[FailedSaveFiles()] or "save_failed", SaveFailureReason(reason))
 end
 
--- Tells the player, in a notice over the screen, that their game (or the preferences) could not
--- be written and why: once for a run of failures, not at every later week; a save that works
--- again lets the next failure be told.
+-- Tells the player, in a notice over the screen, that their game or the preferences could not be
+-- written and why: each file once for a run of its failures, not at every later week, whatever
+-- was told of the other; a write of that file that works again lets its next failure be told.
+-- Both due at once are told one after the other (in one notice when they failed alike).
 function TellSaveFailure()
   local reason = TakeSaveFailure(false)
-  if reason ~= "" then
+  while reason ~= "" do
     ShowFilesNotice("save_failed_title", SaveFailureText(reason), SaveFailurePlace(reason))
+    reason = TakeSaveFailure(false)
   end
 end
 

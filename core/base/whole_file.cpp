@@ -243,6 +243,10 @@ TStr WriteAside(TStr copy, const void* data, size_t size) {
 TFileTrouble FindFileTrouble(TStr path) {
   TStr disk = DiskPathOf(path);
   if (disk.IsEmpty()) return ResolvePath(path, true).IsEmpty() ? TFileTrouble::kMissing : TFileTrouble::kNone;
+  return FindDiskFileTrouble(disk);
+}
+
+TFileTrouble FindDiskFileTrouble(TStr disk) {
   DWORD attributes = GetFileAttributesA(disk.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     WIN32_FIND_DATAA entry;

@@ -45,5 +45,8 @@ TStr WriteAside(TStr copy, const void* data, size_t size);
 // waiting on a pipe): kNone when it can be opened.
 enum class TFileTrouble { kNone, kMissing, kDenied, kFolder, kNotAFile, kLinkToNothing, kTooManyFiles, kError };
 TFileTrouble FindFileTrouble(TStr path);
+// The same for a path on the disk, whatever the file map holds (a folder that could not be listed
+// leaves its files out of it).
+TFileTrouble FindDiskFileTrouble(TStr disk);
 // The words for a log line: "the game may not read it", "a folder stands in its place", ...
 const char* FileTroubleWords(TFileTrouble trouble);

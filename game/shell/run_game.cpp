@@ -23,6 +23,7 @@
 #include "core/base/platform_services.h"
 #include "core/base/prefs.h"
 #include "core/base/settings.h"
+#include "core/base/whole_file.h"
 #include "core/graphics/texture.h"
 #include "core/script/lua_bindings.h"
 #include "core/windows/window_manager.h"
@@ -291,6 +292,14 @@ void SetGameCursor(const char* name, int hotX, int hotY) {
 
 namespace {
 
+// Why the main script cannot be read, if it cannot. The file map lacks whatever lay in a folder
+// that could not be listed (too many files open as the game started): the disk tells whether the
+// file is missing.
+TFileTrouble MainScriptTrouble() {
+  if (FileExists(kMainScript)) return FindFileTrouble(kMainScript);
+  return FindDiskFileTrouble(FindRealPath(TStr(""), TStr("assets/") + kMainScript));
+}
+
 // The game's set-up, its main script and its loop, up to the quit event (or memory's end).
 void SetUpAndPlay(TWindowScript*& script) {
   for (auto provide : kAreas) provide(gSetup);
@@ -315,9 +324,12 @@ void SetUpAndPlay(TWindowScript*& script) {
   UserManager::ApplyVolumes();
 
   if (script) {
-    if (!FileExists(kMainScript)) {
+    TFileTrouble trouble = MainScriptTrouble();
+    if (trouble == TFileTrouble::kMissing) {
       LogError("The main script %s is missing", kMainScript);
       ShowFailure(script, "the file is missing.");
+    } else if (trouble != TFileTrouble::kNone) {
+      ShowFailure(script, TStr("the file cannot be read (") + FileTroubleWords(trouble) + ").");
     } else if (!script->RunScript(kMainScript)) {
       if (!IsOutOfMemory()) ShowFailure(script, script->GetLastError());
     } else {

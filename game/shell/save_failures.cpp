@@ -1,5 +1,5 @@
-// The run of failed writes of the player's files: its worst reason, the files it hit and whether
-// the player has been told of it.
+// The runs of failed writes of the player's files, one a file (the game's saves, the
+// preferences): each run's worst reason and whether the player has been told of it.
 #include "game/shell/save_failures.h"
 
 #include "core/base/file.h"
@@ -31,12 +31,22 @@ enum {
   kTooMany,
   kOther
 };
-const char kPrefsFile[] = "user:prefs.dat";
+const char kPrefsPath[] = "user:prefs.dat";
 
-int gWorst = -1;      // index in kReasons of the run's worst failure; -1: the last write worked
-bool gTold = false;   // the run was told
-bool gGame = false;   // the run failed to write the game's save
-bool gPrefs = false;  // ... the preferences; main thread only, as all the above
+// One file's run of failures, which the next write of that file that works ends. Main thread
+// only, as all below.
+struct TRun {
+  int worst = -1;  // index in kReasons of the run's worst failure; -1: the file's last write worked
+  bool told = false;
+};
+enum { kGameFile, kPrefsFile, kFiles };
+TRun gRuns[kFiles];
+const char* gTaken = "";  // what the failure last taken was about: "game", "prefs", "both" or ""
+
+int FileOf(TStr path) {
+  path.ToLower();
+  return path == TStr(kPrefsPath) ? kPrefsFile : kGameFile;
+}
 
 int ReasonOf(DWORD error) {
   switch (error) {
@@ -76,8 +86,9 @@ int FolderReason(int reason) {
 }  // namespace
 
 void NoteSaveWrite(bool ok, TStr path) {
+  TRun& run = gRuns[FileOf(path)];
   if (ok) {
-    ForgetSaveFailures();
+    run = TRun();
     return;
   }
   int reason = ReasonOf(GetLastError());
@@ -87,16 +98,24 @@ void NoteSaveWrite(bool ok, TStr path) {
     reason = folder;
   else if (reason == kDenied && FindFileTrouble(path) == TFileTrouble::kFolder)
     reason = kFolder;
-  if (gWorst < 0 || reason < gWorst) gWorst = reason;
-  TStr key = path;
-  key.ToLower();
-  (key == TStr(kPrefsFile) ? gPrefs : gGame) = true;
+  if (run.worst < 0 || reason < run.worst) run.worst = reason;
 }
 
 TStr TakeSaveFailure(bool evenTold) {
-  if (gWorst < 0 || (gTold && !evenTold)) return TStr();
-  gTold = true;
-  return kReasons[gWorst];
+  bool due[kFiles];
+  for (int f = 0; f < kFiles; f++) due[f] = gRuns[f].worst >= 0 && (evenTold || !gRuns[f].told);
+  // Both files failing alike make one notice; failing for different reasons, the game's is taken
+  // first and the preferences' at the next call. An answer names the worst of both.
+  if (due[kGameFile] && due[kPrefsFile] && !evenTold && gRuns[kGameFile].worst != gRuns[kPrefsFile].worst)
+    due[kPrefsFile] = false;
+  gTaken = due[kGameFile] && due[kPrefsFile] ? "both" : due[kGameFile] ? "game" : due[kPrefsFile] ? "prefs" : "";
+  int worst = -1;
+  for (int f = 0; f < kFiles; f++) {
+    if (!due[f]) continue;
+    gRuns[f].told = true;
+    if (worst < 0 || gRuns[f].worst < worst) worst = gRuns[f].worst;
+  }
+  return worst < 0 ? TStr() : TStr(kReasons[worst]);
 }
 
 TStr BlockedFolderPlace() { return FileInPlaceOfFolder(GetUserFolder()); }
@@ -108,12 +127,9 @@ TStr SaveFailurePlace(TStr reason) {
   return TStr();
 }
 
-TStr FailedSaveFiles() {
-  if (gWorst < 0) return TStr();
-  return gGame && gPrefs ? "both" : gGame ? "game" : "prefs";
-}
+TStr FailedSaveFiles() { return gTaken; }
 
 void ForgetSaveFailures() {
-  gWorst = -1;
-  gTold = gGame = gPrefs = false;
+  for (TRun& run : gRuns) run = TRun();
+  gTaken = "";
 }

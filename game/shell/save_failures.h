@@ -1,8 +1,9 @@
 // What the player is told of the files the game could not write (the game's save, the
-// preferences). Every write of such a file is noted; failures are told once for a run of them,
-// which the next write that succeeds ends (so a full disk is told once, not at every week, and
-// again when it fills up after a save that worked). The scripts take what is new to tell
-// (TakeSaveFailure, FailedSaveFiles) and show it in the game's own words. Main thread only.
+// preferences). Every write of such a file is noted; each file's failures are told once for a run
+// of them, which the next write of that file that succeeds ends (so a full disk is told once, not
+// at every week, and again when it fills up after a save that worked), and a run of one file told
+// never silences the other's. The scripts take what is new to tell (TakeSaveFailure,
+// FailedSaveFiles) and show it in the game's own words. Main thread only.
 #pragma once
 
 #include "core/base/str.h"
@@ -11,7 +12,8 @@
 // is the preferences, any other the game's save). When it failed, its reason is read from
 // GetLastError at once.
 void NoteSaveWrite(bool ok, TStr path);
-// "" when no failure waits to be told; else why the run of failures failed, the worst of them:
+// "" when no failure waits to be told; else why a run of failures failed, the worst of it (call
+// again for the other file's, which may wait too):
 // the game's folder cannot be had: "blocked" (a file stands where it or its maker's folder goes,
 // BlockedFolderPlace), "blocked_above" (a file stands where a folder on the way to it goes),
 // "dangling" and "dangling_above" (a link to nothing stands there), "loop" and "loop_above" (a
@@ -20,8 +22,9 @@ void NoteSaveWrite(bool ok, TStr path);
 // "nofolder" (the system gives none); or "full" (no room on the disk), "folder" (a folder stands
 // where the file goes), "denied" (the folder or the file may not be written), "limit" (the system
 // allows no file that large), "toomany" (the game had too many files open) or "other".
-// The run counts as told from then on. With evenTold, a run already told is answered too (the
-// answer to a change the player asked for).
+// The run counts as told from then on. Both files' runs are taken at once when they failed alike.
+// With evenTold, runs already told are answered too, the worst of both (the answer to a change the
+// player asked for).
 TStr TakeSaveFailure(bool evenTold);
 // The file (or link) that stands where the game's folder goes, or a folder on the way to it; ""
 // when none does.
@@ -30,7 +33,8 @@ TStr BlockedFolderPlace();
 // "dangling", "loop" and their "_above", the game's folder for "unmade", "long" and "filelong";
 // "" for the others.
 TStr SaveFailurePlace(TStr reason);
-// What the run of failures could not write: "game", "prefs" or "both"; "" when none.
+// What the failure TakeSaveFailure last gave could not write: "game", "prefs" or "both"; "" when
+// it gave none.
 TStr FailedSaveFiles();
-// Forgets the run of failures, told or not (for tests).
+// Forgets the runs of failures, told or not (for tests).
 void ForgetSaveFailures();

@@ -17,6 +17,7 @@
 #include "platform/directx/ddraw.h"
 #include "platform/directx/directx_test_control.h"
 #include "platform/directx/picture_scaler.h"
+#include "platform/win32/heap.h"
 #include "platform/win32/user.h"
 
 #if __has_include("platform/win32/sdl_window.h")
@@ -161,6 +162,9 @@ TUpload TakeUploadLocked(bool all, bool scaled) {
   return u;
 }
 
+// SDL's last failure was an allocation (its own words for one, SDL_OutOfMemory's).
+bool ShortOfMemory() { return std::strcmp(SDL_GetError(), "Out of memory") == 0; }
+
 // Main thread only (the window of our own is made and used there).
 SDL_Window* WindowFor(HWND window, int frameWidth, int frameHeight) {
 #ifdef ORVELLA_DX_HAVE_WIN32_SDL
@@ -219,9 +223,16 @@ TTarget TargetFor(HWND window, int frameWidth, int frameHeight) {
   t.window = WindowFor(window, frameWidth, frameHeight);
   if (!t.window) return t;
   auto& shown = Shown();
-  // SDL asked once: it has no surface for a visual whose format it does not know.
+  // SDL asked once: it has no surface for a visual whose format it does not know. One it could not
+  // make for want of memory is no such refusal, nor a screen that cannot show pictures: the process
+  // is short of memory, which is noted (the program ends in order), and SDL is asked again later.
   if (shown.refused != t.window) {
+    SDL_ClearError();
     t.surface = SDL_GetWindowSurface(t.window);
+    if (!t.surface && ShortOfMemory()) {
+      Win32NoteOutOfMemory("the display");
+      return t;
+    }
     if (!t.surface) shown.refused = t.window;
   }
   if (!t.surface) {

@@ -1,13 +1,16 @@
 // Console control handlers over POSIX signals. The signal handler only records the signal (an
-// atomic store) and wakes the waits for it (semaphores); the thread that added the handlers hands
-// it to them at its next look at its queue, where one atomic load is all it costs while nothing
-// came. The first signal caught asks the program to end: a message box that waits for a person
-// waits for that too (shell.cpp). A second SIGINT or SIGTERM while it ends ends it at once, by
-// that signal, as if nothing caught it (the boxes' processes ended first): a save is written whole
-// and renamed, so nothing is torn. A SIGHUP never hurries the end: a session that ends sends it
-// right after its SIGTERM.
+// atomic store) and wakes the console's own thread (a semaphore), which hands it to the handlers
+// at once, as the system calls console handlers on a thread of its own: the program hears of the
+// request (and says so) whatever its other threads are busy with. The first signal caught asks
+// the program to end: a message box that waits for a person waits for that too (shell.cpp). A
+// second SIGINT or SIGTERM while it ends ends it at once, by that signal, as if nothing caught it
+// (the boxes' processes ended first): a save is written whole and renamed, so nothing is torn.
+// Only the first request is heard before: one that comes while the handlers have not yet heard
+// the first waits for them to have (a third does not). A SIGHUP never hurries the end: a session
+// that ends sends it right after its SIGTERM.
 #include <errno.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <semaphore.h>
 #include <signal.h>
 #include <time.h>
@@ -29,6 +32,8 @@ constexpr int kSignals[] = {SIGINT, SIGHUP, SIGTERM};
 
 std::atomic<int> gPending{0};  // the signal caught and not yet handed over; 0: none
 std::atomic<int> gEnding{0};   // the first signal caught since the handlers were added; 0: none
+// A second request waiting for the handlers to hear the first; -1 once they have (or never will).
+std::atomic<int> gHurry{0};
 // The waits for an end (WaitForConsoleEnd), each on a semaphore of its own place: a signal and
 // WakeConsoleWaits post every place taken (sem_post may be called from a signal handler, and a
 // wait on a semaphore is one in which a sanitizer still runs the handler). The places are
@@ -56,7 +61,34 @@ static_assert(std::atomic<int>::is_always_lock_free, "read by a signal handler")
 
 std::mutex gLock;
 std::vector<PHANDLER_ROUTINE> gHandlers;  // guarded by gLock; the last added first
-std::atomic<DWORD> gThread{0};            // the thread that runs them; 0 while none is added
+
+// The console's thread, which runs the handlers: made as the first handler is added, joined as
+// the last goes; the semaphore, made once and never destroyed (a signal handler may post it at
+// any time), wakes it.
+pthread_t gConsoleThread;      // guarded by gLock
+bool gConsoleRunning = false;  // guarded by gLock
+std::atomic<bool> gConsoleStopping{false};
+sem_t gConsoleWake;
+
+// Ends the process by the signal, as if nothing caught it, the boxes' processes first. From a
+// signal handler, where the signal is blocked, it ends the process as the handler returns.
+void EndAtOnce(int signal) {
+  for (auto& thread : gBoxThreads)
+    if (int showing = thread.load()) win32::EndChildrenOf(showing);
+  struct sigaction action {};
+  sigemptyset(&action.sa_mask);
+  action.sa_handler = SIG_DFL;
+  sigaction(signal, &action, nullptr);
+  raise(signal);
+}
+
+// The handlers have heard the first request, or never will: a second one waiting ends the
+// program now, and those to come end it at once.
+void Heard() {
+  int hurry = gHurry.exchange(-1);
+  if (hurry > 0) EndAtOnce(hurry);  // before any wait for the hearing goes on
+  WakeAll();
+}
 
 void Caught(int signal) {
   int savedErrno = errno;
@@ -68,18 +100,15 @@ void Caught(int signal) {
     return;
   }
   if (!first) {
-    for (auto& thread : gBoxThreads)
-      if (int showing = thread.load()) win32::EndChildrenOf(showing);
-    // Blocked while this handler runs, the signal raised again ends the process as it returns.
-    struct sigaction action {};
-    sigemptyset(&action.sa_mask);
-    action.sa_handler = SIG_DFL;
-    sigaction(signal, &action, nullptr);
-    raise(signal);
+    // The first request is heard (and said) before the program ends: until the handlers have
+    // heard it, the end waits for them. A third request does not.
+    int waiting = 0;
+    if (!gHurry.compare_exchange_strong(waiting, signal)) EndAtOnce(signal);
     errno = savedErrno;
     return;
   }
   gPending.store(signal);
+  sem_post(&gConsoleWake);
   WakeAll();
   errno = savedErrno;
 }
@@ -101,6 +130,48 @@ DWORD CtrlTypeOf(int signal) {
   }
 }
 
+// Hands the signal to the handlers, the last added first, until one takes it; when none does,
+// what the signal would have done. Handlers all removed meanwhile hear nothing.
+void Hand(int signal) {
+  std::vector<PHANDLER_ROUTINE> handlers;
+  {
+    std::lock_guard<std::mutex> lock(gLock);
+    handlers.assign(gHandlers.rbegin(), gHandlers.rend());
+  }
+  bool taken = handlers.empty();
+  for (PHANDLER_ROUTINE handler : handlers)
+    if ((taken = handler(CtrlTypeOf(signal)))) break;
+  if (!taken) {
+    Install(false);
+    raise(signal);
+  }
+  Heard();
+}
+
+void* RunConsole(void*) {
+  for (;;) {
+    while (sem_wait(&gConsoleWake) != 0 && errno == EINTR) {
+    }
+    if (gConsoleStopping.load()) return nullptr;
+    if (int signal = gPending.exchange(0)) Hand(signal);
+  }
+}
+
+// The caller holds gLock. False when no thread could be made.
+bool StartConsole() {
+  static const bool made = [] { return sem_init(&gConsoleWake, 0, 0) == 0; }();
+  if (!made) return false;
+  while (sem_trywait(&gConsoleWake) == 0) {
+  }
+  gConsoleStopping = false;
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 256u << 10);
+  gConsoleRunning = pthread_create(&gConsoleThread, &attr, &RunConsole, nullptr) == 0;
+  pthread_attr_destroy(&attr);
+  return gConsoleRunning;
+}
+
 }  // namespace
 
 BOOL SetConsoleCtrlHandler(PHANDLER_ROUTINE handler, BOOL add) {
@@ -108,14 +179,19 @@ BOOL SetConsoleCtrlHandler(PHANDLER_ROUTINE handler, BOOL add) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  std::lock_guard<std::mutex> lock(gLock);
+  std::unique_lock<std::mutex> lock(gLock);
   if (add) {
-    gHandlers.push_back(handler);
-    if (gHandlers.size() == 1) {
-      gThread = win32::ThreadId();
+    if (gHandlers.empty()) {
       gEnding = 0;
+      gHurry = 0;
+      gPending = 0;
+      if (!StartConsole()) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return FALSE;
+      }
       Install(true);
     }
+    gHandlers.push_back(handler);
     return TRUE;
   }
   auto it = std::find(gHandlers.rbegin(), gHandlers.rend(), handler);
@@ -124,20 +200,24 @@ BOOL SetConsoleCtrlHandler(PHANDLER_ROUTINE handler, BOOL add) {
     return FALSE;
   }
   gHandlers.erase(std::next(it).base());
-  if (gHandlers.empty()) {
-    gThread = 0;
-    // A program that a signal is ending stays as it was asked to end until it is gone: a second
-    // SIGINT or SIGTERM ends it at once, a SIGHUP does not.
-    if (!gEnding) Install(false);
+  if (!gHandlers.empty()) return TRUE;
+  // A program that a signal is ending stays as it was asked to end until it is gone: a second
+  // SIGINT or SIGTERM ends it at once, a SIGHUP does not.
+  if (!gEnding) Install(false);
+  if (gConsoleRunning) {
+    gConsoleRunning = false;
+    gConsoleStopping = true;
+    sem_post(&gConsoleWake);
+    pthread_t console = gConsoleThread;
+    lock.unlock();  // it may be handing a request over, which takes the lock
+    pthread_join(console, nullptr);
   }
+  // A request not handed over now never will be.
+  Heard();
   return TRUE;
 }
 
 namespace win32 {
-
-bool ConsoleSignalPending() {
-  return gPending.load(std::memory_order_relaxed) != 0 && gThread.load() == ThreadId();
-}
 
 bool ConsoleEndAsked() { return gEnding.load() != 0; }
 
@@ -224,19 +304,8 @@ int EndChildrenOf(int thread) {
 }
 
 void DeliverConsoleSignals() {
-  if (!ConsoleSignalPending()) return;
-  int signal = gPending.exchange(0);
-  if (signal == 0) return;
-  std::vector<PHANDLER_ROUTINE> handlers;
-  {
-    std::lock_guard<std::mutex> lock(gLock);
-    handlers.assign(gHandlers.rbegin(), gHandlers.rend());
-  }
-  for (PHANDLER_ROUTINE handler : handlers)
-    if (handler(CtrlTypeOf(signal))) return;
-  // Nobody took it: what the signal would have done.
-  Install(false);
-  raise(signal);
+  static const std::atomic<bool> never{false};
+  while (ConsoleEndAsked() && gHurry.load() >= 0) WaitForConsoleEnd(never, false, 10);
 }
 
 }  // namespace win32

@@ -81,10 +81,10 @@ void* InterlockedCompareExchangePointer(void* volatile* target, void* exchange, 
 // added catches SIGINT (Ctrl+C in the terminal: CTRL_C_EVENT), SIGHUP (the terminal or the
 // session closed: CTRL_CLOSE_EVENT) and SIGTERM (a shutdown, a logout, kill: CTRL_SHUTDOWN_EVENT)
 // and ignores SIGPIPE (a write to a closed terminal or pipe fails instead). A signal handler may
-// do next to nothing, so the handlers run on the thread that added the first of them, at its next
-// look at its message queue (PeekMessage, GetMessage, MsgWaitForMultipleObjects), the last added
-// first, until one returns TRUE. When none does, or the last is removed, the signal has its
-// default effect: the process ends.
+// do next to nothing, so the handlers run at once on a thread of the console's own, as the system
+// calls them, the last added first, until one returns TRUE (a handler that ends a loop posts to
+// the loop's thread). When none does, or the last is removed, the signal has its default effect:
+// the process ends.
 #define CTRL_C_EVENT 0
 #define CTRL_BREAK_EVENT 1
 #define CTRL_CLOSE_EVENT 2

@@ -133,7 +133,6 @@ bool InputWaiting(void*, DWORD now, DWORD* due) {
   auto q = QueueOfLocked(me);
   CheckHoverLocked(me, now, due);
   if (!q->posted.empty() || q->quit || !q->sent.empty() || PaintPendingLocked(me, nullptr)) return true;
-  if (ConsoleSignalPending()) return true;  // the thread's handlers run at its next look
   for (auto& t : q->timers) {
     if ((int32_t)(now - t.due) >= 0) return true;
     if (!*due || (int32_t)(t.due - *due) < 0) *due = t.due;
@@ -150,7 +149,6 @@ BOOL Peek(LPMSG msg, HWND filter, UINT min, UINT max, UINT remove, bool wide) {
   }
   bool sdl = IsSdlThread();
   if (sdl) PumpSdl();
-  DeliverConsoleSignals();
   ProcessSent();
   bool found = false;
   {
@@ -394,7 +392,6 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll
     Lock lock(KernelLock());
     QueueOfLocked(ThreadId());
   }
-  DeliverConsoleSignals();
   ProcessSent();
   return WaitEngine(count, handles, waitAll, ms, &hooks);
 }

@@ -247,10 +247,9 @@ bool SdlScreenColours(int* bitsPerPixel, int* colours);
 void SdlPushClipboard(const std::string& utf8);
 bool SdlPullClipboard(std::string* utf8);
 void CallIdleHook();
-// Hands a signal caught since the last look to the console control handlers, when the calling
-// thread is theirs (console.cpp).
+// Returns once a request to end caught so far has been delivered to the console control handlers,
+// which run on the console's own thread (console.cpp): what they say of it is said by then.
 void DeliverConsoleSignals();
-bool ConsoleSignalPending();  // one is caught for the calling thread's handlers
 // A signal has asked the program to end since the handlers were added: it is ending.
 bool ConsoleEndAsked();
 // Waits until `over` holds (its setter then calls WakeConsoleWaits), a signal asks the program to

@@ -160,8 +160,8 @@ TEST(DataFolderTest, ADeepFolderKeepsThePlayersForTheNextStart) {
 
 // A per-user folder that cannot be had, at a first start: said on standard error with the place
 // and why, and told in a notice after the name is given (the players could not be saved), with
-// the place under its text; the game plays on (the menu, a screen opened and left, which saves and
-// fails again, told once) and ends as always. Nothing of the player's is anywhere: not beside the
+// the place under its text; the game plays on (the menu, a screen opened and left, which saves the
+// game and fails too, told once as the game that could not be saved) and ends as always. Nothing of the player's is anywhere: not beside the
 // program, not where it was started, not in a file in the way (left as it was).
 TEST(DataFolderTest, AFolderThatCannotBeHadIsToldAndNothingIsWrittenElsewhere) {
   struct Case {
@@ -228,14 +228,18 @@ TEST(DataFolderTest, AFolderThatCannotBeHadIsToldAndNothingIsWrittenElsewhere) {
     if (c.placeShown) s.Add("read noticeplace");
     s.Capture(program.File("notice.png"));
     ClickOn(s, "noticeok").Locate("play");
-    // The rewards, left: the game is saved there, and cannot be; told already.
+    // The rewards, left: the game is saved there, and cannot be; told, then not again.
+    ClickOn(s, "rewards");
+    s.Key(kEscape).Wait(20).Locate("noticeok").Add("read noticetext");
+    ClickOn(s, "noticeok").Locate("play");
     ClickOn(s, "rewards");
     s.Key(kEscape).Wait(20).Locate("play");
     Quit(s);
     HarnessRun run = program.Run(environment, s.text);
     program.ExpectUntouched();
     ASSERT_EQ(run.result.status, 0) << run.result.out;
-    EXPECT_EQ(Located(run.report), (std::vector<std::string>{"noticeok", "play", "play"})) << run.report;
+    EXPECT_EQ(Located(run.report), (std::vector<std::string>{"noticeok", "play", "noticeok", "play", "play"}))
+        << run.report;
     const std::string said = c.placeShown && std::string(c.said).back() == '(' && place.size() < 300
                                  ? c.said + place + ")"
                                  : c.said;
@@ -244,9 +248,12 @@ TEST(DataFolderTest, AFolderThatCannotBeHadIsToldAndNothingIsWrittenElsewhere) {
       EXPECT_NE(run.result.out.find(place), std::string::npos) << run.result.out;
     }
     for (const char* also : c.also) EXPECT_NE(run.result.out.find(also), std::string::npos) << run.result.out;
-    const std::string told = ReadText(run.report, "noticetext");
+    const std::vector<std::string> told = ReadTexts(run.report, "noticetext");
+    ASSERT_EQ(told.size(), 2u) << run.report;
     ASSERT_FALSE(Label(c.reason).empty());
-    EXPECT_NE(told.find(Label(c.reason)), std::string::npos) << told;
+    EXPECT_EQ(told[0].rfind("Your players and settings could not be saved: ", 0), 0u) << told[0];
+    EXPECT_EQ(told[1].rfind("Your game could not be saved: ", 0), 0u) << told[1];
+    for (const std::string& text : told) EXPECT_NE(text.find(Label(c.reason)), std::string::npos) << text;
     // A place too long for the notice's four lines keeps its first 44 characters and its end.
     const std::string shown =
         place.size() <= 175 ? place : place.substr(0, 44) + "\u2026" + place.substr(place.size() - 131);

@@ -108,6 +108,33 @@ TEST_P(EndRequestTest, EndsTheGameAsItsCloseButtonDoes) {
   EXPECT_NE(world.Prefs().find("Ada"), std::string::npos) << world.Prefs();
 }
 
+// The same signal twice while the game is busy (held by `stall` on the menu, its loop looking at
+// nothing): the first is said at once all the same, and the second, sent once it is, ends the
+// game at once by that signal (a SIGHUP, which a session sends after its SIGTERM, does not: the
+// game ends by itself once it goes on). The log names the first request, once.
+TEST_P(EndRequestTest, TheFirstIsSaidBeforeASecondEndsTheGame) {
+  const EndRequest& r = GetParam();
+  GameWorld world;
+  const std::string go = world.File("go");
+  Steps s;
+  s.Park().Wait(10).Type("Ada").Key(13).Wait(10).Add("stall file " + go);
+  ClickOn(s, "quit").Wait(20).Add("quit 3");
+  std::unique_ptr<RunningTool> game = world.Start(s.text);
+  ASSERT_TRUE(game->WaitForOutput("stall " + go, kGuardMs)) << game->Out();
+  ASSERT_EQ(kill(game->Pid(), r.signal), 0);
+  ASSERT_TRUE(game->WaitForOutput(r.line, kGuardMs)) << game->Out();
+  // Said while the game is still held, not once it goes on.
+  ASSERT_EQ(game->Out().find("stalled " + go), std::string::npos) << game->Out();
+  ASSERT_EQ(kill(game->Pid(), r.signal), 0);
+  std::ofstream(go) << "go";
+  // -1: ended by the signal, not by itself.
+  EXPECT_EQ(game->Finish(kGuardMs), r.signal == SIGHUP ? 0 : -1) << game->Out();
+  const std::string log = world.Log();
+  const size_t said = log.find(r.line);
+  ASSERT_NE(said, std::string::npos) << log;
+  EXPECT_EQ(log.find(r.line, said + 1), std::string::npos) << log;
+}
+
 INSTANTIATE_TEST_SUITE_P(Endings, EndRequestTest, testing::ValuesIn(kEndRequests),
                          [](const testing::TestParamInfo<EndRequest>& info) { return std::string(info.param.name); });
 

@@ -44,8 +44,9 @@ std::vector<std::string> SaidLines(const std::string& out) {
 
 // The limit is computed from what the game holds, so that it means the same in every build (a
 // sanitizer's runtime may hold descriptors of its own): first the lowest descriptor free as it
-// waits at the menu, then one less each run, until its log cannot be opened. Every run starts from the
-// same files: Ada's preferences and save, and saved scores.
+// waits at the menu, then one less each run, down to 4 (past the one that leaves no room for its
+// log; below that the main script's folder cannot even be listed). Every run starts from the same
+// files: Ada's preferences and save, and saved scores.
 TEST(OpenFilesTest, UnderEveryLimitTheGameSaysWhyAndItsLogKeepsItsLines) {
   if (kSanitizerNeedsFreeFiles) GTEST_SKIP() << "the sanitizer's type checks need files of their own";
   GameWorld world;
@@ -81,10 +82,12 @@ TEST(OpenFilesTest, UnderEveryLimitTheGameSaysWhyAndItsLogKeepsItsLines) {
   const std::string prefsTold = "Prefs: user:prefs.dat (" + prefsPath +
                                 ") is there but cannot be read (too many files are open)";
   const std::string scoresTold = "HiScores: user:hiscore.dat is there but cannot be read (too many files are open)";
-  bool prefsSeen = false, noLogSeen = false;
+  const std::string mainScriptTold =
+      "The main script ui/mainloop.lua failed: the file cannot be read (too many files are open)";
+  bool prefsSeen = false, noLogSeen = false, mainScriptSeen = false;
   Steps quit;
   quit.Add("quit 3");
-  for (; limit > 3 && !noLogSeen; limit--) {
+  for (; limit > 3; limit--) {
     SCOPED_TRACE("at most " + std::to_string(limit) + " files open");
     lay();
     std::unique_ptr<RunningTool> game =
@@ -96,17 +99,24 @@ TEST(OpenFilesTest, UnderEveryLimitTheGameSaysWhyAndItsLogKeepsItsLines) {
     EXPECT_EQ(out.find("(reading it failed)"), std::string::npos) << out;
     EXPECT_EQ(out.find("error 87"), std::string::npos) << out;
     EXPECT_EQ(out.find("Error 87"), std::string::npos) << out;
-    noLogSeen = out.find("No log is kept") != std::string::npos;
-    if (noLogSeen) {
+    // The main script is there: a game that cannot read it says why, never that it is missing.
+    EXPECT_EQ(out.find("is missing"), std::string::npos) << out;
+    if (out.find("The main script") != std::string::npos) {
+      EXPECT_NE(out.find(mainScriptTold), std::string::npos) << out;
+      mainScriptSeen = true;
+    }
+    const bool noLog = out.find("No log is kept") != std::string::npos;
+    noLogSeen = noLogSeen || noLog;
+    if (noLog) {
       EXPECT_NE(out.find("No log is kept: too many files are open (" + logPath + ")."), std::string::npos) << out;
     }
     if (out.find(prefsTold) != std::string::npos) {
-      prefsSeen = prefsSeen || !noLogSeen;
+      prefsSeen = prefsSeen || !noLog;
       EXPECT_NE(out.find(scoresTold), std::string::npos) << out;
       EXPECT_EQ(ReadHostFile(prefsPath), prefs);
       EXPECT_EQ(ReadHostFile(scoresPath), scores);
     }
-    if (noLogSeen) continue;
+    if (noLog) continue;
     // Everything the game said is in its log.
     std::string log = ReadHostFile(logPath);
     for (const std::string& line : SaidLines(out)) {
@@ -116,6 +126,7 @@ TEST(OpenFilesTest, UnderEveryLimitTheGameSaysWhyAndItsLogKeepsItsLines) {
   }
   EXPECT_TRUE(prefsSeen) << "no limit left the log open and the preferences unread";
   EXPECT_TRUE(noLogSeen) << "every limit down to 4 left room for the log";
+  EXPECT_TRUE(mainScriptSeen) << "every limit down to 4 left the main script to be read";
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // End to end: the game's folder on a read-only file system (the folder bound read-only over
 // itself in a mount namespace of the run's own; skipped where `unshare -m` cannot mount). The
 // preferences cannot be written as the game starts, nor the week of a journey: the player is
-// told once, with the reason of a folder that may not be written to (the disk is
+// told of each once, with the reason of a folder that may not be written to (the disk is
 // write-protected), not that of a full disk nor a disk that would not take the file; the files
 // stay as they were.
 #include <gtest/gtest.h>
@@ -35,24 +35,26 @@ TEST(ReadOnlyFolderTest, WritesRefusedAreToldAsAFolderThatMayNotBeWritten) {
   Steps s;
   s.Park().Wait(10).Locate("noticeok").Add("read noticetext").Add("click noticeok").Park().Wait(10);
   s.Add("click play").Park().Wait(10);
-  s.Press(kBeanHarbour).Park().Wait(200).Locate("noticeok");
+  s.Press(kBeanHarbour).Park().Wait(200).Locate("noticeok").Add("read noticetext").Add("click noticeok").Park().Wait(10);
   s.Add("click portmap").Park().Wait(10).Add("click mapmenu").Park().Wait(10);
   s.Add("click quit").Wait(20).Add("quit 3");
   std::unique_ptr<RunningTool> game =
       world.Start(s.text, "", "5000:20", "unshare -m sh -c '" + readOnly + " && exec \"$@\"' " + folder);
   ASSERT_EQ(game->Finish(kGuardMs), 0) << game->Out();
   const std::string out = game->Out();
-  EXPECT_EQ(Located(out), (std::vector<std::string>{"noticeok", "-noticeok"})) << out;
+  EXPECT_EQ(Located(out), (std::vector<std::string>{"noticeok", "noticeok"})) << out;
   // Refused as a write-protected disk refuses it, and told so.
   EXPECT_NE(out.find("Could not save user:prefs.dat: cannot create"), std::string::npos) << out;
   EXPECT_NE(out.find("(error 19)"), std::string::npos) << out;
-  const std::string told = ReadText(out, "noticetext");
-  ASSERT_FALSE(told.empty()) << out;
-  for (const char* reason : {"save_reason_full", "save_reason_other"}) {
-    ASSERT_FALSE(Label(reason).empty()) << reason;
-    EXPECT_EQ(told.find(Label(reason)), std::string::npos) << told;
+  const std::vector<std::string> told = ReadTexts(out, "noticetext");
+  ASSERT_EQ(told.size(), 2u) << out;
+  for (const std::string& text : told) {
+    for (const char* reason : {"save_reason_full", "save_reason_other"}) {
+      ASSERT_FALSE(Label(reason).empty()) << reason;
+      EXPECT_EQ(text.find(Label(reason)), std::string::npos) << text;
+    }
+    EXPECT_NE(text.find(Label("save_reason_denied")), std::string::npos) << text;
   }
-  EXPECT_NE(told.find(Label("save_reason_denied")), std::string::npos) << told;
   // Outside the namespace nothing changed.
   EXPECT_EQ(ReadHostFile(folder + "/prefs.dat"), prefs);
   EXPECT_EQ(ReadHostFile(folder + "/ada.quill3"), save);

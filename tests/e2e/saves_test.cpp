@@ -4,8 +4,11 @@
 // cannot be written (a full disk: the harness's "diskfull", and once a real one, a small tmpfs
 // filled up in a mount namespace of the run's own; a limit on the size of files) is told to the
 // player in a notice, once for a run of failures, again after a save that worked; the preferences
-// too.
+// too, each file of its own (one told never silences the other), and two notices due at once one
+// after the other.
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -174,39 +177,70 @@ TEST(SavesTest, PreferencesThatCannotBeWrittenAreTold) {
       << world.Log();
 }
 
-// A real full disk: the game's folder a 64 KB tmpfs (in a mount namespace of the run's own),
-// holding the game's files and filled up. The preferences cannot be written as the game starts:
-// the player is told over the menu, once, that the players and settings could not be saved; the
-// week of a journey is not saved, and not told again.
-// Skipped where no mount namespace can be had.
-TEST(SavesTest, ARealFullDiskIsTold) {
-  GameWorld world;
+// A first start as Ada, quit from the menu: her preferences and save on disk.
+void StartAsAda(GameWorld& world) {
   Steps first;
   first.Park().Wait(10).Type("Ada").Key(kReturn).Wait(10);
   ClickOn(first, "quit").Wait(20).Add("quit 3");
   ASSERT_EQ(world.Run(first.text).result.status, 0) << world.Log();
+}
+
+// From the menu: Play and a journey to Bean Harbour, whose week's save is looked for in a notice
+// (read, then answered); then one to Cocoa Cove, whose week is looked for again, and the world
+// left, where it is too; then Quit.
+Steps& TwoWeeksToldOnce(Steps& s) {
+  ClickOn(s, "play");
+  s.Press(kBeanHarbour).Park().Wait(200).Locate("noticeok").Add("read noticetext");
+  ClickOn(s, "noticeok");
+  ClickOn(s, "portmap");
+  s.Press(kCocoaCove).Park().Wait(230).Locate("noticeok");
+  ClickOn(s, "portmap");
+  ClickOn(s, "mapmenu").Locate("noticeok");
+  ClickOn(s, "quit").Wait(20).Add("quit 3");
+  return s;
+}
+
+// The command that runs the game on a real full disk: its folder a 64 KB tmpfs (in a mount
+// namespace of the run's own) holding the game's files as they are now, filled up. Empty where no
+// mount namespace can be had. Outside the namespace the folder stays as it was.
+std::string OnARealFullDisk(GameWorld& world) {
   const std::string folder = world.GameFolder(), stage = world.File("stage");
-  fs::copy(folder, stage, fs::copy_options::recursive);
-  const std::string before = ReadHostFile(folder + "/ada.quill3");
+  fs::remove_all(stage);
+  if (RunCommand("cp -a " + folder + " " + stage).status != 0) {  // pipes too, as they are
+    ADD_FAILURE() << "the game's folder could not be copied";
+    return "";
+  }
   const std::string probe = "unshare -m sh -c 'mount -t tmpfs -o size=64k tmpfs " + stage + " && umount " + stage +
                             "' > /dev/null 2>&1";
-  if (std::system(probe.c_str()) != 0) GTEST_SKIP() << "no mount namespace with a tmpfs here";
+  if (std::system(probe.c_str()) != 0) return "";
+  return "unshare -m sh -c 'mount -t tmpfs -o size=64k tmpfs \"$0\" && cp -a " + stage +
+         "/. \"$0\" && { dd if=/dev/zero of=\"$0\"/filler bs=1k count=64 2> /dev/null; true; } && exec \"$@\"' " +
+         folder;
+}
 
-  // In the namespace: the folder a tmpfs, the game's files copied in, the rest filled up.
-  const std::string wrap = "unshare -m sh -c 'mount -t tmpfs -o size=64k tmpfs \"$0\" && cp -a " + stage +
-                           "/. \"$0\" && { dd if=/dev/zero of=\"$0\"/filler bs=1k count=64 2> /dev/null; true; } && "
-                           "exec \"$@\"' " + folder;
+// A real full disk: the game's folder a 64 KB tmpfs (in a mount namespace of the run's own),
+// holding the game's files and filled up. The preferences cannot be written as the game starts:
+// the player is told over the menu, once, that the players and settings could not be saved; the
+// week of a journey is not saved either, which is told too, as the game that could not be saved
+// (the players told before do not silence it); the week of the next journey is not told again.
+// Skipped where no mount namespace can be had.
+TEST(SavesTest, ARealFullDiskIsTold) {
+  GameWorld world;
+  ASSERT_NO_FATAL_FAILURE(StartAsAda(world));
+  const std::string folder = world.GameFolder();
+  const std::string before = ReadHostFile(folder + "/ada.quill3");
+  const std::string wrap = OnARealFullDisk(world);
+  if (wrap.empty()) GTEST_SKIP() << "no mount namespace with a tmpfs here";
   Steps s;
   s.Park().Wait(10).Locate("noticeok").Capture(world.File("real_not_saved.png"));
   ClickOn(s, "noticeok");
-  ClickOn(s, "play");
-  s.Press(kBeanHarbour).Park().Wait(200).Locate("noticeok");
-  ClickOn(s, "portmap");
-  ClickOn(s, "mapmenu");
-  ClickOn(s, "quit").Wait(20).Add("quit 3");
+  TwoWeeksToldOnce(s);
   std::unique_ptr<RunningTool> game = world.Start(s.text, "", "5000:20", wrap);
   ASSERT_EQ(game->Finish(kGuardMs), 0) << game->Out();
-  EXPECT_EQ(Located(game->Out()), (std::vector<std::string>{"noticeok", "-noticeok"})) << game->Out();
+  EXPECT_EQ(Located(game->Out()), (std::vector<std::string>{"noticeok", "noticeok", "-noticeok", "-noticeok"}))
+      << game->Out();
+  EXPECT_NE(game->Out().find("read noticetext: Your game could not be saved: the disk is full."), std::string::npos)
+      << game->Out();
   for (const char* file : {"prefs.dat", "Ada.quill3"})
     EXPECT_NE(game->Out().find("Could not save user:" + std::string(file) + " (write failed, error 112)"),
               std::string::npos)
@@ -216,6 +250,59 @@ TEST(SavesTest, ARealFullDiskIsTold) {
   EXPECT_FALSE(Differs(real, GoldenFrame("saves_prefs_not_saved.png"), 200, 190, 600, 410));
   // Outside the namespace the folder is as it was.
   EXPECT_EQ(ReadHostFile(folder + "/ada.quill3"), before);
+}
+
+// Two notices due at the same moment as the game starts (a save that could not be read, a pipe in
+// its place, and the players and settings that could not be saved on a real full disk) come one
+// after the other, in that order, each over the menu alone: the screen around the first is the
+// screen around the second. Skipped where no mount namespace can be had.
+TEST(SavesTest, TwoNoticesDueAtOnceComeOneAfterTheOther) {
+  GameWorld world;
+  ASSERT_NO_FATAL_FAILURE(StartAsAda(world));
+  const std::string save = world.GameFolder() + "/ada.quill3";
+  fs::remove(save);
+  ASSERT_EQ(mkfifo(save.c_str(), 0644), 0);
+  const std::string wrap = OnARealFullDisk(world);
+  if (wrap.empty()) GTEST_SKIP() << "no mount namespace with a tmpfs here";
+  Steps s;
+  s.Park().Wait(10).Locate("noticeok").Add("read noticetext").Capture(world.File("first.png"));
+  ClickOn(s, "noticeok").Locate("noticeok").Add("read noticetext").Capture(world.File("second.png"));
+  ClickOn(s, "noticeok").Locate("noticeok");
+  ClickOn(s, "quit").Wait(20).Add("quit 3");
+  std::unique_ptr<RunningTool> game = world.Start(s.text, "", "5000:20", wrap);
+  ASSERT_EQ(game->Finish(kGuardMs), 0) << game->Out();
+  const std::string out = game->Out();
+  EXPECT_EQ(Located(out), (std::vector<std::string>{"noticeok", "noticeok", "-noticeok"})) << out;
+  const size_t saveTold = out.find("read noticetext: Your save could not be read");
+  const size_t playersTold = out.find("read noticetext: Your players and settings could not be saved: the disk is full.");
+  EXPECT_NE(saveTold, std::string::npos) << out;
+  EXPECT_NE(playersTold, std::string::npos) << out;
+  EXPECT_LT(saveTold, playersTold) << out;
+  // Above the notices' panels: the menu under one shade, the same for both.
+  EXPECT_FALSE(Differs(Frame(world.File("first.png")), Frame(world.File("second.png")), 0, 0, 800, 140));
+}
+
+// No file may be written (prlimit --fsize=0): the players and settings, which cannot be saved as
+// the game starts, are told over the menu; then the first week, which cannot be saved either, is
+// told in a notice of its own (the players told before do not silence it), and neither again: not
+// at the next week, nor as the world is left.
+TEST(SavesTest, NoFileWrittenTellsThePlayersAndTheGameOnceEach) {
+  GameWorld world;
+  SizeLimitedRun limited(world, 0);
+  Steps s = limited.Begin();
+  s.Park().Wait(10).Type("Ada").Key(kReturn).Wait(10).Locate("noticeok").Add("read noticetext");
+  ClickOn(s, "noticeok");
+  TwoWeeksToldOnce(s);
+  ASSERT_TRUE(limited.Start(s.text));
+  ASSERT_EQ(limited.Finish(), 0) << limited.Out();
+  const std::string out = limited.Out();
+  EXPECT_EQ(Located(out), (std::vector<std::string>{"noticeok", "noticeok", "-noticeok", "-noticeok"})) << out;
+  const std::string prefsTold = "read noticetext: Your players and settings could not be saved: the system allows no "
+                                "file that large.";
+  const std::string gameTold = "read noticetext: Your game could not be saved: the system allows no file that large.";
+  EXPECT_NE(out.find(prefsTold), std::string::npos) << out;
+  EXPECT_LT(out.find(prefsTold), out.find(gameTold)) << out;
+  EXPECT_FALSE(fs::exists(world.GameFolder() + "/ada.quill3"));
 }
 
 // A limit on the size of files below a save's (prlimit --fsize, `ulimit -f`): a save the limit

@@ -8,6 +8,7 @@
 // so an idle loop neither spins nor lags a message by more than that.
 #include "core/base/win32/platform_impl.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -31,6 +32,7 @@ namespace {
 
 HWND gHostMessageTarget = nullptr;      // main thread
 bool gDeactivatedByMinimising = false;  // main thread
+std::atomic<DWORD> gLoopThread{0};      // the thread whose loop a request to end from outside ends
 
 // UTF-8 text as UTF-16 with its terminator: the wide forms of UTF-8 mode.
 std::vector<WCHAR> Wide(const TStr& utf8) {
@@ -412,19 +414,21 @@ bool TPlatformImpl::CreateMainWindow() {
   SetActiveWindow(mMainWindow);
   // A request to end from outside (Ctrl+C, the terminal or session closed, a shutdown, kill)
   // ends the game as a window destroyed from outside does, from here on.
+  gLoopThread = GetCurrentThreadId();
   mEndRequestsTaken = SetConsoleCtrlHandler(&EndRequested, TRUE);
   return true;
 }
 
-// Called on the loop's thread, at its next look at its queue: the loop ends, and the game saves on
-// its way out.
+// Called on the console's own thread as the request comes, whatever the loop is busy with: the
+// request is said first (a second one may end the process at once once it is), then the loop's
+// thread is told to end; the game saves on its way out.
 BOOL TPlatformImpl::EndRequested(DWORD type) {
   switch (type) {
     case CTRL_C_EVENT: LogError("Interrupted from the terminal (Ctrl+C, SIGINT): the game ends"); break;
     case CTRL_CLOSE_EVENT: LogError("The terminal or the session was closed (SIGHUP): the game ends"); break;
     default: LogError("The system asked the game to end (SIGTERM): the game ends"); break;
   }
-  PostQuitMessage(0);
+  PostThreadMessageA(gLoopThread, WM_QUIT, 0, 0);
   return TRUE;
 }
 

@@ -46,9 +46,16 @@ TPlatformData::~TPlatformData() {
 void TPlatformData::ReadDisplaySettings() {
   TXmlNode document;
   document.LoadFile(kDisplaySettingsFile);
+  // The game writes the file whole; one cut short or spoilt since says nothing for sure, and the
+  // mode it would force (16 bits, full screen) is worse than the one it would replace.
+  if (document.HadParseError()) {
+    LogError("Display settings file \"%s\" is damaged; the low-memory video setting in it is not taken",
+             kDisplaySettingsFile);
+    return;
+  }
   TXmlNode* settings = document.GetChild("Settings");
-  if (!settings) return;
-  if (settings->GetAttribute("LowMemoryVideo").ToInt() != 0) mLowMemoryVideo = true;
+  if (!settings || settings->GetAttribute("LowMemoryVideo").ToInt() == 0) return;
+  mLowMemoryVideo = true;
   LogPrintf("Low memory video card setting enabled!");
 }
 

@@ -423,13 +423,15 @@ HARNESS_EXPORT HWND TestHook(char** commandLine) {
     gClockStep = step;
   }
   gStartTime = timeGetTime();
+  // The script is read first: under a limit on open files the report, held open, may take the last
+  // one the program has.
+  if (script) LoadScript(script);
   if (report) gReport = fopen(report, "a");
   // Before the program makes its sound devices: they play only when the harness says.
   if (sound && (gSoundTap = fopen(sound, "wb"))) {
     DSoundTest::UseManualDevice(true);
     DSoundTest::EnableTap(true);
   }
-  if (script) LoadScript(script);
   if (quit) gQuitAfterIdle = std::atol(quit);
   TestControl::SetIdleHook(OnIdle, nullptr);
   // The harness's own message-only window: the program posts WM_QUIT to it when it ends.

@@ -147,11 +147,11 @@ TEST_F(SaveFilesTest, AFailedSaveKeepsThePreviousFileAndSaysSo) {
   EXPECT_EQ(HostFile("slot.quill3").size(), newText.size());
 }
 
-// What the player is told of files that could not be written: once for a run of failures (not
-// at every later save), again after a write that worked; the worst reason of the run (a full disk
-// before a folder in the file's place, before a folder that may not be written, before a limit on
-// the size of files, before anything else) and what it could not write (the game, the preferences, both); a run already told, for the
-// answer to a change the player asked for. The preferences' writes count as the saves' do.
+// What the player is told of the game's saves that could not be written: once for a run of
+// failures (not at every later save), again after a save that worked; the worst reason of the run
+// (a full disk before a folder in the file's place, before a folder that may not be written, before
+// a limit on the size of files, before anything else); a run already told, for the answer to a
+// change the player asked for.
 TEST_F(SaveFilesTest, AFailedWriteIsToldOnceForARunOfFailures) {
   ForgetSaveFailures();
   Run("CreateNewUser('Ann')");
@@ -171,26 +171,18 @@ TEST_F(SaveFilesTest, AFailedWriteIsToldOnceForARunOfFailures) {
   EXPECT_EQ(Eval("FailedSaveFiles()"), "game");
   write(ERROR_DISK_FULL);
   EXPECT_EQ(take(false), "");         // told already
+  EXPECT_EQ(Eval("FailedSaveFiles()"), "");
   EXPECT_EQ(take(true), "full");      // but still failing
   EXPECT_EQ(write(ERROR_SUCCESS), "true");  // a save that worked ends the run
   EXPECT_EQ(take(true), "");
   write(ERROR_ACCESS_DENIED);
   EXPECT_EQ(take(false), "denied");
-  EXPECT_EQ(Eval("SaveGameString('ann')"), "true");
-  EXPECT_EQ(take(true), "");
+  EXPECT_EQ(write(ERROR_SUCCESS), "true");
   write(ERROR_WRITE_FAULT);
   write(ERROR_FILE_TOO_LARGE);
   EXPECT_EQ(take(false), "limit");
   write(ERROR_ACCESS_DENIED);
   EXPECT_EQ(take(true), "denied");
-  EXPECT_EQ(write(ERROR_SUCCESS), "true");
-  TestControl::FailFileWrites(ERROR_WRITE_FAULT);
-  EXPECT_EQ(Eval("SaveGameString('ann')"), "false");
-  TestControl::FailFileWrites(ERROR_SUCCESS);
-  EXPECT_EQ(take(false), "other");
-  EXPECT_EQ(Eval("FailedSaveFiles()"), "prefs");  // the preferences, not the game
-  write(ERROR_WRITE_FAULT);
-  EXPECT_EQ(Eval("FailedSaveFiles()"), "both");
   // Too many files open: said as such, not as a disk that would not take the file.
   EXPECT_EQ(write(ERROR_SUCCESS), "true");
   write(ERROR_WRITE_FAULT);
@@ -206,6 +198,57 @@ TEST_F(SaveFilesTest, AFailedWriteIsToldOnceForARunOfFailures) {
   EXPECT_EQ(Eval("FailedSaveFiles()"), "game");
   EXPECT_FALSE(std::filesystem::exists(user.File("ann.quill3.tmp")));
   EXPECT_NE(Log().find("Could not save user:ann.quill3: a folder stands in its place"), std::string::npos) << Log();
+  ForgetSaveFailures();
+}
+
+// The game's save and the preferences are each told of their own: a run of one file's failures
+// told never silences the other's, nor does a write of one that works end the other's run; both
+// due at once are taken one after the other (the game's first), or together when they failed
+// alike; an answer to a change the player asked for names the worst of both.
+TEST_F(SaveFilesTest, TheGameAndThePreferencesAreEachToldOfTheirOwn) {
+  ForgetSaveFailures();
+  Run("CreateNewUser('Ann')");
+  auto take = [&](bool evenTold) {
+    std::string reason = Eval(std::string("TakeSaveFailure(") + (evenTold ? "true" : "false") + ")");
+    return reason.empty() ? reason : reason + " " + Eval("FailedSaveFiles()");
+  };
+  auto write = [&](const char* call, DWORD error) {
+    TestControl::FailFileWrites(error);
+    std::string written = Eval(call);
+    TestControl::FailFileWrites(ERROR_SUCCESS);
+    return written;
+  };
+  auto game = [&](DWORD error) { return write("WriteToFile('ann.quill3', 'week')", error); };
+  auto prefs = [&](DWORD error) { return write("SaveGameString('ann')", error); };
+  EXPECT_EQ(prefs(ERROR_FILE_TOO_LARGE), "false");
+  EXPECT_EQ(take(false), "limit prefs");
+  EXPECT_EQ(game(ERROR_FILE_TOO_LARGE), "false");
+  EXPECT_EQ(take(false), "limit game");  // the preferences told, the game still is
+  game(ERROR_FILE_TOO_LARGE);
+  prefs(ERROR_FILE_TOO_LARGE);
+  EXPECT_EQ(take(false), "");  // each once
+  EXPECT_EQ(prefs(ERROR_SUCCESS), "true");  // ends the preferences' run, not the game's
+  game(ERROR_DISK_FULL);
+  EXPECT_EQ(take(false), "");
+  prefs(ERROR_DISK_FULL);
+  EXPECT_EQ(take(false), "full prefs");
+  EXPECT_EQ(game(ERROR_SUCCESS), "true");
+  prefs(ERROR_DISK_FULL);
+  EXPECT_EQ(take(false), "");  // the preferences' run goes on, told
+  // Due at once: alike, one notice; not alike, one after the other.
+  EXPECT_EQ(prefs(ERROR_SUCCESS), "true");
+  game(ERROR_DISK_FULL);
+  prefs(ERROR_DISK_FULL);
+  EXPECT_EQ(take(false), "full both");
+  EXPECT_EQ(take(false), "");
+  EXPECT_EQ(game(ERROR_SUCCESS), "true");
+  EXPECT_EQ(prefs(ERROR_SUCCESS), "true");
+  prefs(ERROR_DISK_FULL);
+  game(ERROR_ACCESS_DENIED);
+  EXPECT_EQ(take(false), "denied game");
+  EXPECT_EQ(take(false), "full prefs");
+  EXPECT_EQ(take(false), "");
+  EXPECT_EQ(take(true), "full both");
   ForgetSaveFailures();
 }
 

@@ -7,8 +7,11 @@
 #include <thread>
 
 #include "platform/directx/present.h"
+#include "platform/test_control.h"
+#include "platform/win32/heap.h"
 #include "platform/win32/win32.h"
 #include "tests/support/host_file.h"
+#include "tests/support/short_memory.h"
 #include "tests/support/temp_folder.h"
 
 using namespace dxtest;
@@ -230,6 +233,42 @@ INSTANTIATE_TEST_SUITE_P(Places, WindowPlaceTest,
                                            WindowPlace{"PastTheTopLeftCorner", -30, -40},
                                            WindowPlace{"PastTheRightAndBottomEdges", 60, 50}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A display mode's window over a large screen whose picture SDL cannot make for want of memory
+// (the mode's frame is small, the window's picture the screen's size): the shortage is noted, for
+// the program to end in order, and nothing says that the screen cannot show pictures.
+TEST_F(PresentTest, AWindowPictureWithoutMemoryIsAShortageOfMemory) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' own address space is beyond any limit";
+#endif
+  testing::internal::CaptureStderr();
+  // 16 MB left: the window's picture of 8192 x 8192 (256 MB) cannot be had, all else can.
+  ChildEnd end = InShortMemoryChild(16u << 20, [] {
+    TestControl::SetScreenMetrics(8192, 8192, -1, 32);
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "present_memory_test";
+    RegisterClassA(&wc);
+    HWND window = CreateWindowExA(WS_EX_APPWINDOW | WS_EX_TOPMOST, "present_memory_test", "mode",
+                                  WS_POPUP | WS_VISIBLE, 0, 0, 64, 48, nullptr, nullptr, nullptr, nullptr);
+    IDirectDraw7* dd = nullptr;
+    if (!window || DirectDrawCreateEx(nullptr, reinterpret_cast<LPVOID*>(&dd), IID_IDirectDraw7, nullptr) != DD_OK ||
+        dd->SetCooperativeLevel(window, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN) != DD_OK ||
+        dd->SetDisplayMode(64, 48, 32, 0, 0) != DD_OK)
+      return false;
+    DDSURFACEDESC2 pd{};
+    pd.dwSize = sizeof(pd);
+    pd.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
+    pd.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
+    pd.dwBackBufferCount = 1;
+    IDirectDrawSurface7* front = nullptr;
+    if (dd->CreateSurface(&pd, &front, nullptr) != DD_OK || front->Flip(nullptr, DDFLIP_WAIT) != DD_OK) return false;
+    return Win32IsOutOfMemory() && std::string(Win32OutOfMemoryPlace()) == "the display";
+  });
+  std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(end.exited && end.status == 0) << end.Describe() << "\n" << said;
+  EXPECT_EQ(said.find("cannot show the picture"), std::string::npos) << said;
+}
 
 }  // namespace
 

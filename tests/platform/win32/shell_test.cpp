@@ -25,7 +25,7 @@
 
 namespace {
 
-std::vector<DWORD> gSeen;  // the test's thread only
+std::vector<DWORD> gSeen;  // the handlers' thread, read once a box has returned
 BOOL Take(DWORD type) {
   gSeen.push_back(type);
   return TRUE;
@@ -116,8 +116,8 @@ class BoxTest : public ::testing::Test {
 };
 
 // A box on another thread than the handlers' (the sound's, say) waits for the person; a signal
-// ends it: its process is gone, the box answers its default button, the handlers hear the
-// request at their thread's next look, and a box asked for after it is not shown.
+// ends it: its process is gone, the box answers its default button once the handlers (on their
+// own thread) have heard the request, and a box asked for after it is not shown.
 TEST_F(BoxTest, ASignalEndsABoxThatWaitsOnAnyThread) {
   TestControl::SetMessageBoxShower(&ChildBox);
   auto answer = std::async(std::launch::async, [] { return MessageBoxA(nullptr, "Failed", "Engine", MB_OKCANCEL); });
@@ -130,8 +130,6 @@ TEST_F(BoxTest, ASignalEndsABoxThatWaitsOnAnyThread) {
     std::lock_guard<std::mutex> lock(gBoxLock);
     EXPECT_TRUE(WIFSIGNALED(gChildStatus) && WTERMSIG(gChildStatus) == SIGKILL) << gChildStatus;
   }
-  EXPECT_TRUE(gSeen.empty());
-  LookAtQueue();
   EXPECT_EQ(gSeen, std::vector<DWORD>{CTRL_SHUTDOWN_EVENT});
 
   EXPECT_EQ(MessageBoxA(nullptr, "Out of memory", "Game", MB_OK), IDOK);

@@ -71,21 +71,30 @@ TEST_F(DisplayTest, RenderOptions) {
   EXPECT_EQ(state, (DWORD)D3DANTIALIAS_NONE);
 }
 
+// Only a value that means it turns the mode on, and only then is it said to be on; a file cut
+// short or spoilt (the game writes it whole) is said to be damaged and leaves the mode off.
 TEST_F(DisplayTest, TheDisplayFileSetsTheLowMemoryMode) {
   struct Case {
     const char* file;  // null: no file
     bool pq;
-    bool lowMemory;
-    bool logged;
+    bool lowMemory;  // the mode on, and said to be
+    bool damaged;
   };
   const Case cases[] = {
       {nullptr, false, false, false},
-      {"<Settings LowMemoryVideo=\"1\"/>", false, true, true},
-      {"<Settings LowMemoryVideo=\"0\"/>", false, false, true},  // logged whatever the value
-      {"<Settings/>", false, false, true},
+      {"<Settings LowMemoryVideo=\"1\"/>", false, true, false},
+      {"<Settings LowMemoryVideo=\"2\"/>", false, true, false},
+      {"<Settings LowMemoryVideo=\"0\"/>", false, false, false},
+      {"<Settings LowMemoryVideo=\"no\"/>", false, false, false},
+      {"<Settings/>", false, false, false},
       {"<Other LowMemoryVideo=\"1\"/>", false, false, false},
       {"<Settings LowMemoryVideo=\"1\"/>", true, false, false},  // hosted: not read
-      {"not xml at all", false, false, false},
+      {"<Settings LowMemoryVideo=\"1", false, false, true},     // cut inside the value
+      {"<Settings LowMemoryVideo=\"0", false, false, true},
+      {"<Settings LowMemo", false, false, true},                 // inside the name
+      {"<Settings LowMemoryVideo=\"1\"", false, false, true},   // before the element's end
+      {"not xml at all", false, false, true},
+      {"", false, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file ? c.file : "(none)");
@@ -99,7 +108,10 @@ TEST_F(DisplayTest, TheDisplayFileSetsTheLowMemoryMode) {
     MakeDisplay();
     EXPECT_EQ(display->IsLowMemoryVideo(), c.lowMemory);
     EXPECT_EQ(display->GetOption("16bitmode"), c.lowMemory ? "1" : "0");
-    EXPECT_EQ(Logged("Low memory video card setting enabled!"), c.logged);
+    EXPECT_EQ(Logged("Low memory video card setting enabled!"), c.lowMemory);
+    EXPECT_EQ(Logged("Display settings file \"common:display.xml\" is damaged; the low-memory video setting in it is "
+                     "not taken"),
+              c.damaged);
   }
 }
 
