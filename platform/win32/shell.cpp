@@ -484,8 +484,8 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   if (!ConsoleEndAsked() && (shower || (ShownToAPerson() && ScreenShowsBoxesReadably()))) {
     if (int pressed = ShowToAPerson(owner, text, caption, type, buttons, def, shower)) answer = pressed;
   }
-  // The request is taken at once on the handlers' thread: a box may come where no loop looks any
-  // more (a program's last words).
+  // The handlers have heard the request (on their own thread) before the box returns: a box may
+  // come where no loop looks any more (a program's last words).
   if (ConsoleEndAsked()) DeliverConsoleSignals();
   return answer;
 }
