@@ -60,6 +60,15 @@ bool FindWindowByName(const char* name, int* x, int* y);
 // when the program offers a reader (false: no such window, or none that shows text).
 void SetWindowTextReader(bool (*reader)(const char* name, std::string* text));
 bool ReadWindowText(const char* name, std::string* text);
+// And where such a window lies, in client coordinates, and, for one that shows text, where the
+// lines it shows are laid out: a test sees that a text fits its box, and the box its dialog.
+struct WindowPlace {
+  RECT window;
+  bool showsText;
+  RECT text;
+};
+void SetWindowPlaceReader(bool (*reader)(const char* name, WindowPlace* place));
+bool ReadWindowPlace(const char* name, WindowPlace* place);
 
 // Message boxes never block: each is recorded and answered with the configured button
 // (0: the box's default button).

@@ -6,7 +6,10 @@
 -- what the game goes on with (the players it still holds, the one who played, or a new name).
 -- A link to a file that is not there ("link"): the link kept aside and its place, and a new name
 -- asked; or, when it could not be moved, left alone as a file that cannot be read is.
--- OK goes on.
+-- OK goes on. The text and the place take the lines they are laid out in (the place up to four,
+-- a longer one with its middle left out), the panel growing with them, centred on the screen.
+local kTextWidth, kTextRoom, kPathRoom, kPathLines, kPathLineChars = 480, 96, 40, 4, 60
+local kPanelHeight = 280
 local trouble = gPrefsTrouble or "denied"
 local title, text, path
 if trouble == "link" and GetPrefsCopy() == "" then
@@ -29,17 +32,25 @@ else
   text = GetString("prefs_unreadable_text", GetString("file_trouble_" .. trouble))
   path = gUnreadablePrefs
 end
+local shownText = PlainText(text)
+local shownPath = PlainText(ShownPath(path or "", kPathLines, kPathLineChars))
+local pathRoom = TextRoom("#" .. shownPath, gSmallFont, kTextWidth, kPathRoom)
+local textGrow = GrowthOnScreen("notice of the players' file", kPanelHeight + pathRoom - kPathRoom,
+  TextRoom("#" .. shownText, gBodyFont, kTextWidth, kTextRoom) - kTextRoom)
+local grow = textGrow + pathRoom - kPathRoom
+local height = kPanelHeight + grow
 MakeDialog {
   SetStyle { font = gBodyFont },
   Backdrop("ui/kit/backdrop_menu.png"),
   Bitmap { name = "shade", x = 0, y = 0, image = "ui/kit/overlay_modal.png" },
-  Panel { name = "prefspanel", x = 130, y = 160, w = 540, h = 280,
+  Panel { name = "prefspanel", x = 130, y = Floor((kScreenHeight - height) / 2), w = 540, h = height,
     Text { name = "prefstitle", x = 0, y = 16, w = 540, h = 40, label = title,
       padding = kHAlignCenter, font = gTitleFont },
-    Text { name = "prefstext", x = 30, y = 64, w = 480, h = 96, font = gBodyFont },
-    Text { name = "prefspath", x = 30, y = 164, w = 480, h = 40, font = gSmallFont },
-    NoticeOk { name = "prefsok", x = 190, y = 218, text = "prefs_unreadable_ok", command = function() CloseWindow() end },
+    Text { name = "prefstext", x = 30, y = 64, w = kTextWidth, h = kTextRoom + textGrow, font = gBodyFont },
+    Text { name = "prefspath", x = 30, y = 164 + textGrow, w = kTextWidth, h = pathRoom, font = gSmallFont },
+    NoticeOk { name = "prefsok", x = 190, y = 218 + grow, text = "prefs_unreadable_ok",
+      command = function() CloseWindow() end },
   },
 }
-SetLabel("prefstext", PlainText(text))
-SetLabel("prefspath", PlainText(path or ""))
+SetLabel("prefstext", shownText)
+SetLabel("prefspath", shownPath)

@@ -29,6 +29,40 @@ function CharCount(text)
   return n
 end
 
+-- A path in at most `lines' lines of `lineChars' characters: whole, or its first and last
+-- characters (UTF-8 sequences kept whole) around an ellipsis, so that it still says what it names.
+function ShownPath(path, lines, lineChars)
+  local keep = lines * lineChars - 1
+  if CharCount(path) <= keep then return path end
+  local starts = {}
+  for i = 1, string.len(path) do
+    local b = string.byte(path, i)
+    if b < 128 or b >= 192 then table.insert(starts, i) end
+  end
+  local tail = keep - lineChars
+  return string.sub(path, 1, starts[lineChars + 1] - 1) .. "\226\128\166" ..
+    string.sub(path, starts[table.getn(starts) - tail + 1])
+end
+
+-- The room a dialog keeps for a label in a Text `width' wide: as tall as the label is laid out
+-- in that font (TextHeight), and never less than `least'.
+function TextRoom(label, font, width, least)
+  local height = TextHeight(label, font, width)
+  if height > least then return height end
+  return least
+end
+
+-- How much of `wanted' pixels a dialog `height' tall may grow by and stay on the screen, centred
+-- with a margin above and below. A text that wants more shows as much as that leaves room for,
+-- and the log says so, naming the dialog.
+local kScreenMargin = 10
+function GrowthOnScreen(name, height, wanted)
+  local most = kScreenHeight - 2 * kScreenMargin - height
+  if wanted <= most then return wanted end
+  LogNote("The " .. name .. " is too long for the screen: its text is shown as far as it fits")
+  return most
+end
+
 -- Under a text field: how many characters of how many, or that it is full (the string table's
 -- `countKey` and `fullKey`, each given the count and the limit).
 function ShowCharCount(field, label, limit, countKey, fullKey)

@@ -33,6 +33,25 @@ TStr TranslateLabel(const TStr& label) {
   return manager->GetHost().GetString(label);
 }
 
+// The face, size and colour of a "font" key (a table: face, size, colour), each over a text
+// window's default when absent; a size of 0 is 12.
+struct TextFont {
+  TStr face{"__DEFAULT"};
+  int size = 16;
+  TColor colour{0, 0, 0, 1};
+};
+
+TextFont ReadFont(TLuaTable* keys) {
+  TextFont font;
+  if (keys) {
+    font.face = keys->GetStringAt(1, font.face);
+    font.size = SaturateToInt32(keys->GetNumberAt(2, font.size));
+    font.colour = keys->GetColorAt(3, font.colour);
+  }
+  if (font.size == 0) font.size = 12;
+  return font;
+}
+
 // A rotation origin inside the window: relative values count against the window's own size.
 int32_t ResolveOrigin(int32_t p, int32_t size, uint32_t alignBits) {
   int32_t s = size;
@@ -55,16 +74,9 @@ TText* AsText(TWindow* window) {
 }
 
 void TText::Init(TWindowStyle& style) {
-  TStr face("__DEFAULT");
-  int size = 16;
-  TColor colour(0, 0, 0, 1);
-  if (TLuaTable* font = style.GetTable("font")) {
-    face = font->GetStringAt(1, face);
-    size = SaturateToInt32(font->GetNumberAt(2, size));
-    colour = font->GetColorAt(3, colour);
-    delete font;
-  }
-  if (size == 0) size = 12;
+  TLuaTable* fontKey = style.GetTable("font");
+  TextFont font = ReadFont(fontKey);
+  delete fontKey;
   mName = style.GetString("name", "");
   TStr label = TranslateLabel(style.GetString("label", ""));
   int32_t defFlags = style.GetInt("defflags", 0);
@@ -82,7 +94,7 @@ void TText::Init(TWindowStyle& style) {
   }
   mTextFlags = (uint32_t)flags;
   TTextLayout::Destroy(mLayout);
-  mLayout = TTextLayout::Create(TStr(), GetWidth(), GetHeight(), padding, face, size, colour);
+  mLayout = TTextLayout::Create(TStr(), GetWidth(), GetHeight(), padding, font.face, font.size, font.colour);
   SetSize(GetWidth(), GetHeight());
   SetText(label);
   if (rotation != 0) {
@@ -157,6 +169,18 @@ TRect TText::GetTextBounds() {
   TRect bounds;
   if (mLayout) mLayout->GetBounds(bounds, 1.0f);
   return bounds;
+}
+
+int32_t TText::LaidOutHeight(TStr label, TLuaTable* fontKey, int32_t width) {
+  if (width <= 0) return 0;
+  TextFont font = ReadFont(fontKey);
+  // Alignment moves lines sideways and the box's height moves them up or down; neither changes
+  // where lines break or how tall they are.
+  TTextLayout* layout = TTextLayout::Create(TranslateLabel(label), width, 1, 0, font.face, font.size, font.colour);
+  TRect bounds;
+  layout->GetBounds(bounds, 1.0f);
+  TTextLayout::Destroy(layout);
+  return bounds.bottom - bounds.top;
 }
 
 void TText::SetRotation(float degrees, float originX, float originY) {

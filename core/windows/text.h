@@ -6,6 +6,7 @@
 #include "core/base/color.h"
 #include "core/windows/window.h"
 
+class TLuaTable;
 class TTextLayout;
 
 class TText : public TWindow {
@@ -37,6 +38,10 @@ class TText : public TWindow {
 
   // The laid-out lines' bounds at scale 1.
   TRect GetTextBounds();
+  // How tall the lines are that a text window `width' pixels wide lays the label out in, the
+  // label translated as its "label" key is, in the face, size and colour a "font" key gives (null:
+  // the default): for a script that sizes what surrounds a text before it makes the window.
+  static int32_t LaidOutHeight(TStr label, TLuaTable* fontKey, int32_t width);
   void SetRotation(float degrees, float originX, float originY);
   void SetAlpha(float alpha);
   float GetAlpha() const { return mAlpha; }

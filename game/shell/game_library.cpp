@@ -91,6 +91,8 @@ bool IsTextFieldFull(TStr name) {
   return !static_cast<TCustomTextEdit*>(window)->HasRoom();
 }
 
+int32_t TextHeight(TStr label, TLuaTable* font, int width) { return TText::LaidOutHeight(label, font, width); }
+
 void SetLayeredLabel(TStr name, TStr text) {
   TWindowManager* manager = TWindowManager::Get();
   TWindow* top = manager ? manager->GetTopModal() : nullptr;

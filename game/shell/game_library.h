@@ -48,6 +48,9 @@ void SetLayeredLabel(TStr name, TStr text);
 // True when the game's text field of that name is width-limited and its text fills it, so it
 // takes no more characters however few it holds (a counter of characters says Full then too).
 bool IsTextFieldFull(TStr name);
+// How tall (pixels) the lines are that a Text of that width and "font" key shows the label in, the
+// label translated as a Text's: a script sizes a dialog to a text before it makes the dialog.
+int32_t TextHeight(TStr label, TLuaTable* font, int width);
 
 // Helpers.
 // Squared distance from c to the segment a-b (its nearest point, a or b beyond the ends).

@@ -43,4 +43,5 @@ void RegisterGameLibrary() {
   RegisterLuaFunction(L, "LineBeforeKeys", &LineBeforeKeys);
   RegisterLuaFunction(L, "SaveFailurePlace", &SaveFailurePlace);
   RegisterLuaFunction(L, "HasScoreLine", &HasScoreLine);
+  RegisterLuaFunction(L, "TextHeight", &TextHeight);
 }

@@ -107,11 +107,27 @@ bool ReadNamedText(const char* name, std::string* text) {
   return true;
 }
 
+RECT AsRect(const TRect& r) { return RECT{r.left, r.top, r.right, r.bottom}; }
+
+bool ReadNamedPlace(const char* name, TestControl::WindowPlace* place) {
+  TWindow* window = NamedWindow(name);
+  if (!window) return false;
+  TRect rect = window->GetScreenRect();
+  place->window = AsRect(rect);
+  TText* text = AsText(window);
+  place->showsText = text != nullptr;
+  TRect lines = text ? text->GetTextBounds() : TRect();
+  place->text =
+      AsRect(TRect(rect.left + lines.left, rect.top + lines.top, rect.left + lines.right, rect.top + lines.bottom));
+  return true;
+}
+
 }  // namespace
 
 void OfferWindowFinder() {
   TestControl::SetWindowFinder(&FindNamedWindow);
   TestControl::SetWindowTextReader(&ReadNamedText);
+  TestControl::SetWindowPlaceReader(&ReadNamedPlace);
 }
 
 void OfferRequestCount() { WininetTestControl::OfferProgramEndedCount(&TSimpleHttpRequest::EndedCount); }

@@ -19,7 +19,8 @@ void NoteSoundCoverage(const char* name);
 // centre of a visible window under the top modal dialog), so that its scripts can click a
 // button wherever the screen's layout puts it; and read the text such a window shows (a label's,
 // as the player reads it: the money on a screen, say), or, by the name "debugoverlay", the
-// renderer's debug overlay's text as last drawn, while it is on.
+// renderer's debug overlay's text as last drawn, while it is on; and where such a window lies and,
+// for a text window, where its lines are laid out.
 void OfferWindowFinder();
 
 // Lets a test harness wait for the game's HTTP requests by their outcome as the game sees it,

@@ -481,10 +481,13 @@ HWND FindProgramWindow() { return win32::FirstSdlWindow(); }
 namespace {
 bool (*gWindowFinder)(const char*, int*, int*) = nullptr;  // main thread only
 bool (*gTextReader)(const char*, std::string*) = nullptr;  // main thread only
+bool (*gPlaceReader)(const char*, WindowPlace*) = nullptr;  // main thread only
 }  // namespace
 
 void SetWindowFinder(bool (*finder)(const char* name, int* x, int* y)) { gWindowFinder = finder; }
 bool FindWindowByName(const char* name, int* x, int* y) { return gWindowFinder && gWindowFinder(name, x, y); }
 void SetWindowTextReader(bool (*reader)(const char* name, std::string* text)) { gTextReader = reader; }
 bool ReadWindowText(const char* name, std::string* text) { return gTextReader && gTextReader(name, text); }
+void SetWindowPlaceReader(bool (*reader)(const char* name, WindowPlace* place)) { gPlaceReader = reader; }
+bool ReadWindowPlace(const char* name, WindowPlace* place) { return gPlaceReader && gPlaceReader(name, place); }
 }  // namespace TestControl

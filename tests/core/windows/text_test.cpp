@@ -1,10 +1,14 @@
 // The text window: label translation, the layout's settings from the keys, redraw requests,
-// scrolling and clicked links.
+// scrolling, clicked links, and its lines' height measured before a window is made.
 #include "core/windows/text.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+
 #include "core/graphics/text/text_layout.h"
+#include "core/script/lua_table.h"
 #include "core/windows/modal_window.h"
 #include "tests/core/windows/window_test_support.h"
 
@@ -98,6 +102,36 @@ TEST_F(TextTest, ScrollingMovesByTheLinesThatDoNotFit) {
   EXPECT_FLOAT_EQ(text->GetLayout()->GetScrollPosition(), 0.5f + (float)hidden);
   text->ScrollTo(0.0f, 0);
   EXPECT_FLOAT_EQ(text->GetLayout()->GetScrollPosition(), 0.0f);
+}
+
+// What a script measures before it makes a window for the text: the lines a text window of that
+// width and font shows the label in, translated as its label is.
+TEST_F(TextTest, LaidOutHeightIsTheHeightOfTheLinesATextWindowShows) {
+  struct Case {
+    const char* label;
+    int width;
+    const char* font;  // a "font" key, or null
+    int lines, lineHeight;
+  } cases[] = {
+      {"", 200, nullptr, 0, 16},
+      {"Hi", 200, nullptr, 1, 16},
+      {"Chocolate and coffee, shipped to every port of the coast", 120, "{ '__DEFAULT', 18 }", 4, 18},
+      {"a<br>b<br>c", 200, "{ '__DEFAULT', 0 }", 3, 12},  // size 0 is 12
+      {"TITLE", 60, nullptr, 2, 16},                  // translated: "TITLE(,,,,)"
+      {"#TITLE", 60, nullptr, 1, 16},                 // shown as it stands
+      {"Hi", 0, nullptr, 0, 16},                      // too narrow for a text window
+  };
+  manager->SetTranslateLabels(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.label) + " in " + std::to_string(c.width));
+    std::unique_ptr<TLuaTable> font(c.font ? Table(c.font) : nullptr);
+    int32_t height = TText::LaidOutHeight(c.label, font.get(), c.width);
+    EXPECT_EQ(height, c.lines * c.lineHeight);
+    if (c.width == 0) continue;
+    TText* shown = Make("w = " + std::to_string(c.width) + ", h = 600, label = '" + c.label + "'" +
+                        (c.font ? std::string(", font = ") + c.font : ""));
+    EXPECT_EQ(height, shown->GetTextBounds().bottom - shown->GetTextBounds().top);
+  }
 }
 
 TEST_F(TextTest, AClickedLinkRunsTheActionOfTheButtonOfThatName) {

@@ -180,6 +180,21 @@ void Run(const Step& s, HWND main) {
     else
       Report("no window %s", s.args[0]);
     return;
+  } else if (a == "rect" && !s.args.empty()) {
+    // Where a window lies and, for a text window, its laid-out lines: "rect NAME: L T R B text L T R B"
+    // (client coordinates), so that a test sees a text whole in its box.
+    TestControl::WindowPlace place{};
+    if (!TestControl::ReadWindowPlace(s.args[0].c_str(), &place)) {
+      Report("no window %s", s.args[0]);
+      return;
+    }
+    auto corners = [](const RECT& r) {
+      return std::to_string(r.left) + " " + std::to_string(r.top) + " " + std::to_string(r.right) + " " +
+             std::to_string(r.bottom);
+    };
+    std::string text = place.showsText ? " text " + corners(place.text) : "";
+    Report("%s", "rect " + s.args[0] + ": " + corners(place.window) + text);
+    return;
   } else if (a == "cursor") {
     // Where the program has the pointer (screen coordinates: the display mode's while one is set).
     POINT p{0, 0};

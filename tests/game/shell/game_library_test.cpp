@@ -160,6 +160,20 @@ TEST_F(GameLibraryTest, WindowFunctionsFindTheirWindowByName) {
   FillWindowFromScript(nullptr, "ui/fill.lua");
 }
 
+// A dialog sized to its text before it is made: the height of the lines a Text of that width
+// and font shows; a font that is no table is the default one.
+TEST_F(GameLibraryTest, TextHeightIsThatOfTheLinesATextShows) {
+  const std::string kLabel = "'Chocolate and coffee, shipped to every port of the coast'";
+  Run("Text { name = 'shown', w = 120, h = 600, label = " + kLabel + ", font = { '__DEFAULT', 18 } }()");
+  TRect lines = CastToText(screen->FindChild("shown", -1))->GetTextBounds();
+  EXPECT_GT(lines.bottom - lines.top, 18);  // wrapped
+  EXPECT_EQ(Eval("TextHeight(" + kLabel + ", { '__DEFAULT', 18 }, 120)"), std::to_string(lines.bottom - lines.top));
+  Run("Text { name = 'plain', w = 120, h = 600, label = 'Hi' }()");
+  std::string plain = std::to_string(CastToText(screen->FindChild("plain", -1))->GetTextBounds().bottom);
+  EXPECT_EQ(Eval("TextHeight('Hi', nil, 120)"), plain);
+  EXPECT_EQ(Eval("TextHeight('Hi', 'face', 120)"), plain);
+}
+
 TEST_F(GameLibraryTest, LayeredLabelReachesEveryStateLayer) {
   auto* button = new Button4();
   screen->AddChild(button, false);
