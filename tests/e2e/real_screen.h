@@ -576,11 +576,13 @@ inline const std::string kFirstStartSteps = kToTheMenuSteps +
                                      "frame 3 await window start\nframe 3 locate start\n"
                                      "frame 4 await file {done}\nframe 4 quit 0\n";
 
+// The options dialog once a click opens it (from frame 3), then the end when the test says so.
+inline const std::string kOptionsOpenSteps = "frame 3 await window optionstitle\nframe 3 locate optionstitle\n"
+                                             "frame 4 await file {done}\nframe 4 quit 0\n";
+
 // The script of a first start whose test opens the options: the menu (the options button
-// located), the options dialog once a click opens it, then the end when the test says so.
-inline const std::string kOptionsSteps = kToTheMenuSteps + "frame 2 locate options\n"
-                                         "frame 3 await window optionstitle\nframe 3 locate optionstitle\n"
-                                         "frame 4 await file {done}\nframe 4 quit 0\n";
+// located), then kOptionsOpenSteps.
+inline const std::string kOptionsSteps = kToTheMenuSteps + "frame 2 locate options\n" + kOptionsOpenSteps;
 
 struct ScreenCase {
   int width, height;
@@ -659,7 +661,10 @@ inline void Click(const XScreen& screen, int x, int y) {
 }
 
 // The real pointer, moved as a mouse moves it from the middle of `picture` far past each of its
-// edges, stops at each edge: it reaches every point of the picture and none beside it.
+// edges, stops at each edge: it reaches every point of the picture and none beside it. The game
+// holds it once it has heard of what changed (the keyboard given back by a window manager that
+// starts, for one, which SDL may tell after the moves that followed it): each move is made again
+// until it stops there.
 inline void HeldToThePicture(const XScreen& screen, const Rect& picture) {
   const struct {
     int dx, dy;
@@ -668,20 +673,44 @@ inline void HeldToThePicture(const XScreen& screen, const Rect& picture) {
   int midX = picture.x + picture.w / 2, midY = picture.y + picture.h / 2;
   for (const auto& m : kMoves) {
     SCOPED_TRACE(m.edge);
-    MoveTo(screen, midX, midY);
-    MoveBy(screen, m.dx, m.dy);
-    int x = -1, y = -1;
-    ASSERT_TRUE(screen.Pointer(x, y));
     int wantX = m.dx < 0 ? picture.x : m.dx > 0 ? picture.x + picture.w - 1 : midX;
     int wantY = m.dy < 0 ? picture.y : m.dy > 0 ? picture.y + picture.h - 1 : midY;
-    EXPECT_EQ(x, wantX);
-    EXPECT_EQ(y, wantY);
+    int x = -1, y = -1;
+    bool held = Poll([&] {
+      MoveTo(screen, midX, midY);
+      MoveBy(screen, m.dx, m.dy);
+      return screen.Pointer(x, y) && x == wantX && y == wantY;
+    }, 100);
+    ASSERT_TRUE(held) << "the pointer went to " << x << ", " << y << " instead of " << wantX << ", " << wantY;
   }
 }
 
 // A click of the real pointer where a point of the game's screen is drawn on `picture`.
 inline void ClickOn(const XScreen& screen, const Rect& picture, int x, int y) {
   Click(screen, OnScreen(x, picture.x, picture.w, kModeWidth), OnScreen(y, picture.y, picture.h, kModeHeight));
+}
+
+// A script's step at frame `frame` that holds the rest until the game has its pointer at (x, y)
+// of its screen (see PointerRestsOn).
+inline std::string AwaitPointerStep(int frame, int x, int y) {
+  return "frame " + std::to_string(frame) + " await cursor " + std::to_string(x) + " " + std::to_string(y) + "\n";
+}
+
+// The real pointer put where `picture` shows the point (x, y) of the game's screen, and put there
+// again whenever it is found elsewhere (the game may still be placing it for a change it heard of
+// late), until the game has its own pointer there (the script's AwaitPointerStep for that point,
+// which the pointer has not passed since that step began to wait). The game has then heard all
+// that X told it before: what it holds the pointer to, and where, is what a check meets. False
+// when it never got there.
+inline bool PointerRestsOn(const XScreen& screen, GameOnScreen& game, const Rect& picture, int x, int y) {
+  const std::string awaited = ": await cursor " + std::to_string(x) + " " + std::to_string(y) + "\n";
+  const int sx = OnScreen(x, picture.x, picture.w, kModeWidth), sy = OnScreen(y, picture.y, picture.h, kModeHeight);
+  return Poll([&] {
+    if (game.Report().find(awaited) != std::string::npos) return true;
+    int px = -1, py = -1;
+    if (!screen.Pointer(px, py) || px != sx || py != sy) MoveTo(screen, sx, sy);
+    return false;
+  }, 100);
 }
 
 // The script of a first start whose test rests the pointer on the menu's Coffee factory and

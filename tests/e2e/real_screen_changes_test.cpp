@@ -28,13 +28,6 @@ bool ShowsTheMenuOn(XScreen& screen, GameOnScreen& game, const Rect& picture, Sh
   }, kShotEveryMs);
 }
 
-// The menu, then Options and Credits as the test's clicks open them.
-const std::string kOptionsThenCreditsSteps = kToTheMenuSteps +
-                                             "frame 2 locate options\nframe 2 locate credits\n"
-                                             "frame 3 await window optionstitle\n"
-                                             "frame 4 await window creditstitle\nframe 4 locate creditstitle\n"
-                                             "frame 5 await file {done}\nframe 5 quit 0\n";
-
 // The first start in full screen at 1366x768 on a screen that can show more: the resolution set
 // to 1280x1024 (the picture then lies between bars above and below it) with the pointer where
 // the new top bar will be; then Alt+Enter to a window, and the resolution set to 800x600, which
@@ -42,7 +35,16 @@ const std::string kOptionsThenCreditsSteps = kToTheMenuSteps +
 // pointer is on it (where the game draws its own) and held to its edges; last, a click on the
 // drawn "Options" opens them.
 class ResolutionChangeTest : public ScreenTest {
-  std::string Steps() const override { return kOptionsSteps; }
+ protected:
+  // The point of the game's screen shown at (640, 10) at the start, where the new top bar will be:
+  // the game's pointer rests there before the change.
+  int RestX() const { return OnGame(640, GetParam().picture.x, GetParam().picture.w, kModeWidth); }
+  int RestY() const { return OnGame(10, GetParam().picture.y, GetParam().picture.h, kModeHeight); }
+
+ private:
+  std::string Steps() const override {
+    return kToTheMenuSteps + "frame 2 locate options\n" + AwaitPointerStep(2, RestX(), RestY()) + kOptionsOpenSteps;
+  }
 };
 
 TEST_P(ResolutionChangeTest, FullScreenFitsTheNewScreenAndAWindowTooLargeForItGoesFullScreen) {
@@ -50,9 +52,8 @@ TEST_P(ResolutionChangeTest, FullScreenFitsTheNewScreenAndAWindowTooLargeForItGo
   GameOnScreen& game = Game();
   Shot shot;
   int x = -1, y = -1;
-  MoveTo(screen, 640, 10);
-  const Rect first = GetParam().picture;
-  const int gx = OnGame(640, first.x, first.w, kModeWidth), gy = OnGame(10, first.y, first.h, kModeHeight);
+  const int gx = RestX(), gy = RestY();
+  ASSERT_TRUE(PointerRestsOn(screen, game, GetParam().picture, gx, gy)) << game.Report();
   ASSERT_TRUE(screen.SetMode(1280, 1024)) << screen.Run("xrandr");
   const Rect wide = PictureOn(1280, 1024);
   ASSERT_EQ(wide.y, 32);
@@ -115,9 +116,28 @@ INSTANTIATE_TEST_SUITE_P(Screens, PointerAfterAResolutionChangeTest,
 // picture, and a click opens Options, which Escape closes (else the window's menu would not show,
 // nor Credits open at the end). With the window manager back, full screen is its own again; and
 // a window from a bare display comes into its hands framed, whole on the screen, movable and not
-// full screen, where a click opens Credits.
+// full screen, where a click opens Credits. After each change the game's pointer is rested on a
+// point of its own first, so that the checks meet the game once it has heard of the change.
 class WindowManagerEndsTest : public ScreenTest {
-  std::string Steps() const override { return kOptionsThenCreditsSteps; }
+ protected:
+  // Points of the game's screen that the pointer does not pass on its way to each (the picture's
+  // middle and edges, Options).
+  struct Point {
+    int x, y;
+  };
+  static constexpr Point kAfterEnding{200, 150}, kAfterStarting{600, 150}, kAfterKilling{200, 450};
+
+ private:
+  // The menu, then Options and Credits as the test's clicks open them, the pointer rested after
+  // each change.
+  std::string Steps() const override {
+    return kToTheMenuSteps + "frame 2 locate options\nframe 2 locate credits\n" +
+           AwaitPointerStep(3, kAfterEnding.x, kAfterEnding.y) + "frame 3 await window optionstitle\n" +
+           AwaitPointerStep(4, kAfterStarting.x, kAfterStarting.y) +
+           AwaitPointerStep(4, kAfterKilling.x, kAfterKilling.y) +
+           "frame 4 await window creditstitle\nframe 4 locate creditstitle\n"
+           "frame 5 await file {done}\nframe 5 quit 0\n";
+  }
 };
 
 TEST_P(WindowManagerEndsTest, FullScreenStaysWholeAndTheWindowComesBackFramed) {
@@ -136,6 +156,7 @@ TEST_P(WindowManagerEndsTest, FullScreenStaysWholeAndTheWindowComesBackFramed) {
   ASSERT_TRUE(ShowsTheMenuOn(screen, game, c.picture, shot)) << Keep(shot, "ended.png");
   EXPECT_TRUE(focused()) << screen.Run("xdotool getwindowfocus");
   EXPECT_TRUE(Poll([&] { return !fullScreenStated(); }, 100)) << fullScreenState();
+  ASSERT_TRUE(PointerRestsOn(screen, game, c.picture, kAfterEnding.x, kAfterEnding.y)) << game.Report();
   HeldToThePicture(screen, c.picture);
   int ox, oy, cx, cy, tx, ty;
   ASSERT_TRUE(game.Locate("options", ox, oy)) << game.Report();
@@ -148,12 +169,16 @@ TEST_P(WindowManagerEndsTest, FullScreenStaysWholeAndTheWindowComesBackFramed) {
   ASSERT_TRUE(screen.StartWindowManager());
   ASSERT_TRUE(ShowsTheMenuOn(screen, game, c.picture, shot)) << Keep(shot, "again.png");
   EXPECT_TRUE(Poll(fullScreenStated, 100)) << fullScreenState();
+  // openbox gives the keyboard back in its own time.
+  EXPECT_TRUE(focused()) << screen.Run("xdotool getwindowfocus");
+  ASSERT_TRUE(PointerRestsOn(screen, game, c.picture, kAfterStarting.x, kAfterStarting.y)) << game.Report();
   HeldToThePicture(screen, c.picture);
 
   // Killed outright this time: it leaves its names on the root window behind.
   ASSERT_TRUE(screen.StopWindowManager(SIGKILL));
   ASSERT_TRUE(ShowsTheMenuOn(screen, game, c.picture, shot)) << Keep(shot, "killed.png");
   ASSERT_TRUE(focused()) << screen.Run("xdotool getwindowfocus");
+  ASSERT_TRUE(PointerRestsOn(screen, game, c.picture, kAfterKilling.x, kAfterKilling.y)) << game.Report();
   HeldToThePicture(screen, c.picture);
   Rect window{};
   ASSERT_TRUE(AltEnterToAWindow(window, shot)) << Keep(shot, "bare.png");

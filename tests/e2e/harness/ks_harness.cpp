@@ -256,7 +256,9 @@ void PlaySound() {
 // go at the pace of other threads and the network, on real time: a wait that outlasts two
 // minutes of it lets go (reported), so that a run whose requests never end still ends.
 // "window NAME...": until a window of any of the names is shown (the report names it);
-// "cursor": until the program has the pointer elsewhere than the last "cursor" step found it.
+// "cursor": until the program has the pointer elsewhere than the last "cursor" step found it;
+// "cursor X Y": until it has it at that point (a test outside then knows the program has heard
+// every event the display made before the pointer went there).
 bool gAwaitGaveUp = false;
 
 int RequestCount(const std::string& state) {
@@ -286,6 +288,7 @@ bool StateReached(const std::string& state, const Step& step, HWND main) {
   if (state == "cursor") {
     POINT p{0, 0};
     GetCursorPos(&p);
+    if (step.args.size() > 2) return p.x == Arg(step, 1) && p.y == Arg(step, 2);
     return p.x != gReportedCursor.x || p.y != gReportedCursor.y;
   }
   if (state == "minimized") return IsIconic(main);
@@ -373,6 +376,8 @@ void OnIdle(void*) {
         Report("await %s", state + " " + gAwaitedWindow);
       else if (state == "file" && s.args.size() > 1)
         Report("await %s", state + " " + s.args[1]);
+      else if (state == "cursor" && s.args.size() > 2)
+        Report("await %s", state + " " + s.args[1] + " " + s.args[2]);
       else
         Report("await %s", state);
       continue;
