@@ -663,8 +663,8 @@ inline void Click(const XScreen& screen, int x, int y) {
 // The real pointer, moved as a mouse moves it from the middle of `picture` far past each of its
 // edges, stops at each edge: it reaches every point of the picture and none beside it. The game
 // holds it once it has heard of what changed (the keyboard given back by a window manager that
-// starts, for one, which SDL may tell after the moves that followed it): each move is made again
-// until it stops there.
+// starts, for one), which a loaded machine lets it hear late: each move is made again until it
+// stops there.
 inline void HeldToThePicture(const XScreen& screen, const Rect& picture) {
   const struct {
     int dx, dy;
