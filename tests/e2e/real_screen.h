@@ -713,6 +713,20 @@ inline bool PointerRestsOn(const XScreen& screen, GameOnScreen& game, const Rect
   }, 100);
 }
 
+// The steps ActiveUnderThePointer waits on: the game's pointer at (x, y), then the game active.
+inline std::string AwaitActiveUnderPointerSteps(int frame, int x, int y) {
+  return AwaitPointerStep(frame, x, y) + "frame " + std::to_string(frame) + " await foreground\n";
+}
+
+// PointerRestsOn, then until the game counts itself active (the script's `nth` "await foreground"
+// reported): a click it takes for the one that brings its window back lands on nothing, and the
+// game may hear that it has the keyboard late.
+inline bool ActiveUnderThePointer(const XScreen& screen, GameOnScreen& game, const Rect& picture, int x, int y,
+                                  int nth = 1) {
+  return PointerRestsOn(screen, game, picture, x, y) &&
+         Poll([&] { return Count(game.Report(), ": await foreground\n") >= nth; });
+}
+
 // The script of a first start whose test rests the pointer on the menu's Coffee factory and
 // then changes the desktop under it: the button located, the game's pointer read when the test
 // says so, before the pointer moves there, and after ("await cursor"), the factory's panel once a

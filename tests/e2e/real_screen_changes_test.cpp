@@ -40,14 +40,14 @@ class ResolutionChangeTest : public ScreenTest {
   // the game's pointer rests there before the change.
   int RestX() const { return OnGame(640, GetParam().picture.x, GetParam().picture.w, kModeWidth); }
   int RestY() const { return OnGame(10, GetParam().picture.y, GetParam().picture.h, kModeHeight); }
-  // Where the pointer rests once the game is full screen again, before the click on Options: the
-  // game active by then (a click it takes for the one that brings its window back lands on nothing).
+  // Where the pointer rests once the game is full screen again, before the click on Options, until
+  // the game is active.
   static constexpr int kLastX = 700, kLastY = 100;
 
  private:
   std::string Steps() const override {
     return kToTheMenuSteps + "frame 2 locate options\n" + AwaitPointerStep(2, RestX(), RestY()) +
-           AwaitPointerStep(2, kLastX, kLastY) + "frame 2 await foreground\n" + kOptionsOpenSteps;
+           AwaitActiveUnderPointerSteps(2, kLastX, kLastY) + kOptionsOpenSteps;
   }
 };
 
@@ -78,8 +78,7 @@ TEST_P(ResolutionChangeTest, FullScreenFitsTheNewScreenAndAWindowTooLargeForItGo
   EXPECT_TRUE(Poll([&] { return game.Log().find("SetDisplay Forcing Fullscreen (SMALL)") != std::string::npos; }))
       << game.Log();
   HeldToThePicture(screen, whole);
-  ASSERT_TRUE(PointerRestsOn(screen, game, whole, kLastX, kLastY)) << game.Report();
-  ASSERT_TRUE(Poll([&] { return game.Report().find("await foreground") != std::string::npos; })) << game.Report();
+  ASSERT_TRUE(ActiveUnderThePointer(screen, game, whole, kLastX, kLastY)) << game.Report();
   int ox, oy, tx, ty;
   ASSERT_TRUE(game.Locate("options", ox, oy)) << game.Report();
   ClickOn(screen, whole, ox, oy);
@@ -138,14 +137,14 @@ class WindowManagerEndsTest : public ScreenTest {
 
  private:
   // The menu, then Options and Credits as the test's clicks open them, the pointer rested after
-  // each change; before each click, the game active (a click on a window the game does not yet
-  // know it has the keyboard of is the one that brings it back, and lands on nothing).
+  // each change; before each click, the game active.
   std::string Steps() const override {
     return kToTheMenuSteps + "frame 2 locate options\nframe 2 locate credits\n" +
-           AwaitPointerStep(3, kAfterEnding.x, kAfterEnding.y) + "frame 3 await foreground\n" +
-           "frame 3 await window optionstitle\n" + AwaitPointerStep(4, kAfterStarting.x, kAfterStarting.y) +
-           AwaitPointerStep(4, kAfterKilling.x, kAfterKilling.y) + AwaitPointerStep(4, kFramed.x, kFramed.y) +
-           "frame 4 await foreground\nframe 4 await window creditstitle\nframe 4 locate creditstitle\n"
+           AwaitActiveUnderPointerSteps(3, kAfterEnding.x, kAfterEnding.y) + "frame 3 await window optionstitle\n" +
+           AwaitPointerStep(4, kAfterStarting.x, kAfterStarting.y) +
+           AwaitPointerStep(4, kAfterKilling.x, kAfterKilling.y) +
+           AwaitActiveUnderPointerSteps(4, kFramed.x, kFramed.y) +
+           "frame 4 await window creditstitle\nframe 4 locate creditstitle\n"
            "frame 5 await file {done}\nframe 5 quit 0\n";
   }
 };
@@ -166,8 +165,7 @@ TEST_P(WindowManagerEndsTest, FullScreenStaysWholeAndTheWindowComesBackFramed) {
   ASSERT_TRUE(ShowsTheMenuOn(screen, game, c.picture, shot)) << Keep(shot, "ended.png");
   EXPECT_TRUE(focused()) << screen.Run("xdotool getwindowfocus");
   EXPECT_TRUE(Poll([&] { return !fullScreenStated(); }, 100)) << fullScreenState();
-  ASSERT_TRUE(PointerRestsOn(screen, game, c.picture, kAfterEnding.x, kAfterEnding.y)) << game.Report();
-  ASSERT_TRUE(Poll([&] { return game.Report().find("await foreground") != std::string::npos; })) << game.Report();
+  ASSERT_TRUE(ActiveUnderThePointer(screen, game, c.picture, kAfterEnding.x, kAfterEnding.y)) << game.Report();
   HeldToThePicture(screen, c.picture);
   int ox, oy, cx, cy, tx, ty;
   ASSERT_TRUE(game.Locate("options", ox, oy)) << game.Report();
@@ -204,9 +202,8 @@ TEST_P(WindowManagerEndsTest, FullScreenStaysWholeAndTheWindowComesBackFramed) {
   screen.Run("xdotool windowmove " + id + " 100 50");
   ASSERT_TRUE(Poll([&] { return screen.GameWindow(window) && window.x < 110 && window.y < 80; }, 100))
       << window.x << ", " << window.y;
-  ASSERT_TRUE(PointerRestsOn(screen, game, Rect{0, 0, kModeWidth, kModeHeight}, kFramed.x, kFramed.y))
+  ASSERT_TRUE(ActiveUnderThePointer(screen, game, Rect{0, 0, kModeWidth, kModeHeight}, kFramed.x, kFramed.y, 2))
       << game.Report();
-  ASSERT_TRUE(Poll([&] { return Count(game.Report(), "await foreground") == 2; })) << game.Report();
   Click(screen, window.x + cx, window.y + cy);
   EXPECT_TRUE(game.Locate("creditstitle", tx, ty)) << game.Report();
   EXPECT_EQ(game.Finish(), 0) << game.Out();
