@@ -261,6 +261,13 @@ void PlaySound() {
 // every event the display made before the pointer went there).
 bool gAwaitGaveUp = false;
 
+// A step's arguments as one line, one blank between them: an await reports what it waited for.
+std::string Words(const std::vector<std::string>& args) {
+  std::string line;
+  for (const std::string& a : args) line += (line.empty() ? "" : " ") + a;
+  return line;
+}
+
 int RequestCount(const std::string& state) {
   return state == "started" ? WininetTestControl::StartedRequestCount()
                             : WininetTestControl::ProgramEndedRequestCount();
@@ -374,12 +381,8 @@ void OnIdle(void*) {
                                (state == "started" ? " started" : " ended") + (gAwaitGaveUp ? ", gave up" : ""));
       else if (state == "window" && s.args.size() > 1)
         Report("await %s", state + " " + gAwaitedWindow);
-      else if (state == "file" && s.args.size() > 1)
-        Report("await %s", state + " " + s.args[1]);
-      else if (state == "cursor" && s.args.size() > 2)
-        Report("await %s", state + " " + s.args[1] + " " + s.args[2]);
       else
-        Report("await %s", state);
+        Report("await %s", Words(s.args));
       continue;
     }
     s.done = true;
