@@ -55,14 +55,38 @@ T Current(const T& sink) {
 }
 }  // namespace
 
+namespace {
+// Every line goes to the host, whose log listens (the platform's debug output); to standard
+// error when nobody does.
+void WriteLine(const std::string& line) {
+  if (LogSink sink = Current(gLogSink)) return sink(line);
+  ::OutputDebugStringA(("VexaAPI: " + line + "\n").c_str());
+}
+
+// A box's text as one log line: its line breaks become blanks, trailing ones go.
+std::string OneLine(const char* text) {
+  std::string line(text);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  for (char& c : line)
+    if (c == '\n' || c == '\r') c = ' ';
+  return line;
+}
+
+void Show(const std::string& logLine, const char* text) {
+  Trace("%s", text);
+  WriteLine(logLine);
+  if (MessageSink sink = Current(gSink)) return sink(kMessageTitle, text);
+  ::MessageBoxA(nullptr, text, kMessageTitle, MB_OK);
+}
+}  // namespace
+
 void Log(const char* format, ...) {
   char text[1024];
   va_list args;
   va_start(args, format);
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
-  if (LogSink sink = Current(gLogSink)) return sink(text);
-  std::fprintf(stderr, "VexaAPI: %s\n", text);
+  WriteLine(text);
 }
 
 void MessageBox(const char* format, ...) {
@@ -71,9 +95,37 @@ void MessageBox(const char* format, ...) {
   va_start(args, format);
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
-  Trace("%s", text);
-  if (MessageSink sink = Current(gSink)) return sink(kMessageTitle, text);
-  ::MessageBoxA(nullptr, text, kMessageTitle, MB_OK);
+  Show("Message box: " + OneLine(text), text);
+}
+
+void MessageBoxLogged(const std::string& logLine, const char* format, ...) {
+  char text[1024];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  Show(logLine, text);
+}
+
+std::string ErrorWords(uint32_t code) {
+  const char* words = nullptr;
+  switch (code) {
+    case ERROR_FILE_NOT_FOUND: words = "the file is not there"; break;
+    case ERROR_PATH_NOT_FOUND: words = "its folder is not there"; break;
+    case ERROR_TOO_MANY_OPEN_FILES: words = "too many files are open"; break;
+    case ERROR_ACCESS_DENIED: words = "it may not be read"; break;
+    case ERROR_NOT_ENOUGH_MEMORY: words = "short of memory"; break;
+    case ERROR_FILE_INVALID: words = "the file is empty"; break;
+    case ERROR_BAD_FILE_TYPE: words = "it is no plain file"; break;
+    case ERROR_CANT_RESOLVE_FILENAME: words = "its links lead round in a loop"; break;
+    default: break;
+  }
+  char text[128];
+  if (words)
+    std::snprintf(text, sizeof text, "%s (error %u)", words, (unsigned)code);
+  else
+    std::snprintf(text, sizeof text, "error %u", (unsigned)code);
+  return text;
 }
 
 }  // namespace Tarn

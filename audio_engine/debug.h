@@ -1,6 +1,7 @@
 // The engine's trace routine, trace switches and its one user-visible error channel (message box).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -14,9 +15,15 @@ bool IsTraceOn(const char* tag);
 void SetTraceSwitch(const char* tag, bool off);
 void ClearTraceSwitches();
 
-// Formats into 1024 bytes (longer text is cut), traces it and shows it titled
-// "Tarn Framework Message" with an OK button.
+// Formats into 1024 bytes (longer text is cut), traces it, logs it (Log, on one line) and shows
+// it titled "Tarn Framework Message" with an OK button.
 void MessageBox(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The same box, with a log line of its own in place of the box's text: the failure and its cause
+// in words, where the box's wording stays as the engine has it.
+void MessageBoxLogged(const std::string& logLine, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// A system error code in words for a log line: "too many files are open (error 4)"; a code
+// without words is "error N".
+std::string ErrorWords(uint32_t code);
 
 // Where message boxes go; tests capture them. An empty sink restores the default, which shows
 // the text through the platform.
@@ -25,8 +32,10 @@ void SetMessageSink(MessageSink sink);
 
 extern const char* const kMessageTitle;
 
-// Log lines for bad data and refused input (a file that does not parse, a cycle in a
-// project): unlike the trace they are always written, to standard error unless a sink is set.
+// Log lines for failures, bad data and refused input (a pack that cannot be mapped, a file that
+// does not parse, a cycle in a project): unlike the trace they are always written, to the
+// platform's debug output (the host's log listens there; standard error without it) unless a
+// sink is set.
 void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 using LogSink = std::function<void(const std::string& line)>;
 void SetLogSink(LogSink sink);

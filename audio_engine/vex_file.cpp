@@ -24,10 +24,14 @@ cVexFile::cVexFile(const cString& path) : mPath(path) {
   uint32_t error = 0;
   switch (mMapping.Open(path.c_str(), &error)) {
     case cFileMapping::kOpenFailed:
-      MessageBox("VEXA: Failed to open VEX file. Error %d\n", (int)error);
+      MessageBoxLogged("The music pack " + path.str() + " cannot be opened: " + ErrorWords(error) +
+                           "; the engine goes on without it",
+                       "VEXA: Failed to open VEX file. Error %d\n", (int)error);
       return;
     case cFileMapping::kMapFailed:
-      MessageBox("VEXA: Failed to create file mapping for VEX file. Error %d\n", (int)error);
+      MessageBoxLogged("The music pack " + path.str() + " cannot be mapped: " + ErrorWords(error) +
+                           "; the engine goes on without it",
+                       "VEXA: Failed to create file mapping for VEX file. Error %d\n", (int)error);
       return;
     case cFileMapping::kOpened:
       break;

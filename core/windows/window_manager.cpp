@@ -421,8 +421,10 @@ void TWindowManager::Update() {
   uint32_t interval = 12;
   if (!mHost->IsWindowActive() && !mHost->HasPqSwitch() && !mHost->IsEmbedded()) interval = 200;
   uint32_t now = mHost->GetTime();
-  // Signed difference: the clock wraps after 49 days.
-  if ((int32_t)(now - (mLastFrameTime + interval)) < 0) return;
+  // Signed difference: the clock wraps after 49 days. The first frame waits for none before it,
+  // whatever the clock reads (half of its values lie "before" any time taken for none).
+  if (mFramed && (int32_t)(now - (mLastFrameTime + interval)) < 0) return;
+  mFramed = true;
   mLastFrameTime = now;
   if (mRoot) {
     TWindowClearFlags clear(~(uint32_t)kWindowDrawnInTarget, true);

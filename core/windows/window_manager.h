@@ -159,6 +159,7 @@ class TWindowManager : public TPlatformWindowManager {
   bool mStackChanged = false;
   bool mPopPending = false;  // a modal window was popped and waits for its deletion
   uint32_t mLastFrameTime = 0;
+  bool mFramed = false;  // a frame has been made: mLastFrameTime holds its time
   std::vector<TWindow*> mModals;  // back() is the top
   std::vector<TWindow*> mClosed;
   bool mMoviePlaying = false;

@@ -1,6 +1,7 @@
 // Millisecond clock behind timeGetTime and Sleep; a test can swap in a manual clock.
+#include <time.h>
+
 #include <atomic>
-#include <chrono>
 
 #include "platform/test_control.h"
 #include "platform/win32/internal.h"
@@ -11,10 +12,12 @@ std::atomic<uint32_t> gManualNow{0};
 std::atomic<DWORD> gOwner{0};  // the thread that took the manual clock
 
 uint32_t RealNow() {
-  using namespace std::chrono;
-  static const auto start = steady_clock::now();
-  // An arbitrary non-zero origin so that wrap-around code paths are not hidden by small values.
-  return 0x10000u + (uint32_t)duration_cast<milliseconds>(steady_clock::now() - start).count();
+  // The system's time since it started, as the platform's own clock counts, not the program's:
+  // what a start seeds from the clock differs from the last start's. It wraps after 49.7 days,
+  // which every caller reckons with.
+  timespec now{};
+  if (clock_gettime(CLOCK_BOOTTIME, &now) != 0) clock_gettime(CLOCK_MONOTONIC, &now);
+  return (uint32_t)((uint64_t)now.tv_sec * 1000u + (uint64_t)now.tv_nsec / 1000000u);
 }
 }  // namespace
 

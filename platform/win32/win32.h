@@ -183,6 +183,9 @@ void Sleep(DWORD ms);
 DWORD GetLastError();
 void SetLastError(DWORD error);
 
+// KERNEL32 diagnosis: a line for whoever listens (debug_output.h), else standard error.
+void OutputDebugStringA(LPCSTR text);
+
 #include "platform/win32/kernel.h"
 #include "platform/win32/files.h"
 #include "platform/win32/shell.h"

@@ -1,8 +1,13 @@
 // Packs, persistence, XML reading, the property vocabulary and the project reader.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -154,6 +159,105 @@ TEST_F(PackTest, MalformedPacksAreRefusedWithoutReadingOutside) {
   delete r;
   // The empty file could not be mapped and mounts as an empty pack.
   EXPECT_EQ(cPersist::PackCount(), 3u);
+}
+
+namespace {
+// The process's soft limit on a resource, set for a while and put back after.
+class HeldLimit {
+ public:
+  HeldLimit(int resource, rlim_t soft) : mResource(resource) {
+    getrlimit(resource, &mBefore);
+    rlimit held = mBefore;
+    held.rlim_cur = soft;
+    setrlimit(resource, &held);
+  }
+  ~HeldLimit() { setrlimit(mResource, &mBefore); }
+
+ private:
+  int mResource;
+  rlimit mBefore{};
+};
+
+int LowestFreeDescriptor() {
+  int fd = 0;
+  while (fcntl(fd, F_GETFD) != -1) fd++;
+  return fd;
+}
+
+// What the process has of its address space now, in bytes.
+size_t AddressSpace() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmSize:", 0) == 0) return (size_t)std::stoull(line.substr(7)) * 1024;
+  return 0;
+}
+}  // namespace
+
+// A pack that cannot be opened or mapped keeps its box as the engine words it, and is logged with
+// why in words: a limit on the files open or on memory met, an empty file, one gone meanwhile.
+TEST_F(PackTest, APackThatCannotBeMappedIsLoggedWithItsCause) {
+  std::vector<std::string> lines;
+  SetLogSink([&](const std::string& line) { lines.push_back(line); });
+  const std::string pack = dir.File("Music.VEX");
+  Write(pack, BuildPack({{1, "abc"}}));
+  const std::string empty = dir.File("Empty.VEX");
+  Write(empty, "");
+  // Larger than the room left under the memory limit, and takes no room on the disk.
+  const std::string large = dir.File("Large.VEX");
+  Write(large, "");
+  ASSERT_EQ(truncate(large.c_str(), 1ll << 30), 0);
+  struct Case {
+    const char* name;
+    std::string path;
+    std::function<void(const std::string&)> open;
+    std::string box, line;
+  };
+  auto plain = [](const std::string& path) { cVexFile file{cString(path)}; };
+  const Case cases[] = {
+      {"too many files open", pack,
+       [](const std::string& path) {
+         HeldLimit limit(RLIMIT_NOFILE, (rlim_t)LowestFreeDescriptor() + 1);
+         cVexFile file{cString(path)};
+       },
+       "VEXA: Failed to create file mapping for VEX file. Error 4\n",
+       "The music pack " + pack + " cannot be mapped: too many files are open (error 4); the engine goes on without it"},
+      {"short of memory", large,
+       [](const std::string& path) {
+         HeldLimit limit(RLIMIT_AS, (rlim_t)(AddressSpace() + (64u << 20)));
+         cVexFile file{cString(path)};
+       },
+       "VEXA: Failed to create file mapping for VEX file. Error 8\n",
+       "The music pack " + large + " cannot be mapped: short of memory (error 8); the engine goes on without it"},
+      {"empty", empty, plain, "VEXA: Failed to create file mapping for VEX file. Error 1006\n",
+       "The music pack " + empty + " cannot be mapped: the file is empty (error 1006); the engine goes on without it"},
+      {"gone", dir.File("Gone.VEX"), plain, "VEXA: Failed to open VEX file. Error 2\n",
+       "The music pack " + dir.File("Gone.VEX") + " cannot be opened: the file is not there (error 2); the engine goes on without it"},
+  };
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  const bool memoryLimits = false;  // the sanitizers' own address space is beyond any limit
+#else
+  const bool memoryLimits = true;
+#endif
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.path == large && !memoryLimits) continue;
+    messages.clear();
+    lines.clear();
+    c.open(c.path);
+    EXPECT_EQ(messages, std::vector<std::string>{c.box});
+    EXPECT_EQ(lines, std::vector<std::string>{c.line});
+  }
+  SetLogSink(nullptr);
+}
+
+// Every other box of the engine's is logged too, on one line.
+TEST_F(PackTest, ABoxIsLoggedOnOneLine) {
+  std::vector<std::string> lines;
+  SetLogSink([&](const std::string& line) { lines.push_back(line); });
+  MessageBox("Error: VEX File appears to be corrupt:\n%s", "x.VEX");
+  SetLogSink(nullptr);
+  EXPECT_EQ(messages, std::vector<std::string>{"Error: VEX File appears to be corrupt:\nx.VEX"});
+  EXPECT_EQ(lines, std::vector<std::string>{"Message box: Error: VEX File appears to be corrupt: x.VEX"});
 }
 
 TEST_F(PackTest, DataFolderMountsSortedAnyCaseAndFirstPackWins) {

@@ -84,7 +84,11 @@ TEST(OpenFilesTest, UnderEveryLimitTheGameSaysWhyAndItsLogKeepsItsLines) {
   const std::string scoresTold = "HiScores: user:hiscore.dat is there but cannot be read (too many files are open)";
   const std::string mainScriptTold =
       "The main script ui/mainloop.lua failed: the file cannot be read (too many files are open)";
-  bool prefsSeen = false, noLogSeen = false, mainScriptSeen = false;
+  // The music engine's pack, which it maps as the game starts: its box stays as the engine has it,
+  // and the log says what failed and why in words.
+  const std::string engineBox = "[message box] Tarn Framework Message: VEXA: Failed to ";
+  const std::string engineTold = "VexaAPI: The music pack ";
+  bool prefsSeen = false, noLogSeen = false, mainScriptSeen = false, engineSeen = false;
   Steps quit;
   quit.Add("quit 3");
   for (; limit > 3; limit--) {
@@ -119,6 +123,14 @@ TEST(OpenFilesTest, UnderEveryLimitTheGameSaysWhyAndItsLogKeepsItsLines) {
     if (noLog) continue;
     // Everything the game said is in its log.
     std::string log = ReadHostFile(logPath);
+    if (out.find(engineBox) != std::string::npos) {
+      engineSeen = true;
+      size_t at = log.find(engineTold);
+      ASSERT_NE(at, std::string::npos) << out << "\n" << log;
+      EXPECT_NE(log.substr(at, log.find('\n', at) - at).find(": too many files are open (error 4); the engine goes on without it"),
+                std::string::npos)
+          << log;
+    }
     for (const std::string& line : SaidLines(out)) {
       if (line.rfind("[message box] ", 0) == 0) continue;  // the stand-in's record of a box
       EXPECT_NE(log.find(": " + line + "\n"), std::string::npos) << line << "\n" << log;
@@ -127,6 +139,7 @@ TEST(OpenFilesTest, UnderEveryLimitTheGameSaysWhyAndItsLogKeepsItsLines) {
   EXPECT_TRUE(prefsSeen) << "no limit left the log open and the preferences unread";
   EXPECT_TRUE(noLogSeen) << "every limit down to 4 left room for the log";
   EXPECT_TRUE(mainScriptSeen) << "every limit down to 4 left the main script to be read";
+  EXPECT_TRUE(engineSeen) << "every limit with a log left the music engine its pack";
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/directx/directx_test_control.h"
 #include "tests/e2e/harness_run.h"
@@ -49,6 +50,25 @@ TEST_F(ProgramTest, ErrorsReachTheTerminal) {
   EXPECT_NE(run.result.out.find("Ignoring viewportscale \"-1\"\n"), std::string::npos) << run.result.out;
   EXPECT_EQ(run.result.out.find("version 3.0.0.1"), std::string::npos) << run.result.out;
   EXPECT_NE(LogText().find("Ignoring viewportscale \"-1\""), std::string::npos) << LogText();
+}
+
+// Started on the system's clock, one start after the other, the game seeds its draws otherwise
+// each time: the clock counts from the system's start, not the program's, so no two starts take
+// the same time for their seed.
+TEST_F(ProgramTest, EachStartOnTheClockSeedsItsDrawsAnew) {
+  const std::string said = "Random numbers: seeded with ";
+  std::vector<std::string> seeds;
+  for (int start = 0; start < 2; start++) {
+    setenv("ORVELLA_HARNESS_QUIT_AFTER_IDLE", "20", 1);
+    ToolResult r = RunTool("quillomer-lorvane", "--multiple options=sampledialog=sample 2>&1");
+    unsetenv("ORVELLA_HARNESS_QUIT_AFTER_IDLE");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::string log = LogText();
+    size_t at = log.find(said);
+    ASSERT_NE(at, std::string::npos) << log;
+    seeds.push_back(log.substr(at + said.size(), log.find(' ', at + said.size()) - at - said.size()));
+  }
+  EXPECT_NE(seeds[0], seeds[1]);
 }
 
 TEST_F(ProgramTest, TheDisplayPresentsTheDialogsFrames) {

@@ -184,8 +184,11 @@ int32_t TranslateKeyUp(uint32_t vk) {
 }
 
 TPlatformImpl* TPlatformImpl::Create(HINSTANCE, HINSTANCE, char* commandLine, int, bool allowMultiple) {
-  OrvellaSrand(StartupCrtSeed(timeGetTime()));
-  return new TPlatformImpl(commandLine, allowMultiple);
+  const uint32_t seed = StartupCrtSeed(timeGetTime());
+  OrvellaSrand(seed);
+  TPlatformImpl* impl = new TPlatformImpl(commandLine, allowMultiple);
+  impl->mStartSeed = seed;
+  return impl;
 }
 
 TPlatformImpl::TPlatformImpl(char* commandLine, bool allowMultiple) {

@@ -105,6 +105,8 @@ class TPlatformImpl : public TPlatformSettingTarget {
   HANDLE mMutex = nullptr;
   int mScreenWidth = 0, mScreenHeight = 0;
   uint32_t mStartTime = 0;
+  // The C library generator's seed at start, for the log: a run's draws can be told apart by it.
+  uint32_t mStartSeed = 0;
   bool mUtf8Mode = false;
   bool mVSync = false;
   int mMouseMode = 0;  // 0 absolute, 1 relative

@@ -14,6 +14,7 @@
 #include "core/base/platform_services.h"
 #include "core/base/settings.h"
 #include "core/base/win32/platform_impl.h"
+#include "platform/win32/debug_output.h"
 
 namespace {
 
@@ -103,6 +104,14 @@ int EndShortOfMemory(TPlatformImpl* impl, const char* words) {
   return 1;
 }
 
+// What the program's modules say for diagnosis (the music engine's failures: it has no call of
+// its own for the log) is logged as an error, on standard error too.
+void LogDebugOutput(const char* text) {
+  size_t length = strlen(text);
+  while (length && (text[length - 1] == '\n' || text[length - 1] == '\r')) length--;
+  LogError("%.*s", (int)length, text);
+}
+
 }  // namespace
 
 int RunApplication(HINSTANCE instance, HINSTANCE previous, char* commandLine, int show, TGameMainFn main,
@@ -145,6 +154,8 @@ int RunApplication(HINSTANCE instance, HINSTANCE previous, char* commandLine, in
       SetLogPath(impl->mUserFolder.c_str());
     else
       SetLogPath(nullptr);
+    LogPrintf("Random numbers: seeded with %u from the clock", impl->mStartSeed);
+    Win32SetDebugListener(&LogDebugOutput);
     impl->ApplyWorkingFolder();
 
     platform = new TPlatform(impl);  // from here on the platform ends the implementation
@@ -192,5 +203,6 @@ int RunApplication(HINSTANCE instance, HINSTANCE previous, char* commandLine, in
     delete platform;
   else
     delete impl;  // memory ran out before the platform took it: it ends with what it made
+  Win32SetDebugListener(nullptr);
   return status;
 }

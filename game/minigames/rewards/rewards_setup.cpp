@@ -1,7 +1,5 @@
 // How the game's set-up learns of the reward games, the seed of their deals and their functions
 // outside their windows.
-#include <chrono>
-
 #include "core/base/crt_rand.h"
 #include "core/base/log.h"
 #include "core/base/random.h"
@@ -13,18 +11,9 @@
 #include "game/minigames/rewards/slot_machine.h"
 #include "game/shell/game_setup.h"
 
-uint32_t RewardSeed() {
-  uint32_t fixed;
-  if (GetReplaySeed(&fixed)) return fixed;
-  // The platform's clock counts from the program's start, so it would give every run the same
-  // seed: the wall clock differs from run to run.
-  auto us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
-                .count();
-  return (uint32_t)((uint64_t)us ^ ((uint64_t)us >> 32));
-}
-
 void SeedRewardDeals() {
-  uint32_t seed = RewardSeed();
+  uint32_t seed;
+  if (!GetReplaySeed(&seed)) return;
   OrvellaSrand(seed);
   LogPrintf("Reward games: deals seeded with %u", seed);
 }

@@ -341,6 +341,26 @@ TEST_F(WindowManagerTest, FramesAreDrawnOnDemandAtMostEveryTwelveMilliseconds) {
   EXPECT_EQ(Frames(), 3);
 }
 
+// The clock counts from the system's start: a system up for 25 days or more reads a time that a
+// signed difference from 0 takes for one before it. The first frame is made all the same, and the
+// pacing holds across the wrap after 49 days.
+TEST_F(WindowManagerTest, TheFirstFrameIsMadeWhateverTheClockReads) {
+  TestControl::UseManualClock(0x80000010u);
+  Idle();
+  EXPECT_EQ(Frames(), 1);
+  TestControl::UseManualClock(0xFFFFFFF8u);
+  manager->Invalidate();
+  Send(kEventIdle);
+  EXPECT_EQ(Frames(), 2);
+  Advance(11);
+  manager->Invalidate();
+  Send(kEventIdle);
+  EXPECT_EQ(Frames(), 2);
+  Advance(1);
+  Send(kEventIdle);
+  EXPECT_EQ(Frames(), 3);
+}
+
 // The renderer's debug overlay shows and goes when switched, and its figures follow, while the
 // windows ask for nothing; within the same pacing.
 TEST_F(WindowManagerTest, TheDebugOverlayHasItsFramesThoughNoWindowChanged) {

@@ -7,7 +7,6 @@
 #include "game/minigames/rewards/bonus_game.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <iomanip>
 #include <sstream>
@@ -357,7 +356,9 @@ TEST_F(CratesTest, OnlyADealOfTheTotalIsLaidOut) {
   });
 }
 
-TEST_F(CratesTest, TheDealsAreSeededFromTheSettingOrElseTheWallClock) {
+// The setting seeds the deals anew; without it they go on from the seed the program's start
+// took, untouched.
+TEST_F(CratesTest, TheDealsAreSeededFromTheSettingOrGoOnFromTheStartsSeed) {
   Play([&](TPlatform*) {
     SetSetting(TStr("randseed"), TStr("42"));
     SeedRewardDeals();
@@ -365,19 +366,12 @@ TEST_F(CratesTest, TheDealsAreSeededFromTheSettingOrElseTheWallClock) {
     OrvellaSrand(42);
     EXPECT_EQ(dealt, OrvellaRand());
     EXPECT_NE(LogText().find("Reward games: deals seeded with 42"), std::string::npos);
-    // Without it the seed is the wall clock's microseconds, folded to 32 bits: another every run.
     SetSetting(TStr("randseed"), TStr());
-    auto now = [] {
-      return (uint64_t)std::chrono::duration_cast<std::chrono::microseconds>(
-                 std::chrono::system_clock::now().time_since_epoch())
-          .count();
-    };
-    uint64_t before = now();
-    uint32_t seed = RewardSeed();
-    uint64_t after = now();
-    bool fromTheClock = false;
-    for (uint64_t us = before; us <= after && !fromTheClock; ++us) fromTheClock = seed == (uint32_t)(us ^ (us >> 32));
-    EXPECT_TRUE(fromTheClock) << seed;
+    OrvellaSrand(1234);
+    int expected = OrvellaRand();
+    OrvellaSrand(1234);
+    SeedRewardDeals();
+    EXPECT_EQ(OrvellaRand(), expected);
   });
 }
 
