@@ -116,6 +116,9 @@ void FailFolderFlush(bool fail);
 // Files: every WriteFile of a file's bytes fails with this error, writing nothing, as on a full
 // disk (ERROR_DISK_FULL); ERROR_SUCCESS writes again (so does ResetFaults).
 void FailFileWrites(DWORD error);
+// Files: the process is killed (SIGKILL, as a crash or a power cut) the moment MoveFileExA has put
+// a file of this name (its last part, in any folder) in place; empty: never (so does ResetFaults).
+void KillAfterRenameTo(const std::string& name);
 
 // The screen as GetDeviceCaps, GetSystemMetrics and the work area report it: size, NUMCOLORS
 // (-1 above 8 bits per pixel) and bits per pixel. ClearScreenMetrics follows the real screen

@@ -334,19 +334,38 @@ function Player:LoadGame()
   LogStanding()
 end
 
+-- Whether the last write of a save's name to the preferences failed: the name is then held only
+-- in memory, and is written again with the next save until a write takes it.
+local saveNamePending = false
+
 -- Writes the game held to its save (atomically: the previous save stays whole until the new one
 -- replaces it), and the save's name to the profile when it is new there. False when a file could
 -- not be written; the failure is noted for the player (TellSaveFailure).
+-- A profile that names no save yet has the name written first: a crash between the two writes
+-- then leaves it naming a save not yet written (it starts anew, as it would have), never a save
+-- that no profile names, which the next start would pass by for a new game under another name.
+-- One that names another save (shared with a profile, from before) names it until the new one is
+-- written, so a crash between leaves it the game it had.
 function Player:SaveGame()
   if not self.saveName then return true end
   if GetCurrentUser() ~= gameOwner then
     _ALERT("The game of profile " .. tostring(gameOwner) .. " is not saved under profile " .. GetCurrentUser())
     return true
   end
+  local named = LoadGameString()
+  local nameFirst = named == "" or (named == self.saveName and saveNamePending)
+  local nameWritten = true
+  if nameFirst then
+    nameWritten = SaveGameString(self.saveName)
+    saveNamePending = not nameWritten
+  end
   if not WriteToFile(self.saveName .. ".quill3", SaveText(self)) then return false end
   NoteSaved(self, self.gameKey)
-  if LoadGameString() ~= self.saveName then return SaveGameString(self.saveName) end
-  return true
+  if not nameFirst and named ~= self.saveName then
+    nameWritten = SaveGameString(self.saveName)
+    saveNamePending = not nameWritten
+  end
+  return nameWritten
 end
 
 -- Notices about the files waiting to be shown, the first due first, and whether a flow shows

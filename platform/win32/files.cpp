@@ -8,10 +8,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <mutex>
+#include <string>
 
 #include "platform/test_control.h"
 #include "platform/win32/crt_io.h"
@@ -31,6 +34,17 @@ namespace {
 
 std::atomic<bool> gFailFolderFlush{false};
 std::atomic<DWORD> gFileWriteError{ERROR_SUCCESS};  // a test's full disk: file writes fail with it
+// A test's crash: the process is killed once a file of this name is put in place by a rename.
+std::mutex gKillAfterLock;
+std::string gKillAfterName;  // guarded by gKillAfterLock; empty: none
+
+void KillIfArmed(const std::string& target) {
+  std::lock_guard<std::mutex> lock(gKillAfterLock);
+  if (gKillAfterName.empty()) return;
+  size_t slash = target.rfind('/');
+  if (target.compare(slash == std::string::npos ? 0 : slash + 1, std::string::npos, gKillAfterName) == 0)
+    kill(getpid(), SIGKILL);
+}
 
 struct FileObject : KObject {
   int fd = -1;
@@ -374,6 +388,7 @@ BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
       return FALSE;
     }
   }
+  KillIfArmed(b);
   return TRUE;
 }
 
@@ -638,6 +653,10 @@ DWORD GetTempPathA(DWORD size, LPSTR buffer) {
 namespace TestControl {
 void FailFolderFlush(bool fail) { gFailFolderFlush = fail; }
 void FailFileWrites(DWORD error) { gFileWriteError = error; }
+void KillAfterRenameTo(const std::string& name) {
+  std::lock_guard<std::mutex> lock(gKillAfterLock);
+  gKillAfterName = name;
+}
 }  // namespace TestControl
 
 int _open_osfhandle(intptr_t handle, int) {

@@ -700,6 +700,7 @@ void ResetFaults() {
   FailOpenClipboard(false);
   FailFolderFlush(false);
   FailFileWrites(ERROR_SUCCESS);
+  KillAfterRenameTo("");
   ClearLoadLibraryFailures();
   ClearScreenMetrics();
   ClearMonitors();

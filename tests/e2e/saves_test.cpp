@@ -120,8 +120,67 @@ TEST_P(KilledAfterAWeekTest, StartsAgainWithTheWeek) {
 INSTANTIATE_TEST_SUITE_P(Saves, KilledAfterAWeekTest, testing::ValuesIn(kKilledCases),
                          [](const testing::TestParamInfo<KilledCase>& info) { return std::string(info.param.name); });
 
+// A new player's first save is two writes: the save and, in the preferences, its name. Killed the
+// moment either is in place (SIGKILL, as a crash or a power cut between them leaves it), the next
+// start finds the player on her own save: the week, when the save was written, or a new game under
+// the name already given it; never a save that no player names beside a new one. So too when the
+// first save found the disk full: the name is written with the next save that finds room.
+TEST(SavesTest, ANewPlayersFirstSaveIsFoundWhereverACrashCutsIt) {
+  struct Case {
+    const char* name;
+    void (*toTheMap)(Steps& s);  // from the menu of a first start as Ada
+    const int* port;             // the journey then made
+    int journey;                 // its frames
+    const char* killedAfter;
+    const char* week;  // what Ada's save holds once the game started again is left
+    bool toldMissing;  // the next start notes the save named as missing
+  };
+  auto play = [](Steps& s) { ClickOn(s, "play"); };
+  const Case cases[] = {
+      {"the save", play, kBeanHarbour, 200, "ada.quill3", "time=n:1", false},
+      {"the preferences", play, kBeanHarbour, 200, "prefs.dat", "time=n:0", true},
+      {"the save after a full disk",
+       [](Steps& s) {
+         ClickOn(s, "play");
+         s.Add("diskfull on");
+         s.Press(kBeanHarbour).Park().Wait(200).Locate("noticeok");
+         ClickOn(s, "noticeok");
+         s.Add("diskfull off");
+         ClickOn(s, "portmap");
+       },
+       kCocoaCove, 230, "ada.quill3", "time=n:2", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("killed after ") + c.name);
+    GameWorld world;
+    Steps first;
+    first.Park().Wait(10).Type("Ada").Key(kReturn).Wait(10);
+    c.toTheMap(first);
+    first.Add(std::string("killafter ") + c.killedAfter);
+    first.Press(c.port).Park().Wait(c.journey).Add("stall file " + world.File("never"));
+    {
+      std::unique_ptr<RunningTool> game = world.Start(first.text);
+      EXPECT_FALSE(game->WaitForOutput("stall " + world.File("never"), kGuardMs)) << "not killed\n" << game->Out();
+    }
+    Steps again;
+    again.Park().Wait(10);
+    ClickOn(again, "quit").Wait(20).Add("quit 3");
+    HarnessRun run = world.Run(again.text);
+    ASSERT_EQ(run.result.status, 0) << run.result.out << world.Log();
+    std::vector<std::string> saves;
+    for (const auto& entry : fs::directory_iterator(world.GameFolder()))
+      if (entry.path().extension() == ".quill3") saves.push_back(entry.path().filename().string());
+    std::sort(saves.begin(), saves.end());
+    EXPECT_EQ(saves, std::vector<std::string>{"ada.quill3"}) << world.Prefs();
+    EXPECT_EQ(MissingLines(ReadHostFile(world.GameFolder() + "/ada.quill3"), {c.week}), std::vector<std::string>{});
+    EXPECT_EQ(world.Log().find("The save Ada.quill3 of Ada is missing") != std::string::npos, c.toldMissing)
+        << world.Log();
+  }
+}
+
 // Journeys on a full disk: the first week that cannot be saved is told in a notice over the port
-// ("Your game could not be saved: the disk is full"); the next is not told again; with room
+// ("Your game and your players could not be saved: the disk is full": a new player's first save
+// writes its name to the players' file too); the next is not told again; with room
 // the week is saved without a word; the disk full again, the notice comes again. The save holds
 // the last week that could be written until the world is left with room.
 TEST(SavesTest, AFullDiskIsToldOnceAndAgainAfterASaveThatWorked) {

@@ -131,6 +131,10 @@ void Run(const Step& s, HWND main) {
   } else if (a == "diskfull") {
     // From here on every file the program writes fails as on a full disk ("off": room again).
     TestControl::FailFileWrites(!s.args.empty() && s.args[0] == "off" ? ERROR_SUCCESS : ERROR_DISK_FULL);
+  } else if (a == "killafter" && !s.args.empty()) {
+    // The program is killed (SIGKILL) the moment a file of that name is put in place, as by a
+    // crash right after it; "off": not.
+    TestControl::KillAfterRenameTo(s.args[0] == "off" ? "" : s.args[0]);
   } else if (a == "boxnomemory") {
     // From here on every message box runs out of memory itself ("off": boxes again).
     TestControl::FailMessageBoxes(s.args.empty() || s.args[0] != "off");
