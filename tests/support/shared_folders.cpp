@@ -1,13 +1,17 @@
 // A mount namespace held by a shell that waits in it; programs enter it with nsenter. The shared
-// folders get a tmpfs each; the one holding the test's folder is made up beside it (a tmpfs with
-// the test's folder bound at its place) and bound over the shared one as a whole.
+// folders get a tmpfs each; one that holds a folder to keep (the test's folder, or the project's
+// trees, wherever the checkout lies) is made up beside it, a tmpfs with each such folder bound at
+// its place, and bound over the shared one as a whole.
 #include "tests/support/shared_folders.h"
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -15,23 +19,50 @@ const char kShared[] = "/tmp /var/tmp /dev/shm /run/lock";
 
 std::string Quoted(const std::string& s) { return "'" + s + "'"; }
 
+bool Inside(const std::string& path, const std::string& folder) {
+  return path.compare(0, folder.size() + 1, folder + "/") == 0;
+}
+
+// The folders the runs need as they are: the test's, and the trees the programs and their data
+// come from (the build's, whose programs the tests run, and the sources', where the assets lie).
+// As the kernel finds them, and none inside another, which brings it along.
+std::vector<std::string> FoldersToKeep(const std::string& test) {
+  std::vector<std::string> all{test};
+  if (const char* bin = std::getenv("ORVELLA_BIN_DIR")) all.push_back(fs::path(bin).parent_path().string());
+  if (const char* source = std::getenv("ORVELLA_SOURCE_DIR")) all.push_back(source);
+  std::vector<std::string> found;
+  for (const std::string& folder : all) {
+    std::error_code error;
+    fs::path real = fs::weakly_canonical(fs::absolute(folder), error);
+    if (!error && !real.empty()) found.push_back(real.string());
+  }
+  std::sort(found.begin(), found.end());
+  found.erase(std::unique(found.begin(), found.end()), found.end());
+  std::vector<std::string> keep;
+  for (const std::string& folder : found)
+    if (std::none_of(keep.begin(), keep.end(), [&](const std::string& k) { return Inside(folder, k); }))
+      keep.push_back(folder);
+  return keep;
+}
+
 }  // namespace
 
-FreshSharedFolders::FreshSharedFolders(const std::string& keep) : mKeep(keep) {
+FreshSharedFolders::FreshSharedFolders(const std::string& keep) : mKeep(FoldersToKeep(keep)) {
   if (geteuid() != 0 || RunCommand("command -v unshare nsenter").status != 0) return;
-  const std::string script = std::string("set -e; keep=\"$0\"; for f in ") + kShared +
+  // $0: where the made-up folders are mounted (in the test's folder); then the folders to keep.
+  const std::string script = std::string("set -e; stage=\"$0\"; n=0; for f in ") + kShared +
                              "; do"
-                             "  [ -d \"$f\" ] || continue;"
-                             "  case \"$keep/\" in"
-                             "    \"$f\"/*)"
-                             "      made=\"$keep/.fresh-shared\"; mkdir -p \"$made\";"
-                             "      mount -t tmpfs tmpfs \"$made\"; mkdir -p \"$made/${keep#$f/}\";"
-                             "      mount --bind \"$keep\" \"$made/${keep#$f/}\"; mount --rbind \"$made\" \"$f\" ;;"
-                             "    *) mount -t tmpfs tmpfs \"$f\" ;;"
-                             "  esac; "
+                             "  [ -d \"$f\" ] || continue; inside=;"
+                             "  for k; do case \"$k/\" in \"$f\"/*) inside=1 ;; esac; done;"
+                             "  if [ -z \"$inside\" ]; then mount -t tmpfs tmpfs \"$f\"; continue; fi;"
+                             "  n=$((n + 1)); made=\"$stage/$n\"; mkdir -p \"$made\"; mount -t tmpfs tmpfs \"$made\";"
+                             "  for k; do case \"$k/\" in \"$f\"/*)"
+                             "    mkdir -p \"$made/${k#$f/}\"; mount --bind \"$k\" \"$made/${k#$f/}\" ;; esac; done;"
+                             "  mount --rbind \"$made\" \"$f\"; "
                              "done; echo ready; exec sleep infinity";
-  mHolder = std::make_unique<RunningTool>(
-      RunningTool::Command{"unshare -m --propagation private sh -c " + Quoted(script) + " " + Quoted(keep) + " 2>&1"});
+  std::string command = "unshare -m --propagation private sh -c " + Quoted(script) + " " + Quoted(keep + "/.fresh-shared");
+  for (const std::string& folder : mKeep) command += " " + Quoted(folder);
+  mHolder = std::make_unique<RunningTool>(RunningTool::Command{command + " 2>&1"});
   mReady = mHolder->WaitForOutput("ready\n");
 }
 
@@ -50,9 +81,10 @@ std::vector<std::string> FreshSharedFolders::Left() const {
   if (!mReady) return left;
   std::istringstream found(RunCommand(Prefix("/") + " find " + kShared + " -mindepth 1 2>/dev/null").out);
   for (std::string path; std::getline(found, path);) {
-    bool onTheWay = (mKeep + "/").compare(0, path.size() + 1, path + "/") == 0;
-    bool inside = path.compare(0, mKeep.size() + 1, mKeep + "/") == 0;
-    if (!onTheWay && !inside) left.push_back(path);
+    bool kept = std::any_of(mKeep.begin(), mKeep.end(), [&](const std::string& keep) {
+      return keep == path || Inside(keep, path) || Inside(path, keep);
+    });
+    if (!kept) left.push_back(path);
   }
   std::sort(left.begin(), left.end());
   return left;

@@ -1,8 +1,9 @@
 // The folders every user of the machine shares (/tmp, /var/tmp, /dev/shm, /run/lock), fresh and
 // empty for the programs a test runs, in a mount namespace of the test's own: what a run leaves
 // there is the run's own, whatever other programs left in the machine's, and nothing of it
-// reaches them. The test's folder stays at its place inside (it may lie in /tmp). Needs root
-// (mount namespaces); Ready says whether it was had.
+// reaches them. The test's folder, and the project's build and source trees the programs come
+// from, stay at their places inside (any of them may lie in one of those folders: a checkout in
+// /tmp). Needs root (mount namespaces); Ready says whether it was had.
 #pragma once
 
 #include <memory>
@@ -24,12 +25,12 @@ class FreshSharedFolders {
   // A file of the test's bound over one of the machine's, inside only (the user database:
   // /etc/passwd); false when that could not be done.
   bool BindOver(const std::string& file, const std::string& target) const;
-  // Everything the runs left in the shared folders (full paths, sorted), but the way to the
-  // test's folder.
+  // Everything the runs left in the shared folders (full paths, sorted), but the folders kept and
+  // the way to them.
   std::vector<std::string> Left() const;
 
  private:
-  std::string mKeep;
+  std::vector<std::string> mKeep;  // as the kernel finds them, none inside another
   std::unique_ptr<RunningTool> mHolder;  // holds the namespace: a shell that waits to be killed
   bool mReady = false;
 };
