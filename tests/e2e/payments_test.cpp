@@ -9,9 +9,10 @@
 // shows each play's pay from the moment it is saved. A board of the crates begun before a kill is
 // the board found after it, and played to its end pays what its reveal says; a board begun offers
 // no more picks than it has left, however many wait; a board the game cannot have left in a save
-// is kept aside with the save, told, and the crates deal anew. Plays waiting are kept whole, and
-// no more than a game can win. At the most weeks and money the game counts, a journey and a
-// payment leave them there, and the save loads clean.
+// is kept aside with the save, told, and the crates deal anew. A pick whose save fails and the
+// players and settings failing for another reason are told one after the other. Plays waiting
+// are kept whole, and no more than a game can win. At the most weeks and money the game counts, a
+// journey and a payment leave them there, and the save loads clean.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -490,6 +491,38 @@ TEST(PaymentsTest, APickTheDiskRefusesIsToldOnceTheCratesAreLeft) {
                                 "awards.crates=n:2"}),
             std::vector<std::string>{})
       << save;
+}
+
+// A pick whose save fails for one reason (a folder put where the save goes while the crates are
+// open) and the players and settings for another (Alt+Enter records the display on a full disk),
+// both before the crates are left: once they are, the game's notice comes, and right after it,
+// over the same Rewards, the players' one; nothing else is waited for, and no third follows.
+TEST(PaymentsTest, APickAndThePlayersFailingForDifferentReasonsAreToldOneAfterTheOther) {
+  GameWorld world;
+  SaveWithAwards(world);
+  if (HasFatalFailure()) return;
+  const std::string go = world.File("go"), saveFile = world.GameFolder() + "/ada.quill3";
+  Steps s = ToTheRewards();
+  s.Add("click crates").Wait(20).Add("stall file " + go);
+  s.Add("diskfull on").AltEnter().Wait(30);  // past the moment after the switch that takes no click
+  s.Add("click select_" + std::to_string(kPicks[0])).Wait(20).Locate("noticeok");
+  s.Add("click cratesback").Wait(20);
+  for (int notice = 0; notice < 2; ++notice) s.Locate("noticeok").Add("read noticetext").Add("click noticeok").Wait(20);
+  s.Locate("noticeok", "rewardsback");
+  s.Add("diskfull off").Add("close").Wait(30).Add("quit 3");
+  std::unique_ptr<RunningTool> game = world.Start(s.text, "'options=randseed=7'");
+  ASSERT_TRUE(game->WaitForOutput("stall " + go, kGuardMs)) << game->Out();
+  std::filesystem::remove(saveFile);
+  std::filesystem::create_directory(saveFile);
+  std::ofstream(go) << "go";
+  ASSERT_EQ(game->Finish(kGuardMs), 0) << game->Out();
+  const std::string out = game->Out();
+  EXPECT_EQ(Located(out), (std::vector<std::string>{"-noticeok", "noticeok", "noticeok", "-noticeok", "rewardsback"}))
+      << out;
+  const std::vector<std::string> told = ReadTexts(out, "noticetext");
+  ASSERT_EQ(told.size(), 2u) << out;
+  EXPECT_EQ(told[0].rfind("Your game could not be saved: a folder stands where it goes.", 0), 0u) << told[0];
+  EXPECT_EQ(told[1].rfind("Your players and settings could not be saved: the disk is full.", 0), 0u) << told[1];
 }
 
 // Free spins waiting past any number a player would keep (150) are all there, and one played
