@@ -102,9 +102,12 @@ void TRenderer::DrawOverlay() {
       kVersion[0], kVersion[1], kVersion[2], kVersion[3], mFramesPerSecond, sprites, mem / 1024, texMem / 1024,
       maxMem / 1024, maxTexMem / 1024);
   if (!mOverlay) mOverlay = TTextLayout::Create(TStr(), 512, 512, 0, TStr(), 16, TColor(1, 0, 0, 1));
-  bool began = Begin2d();
-  FillRect(TRect(0, 0, 300, 64), TColor(0, 0, 0, 0));
   mOverlay->SetText(mOverlayText);
+  // The box is measured on the lines as laid out in their font: its figures may be any width.
+  TRect lines;
+  mOverlay->GetBounds(lines, 1.0f);
+  bool began = Begin2d();
+  FillRect(TRect(0, 0, lines.right + kOverlayMargin, lines.bottom), TColor(0, 0, 0, 0));
   mOverlay->DrawInRect(TRect(0, 0, 512, 512), 1.0f, 0, 1.0f);
   if (began) End2d();
 }

@@ -130,6 +130,7 @@ class TRenderer {
   void CountFrame(uint32_t now);
 
   static constexpr uint32_t kRateSpanMs = 1000;
+  static constexpr int kOverlayMargin = 4;  // pixels of the overlay's box right of its longest line
 
   float mFramesPerSecond = 0.0f;
   bool mRateSpanOpen = false;  // set by the first frame, whose time begins the first span

@@ -7,10 +7,12 @@
 // once they stand), the game started again has each play's pay and the play it took, no more:
 // its Rewards show them, and again after Back; the game's line on the high scores, a week on,
 // shows each play's pay from the moment it is saved. A board of the crates begun before a kill is
-// the board found after it, and played to its end pays what its reveal says; a board the game
-// cannot have left in a save is kept aside with the save, told, and the crates deal anew. Plays
-// waiting are kept whole, and no more than a game can win. At the most weeks and money the game
-// counts, a journey and a payment leave them there, and the save loads clean.
+// the board found after it, and played to its end pays what its reveal says; a board begun offers
+// no more picks than it has left, however many wait; a board the game cannot have left in a save
+// is kept aside with the save, told, and the crates deal anew. A pick whose save fails and the
+// players and settings failing for another reason are told one after the other. Plays waiting
+// are kept whole, and no more than a game can win. At the most weeks and money the game counts, a
+// journey and a payment leave them there, and the save loads clean.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -354,6 +356,49 @@ TEST(PaymentsTest, TheCratesBegunBeforeAKillAreTheBoardFoundAfterIt) {
   EXPECT_EQ(save.find("crateBoard"), std::string::npos) << save;
 }
 
+// A board of the crates begun (one pick made, $400) in a save with picks waiting: the crates offer
+// the picks waiting up to those the board has left, never more, also where the save holds three
+// beside it (which it loads). Three crates clicked: those offered open and pay, the board ends with
+// them, what it found is what the crates say, and a click past them opens nothing.
+TEST(PaymentsTest, ABoardBegunOffersNoMorePicksThanItHasLeft) {
+  constexpr int kFirst = 9, kClicks[] = {1, 7, 3};
+  const std::vector<uint32_t> deal = CratesDeal(kSeed);
+  ASSERT_EQ(deal[kFirst - 1], 400u);
+  const struct Case {
+    int waiting, offered;
+  } cases[] = {{1, 1}, {2, 2}, {3, 2}};
+  GameWorld world;
+  SaveAwards(world, "");
+  if (HasFatalFailure()) return;
+  const std::string saveFile = world.GameFolder() + "/ada.quill3";
+  const std::string base = ReadHostFile(saveFile);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.waiting << " waiting");
+    std::string text = base;
+    text.insert(text.rfind("quill3 end\n"),
+                "awards.crates=n:" + std::to_string(c.waiting) + "\n" + BoardLines(deal, {kFirst}));
+    std::ofstream(saveFile, std::ios::binary) << text;
+    Steps s = ToTheRewards();
+    s.Add("click crates").Wait(20).Add("read crateshelp");
+    for (int crate : kClicks) s.Add("click select_" + std::to_string(crate)).Wait(20);
+    s.Wait(100).Add("read crateshelp").Add("click cratesback").Wait(20).Add("read rewardsmoney");
+    s.Add("close").Wait(30).Add("quit 3");
+    HarnessRun run = world.Run(s.text, "'options=randseed=8'");
+    ASSERT_EQ(run.result.status, 0) << run.result.out << run.report;
+    EXPECT_EQ(run.report.find("no window"), std::string::npos) << run.report;
+    EXPECT_EQ(world.Log().find("The save"), std::string::npos) << world.Log();
+    long paid = 0;
+    for (int i = 0; i < c.offered; ++i) paid += deal[kClicks[i] - 1];
+    std::vector<std::string> help = ReadTexts(run.report, "crateshelp");
+    ASSERT_EQ(help.size(), 2u) << run.report;
+    EXPECT_EQ(help[0], "Pick a crate: " + std::to_string(c.offered) + " left to open.");
+    EXPECT_EQ(help[1].rfind("You found $", 0), 0u) << help[1];
+    EXPECT_EQ(DollarsIn(help[1]), 400 + paid) << help[1];
+    EXPECT_EQ(DollarsIn(ReadText(run.report, "rewardsmoney")), 500 + paid) << run.report;
+    EXPECT_EQ(ReadHostFile(saveFile).find("crateBoard"), std::string::npos);
+  }
+}
+
 // A save holding a board of the crates the game cannot have left there: a deal that is none of the
 // crates' (more money, a crate short, an amount as text), no board at all, crates opened that are
 // none, or none or all of a board's picks, or no picks left to make on it. Each is kept aside as
@@ -446,6 +491,38 @@ TEST(PaymentsTest, APickTheDiskRefusesIsToldOnceTheCratesAreLeft) {
                                 "awards.crates=n:2"}),
             std::vector<std::string>{})
       << save;
+}
+
+// A pick whose save fails for one reason (a folder put where the save goes while the crates are
+// open) and the players and settings for another (Alt+Enter records the display on a full disk),
+// both before the crates are left: once they are, the game's notice comes, and right after it,
+// over the same Rewards, the players' one; nothing else is waited for, and no third follows.
+TEST(PaymentsTest, APickAndThePlayersFailingForDifferentReasonsAreToldOneAfterTheOther) {
+  GameWorld world;
+  SaveWithAwards(world);
+  if (HasFatalFailure()) return;
+  const std::string go = world.File("go"), saveFile = world.GameFolder() + "/ada.quill3";
+  Steps s = ToTheRewards();
+  s.Add("click crates").Wait(20).Add("stall file " + go);
+  s.Add("diskfull on").AltEnter().Wait(30);  // past the moment after the switch that takes no click
+  s.Add("click select_" + std::to_string(kPicks[0])).Wait(20).Locate("noticeok");
+  s.Add("click cratesback").Wait(20);
+  for (int notice = 0; notice < 2; ++notice) s.Locate("noticeok").Add("read noticetext").Add("click noticeok").Wait(20);
+  s.Locate("noticeok", "rewardsback");
+  s.Add("diskfull off").Add("close").Wait(30).Add("quit 3");
+  std::unique_ptr<RunningTool> game = world.Start(s.text, "'options=randseed=7'");
+  ASSERT_TRUE(game->WaitForOutput("stall " + go, kGuardMs)) << game->Out();
+  std::filesystem::remove(saveFile);
+  std::filesystem::create_directory(saveFile);
+  std::ofstream(go) << "go";
+  ASSERT_EQ(game->Finish(kGuardMs), 0) << game->Out();
+  const std::string out = game->Out();
+  EXPECT_EQ(Located(out), (std::vector<std::string>{"-noticeok", "noticeok", "noticeok", "-noticeok", "rewardsback"}))
+      << out;
+  const std::vector<std::string> told = ReadTexts(out, "noticetext");
+  ASSERT_EQ(told.size(), 2u) << out;
+  EXPECT_EQ(told[0].rfind("Your game could not be saved: a folder stands where it goes.", 0), 0u) << told[0];
+  EXPECT_EQ(told[1].rfind("Your players and settings could not be saved: the disk is full.", 0), 0u) << told[1];
 }
 
 // Free spins waiting past any number a player would keep (150) are all there, and one played

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 
@@ -252,8 +253,9 @@ TEST_F(RendererTest, DebugOverlay) {
   R()->EndDraw(3);
   std::vector<std::string> calls = Calls();
   ASSERT_GE(calls.size(), 4u);
-  EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + 2),
-            (std::vector<std::string>{"Begin2d", "FillRect 0,0,300,64"}));
+  // The dark box first, from the top left corner (its size: TheOverlaysBoxHoldsItsLongestLine).
+  EXPECT_EQ(calls[0], "Begin2d");
+  EXPECT_EQ(calls[1].rfind("FillRect 0,0,", 0), 0u) << calls[1];
   EXPECT_EQ(std::vector<std::string>(calls.end() - 2, calls.end()), (std::vector<std::string>{"End2d", "EndDraw 3"}));
   // The text itself reaches the device between the two.
   EXPECT_NE(std::find_if(calls.begin(), calls.end(), [](const std::string& c) { return c.rfind("DrawVertices", 0) == 0; }),
@@ -266,6 +268,45 @@ TEST_F(RendererTest, DebugOverlay) {
   Calls();
   R()->EndDraw(0);
   EXPECT_EQ(Calls(), (std::vector<std::string>{"EndDraw 0"}));
+}
+
+// The overlay's dark box holds every stroke of its text, and is as wide as its longest line
+// (within the box's margin), whatever the figures make of their widths: none, a game's, the most
+// the settings can hold and the least.
+TEST_F(RendererTest, TheOverlaysBoxHoldsItsLongestLine) {
+  const struct Case {
+    const char *texMem, *maxTexMem, *sprites;
+  } cases[] = {{"0", "0", "0"},
+               {"8388608", "20918272", "312"},  // MaxTexMem: 20428kB
+               {"2147483647", "2147483647", "2147483647"},
+               {"-2147483648", "-2147483648", "-2147483648"}};
+  constexpr int kMargin = 8;  // the box's border around the text, at most
+  R()->ToggleDebugInfo();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.maxTexMem);
+    SetSetting(TStr("texture_ram_allocated"), TStr(c.texMem));
+    SetSetting(TStr("max_texture_ram_allocated"), TStr(c.maxTexMem));
+    SetSetting(TStr("current_sprite_count"), TStr(c.sprites));
+    R()->BeginDraw(0);
+    Calls();
+    Backend().points.clear();
+    R()->EndDraw(0);
+    std::vector<std::string> calls = Calls();
+    ASSERT_GE(calls.size(), 2u);
+    TRect box;
+    ASSERT_EQ(std::sscanf(calls[1].c_str(), "FillRect %d,%d,%d,%d", &box.left, &box.top, &box.right, &box.bottom), 4)
+        << calls[1];
+    ASSERT_FALSE(Backend().points.empty());
+    float right = 0, bottom = 0;
+    for (const TVec2& p : Backend().points) {
+      EXPECT_TRUE(p.x >= box.left && p.x <= box.right && p.y >= box.top && p.y <= box.bottom)
+          << p.x << "," << p.y << " outside " << calls[1];
+      right = std::max(right, p.x);
+      bottom = std::max(bottom, p.y);
+    }
+    EXPECT_LE(box.right, right + kMargin) << calls[1];
+    EXPECT_LE(box.bottom, bottom + kMargin) << calls[1];
+  }
 }
 
 TEST_F(RendererTest, TheOverlayCountsTheSpritesAlive) {

@@ -269,6 +269,51 @@ TEST_F(WindowManagerTest, ABurstOfClicksHoldsTheGuardUntilTheButtonRests) {
   EXPECT_FALSE(manager->IsGuardingPresses(panel));
 }
 
+// A press made while one window's guard stood does not hold the guard of a window guarded after
+// it (the next game-over panel, say): that guard stands its own moment from its start, whether the
+// press is still held then or was let go once the first guard had ended or its window had gone;
+// a click on the second window after that moment is taken.
+TEST_F(WindowManagerTest, APressFromAnEarlierGuardHoldsNoNewOne) {
+  ProbeWindow* second = AddGuardedPanel();
+  enum Before { kStillHeld, kLetGoAfterTheGuardEnded, kLetGoAfterTheWindowWent };
+  const struct Case {
+    const char* name;
+    Before before;
+  } cases[] = {{"still held", kStillHeld},
+               {"let go after the guard ended", kLetGoAfterTheGuardEnded},
+               {"let go after the window went", kLetGoAfterTheWindowWent}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    auto* first = new ProbeWindow("first", TRect(400, 300, 600, 400), &events, true);
+    screen->AddChild(first, false);
+    manager->GuardPresses(first);
+    Send(kEventLeftDown, 0, 450, 350);  // dropped: the guard holds until it is let go
+    Advance(100);
+    if (k.before == kLetGoAfterTheGuardEnded) manager->GuardPresses(nullptr);
+    if (k.before == kLetGoAfterTheWindowWent) {
+      manager->ScheduleDelete(first);
+      manager->DeleteClosedWindows();
+      first = nullptr;
+    }
+    if (k.before != kStillHeld) Send(kEventLeftUp, 0, 450, 350);
+    Advance(100);
+    manager->GuardPresses(second);
+    Advance(399);
+    EXPECT_TRUE(manager->IsGuardingPresses(second));
+    Advance(1);
+    EXPECT_FALSE(manager->IsGuardingPresses(second));
+    if (k.before == kStillHeld) Send(kEventLeftUp, 0, 450, 350);
+    events.clear();
+    Click(120, 120);
+    EXPECT_EQ(events, (std::vector<std::string>{"button:down@10,10", "button:up@10,10"}));
+    if (first) {
+      manager->ScheduleDelete(first);
+      manager->DeleteClosedWindows();
+    }
+    Advance(400);
+  }
+}
+
 TEST_F(WindowManagerTest, MessagesGoToListenersThenFocusThenTopModalOrTheirWindow) {
   auto* focus = new ProbeWindow("focus", TRect(0, 0, 5, 5), &events);
   auto* named = new ProbeWindow("named", TRect(0, 0, 5, 5), &events);
