@@ -15,6 +15,14 @@ local kPlaceLines, kPlaceLineChars, kPlaceLineHeight = 4, 44, 20
 local kTextTop, kTextWidth, kTextRoom, kDateTop, kDateGap = 68, 340, 80, 132, 10
 local kPanelHeight = 220
 local opened = CurrentTime()
+
+-- The milliseconds since the notice opened: the clock is 32 bits, counted from the system's start,
+-- and wraps after 49.7 days, so a difference below 0 is one across the wrap.
+local function SinceOpened()
+  local since = CurrentTime() - opened
+  if since < 0 then since = since + 4294967296 end
+  return since
+end
 local weeks = Player.time or 0
 local date = gNoticeUndated and "" or GetString("notice_date", Date(weeks), tostring(DayOfYear(weeks) + 1))
 
@@ -51,7 +59,7 @@ MakeDialog {
     TightText { name = "noticedate", x = 30, y = kDateTop + grow, w = 340, h = 22, label = "#" .. date,
       font = gSmallFont },
     NoticeOk { name = "noticeok", x = 120, y = 160 + room + grow, text = "notice_ok", command = function()
-        if CurrentTime() - opened >= kDoubleClickMs then CloseWindow() end
+        if SinceOpened() >= kDoubleClickMs then CloseWindow() end
       end },
     place,
   },

@@ -3,7 +3,8 @@
 // be saved (the disk full at the first start), a score that could not be sent (no server) and the
 // preferences that could not be read at start (the game run as another user: needs root and
 // setpriv). Each is opened, answered with the key, and gone, the screen below it taking the
-// player again. And a notice shows its whole text, however many lines it takes.
+// player again. And a notice shows its whole text, however many lines it takes, and closes on its
+// OK across the clock's wrap.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -136,6 +137,20 @@ INSTANTIATE_TEST_SUITE_P(Notices, NoticeKeysTest, testing::Combine(testing::Valu
                          [](const testing::TestParamInfo<std::tuple<NoticeCase, KeyCase>>& info) {
                            return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
                          });
+
+// The clock counts from the system's start, and wraps after 49.7 days: a notice opened just before
+// it wraps (the warehouse's, a few seconds before) closes on its OK after it, as on any other.
+TEST(NoticeClockTest, ANoticeOpenedAsTheClockWrapsClosesOnItsOk) {
+  GameWorld world;
+  Steps s = kNotices[0].reach();
+  s.Locate("noticeok").Add("clock 12000").Wait(10);
+  s.Add("click noticeok").Park().Wait(10).Locate("noticeok", "portmap");
+  s.Add("close").Wait(30).Add("quit 3");
+  HarnessRun run = world.Run(s.text, "", std::to_string(0x100000000ull - 10000) + ":20");
+  ASSERT_EQ(run.result.status, 0) << run.result.out << world.Log() << run.report;
+  EXPECT_EQ(Located(run.report), (std::vector<std::string>{"noticeok", "-noticeok", "portmap"}))
+      << run.report;
+}
 
 // A first start as `name', quit; `damage' then changes its files, which the next start tells of.
 void FirstStartThen(GameWorld& world, const std::string& name, const std::function<void(const std::string&)>& damage) {
