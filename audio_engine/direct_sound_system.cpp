@@ -10,6 +10,8 @@ cTarnDirectSoundSystem::cTarnDirectSoundSystem(HWND window, cIRendererHost* host
   IDirectSound8* device = nullptr;
   HRESULT hr = DirectSoundCreate8(&DSDEVID_DefaultPlayback, &device, nullptr);
   if (FAILED(hr) || !device) {
+    Log("No sound device for the music (error 0x%08X): the engine stays silent, and tries again at its next start",
+        (unsigned)hr);
     mSetupResult = hr;
     return;
   }
@@ -20,6 +22,9 @@ cTarnDirectSoundSystem::cTarnDirectSoundSystem(HWND window, cIRendererHost* host
   if (FAILED(hr)) {
     // A device that refused the window makes no buffers: the engine would start silent and
     // never try again. Without a device it stays unstarted and a later start retries.
+    Log("The sound device refused the music's window (error 0x%08X): the engine stays silent, and tries again at "
+        "its next start",
+        (unsigned)hr);
     mDevice->Release();
     mDevice = nullptr;
     mSetupResult = hr;
@@ -31,6 +36,7 @@ cTarnDirectSoundSystem::cTarnDirectSoundSystem(HWND window, cIRendererHost* host
   desc.dwFlags = DSBCAPS_PRIMARYBUFFER;
   IDirectSoundBuffer* primary = nullptr;
   if (FAILED(mDevice->CreateSoundBuffer(&desc, &primary, nullptr)) || !primary) {
+    Log("The sound device gave the music no primary buffer: its output format is the device's own");
     mSetupResult = kNoPrimaryBuffer;
     return;
   }
@@ -58,8 +64,9 @@ int cTarnDirectSoundSystem::Update() {
 int cTarnDirectSoundSystem::Start() {
   if (!mTimer) mTimer.Reset(new cCallbackTimer());
   int r = mTimer->SetCallback(this, 20, 10);
-  if (r != 0) return r;
-  return mTimer->Start();
+  if (r == 0) r = mTimer->Start();
+  if (r != 0) Log("The music's timer could not be started (error %d): the music is silent", r);
+  return r;
 }
 
 int cTarnDirectSoundSystem::Stop() {
@@ -96,7 +103,10 @@ int cTarnDirectSoundPlayer::SetSource(cIReader* reader, TarnMix::cIWaveFormatHol
   desc.guid3DAlgorithm = GUID_NULL;
   IDirectSoundBuffer* buffer = nullptr;
   HRESULT hr = mOutput->Device()->CreateSoundBuffer(&desc, &buffer, nullptr);
-  if (SUCCEEDED(hr)) mBuffer = buffer;
+  if (SUCCEEDED(hr))
+    mBuffer = buffer;
+  else
+    Log("The sound device gave the music no buffer to play (error 0x%08X): the music is silent", (unsigned)hr);
   mWritePosition = 0;
   return hr;
 }

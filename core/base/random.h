@@ -5,7 +5,8 @@
 
 #include "core/base/mersenne_twister.h"
 
-// The program-wide generator (main thread only).
+// The program-wide generator (main thread only): seeded from the clock as the program starts (but
+// with "randseed" given, which keeps its fixed seeding), and again as each factory game begins.
 TMersenneTwister& GetProgramRandom();
 void SeedRandom(uint32_t seed);
 // lo + floor(genrand_res53() * (hi - lo + 1)), both bounds included.

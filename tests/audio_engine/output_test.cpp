@@ -6,9 +6,11 @@
 #include <condition_variable>
 #include <mutex>
 #include <new>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "audio_engine/debug.h"
 #include "audio_engine/direct_sound_system.h"
 #include "audio_engine/update_list.h"
 #include "platform/dsound/dsound_test_control.h"
@@ -111,19 +113,27 @@ TEST_F(OutputTest, PauseStopsTheBufferAndUnpauseRefillsThePlayedSpan) {
   EXPECT_EQ(writes[0].bytes.size(), 2000u);
 }
 
+// Without a device, or without its primary buffer, the output stays silent, and says so.
 TEST_F(OutputTest, WithoutADeviceTheOutputStaysSilent) {
+  std::vector<std::string> lines;
+  SetLogSink([&](const std::string& line) { lines.push_back(line); });
   output.reset();
   DSoundTest::FailDeviceCreation(true);
   cTarnDirectSoundSystem none(nullptr);
   EXPECT_EQ(none.Device(), nullptr);
   DSoundTest::FailDeviceCreation(false);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].rfind("No sound device for the music (error 0x", 0), 0u) << lines[0];
   DSoundTest::FailPrimaryBuffer(true);
   cTarnDirectSoundSystem noPrimary(nullptr);
   EXPECT_EQ(noPrimary.SetupResult(), 12);
   DSoundTest::FailPrimaryBuffer(false);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1], "The sound device gave the music no primary buffer: its output format is the device's own");
   cTarnDirectSoundPlayer player(nullptr);
   EXPECT_EQ(player.Play(), 13);
   EXPECT_EQ(player.Stop(), 13);
+  SetLogSink(nullptr);
 }
 
 TEST(UpdateList, ChangesDuringARunApplyAfterIt) {

@@ -105,7 +105,8 @@ class TPlatformImpl : public TPlatformSettingTarget {
   HANDLE mMutex = nullptr;
   int mScreenWidth = 0, mScreenHeight = 0;
   uint32_t mStartTime = 0;
-  // The C library generator's seed at start, for the log: a run's draws can be told apart by it.
+  // The seed the C library generator took at start, and the program-wide one after the settings
+  // (unless "randseed" is given); for the log, a run's draws can be told apart by it.
   uint32_t mStartSeed = 0;
   bool mUtf8Mode = false;
   bool mVSync = false;

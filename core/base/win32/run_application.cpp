@@ -12,6 +12,7 @@
 #include "core/base/msn_zylom_handler.h"
 #include "core/base/out_of_memory.h"
 #include "core/base/platform_services.h"
+#include "core/base/random.h"
 #include "core/base/settings.h"
 #include "core/base/win32/platform_impl.h"
 #include "platform/win32/debug_output.h"
@@ -171,6 +172,11 @@ int RunApplication(HINSTANCE instance, HINSTANCE previous, char* commandLine, in
     SetSetting(kSettingStartupDir, impl->mStartFolder);
     if (hasCheat) SetSetting(SettingKey(kSettingCheatCode), CheatCode(commandLine));
     if (const char* options = strstr(commandLine, "options=")) ApplyOptionPairs(options + 8);
+    // The program-wide generator from the start's seed too, unless "randseed" fixes the run's
+    // draws: left with its fixed seeding until a factory game seeds it, every start would draw
+    // alike before one (the slot machine's spins among it).
+    uint32_t replay;
+    if (!GetReplaySeed(&replay)) SeedRandom(impl->mStartSeed);
     if (TPlatform::IsPqMode()) EnableMsnHost();
     LoadPluginModules(impl->mProgramFolder);
 

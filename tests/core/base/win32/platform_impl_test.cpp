@@ -2,17 +2,20 @@
 // after a display switch), close requests, and the key translation tables; the "vsync" setting's
 // way to the display handler; a change of the desktop's way to it; the wide window, title and
 // clipboard of UTF-8 mode; the mouse thread stopped short of memory; a page opened through the
-// host's program.
+// host's program; the start's seeding of every generator from the clock.
 #include "core/base/win32/platform_impl.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <string>
 #include <vector>
 
+#include "core/base/crt_rand.h"
 #include "core/base/game_state.h"
 #include "core/base/platform_services.h"
+#include "core/base/random.h"
 #include "tests/core/base/win32/platform_fixture.h"
 #include "platform/win32/heap.h"
 #include "tests/support/failing_new.h"
@@ -51,6 +54,41 @@ struct MessageCase {
   LPARAM lParam;
   TPlatformEvent want;
 };
+
+// A start seeds each of the program's generators from the clock: the C library's, the platform's
+// and the program-wide one (the slot machine's spins and the scenes' draws before any factory game
+// seeds it again). Another time, other draws; the same time, the same (a replay). With "randseed"
+// the program-wide one keeps its fixed seeding, whatever the clock.
+TEST_F(PlatformFixture, AStartSeedsEveryGeneratorFromTheClock) {
+  struct Draws {
+    int crt;
+    uint32_t platform;
+    int program;
+  };
+  auto start = [](uint32_t at, const std::string& commandLine = "") {
+    TestControl::UseManualClock(at);
+    GetProgramRandom() = TMersenneTwister();  // as a new process has it
+    Draws d{};
+    EXPECT_EQ(RunPlatform(commandLine, [&](TPlatform* p) {
+                d = Draws{OrvellaRand(), p->Rand(), RandomInRange(0, 1 << 30)};
+              }),
+              0);
+    return d;
+  };
+  const Draws first = start(100000), later = start(161803), again = start(100000);
+  EXPECT_NE(first.crt, later.crt);
+  EXPECT_NE(first.platform, later.platform);
+  EXPECT_NE(first.program, later.program);
+  EXPECT_EQ(first.crt, again.crt);
+  EXPECT_EQ(first.platform, again.platform);
+  EXPECT_EQ(first.program, again.program);
+  TMersenneTwister fixed;
+  const int unseeded = (int)std::floor(fixed.genrand_res53() * ((1 << 30) + 1.0));
+  for (uint32_t at : {100000u, 161803u}) {
+    SCOPED_TRACE(at);
+    EXPECT_EQ(start(at, "options=randseed=5").program, unseeded);
+  }
+}
 
 TEST_F(PumpTest, EachMessageGivesItsEvent) {
   const LPARAM at = MAKELPARAM(10, (uint16_t)-5);
