@@ -53,9 +53,7 @@ T Current(const T& sink) {
   std::lock_guard<std::mutex> lock(gSinkMutex);
   return sink;
 }
-}  // namespace
 
-namespace {
 // Every line goes to the host, whose log listens (the platform's debug output); to standard
 // error when nobody does.
 void WriteLine(const std::string& line) {
