@@ -21,6 +21,7 @@
 #include "audio_engine/xml_property_handler.h"
 #include "audio_engine/xml_reader.h"
 #include "tests/audio_engine/support/memory_reader.h"
+#include "tests/support/no_free_files.h"
 #include "tests/support/temp_folder.h"
 
 using namespace Tarn;
@@ -241,6 +242,7 @@ TEST_F(PackTest, APackThatCannotBeMappedIsLoggedWithItsCause) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.path == large && !memoryLimits) continue;
+    if (c.path == pack && kSanitizerNeedsFreeFiles) continue;
     messages.clear();
     lines.clear();
     c.open(c.path);
