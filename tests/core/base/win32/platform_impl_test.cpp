@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -82,8 +81,8 @@ TEST_F(PlatformFixture, AStartSeedsEveryGeneratorFromTheClock) {
   EXPECT_EQ(first.crt, again.crt);
   EXPECT_EQ(first.platform, again.platform);
   EXPECT_EQ(first.program, again.program);
-  TMersenneTwister fixed;
-  const int unseeded = (int)std::floor(fixed.genrand_res53() * ((1 << 30) + 1.0));
+  GetProgramRandom() = TMersenneTwister();
+  const int unseeded = RandomInRange(0, 1 << 30);
   for (uint32_t at : {100000u, 161803u}) {
     SCOPED_TRACE(at);
     EXPECT_EQ(start(at, "options=randseed=5").program, unseeded);
