@@ -1,5 +1,6 @@
 // Timed tasks. Due times are compared by signed difference so the timer survives the 32-bit
-// wrap of the millisecond clock.
+// wrap of the millisecond clock; any reading can be a due time, so whether a timer runs is kept
+// beside it.
 #include "core/base/anim_task.h"
 
 #include "core/base/clock.h"
@@ -11,40 +12,42 @@ uint32_t TAnimTask::GetTime() const { return mClock ? mClock->GetTime() : GetPla
 
 bool TAnimTask::Ready(int code) {
   if (code == 1) return mMessageFlag;
-  if (mDue == kNoTimer) return false;
+  if (!mTimed) return false;
   return (int32_t)(GetTime() - mDue) >= 0;
 }
 
 uint32_t TAnimTask::SetTimer(uint32_t period, bool repeat, bool fromNow, bool catchUp) {
   mFromNow = fromNow;
   mCatchUp = catchUp;
-  if (!fromNow && mDue != kNoTimer)
+  if (!fromNow && mTimed)
     mDue += period;
   else
     mDue = GetTime() + period;
+  mTimed = true;
   mPeriod = repeat ? period : 0;
   return period;
 }
 
 int32_t TAnimTask::GetTimePastDue() const {
-  if (mDue == kNoTimer) return -1;
+  if (!mTimed) return -1;
   return (int32_t)(GetTime() - mDue);
 }
 
 void TAnimTask::StopTimer() {
-  mDue = kNoTimer;
+  mTimed = false;
   mMessageFlag = false;
 }
 
 void TAnimTask::SetClock(TClock* clock) {
-  bool timed = mDue != kNoTimer;
-  int32_t pastDue = timed ? (int32_t)(GetTime() - mDue) : 0;
+  int32_t pastDue = (int32_t)(GetTime() - mDue);
   mClock = clock;
   // The same distance from the due time on the new clock, on the same side of it.
-  if (timed) mDue = GetTime() - (uint32_t)pastDue;
+  if (mTimed) mDue = GetTime() - (uint32_t)pastDue;
 }
 
 bool TAnimTask::DoTask() {
+  // Run for its message flag with no timer: once, the timer left as Animate leaves it.
+  if (!mTimed) return Animate();
   uint32_t now = GetTime();
   // Missed periods beyond a second are dropped rather than replayed.
   if ((int32_t)(now - mDue) > 1000) mDue = GetTime();
@@ -53,7 +56,7 @@ bool TAnimTask::DoTask() {
     mDue = mFromNow ? now + mPeriod : mDue + mPeriod;
     result = Animate();
     // Catching up needs a period to step by, and stops when Animate stopped the timer.
-    if (!result || !mCatchUp || mPeriod == 0 || mDue == kNoTimer) break;
+    if (!result || !mCatchUp || mPeriod == 0 || !mTimed) break;
     if ((int32_t)(mDue - now) >= 0) break;
   }
   return result;

@@ -9,8 +9,6 @@ class TClock;
 
 class TAnimTask : public TTask {
  public:
-  static constexpr uint32_t kNoTimer = 0xFFFFFFFFu;
-
   // Due at once.
   explicit TAnimTask(TClock* clock = nullptr);
 
@@ -23,20 +21,25 @@ class TAnimTask : public TTask {
   uint32_t GetTime() const;
   // Counted from the last due time unless fromNow is set or no timer runs; returns period.
   uint32_t SetTimer(uint32_t period, bool repeat, bool fromNow, bool catchUp);
-  // Now minus the due time, or -1 without a timer.
+  // Now minus the due time, or -1 without a timer (as 1 ms before the due time: ask HasTimer).
   int32_t GetTimePastDue() const;
+  // Every due time is a moment of the clock, the wrap's last millisecond too: a stopped timer is
+  // told by this alone.
+  bool HasTimer() const { return mTimed; }
   void StopTimer();
   // Keeps the time left until the task is due across the switch.
   void SetClock(TClock* clock);
   TClock* GetClock() const { return mClock; }
   void SetMessageFlag(bool on) { mMessageFlag = on; }
   bool GetMessageFlag() const { return mMessageFlag; }
+  // The due time; the last one set while no timer runs.
   uint32_t GetDueTime() const { return mDue; }
   uint32_t GetPeriod() const { return mPeriod; }
 
  private:
   bool mMessageFlag = false;
   uint32_t mDue;
+  bool mTimed = true;
   uint32_t mPeriod = 0;
   bool mFromNow = false;
   bool mCatchUp = false;

@@ -279,7 +279,7 @@ int TScript::RunFunction(int nargs, int nresults) {
   }
   if (!IsYielded() && nresults == 1 && lua_isfunction(mL, -1)) {
     // The returned function becomes the coroutine's body, resumed on every pass.
-    if (GetTimePastDue() == -1) SetTimer(0, true, true, false);
+    if (!HasTimer()) SetTimer(0, true, true, false);
     mCoroutineFailed = false;
     int r = lua_resume(mL, 0);
     if (r != 0) {

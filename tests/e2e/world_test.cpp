@@ -6,9 +6,9 @@
 // Bean Harbour's coffee factory too, its pin and popup the player's factory once visited; and the
 // way back to the menu from every screen. Escape (the map's Menu) while a journey is under way
 // lets the airship land first, its week counted, and says so on the map; a journey's end shows
-// no frame of the menu between the map and the port. Goldens: the map with a journey under way,
-// Bean Harbour's popup, the port with a glow, the ledger; the same moments in a real window on a
-// virtual display.
+// no frame of the menu between the map and the port; across the clock's wrap a journey lands and
+// the port's scene lives on. Goldens: the map with a journey under way, Bean Harbour's popup, the
+// port with a glow, the ledger; the same moments in a real window on a virtual display.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -471,6 +471,47 @@ TEST(WorldTest, TheWorkshopsOpenTheirEditors) {
       << run.report;
   EXPECT_EQ(world.Log().find("Lua Error"), std::string::npos) << world.Log();
 }
+
+// Across the clock's wrap (the platform's clock counts from the system's start, so a machine up
+// 49.7 days meets it), a journey to Bean Harbour lands and counts its week and the port's scene
+// goes on brightening, whatever millisecond their ticks fall on: the clock is moved on 300 ms,
+// under way or in the port, to a moment of the last second before the wrap or over it. The cases
+// have a tick due on the clock's last millisecond (the journey's every 30 ms, the port's every
+// 50 ms), one a millisecond off it, and one due before the wrap run after it.
+struct WrapCase {
+  const char* name;
+  int atMs;            // on the hand's clock: under way (from 2 s to about 4.4 s) or in the port
+  const char* screen;  // a window of the screen there then
+  uint32_t clockAt;    // where the clock is moved to, 300 ms on
+};
+const WrapCase kWrapCases[] = {
+    {"TheJourneysTickDueOnTheLastMillisecond", 3000, "maptitletext", 4294967265u},
+    {"TheJourneysTickDueAMillisecondEarlier", 3000, "maptitletext", 4294967264u},
+    {"ThePortsTickDueOnTheLastMillisecond", 4800, "porttitletext", 4294967245u},
+    {"TheClockMovedOverTheWrapUnderWay", 3000, "maptitletext", 10u},
+};
+
+void PrintTo(const WrapCase& c, std::ostream* out) { *out << c.name; }
+
+class ClockWrapTest : public testing::TestWithParam<WrapCase> {};
+
+TEST_P(ClockWrapTest, AJourneyLandsAndThePortLivesOn) {
+  const WrapCase& c = GetParam();
+  uint32_t start = c.clockAt - (uint32_t)c.atMs - 300;
+  GameWorld world;
+  Hand hand;
+  hand.FirstStart().ClickAtFrame(50, kMenuPlay[0], kMenuPlay[1]).ClickAtFrame(70, kBeanHarbour[0], kBeanHarbour[1]);
+  hand.At(c.atMs - 1, std::string("locate ") + c.screen).At(c.atMs, "clockat " + std::to_string(c.clockAt));
+  // The port opened at about 4.45 s, its scene brightening for two seconds.
+  hand.At(5300, "capture " + world.File("early.png")).At(6200, "capture " + world.File("later.png"));
+  hand.At(6300, "locate portmap").At(6400, "close").At(8400, "quit 3");
+  std::string save = EndedRunsSave(world.Run(hand.text, "", std::to_string(start) + ":20"), world);
+  EXPECT_EQ(MissingLines(save, {"time=n:1", "portName=s:bean_harbour"}), std::vector<std::string>{}) << save;
+  EXPECT_TRUE(Differs(Frame(world.File("early.png")), Frame(world.File("later.png")), 0, 0, 800, 600));
+}
+
+INSTANTIATE_TEST_SUITE_P(World, ClockWrapTest, testing::ValuesIn(kWrapCases),
+                         [](const testing::TestParamInfo<WrapCase>& info) { return std::string(info.param.name); });
 
 // In a real window on a virtual display: the journey and the glow as the goldens have them.
 TEST(WorldTest, TheWorldAnswersTheMouseInARealWindow) {

@@ -74,12 +74,15 @@ TEST_F(TaskTest, NewTaskIsDueAtOnceAndTimerRules) {
   t.SetTimer(30, false, true, false);
   EXPECT_EQ(t.GetDueTime(), 100080u);
   EXPECT_EQ(t.GetPeriod(), 0u);
+  EXPECT_TRUE(t.HasTimer());
   t.StopTimer();
+  EXPECT_FALSE(t.HasTimer());
   EXPECT_FALSE(t.Ready(0));
   EXPECT_FALSE(t.Ready(1));
   EXPECT_EQ(t.GetTimePastDue(), -1);
   t.SetTimer(20, true, false, false);  // no timer: counted from now
   EXPECT_EQ(t.GetDueTime(), 100070u);
+  EXPECT_TRUE(t.HasTimer());
 }
 
 TEST_F(TaskTest, CatchUpTable) {
@@ -161,6 +164,141 @@ TEST_F(TaskTest, TimersSurviveTheClockWrap) {
   TestControl::AdvanceClock(250);  // 250 late across the wrap: two more periods caught up
   t.DoTask();
   EXPECT_EQ(t.runs, 4);
+}
+
+// Any reading of the clock can be a due time, its last millisecond before the wrap too (a
+// machine's clock wraps every 49.7 days of uptime). Each kind of repeating task has a run set its
+// due time on the last milliseconds before the wrap, on the wrap's last one and past it: it falls
+// due then, and runs on.
+TEST_F(TaskTest, RepeatingTasksRunOnAcrossTheClocksWrap) {
+  struct Kind {
+    const char* name;
+    uint32_t period;
+    bool fromNow;
+    bool catchUp;
+  } kinds[] = {
+      {"every period from the last due time", 30, false, false},
+      {"every period from now", 30, true, false},
+      {"from now, catching up", 50, true, true},
+      {"from the last due time, catching up", 25, false, true},
+      {"on every pass, as a script's coroutine", 0, true, false},
+  };
+  for (const Kind& k : kinds) {
+    for (uint32_t due : {0xFFFFFFFDu, 0xFFFFFFFEu, 0xFFFFFFFFu, 0x0u, 0x1u}) {
+      SCOPED_TRACE(testing::Message() << k.name << ", due " << due);
+      TestControl::UseManualClock(due - 2 * k.period);
+      CountingTask t;
+      t.SetTimer(k.period, true, k.fromNow, k.catchUp);
+      TestControl::AdvanceClock(k.period);
+      EXPECT_TRUE(t.Ready(0));
+      t.DoTask();
+      EXPECT_EQ(t.GetDueTime(), due);
+      EXPECT_TRUE(t.HasTimer());
+      EXPECT_EQ(t.Ready(0), k.period == 0);
+      for (int i = 0; i < 3; ++i) {
+        TestControl::AdvanceClock(k.period);
+        EXPECT_TRUE(t.Ready(0)) << "run " << i;
+        t.DoTask();
+      }
+      EXPECT_EQ(t.runs, 4);
+      EXPECT_EQ(t.GetTimePastDue(), -(int32_t)k.period);
+    }
+  }
+}
+
+// A late task that catches up replays its missed periods over the wrap, one of them falling on
+// its last millisecond: it goes on to the period after.
+TEST_F(TaskTest, ACatchUpReplaysPeriodsOverTheClocksWrap) {
+  for (uint32_t step : {0xFFFFFFFEu, 0xFFFFFFFFu, 0x0u}) {
+    SCOPED_TRACE(step);
+    TestControl::UseManualClock(step - 300);
+    CountingTask t;
+    t.SetTimer(100, true, false, true);  // due step - 200
+    TestControl::AdvanceClock(350);      // two periods missed: step - 100 and step are replayed
+    t.DoTask();
+    EXPECT_EQ(t.runs, 3);
+    EXPECT_EQ(t.GetDueTime(), step + 100);
+    EXPECT_FALSE(t.Ready(0));
+    TestControl::AdvanceClock(50);
+    EXPECT_TRUE(t.Ready(0));
+  }
+}
+
+// A timer set to fall due on the last milliseconds before the wrap or past it (a window script's
+// wait with a time-out, a sprite's thread played on) falls due then, counted from now or from the
+// last due time; one millisecond before it, the time past due is -1 with the timer running.
+TEST_F(TaskTest, TimersSetToFallDueAtTheWrapFallDue) {
+  for (uint32_t due : {0xFFFFFFFEu, 0xFFFFFFFFu, 0x0u}) {
+    for (bool fromNow : {true, false}) {
+      SCOPED_TRACE(testing::Message() << "due " << due << (fromNow ? " from now" : " from the last due time"));
+      TestControl::UseManualClock(due - 40);
+      CountingTask t;
+      t.SetTimer(40, false, fromNow, false);
+      EXPECT_EQ(t.GetDueTime(), due);
+      TestControl::AdvanceClock(39);
+      EXPECT_FALSE(t.Ready(0));
+      EXPECT_TRUE(t.HasTimer());
+      EXPECT_EQ(t.GetTimePastDue(), -1);
+      TestControl::AdvanceClock(1);
+      EXPECT_TRUE(t.Ready(0));
+      t.DoTask();
+      EXPECT_TRUE(t.Ready(0));  // a one-shot stays due until stopped
+      t.StopTimer();
+      EXPECT_FALSE(t.HasTimer());
+      EXPECT_FALSE(t.Ready(0));
+    }
+  }
+}
+
+// Moved between the platform's clock and a modal window's, across the wrap, a task keeps the time
+// left until it falls due, on whichever millisecond that falls on either clock; a stopped one
+// stays stopped.
+TEST_F(TaskTest, SwitchingClocksAcrossTheWrapKeepsTheTimeLeft) {
+  for (uint32_t due : {0xFFFFFFFEu, 0xFFFFFFFFu, 0x0u}) {
+    SCOPED_TRACE(due);
+    TestControl::UseManualClock(due - 15);
+    TClock modal;
+    modal.Start();
+    modal.SetTime(due - 15);  // reading as the platform's clock; later 100 ms from its start
+    CountingTask t(&modal);
+    t.SetTimer(15, true, true, false);
+    t.SetClock(nullptr);
+    EXPECT_EQ(t.GetDueTime(), due);
+    EXPECT_EQ(t.GetTimePastDue(), -15);
+    modal.SetTime(100);
+    t.SetClock(&modal);
+    EXPECT_EQ(t.GetDueTime(), 115u);
+    t.SetClock(nullptr);
+    EXPECT_EQ(t.GetDueTime(), due);
+    TestControl::AdvanceClock(14);
+    EXPECT_FALSE(t.Ready(0));
+    TestControl::AdvanceClock(1);
+    EXPECT_TRUE(t.Ready(0));
+    t.StopTimer();
+    t.SetClock(&modal);
+    EXPECT_FALSE(t.HasTimer());
+    EXPECT_FALSE(t.Ready(0));
+  }
+}
+
+// A task with no timer that its message flag runs (code 1) runs once and stays without a timer,
+// whatever its period was: a stopped timer holds no due time to count on from.
+TEST_F(TaskTest, AStoppedTaskRunForItsMessageStaysStopped) {
+  for (bool fromNow : {true, false}) {
+    SCOPED_TRACE(fromNow ? "from now" : "from the last due time");
+    CountingTask t;
+    t.SetTimer(30, true, fromNow, true);
+    t.StopTimer();
+    t.SetMessageFlag(true);
+    TTaskList list;
+    list.AddTask(&t);
+    list.RunTasks(1);
+    EXPECT_EQ(t.runs, 1);
+    EXPECT_FALSE(t.HasTimer());
+    TestControl::AdvanceClock(2000);
+    EXPECT_FALSE(t.Ready(0));
+    list.RemoveTask(&t);
+  }
 }
 
 TEST_F(TaskTest, ClockPausesAndResumes) {

@@ -64,7 +64,7 @@ TEST_F(ScriptHostTest, EnvironmentHasTheHostLibrariesButNotMath) {
   EXPECT_EQ(lua_touserdata(L, -1), &script);
   lua_pop(L, 1);
   EXPECT_EQ(lua_gettop(L), 0);
-  EXPECT_EQ(script.GetTimePastDue(), -1);  // created stopped
+  EXPECT_FALSE(script.HasTimer());  // created stopped
 }
 
 TEST_F(ScriptHostTest, DoLuaStringSetsGlobalsAndKeepsTheStack) {
@@ -118,6 +118,7 @@ TEST_F(ScriptHostTest, RunScriptMakesTheReturnedFunctionTheCoroutine) {
   ASSERT_TRUE(script->RunScript("scripts/counter.lua"));
   EXPECT_EQ(script->GetGlobalNumber("count"), 1);  // ran to its first yield
   EXPECT_TRUE(script->IsYielded());
+  EXPECT_TRUE(script->HasTimer());
   EXPECT_GE(script->GetTimePastDue(), 0);
   for (int pass = 2; pass <= 3; pass++) {
     tasks.RunTasks(0);
@@ -125,11 +126,28 @@ TEST_F(ScriptHostTest, RunScriptMakesTheReturnedFunctionTheCoroutine) {
   }
   tasks.RunTasks(0);  // the body returns
   EXPECT_FALSE(script->IsYielded());
-  EXPECT_EQ(script->GetTimePastDue(), -1);
+  EXPECT_FALSE(script->HasTimer());
   TestControl::AdvanceClock(100);
   tasks.RunTasks(0);
   EXPECT_EQ(script->GetGlobalNumber("count"), 3);
   tasks.RemoveTask(script);
+  delete script;
+}
+
+// A coroutine's body given while the script's timer runs keeps that timer, also a millisecond
+// before it falls due (when its time past due reads -1): only a stopped timer is armed for every
+// pass.
+TEST_F(ScriptHostTest, ANewCoroutineBodyArmsOnlyAStoppedTimer) {
+  TScript parent;
+  TScript* script = parent.NewThread();
+  script->SetTimer(1, true, true, false);
+  ASSERT_EQ(script->GetTimePastDue(), -1);
+  script->DoLuaString("return function() coroutine.yield() end", -1, 1);
+  EXPECT_TRUE(script->IsYielded());
+  EXPECT_EQ(script->GetPeriod(), 1u);
+  EXPECT_FALSE(script->Ready(0));
+  TestControl::AdvanceClock(1);
+  EXPECT_TRUE(script->Ready(0));
   delete script;
 }
 
@@ -190,7 +208,7 @@ TEST_F(ScriptHostTest, ResumeFailureStopsTheTimer) {
   script->DoLuaString("step = 0 return function() coroutine.yield() error('late') end", -1, 1);
   EXPECT_TRUE(script->IsYielded());
   EXPECT_TRUE(script->Animate());
-  EXPECT_EQ(script->GetTimePastDue(), -1);
+  EXPECT_FALSE(script->HasTimer());
   EXPECT_NE(Log().find("lua_resume ERROR: "), std::string::npos);
   delete script;
 }

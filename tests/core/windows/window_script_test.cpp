@@ -32,7 +32,7 @@ TEST_F(WindowScriptTest, WaitsEndByTimeOutByTheNextTaskPassOrOnlyByDelivery) {
   Advance(100000);
   Idle(5);  // without any argument only a delivery ends the wait
   EXPECT_EQ(GlobalNumber("step"), 2);
-  EXPECT_EQ(script->GetTimePastDue(), -1);
+  EXPECT_FALSE(script->HasTimer());
   script->DeliverMessage(new TMessage(1000, "late"), nullptr);
   EXPECT_EQ(GlobalNumber("step"), 3);
   EXPECT_EQ(GlobalString("name"), "late");
@@ -126,7 +126,7 @@ TEST_F(WindowScriptTest, AFailedResumeIsLoggedAndLaterDeliveriesAreQueued) {
   script->DeliverMessage(new TMessage(1000, "first"), nullptr);
   EXPECT_EQ(script->GetWaitState(), TWindowScript::kWaitFailed);
   EXPECT_FALSE(script->IsYielded());
-  EXPECT_EQ(script->GetTimePastDue(), -1);
+  EXPECT_FALSE(script->HasTimer());
   EXPECT_NE(Log().find("lua_resume ERROR: "), std::string::npos);
   EXPECT_NE(Log().find("broken by first"), std::string::npos);
   script->DeliverMessage(new TMessage(1000, "second"), nullptr);
@@ -160,7 +160,7 @@ TEST_F(WindowScriptTest, AWaitAcrossANativeCallFailsCleanlyAndChangesNothing) {
   script->StopTimer();
   Run("WaitForMessage(30)");
   EXPECT_EQ(script->GetWaitState(), TWindowScript::kWaitNone);
-  EXPECT_EQ(script->GetTimePastDue(), -1);
+  EXPECT_FALSE(script->HasTimer());
   EXPECT_NE(Log().find("HandleGetMessage: cannot wait for a message here"), std::string::npos);
 }
 

@@ -146,7 +146,8 @@ void Run(const Step& s, HWND main) {
     // Pins the program's time at a step, whatever came before it, so that a game seeded from
     // the clock plays the same after any way there.
     uint32_t at = (uint32_t)strtoul(s.args.empty() ? "0" : s.args[0].c_str(), nullptr, 10), now = timeGetTime();
-    if (!TestControl::IsManualClock() || now > at) {
+    // Later by signed difference: a time past the clock's wrap is ahead of one before it.
+    if (!TestControl::IsManualClock() || (int32_t)(at - now) < 0) {
       Report("%s", "clock already past " + std::to_string(at) + " at " + std::to_string(now));
       return;
     }

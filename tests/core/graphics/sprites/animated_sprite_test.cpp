@@ -137,16 +137,16 @@ TEST_F(AnimatedSpriteTest, PauseAndPlayQueriesReachChildrenToTheirDepth) {
   EXPECT_TRUE(root->IsPlaying(TSprite::kAllDepths));
   // Without a play thread of its own the root does not stop its children.
   root->Pause(true, TSprite::kAllDepths);
-  EXPECT_NE(grandchild->GetState().playThread->GetDueTime(), TAnimTask::kNoTimer);
+  EXPECT_TRUE(grandchild->GetState().playThread->HasTimer());
   root->Play(TStr("DoAnim"));
   child->Play(TStr("DoAnim"));
   root->Pause(true, 1);
-  EXPECT_EQ(root->GetState().playThread->GetDueTime(), TAnimTask::kNoTimer);
-  EXPECT_EQ(child->GetState().playThread->GetDueTime(), TAnimTask::kNoTimer);
-  EXPECT_NE(grandchild->GetState().playThread->GetDueTime(), TAnimTask::kNoTimer);
+  EXPECT_FALSE(root->GetState().playThread->HasTimer());
+  EXPECT_FALSE(child->GetState().playThread->HasTimer());
+  EXPECT_TRUE(grandchild->GetState().playThread->HasTimer());
   // From a script: stop() reaches every level.
   root->GetState().mainScript->DoLuaString(TStr("stop()"));
-  EXPECT_EQ(grandchild->GetState().playThread->GetDueTime(), TAnimTask::kNoTimer);
+  EXPECT_FALSE(grandchild->GetState().playThread->HasTimer());
 }
 
 TEST_F(AnimatedSpriteTest, SpritesSharingAnAnimationEachDrawTheirOwnFrame) {
