@@ -36,6 +36,9 @@ struct PortalState {
   bool paused = false;
   bool scoreSubmitted = false;
   uint32_t breakCounter = 0;
+  // Whether a score went out since the session started, and when: no reading of the clock (0,
+  // just after it wraps, neither) stands for "none yet".
+  bool broadcast = false;
   uint32_t lastBroadcast = 0;
   int level = 0;
   int sublevel = 0;
@@ -135,7 +138,8 @@ void ScoreBroadcast(long score) {
   PortalState& s = S();
   if (!AnyPortal() || !s.inGame) return;
   uint32_t now = GetTickCount();
-  if (now - s.lastBroadcast < 5000) return;
+  if (s.broadcast && now - s.lastBroadcast < 5000) return;
+  s.broadcast = true;
   s.lastBroadcast = now;
   char text[256];
   snprintf(text, sizeof text, "ScoreBroadcast(\"<game><score>%ld</score><time>%ld</time></game>\")", score,
@@ -256,7 +260,7 @@ void HandleHostCommand(int code) {
     case 10: EndHostWait(); break;
     case 7:
       s.inGame = true;
-      s.lastBroadcast = 0;
+      s.broadcast = false;
       s.paused = false;
       EndHostWait();
       s.clock.Reset();

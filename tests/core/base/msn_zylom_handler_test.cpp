@@ -112,6 +112,30 @@ TEST_F(PortalTest, ScoreBroadcastsAreFiveSecondsApartAndOnlyInGame) {
   });
 }
 
+// Just after the clock wraps (it counts from the system's start), a session's first score goes
+// out at once, and the next five seconds after it, counted across the wrap.
+TEST_F(PortalTest, ScoreBroadcastsAcrossTheClocksWrap) {
+  TestControl::UseManualClock(0xFFFF0000u);
+  RunHosted("-msn", [](TPlatform* p, TGameState* store) {
+    SendMessageA(p->GetMainWindow(), WM_USER, 7, 0);
+    TestControl::AdvanceClock(0xFFFFFFF0u - GetTickCount());
+    store->SetState("score", "20");  // 16 ms before the wrap
+    TestControl::AdvanceClock(4999);
+    store->SetState("score", "21");
+    TestControl::AdvanceClock(1);
+    store->SetState("score", "22");
+    Drain(p);
+    EXPECT_EQ(Count("ScoreBroadcast"), 2u);
+    EXPECT_EQ(Count("ScoreBroadcast(\"<game><score>20</score>"), 1u);
+    EXPECT_EQ(Count("ScoreBroadcast(\"<game><score>22</score>"), 1u);
+
+    SendMessageA(p->GetMainWindow(), WM_USER, 7, 0);  // a new session, at 4984 ms past the wrap
+    store->SetState("score", "30");
+    Drain(p);
+    EXPECT_EQ(Count("ScoreBroadcast(\"<game><score>30</score>"), 1u);
+  });
+}
+
 TEST_F(PortalTest, ZylomPauseSendsTheEventAndSilencesWithoutWaiting) {
   RunHosted("-zylom", [](TPlatform* p, TGameState* store) {
     TPlatformSoundManager* sound = p->GetSoundManager();
