@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,10 +55,11 @@ std::shared_ptr<T> FindAs(HANDLE handle) {
 }
 
 // The wait engine. `extra` (may be null) is an additional condition checked with the lock held:
-// when it returns true the wait ends with WAIT_OBJECT_0 + count. `pump` (may be null) is run
+// when it returns true the wait ends with WAIT_OBJECT_0 + count; else it may give the time
+// (timeGetTime, any reading, 0 too) at which it comes true by itself. `pump` (may be null) is run
 // without the lock between waiting slices (the main thread pumps SDL there).
 struct WaitHooks {
-  bool (*extra)(void* context, DWORD now, DWORD* due) = nullptr;
+  bool (*extra)(void* context, DWORD now, std::optional<DWORD>* due) = nullptr;
   void (*pump)(void* context) = nullptr;
   void* context = nullptr;
   DWORD pumpSliceMs = 10;

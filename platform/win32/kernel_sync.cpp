@@ -417,10 +417,10 @@ DWORD WaitLoopLocked(Lock& lock, const Objects& objects, bool waitAll, DWORD ms,
       }
     }
     if (hooks && hooks->extra) {
-      DWORD d = 0;
+      std::optional<DWORD> d;
       if (hooks->extra(hooks->context, now, &d)) return WAIT_OBJECT_0 + count;
-      if (d && (!hasDue || (int32_t)(d - due) < 0)) {
-        due = d;
+      if (d && (!hasDue || (int32_t)(*d - due) < 0)) {
+        due = *d;
         hasDue = true;
       }
     }

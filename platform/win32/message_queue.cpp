@@ -109,7 +109,7 @@ void Post(HWND h, UINT message, WPARAM wParam, LPARAM lParam, bool coalesceMove,
 }
 
 // Posts WM_MOUSEHOVER once the mouse has rested long enough over a window armed for it.
-void CheckHoverLocked(DWORD thread, DWORD now, DWORD* due) {
+void CheckHoverLocked(DWORD thread, DWORD now, std::optional<DWORD>* due) {
   auto w = FindWindowLocked(gMouseWindow);
   if (!w || !w->hoverArmed || w->thread != thread) return;
   if (now - gHoverStart >= w->hoverTime) {
@@ -128,14 +128,14 @@ void PostLeaveLocked(const std::shared_ptr<Window>& w) {
   PushLocked(*QueueOfLocked(w->thread), w->handle, WM_MOUSELEAVE, 0, 0);
 }
 
-bool InputWaiting(void*, DWORD now, DWORD* due) {
+bool InputWaiting(void*, DWORD now, std::optional<DWORD>* due) {
   DWORD me = ThreadId();
   auto q = QueueOfLocked(me);
   CheckHoverLocked(me, now, due);
   if (!q->posted.empty() || q->quit || !q->sent.empty() || PaintPendingLocked(me, nullptr)) return true;
   for (auto& t : q->timers) {
     if ((int32_t)(now - t.due) >= 0) return true;
-    if (!*due || (int32_t)(t.due - *due) < 0) *due = t.due;
+    if (!*due || (int32_t)(t.due - **due) < 0) *due = t.due;
   }
   return false;
 }

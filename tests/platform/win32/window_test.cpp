@@ -391,6 +391,29 @@ TEST_F(WindowTest, TimersHoverAndWaitsFollowTheManualClock) {
   EXPECT_EQ(Only(Pump(), {WM_MOUSELEAVE}).size(), 1u);
 }
 
+// A wait for input wakes when a timer or the pointer's hover falls due, on the clock's last
+// millisecond before its wrap, on the first after it (0) and past it alike.
+TEST_F(WindowTest, AWaitForInputWakesWhenATimerOrTheHoverFallsDueAcrossTheClocksWrap) {
+  TestControl::InjectMouseMove(main, 50, 50);
+  Pump();
+  for (DWORD due : {0xFFFFFFFFu, 0x0u, 0x1u}) {
+    SCOPED_TRACE(due);
+    TestControl::UseManualClock(due - 250);
+    SetTimer(main, 0, 250, nullptr);
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 5000, QS_ALLINPUT), WAIT_OBJECT_0);
+    EXPECT_EQ(timeGetTime(), due);
+    EXPECT_EQ(Only(Pump(), {WM_TIMER}).size(), 1u);
+    EXPECT_TRUE(KillTimer(main, 0));
+
+    TestControl::UseManualClock(due - 400);
+    TRACKMOUSEEVENT t{sizeof t, TME_HOVER, main, HOVER_DEFAULT};
+    ASSERT_TRUE(TrackMouseEvent(&t));
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 5000, QS_ALLINPUT), WAIT_OBJECT_0);
+    EXPECT_EQ(timeGetTime(), due);
+    EXPECT_EQ(Only(Pump(), {WM_MOUSEHOVER}).size(), 1u);
+  }
+}
+
 TEST_F(WindowTest, QuitMessages) {
   PostMessageA(main, WM_USER + 1, 0, 0);
   PostQuitMessage(3);
