@@ -37,6 +37,8 @@ class cVexFile : public cIReader, public cISeek {
 
   // A directory that the file cannot hold: the pack is to be discarded.
   bool IsCorrupt() const { return mCorrupt; }
+  // Opened and mapped (a failure to do either was shown as the pack was made).
+  bool IsOpen() const { return mMapping.Data() != nullptr; }
   const cString& Path() const { return mPath; }
   const std::vector<Entry>& Entries() const { return mEntries; }
   const cPropertySet& Symbols() const { return mSymbols; }

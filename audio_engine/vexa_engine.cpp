@@ -35,13 +35,22 @@ Engine& State() {
   return engine;
 }
 
+// Whether the mount holds the pack at this path open.
+bool MountedOpen(const cString& path) {
+  for (size_t i = 0; i < cPersist::PackCount(); i++)
+    if (cPersist::Pack(i)->Path() == path) return cPersist::Pack(i)->IsOpen();
+  return false;
+}
+
 // Loads the project member of every pack of the data folder, each through a second,
-// short-lived view of its pack.
+// short-lived view of its pack. A pack the mount could not open, map or take was told then: it
+// is neither tried nor told again (nor would its project find its sounds).
 void LoadProjects(cTarnSoundSystem* system) {
   const cString& folder = cPersist::DataFolder();
   cTarnDir dir;
   cString name;
   for (int r = dir.FindFirst(folder + "*.VEX", &name); r == kOk; r = dir.FindNext(&name)) {
+    if (!MountedOpen(folder + name)) continue;
     cVexFile pack(folder + name);
     const std::string& file = name.str();
     size_t dot = file.find_last_of('.');

@@ -45,6 +45,7 @@ struct Mixer {
   bool manual = false;
   bool failCreate = false;
   bool failPrimary = false;
+  bool failSecondary = false;
   bool tap = false;
   std::vector<DSoundTest::WriteRecord> writes;
   std::vector<int16_t> output;
@@ -579,6 +580,10 @@ HRESULT Device::CreateSoundBuffer(LPCDSBUFFERDESC desc, IDirectSoundBuffer** out
   }
   if (!desc->lpwfxFormat || !Buffer::ValidFormat(*desc->lpwfxFormat)) return DSERR_BADFORMAT;
   if (desc->dwBufferBytes < DSBSIZE_MIN || desc->dwBufferBytes > DSBSIZE_MAX) return DSERR_INVALIDPARAM;
+  {
+    std::lock_guard<std::mutex> lock(M().mutex);
+    if (M().failSecondary) return DSERR_ALLOCATED;
+  }
   auto* b = new Buffer(this, false, desc->dwFlags, *desc->lpwfxFormat, desc->dwBufferBytes);
   {
     std::lock_guard<std::mutex> lock(M().mutex);
@@ -672,6 +677,10 @@ void FailDeviceCreation(bool fail) {
 void FailPrimaryBuffer(bool fail) {
   std::lock_guard<std::mutex> lock(M().mutex);
   M().failPrimary = fail;
+}
+void FailSecondaryBuffers(bool fail) {
+  std::lock_guard<std::mutex> lock(M().mutex);
+  M().failSecondary = fail;
 }
 int PlayingBufferCount() {
   std::lock_guard<std::mutex> lock(M().mutex);

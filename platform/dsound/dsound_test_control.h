@@ -32,6 +32,8 @@ std::vector<int16_t> TakeOutput();
 // Scripted failures of the next device creation and of primary-buffer creation.
 void FailDeviceCreation(bool fail);
 void FailPrimaryBuffer(bool fail);
+// Secondary buffers are refused (DSERR_ALLOCATED, as when the card's buffers are all taken) while on.
+void FailSecondaryBuffers(bool fail);
 
 // Every secondary buffer is lost, as when another application takes the sound card: it stops
 // (without notifications), reports DSBSTATUS_BUFFERLOST and refuses Lock and Play with

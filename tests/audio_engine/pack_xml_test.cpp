@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "audio_engine/xml_project_reader.h"
 #include "audio_engine/xml_property_handler.h"
 #include "audio_engine/xml_reader.h"
+#include "tests/audio_engine/support/engine_harness.h"
 #include "tests/audio_engine/support/memory_reader.h"
 #include "tests/support/no_free_files.h"
 #include "tests/support/temp_folder.h"
@@ -250,6 +252,48 @@ TEST_F(PackTest, APackThatCannotBeMappedIsLoggedWithItsCause) {
     EXPECT_EQ(lines, std::vector<std::string>{c.line});
   }
   SetLogSink(nullptr);
+}
+
+// As the engine starts, a pack it cannot open or map is told once, in one box and one line,
+// though the start looks in each pack twice (its mount, then its project): the start goes on.
+TEST(PackAtTheStart, APackTheEngineCannotTakeIsToldOnce) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& pack)> make;
+    bool shortOfMemory;
+    const char* box;
+    const char* cause;
+  };
+  const Case cases[] = {
+      {"empty", [](const std::string& pack) { Write(pack, ""); }, false,
+       "VEXA: Failed to create file mapping for VEX file. Error 1006\n", "mapped: the file is empty (error 1006)"},
+      {"larger than the memory left",
+       [](const std::string& pack) {
+         Write(pack, "");
+         ASSERT_EQ(truncate(pack.c_str(), 1ll << 30), 0);  // takes no room on the disk
+       },
+       true, "VEXA: Failed to create file mapping for VEX file. Error 8\n", "mapped: short of memory (error 8)"},
+      {"a link loop", [](const std::string& pack) { ASSERT_EQ(symlink(pack.c_str(), pack.c_str()), 0); }, false,
+       "VEXA: Failed to open VEX file. Error 1921\n", "opened: its links lead round in a loop (error 1921)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    if (c.shortOfMemory) continue;  // the sanitizers' own address space is beyond any limit
+#endif
+    TempFolder folder;
+    const std::string pack = folder.File("Music.VEX");
+    c.make(pack);
+    VexaTest::EngineHarness engine;
+    {
+      std::unique_ptr<HeldLimit> limit;
+      if (c.shortOfMemory) limit = std::make_unique<HeldLimit>(RLIMIT_AS, (rlim_t)(AddressSpace() + (64u << 20)));
+      EXPECT_TRUE(engine.Start(folder.Path()));
+    }
+    EXPECT_EQ(engine.messages, std::vector<std::string>{c.box});
+    EXPECT_EQ(engine.lines, std::vector<std::string>{"The music pack " + pack + " cannot be " + c.cause +
+                                                     "; the engine goes on without it"});
+  }
 }
 
 // Every other box of the engine's is logged too, on one line.

@@ -5,7 +5,8 @@
 // own, and each loads its own game again at a switch; a game played as one profile, a switch, a
 // game as another: both saves and both profiles' save names read back; old preferences (a name
 // stored in Latin-1 by a byte-mode version, a save two profiles shared, names of blanks) still load
-// and show. Names of blanks are refused; a click elsewhere in the name dialog leaves the keys with
+// and show; a profile that shared a save keeps its game wherever a crash cuts its first save of its
+// own, and is not switched from while that save's name cannot be written. Names of blanks are refused; a click elsewhere in the name dialog leaves the keys with
 // its field; the dialog says why OK waits and how long a name may be. A deleted player's save goes
 // aside and a new player never starts on a save it did not write; a deletion the preferences cannot
 // take (a full disk) changes nothing. A save cut at any line or inside its last one, or holding a
@@ -19,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -352,6 +354,78 @@ TEST(ProfilesTest, OldPreferencesWithALatin1NameAndASharedSaveStillLoad) {
     EXPECT_EQ(SaveValue(kept, "money"), "n:4321") << name;
     EXPECT_EQ(SaveValue(kept, "saveName"), "s:" + name) << name;
   }
+}
+
+// Ada and Bob, whose profiles an older version pointed at one save, "Shared" (Ada's game, with
+// money of $4321); Ada plays. Her game's first save goes under a name of her own, "Shared_2".
+void TwoOnASharedSave(GameWorld& world) {
+  ASSERT_NO_FATAL_FAILURE(OldSave(world, "Ada", "shared"));
+  RewritePrefs(world, [](TPrefs& prefs) {
+    prefs.SetString("name", "Ada", 0, false);
+    prefs.SetString("savegame", "Shared", 0, false);
+    prefs.SetString("name", "Bob", 1, false);
+    prefs.SetString("savegame", "Shared", 1, false);
+    prefs.SetInt("curuser", 0, -1, false);
+  });
+}
+
+// That first save of her own is two writes: the save, then its name in the preferences. Killed the
+// moment either is in place (SIGKILL, as a crash or a power cut between them leaves it; here at a
+// switch to Bob, which saves her game first), her profile names a save that holds her game: the
+// shared one until the new one is written, then the new one. Started again, she plays it on.
+TEST(ProfilesTest, AProfileOnASharedSaveKeepsItsGameWhereverACrashCutsItsFirstOwnSave) {
+  constexpr int kGuardMs = 120000;  // real time; only a run that hangs meets it
+  const struct Case {
+    const char* killedAfter;
+    const char* named;  // Ada's save in the preferences the kill left
+  } cases[] = {{"shared_2.quill3", "Shared"}, {"prefs.dat", "Shared_2"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("killed after ") + c.killedAfter);
+    GameWorld world;
+    ASSERT_NO_FATAL_FAILURE(TwoOnASharedSave(world));
+    Steps first;
+    first.Park().Wait(10);
+    ClickOn(first, "profiles");
+    first.Add(std::string("killafter ") + c.killedAfter);
+    ClickOn(first, "profile1").Add("stall file " + world.File("never"));
+    {
+      std::unique_ptr<RunningTool> game = world.Start(first.text);
+      EXPECT_FALSE(game->WaitForOutput("stall " + world.File("never"), kGuardMs)) << "not killed\n" << game->Out();
+    }
+    EXPECT_EQ(PrefsValue(world.Prefs(), "user 0", "savegame"), c.named) << world.Prefs();
+
+    Steps again;
+    again.Park().Wait(10);
+    Quit(again);
+    HarnessRun run = world.Run(again.text);
+    ASSERT_EQ(run.result.status, 0) << run.result.out << world.Log();
+    const std::string prefs = world.Prefs(), mine = PrefsValue(prefs, "user 0", "savegame");
+    EXPECT_EQ(SaveValue(SaveOf(world, mine), "money"), "n:4321") << mine << "\n" << prefs;
+    EXPECT_EQ(PrefsValue(prefs, "user 1", "savegame"), "Shared") << prefs;
+    EXPECT_EQ(world.Log().find("is missing"), std::string::npos) << world.Log();
+  }
+}
+
+// That first save written, its name not (a folder stands where the preferences are written
+// first; the start tells it): the preferences name the shared save still, so the game held, whose
+// save none names, would be lost with a switch. The switch to Bob is refused and told; Ada plays on.
+TEST(ProfilesTest, ASwitchWaitsWhileTheNameOfTheSaveWrittenCannotBe) {
+  GameWorld world;
+  ASSERT_NO_FATAL_FAILURE(TwoOnASharedSave(world));
+  fs::create_directories(world.GameFolder() + "/prefs.dat.tmp");
+  Steps s;
+  s.Park().Wait(10).Locate("noticeok");
+  ClickOn(s, "noticeok");
+  ClickOn(s, "profiles");
+  ClickOn(s, "profile1").Locate("noticeok");
+  ClickOn(s, "noticeok");
+  ClickOn(s, "back").Add("read welcome");
+  Quit(s);
+  HarnessRun run = world.Run(s.text);
+  ASSERT_EQ(run.result.status, 0) << run.result.out << world.Log();
+  EXPECT_EQ(Located(run.report), (std::vector<std::string>{"noticeok", "noticeok"})) << run.report;
+  EXPECT_EQ(ReadText(run.report, "welcome"), "Welcome, Ada!") << run.report;
+  EXPECT_EQ(SaveValue(SaveOf(world, "Shared_2"), "money"), "n:4321");
 }
 
 // A player deleted after a journey, then a new player of the name again in other case: the new

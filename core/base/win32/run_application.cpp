@@ -155,7 +155,6 @@ int RunApplication(HINSTANCE instance, HINSTANCE previous, char* commandLine, in
       SetLogPath(impl->mUserFolder.c_str());
     else
       SetLogPath(nullptr);
-    LogPrintf("Random numbers: seeded with %u from the clock", impl->mStartSeed);
     Win32SetDebugListener(&LogDebugOutput);
     impl->ApplyWorkingFolder();
 
@@ -174,9 +173,17 @@ int RunApplication(HINSTANCE instance, HINSTANCE previous, char* commandLine, in
     if (const char* options = strstr(commandLine, "options=")) ApplyOptionPairs(options + 8);
     // The program-wide generator from the start's seed too, unless "randseed" fixes the run's
     // draws: left with its fixed seeding until a factory game seeds it, every start would draw
-    // alike before one (the slot machine's spins among it).
+    // alike before one (the slot machine's spins among it). The seed is logged only now that the
+    // settings are read: under "randseed" the replayed draws do not take the clock's.
     uint32_t replay;
-    if (!GetReplaySeed(&replay)) SeedRandom(impl->mStartSeed);
+    if (!GetReplaySeed(&replay)) {
+      SeedRandom(impl->mStartSeed);
+      LogPrintf("Random numbers: seeded with %u from the clock", impl->mStartSeed);
+    } else {
+      LogPrintf("Random numbers: seeded with %u from the clock; randseed fixes what a run replays: the crates', "
+                "fireworks' and particles' draws are seeded with %u, the spins' and scenes' keep their fixed seeding",
+                impl->mStartSeed, replay);
+    }
     if (TPlatform::IsPqMode()) EnableMsnHost();
     LoadPluginModules(impl->mProgramFolder);
 

@@ -1,5 +1,5 @@
 // Files (plain files only, none waited on), links, directory search, file mapping, modules,
-// special folders and identity calls.
+// special folders and identity calls; the tests' kill at a rename.
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <sys/resource.h>
@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
@@ -495,6 +496,56 @@ TEST(FilesTest, LinksAreListedAsLinksAndAMoveWithoutReplaceReplacesNothing) {
   char link[256] = {};
   EXPECT_GT(readlink(t.File("moved").c_str(), link, sizeof link - 1), 0);
   EXPECT_EQ(std::string(link), t.File("nowhere"));
+}
+
+// The tests' crash at a rename: armed for a file name, the process is killed (SIGKILL) the moment a
+// move has put a file of that name in place, in any folder; a move to another name, or one that
+// failed, goes on. Disarmed by name, or by the reset of every fault, nothing kills it.
+TEST(FilesTest, AKillArmedForANameEndsTheProcessOnceAFileOfThatNameIsInPlace) {
+  TempFolder t;
+  std::filesystem::create_directories(t.File("sub"));
+  WriteFile(t.File("taken.dat"), "there");
+  struct Case {
+    const char* name;
+    void (*arm)();
+    const char* to;
+    bool killed;
+  } cases[] = {
+      {"that name", [] { TestControl::KillAfterRenameTo("prefs.dat"); }, "prefs.dat", true},
+      {"that name in another folder", [] { TestControl::KillAfterRenameTo("prefs.dat"); }, "sub/prefs.dat", true},
+      {"another name", [] { TestControl::KillAfterRenameTo("prefs.dat"); }, "prefs.dat.tmp", false},
+      {"a move that failed", [] { TestControl::KillAfterRenameTo("taken.dat"); }, "taken.dat", false},
+      {"disarmed",
+       [] {
+         TestControl::KillAfterRenameTo("prefs.dat");
+         TestControl::KillAfterRenameTo("");
+       },
+       "prefs.dat", false},
+      {"every fault reset",
+       [] {
+         TestControl::KillAfterRenameTo("prefs.dat");
+         TestControl::ResetFaults();
+       },
+       "prefs.dat", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(t.File("new.dat"), "new");
+    std::fflush(nullptr);
+    pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+      c.arm();
+      // Without leave to replace: the move onto a file that is there fails.
+      MoveFileExA(t.File("new.dat").c_str(), t.File(c.to).c_str(), 0);
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_EQ(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL, c.killed) << status;
+    EXPECT_EQ(WIFEXITED(status) && WEXITSTATUS(status) == 0, !c.killed) << status;
+    std::remove(t.File(c.to).c_str());
+  }
 }
 
 // A process that has used up its open files is told so: opening a file (to read or to make one),

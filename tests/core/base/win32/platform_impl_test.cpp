@@ -57,22 +57,31 @@ struct MessageCase {
 // A start seeds each of the program's generators from the clock: the C library's, the platform's
 // and the program-wide one (the slot machine's spins and the scenes' draws before any factory game
 // seeds it again). Another time, other draws; the same time, the same (a replay). With "randseed"
-// the program-wide one keeps its fixed seeding, whatever the clock.
+// the program-wide one keeps its fixed seeding, whatever the clock. The log says the seed, and
+// under "randseed" what the setting fixes.
 TEST_F(PlatformFixture, AStartSeedsEveryGeneratorFromTheClock) {
   struct Draws {
     int crt;
     uint32_t platform;
     int program;
+    std::string said;  // the log's line on the seed
   };
   auto start = [](uint32_t at, const std::string& commandLine = "") {
     TestControl::UseManualClock(at);
     GetProgramRandom() = TMersenneTwister();  // as a new process has it
     Draws d{};
     EXPECT_EQ(RunPlatform(commandLine, [&](TPlatform* p) {
-                d = Draws{OrvellaRand(), p->Rand(), RandomInRange(0, 1 << 30)};
+                d = Draws{OrvellaRand(), p->Rand(), RandomInRange(0, 1 << 30), ""};
+                std::string folder = TGameState::GetInstance()->GetState("userdatadir").c_str();
+                std::string log = ReadHostFile(folder + "/logfile.txt");
+                size_t line = log.rfind("Random numbers: ");
+                if (line != std::string::npos) d.said = log.substr(line, log.find('\n', line) - line);
               }),
               0);
     return d;
+  };
+  auto said = [](uint32_t at) {
+    return "Random numbers: seeded with " + std::to_string(StartupCrtSeed(at)) + " from the clock";
   };
   const Draws first = start(100000), later = start(161803), again = start(100000);
   EXPECT_NE(first.crt, later.crt);
@@ -81,11 +90,16 @@ TEST_F(PlatformFixture, AStartSeedsEveryGeneratorFromTheClock) {
   EXPECT_EQ(first.crt, again.crt);
   EXPECT_EQ(first.platform, again.platform);
   EXPECT_EQ(first.program, again.program);
+  EXPECT_EQ(first.said, said(100000));
+  EXPECT_EQ(later.said, said(161803));
   GetProgramRandom() = TMersenneTwister();
   const int unseeded = RandomInRange(0, 1 << 30);
   for (uint32_t at : {100000u, 161803u}) {
     SCOPED_TRACE(at);
-    EXPECT_EQ(start(at, "options=randseed=5").program, unseeded);
+    const Draws replayed = start(at, "options=randseed=5");
+    EXPECT_EQ(replayed.program, unseeded);
+    EXPECT_EQ(replayed.said, said(at) + "; randseed fixes what a run replays: the crates', fireworks' and particles' "
+                                        "draws are seeded with 5, the spins' and scenes' keep their fixed seeding");
   }
 }
 
