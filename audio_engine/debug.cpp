@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "audio_engine/name_id.h"
+#include "platform/win32/error_words.h"
 #include "platform/win32/win32.h"
 
 namespace Tarn {
@@ -105,25 +106,6 @@ void MessageBoxLogged(const std::string& logLine, const char* format, ...) {
   Show(logLine, text);
 }
 
-std::string ErrorWords(uint32_t code) {
-  const char* words = nullptr;
-  switch (code) {
-    case ERROR_FILE_NOT_FOUND: words = "the file is not there"; break;
-    case ERROR_PATH_NOT_FOUND: words = "its folder is not there"; break;
-    case ERROR_TOO_MANY_OPEN_FILES: words = "too many files are open"; break;
-    case ERROR_ACCESS_DENIED: words = "it may not be read"; break;
-    case ERROR_NOT_ENOUGH_MEMORY: words = "short of memory"; break;
-    case ERROR_FILE_INVALID: words = "the file is empty"; break;
-    case ERROR_BAD_FILE_TYPE: words = "it is no plain file"; break;
-    case ERROR_CANT_RESOLVE_FILENAME: words = "its links lead round in a loop"; break;
-    default: break;
-  }
-  char text[128];
-  if (words)
-    std::snprintf(text, sizeof text, "%s (error %u)", words, (unsigned)code);
-  else
-    std::snprintf(text, sizeof text, "error %u", (unsigned)code);
-  return text;
-}
+std::string ErrorWords(uint32_t code) { return SystemErrorWords(code, TErrorUse::kReading); }
 
 }  // namespace Tarn

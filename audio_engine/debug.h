@@ -21,8 +21,8 @@ void MessageBox(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // The same box, with a log line of its own in place of the box's text: the failure and its cause
 // in words, where the box's wording stays as the engine has it.
 void MessageBoxLogged(const std::string& logLine, const char* format, ...) __attribute__((format(printf, 2, 3)));
-// A system error code in words for a log line: "too many files are open (error 4)"; a code
-// without words is "error N".
+// A system error code in words for a log line, as the platform words a failed read
+// (SystemErrorWords): "too many files are open (error 4)"; a code without words is "error N".
 std::string ErrorWords(uint32_t code);
 
 // Where message boxes go; tests capture them. An empty sink restores the default, which shows

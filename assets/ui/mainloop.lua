@@ -178,12 +178,13 @@ local function ReadSave(name)
     LogNote("The save " .. file .. " is empty; a new game starts")
     saveTrouble = { "save_damaged_title", Sentences(GetString("save_empty"), GetString("save_new_game")) }
     return nil
-  elseif trouble == "link" then
+  elseif trouble == "link" or trouble == "loop" then
     local kept = KeepAside(file, aside)
-    LogNote("The save " .. file .. " is a link to a file that is not there; " ..
+    LogNote("The save " .. file .. (trouble == "loop" and " is a link that loops; " or
+      " is a link to a file that is not there; ") ..
       (kept ~= "" and "the link is kept as " .. kept or "the link could not be kept aside") .. ", a new game starts")
-    saveTrouble = { "save_missing_title",
-      Sentences(GetString("save_link"), KeptWords(kept, "save_link_kept"), GetString("save_new_game")) }
+    saveTrouble = { trouble == "loop" and "save_unreadable_title" or "save_missing_title",
+      Sentences(GetString("save_" .. trouble), KeptWords(kept, "save_link_kept"), GetString("save_new_game")) }
     return nil
   elseif trouble ~= "" then
     -- Not to be read at all: moved aside as it stands before a new game saves there.
@@ -437,13 +438,15 @@ function SaveProgress()
   TellSaveFailure()
 end
 
--- A change of the players that could not be written: nothing changed, and the player hears why,
--- each time (it answers what they asked for).
+-- A change of the players refused because a file could not be written: nothing changed, and the
+-- player hears which file (the game held, the players, both) and why, each time (it answers what
+-- they asked for).
 local function TellProfilesUnchanged()
   local reason = TakeSaveFailure(true)
   if reason == "" then reason = "other" end
-  ShowFilesNotice("save_failed_title", GetString("profiles_failed", SaveFailureReason(reason)),
-    SaveFailurePlace(reason))
+  local label = { game = "profiles_game_failed", both = "profiles_both_failed" }
+  ShowFilesNotice("save_failed_title", GetString(label[FailedSaveFiles()] or "profiles_failed",
+    SaveFailureReason(reason)), SaveFailurePlace(reason))
 end
 
 -- Every change of the current profile goes through here: the game held is saved under its own
@@ -481,9 +484,12 @@ end
 -- A deleted profile's save goes, as the question before it said, but stays beside as
 -- NAME.quill3.deleted (or NAME.quill3.deleted.2, ...: a copy deleted before stays too), so that a
 -- slip can still be mended by hand; a save another profile keeps too (shared from before) stays.
+-- A save named but never written (its writes failed) leaves nothing to keep: the file map lists
+-- the name all the same.
 local function SetAsideSave(name)
   local key = string.lower(name)
   if name == "" or ProfilesSaves(-1)[key] or not SavesOnDisk()[key] then return end
+  if FileTrouble(name .. ".quill3") == "missing" then return end
   if KeepAside(name .. ".quill3", name .. ".quill3.deleted") == "" then
     LogNote("The save " .. name .. ".quill3 of a deleted player stays under its name; no player keeps it")
   end

@@ -4,19 +4,21 @@
 -- (gUnreadablePrefs) is shown.
 -- Damaged ("damaged", "empty", "notkept"): what was wrong, the copy kept of it and its place, and
 -- what the game goes on with (the players it still holds, the one who played, or a new name).
--- A link to a file that is not there ("link"): the link kept aside and its place, and a new name
--- asked; or, when it could not be moved, left alone as a file that cannot be read is.
+-- A link to a file that is not there ("link") or one that loops ("loop"): the link kept aside and
+-- its place, and a new name asked; or, when it could not be moved, left alone as a file that
+-- cannot be read is.
 -- OK goes on. The text and the place take the lines they are laid out in (the place up to four,
 -- a longer one with its middle left out), the panel growing with them, centred on the screen.
 local kTextWidth, kTextRoom, kPathRoom, kPathLines, kPathLineChars = 480, 96, 40, 4, 60
 local kPanelHeight = 280
 local trouble = gPrefsTrouble or "denied"
 local title, text, path
-if trouble == "link" and GetPrefsCopy() == "" then
+local link = trouble == "link" or trouble == "loop"
+if link and GetPrefsCopy() == "" then
   title = "prefs_unreadable_title"
-  text = GetString("prefs_link_notkept")
+  text = GetString("prefs_" .. trouble .. "_notkept")
   path = gUnreadablePrefs
-elseif trouble == "damaged" or trouble == "empty" or trouble == "notkept" or trouble == "link" then
+elseif trouble == "damaged" or trouble == "empty" or trouble == "notkept" or link then
   local copy = GetPrefsCopy()
   local goesOn = "prefs_goes_on"
   if GetNumUsers() == 0 then
@@ -24,7 +26,7 @@ elseif trouble == "damaged" or trouble == "empty" or trouble == "notkept" or tro
   elseif GetCurrentUser() < 0 then
     goesOn = "prefs_goes_on_choose"
   end
-  title = trouble == "link" and "prefs_unreadable_title" or "prefs_damaged_title"
+  title = link and "prefs_unreadable_title" or "prefs_damaged_title"
   text = GetString("prefs_" .. trouble, (string.gsub(copy, "^.*/", ""))) .. " " .. GetString(goesOn)
   path = copy
 else

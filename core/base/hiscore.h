@@ -44,8 +44,10 @@ struct TKsCategory {
   TStr name;
 };
 
-// Deciphers a "hiscore.dat" image into its XML text (checked against the stored checksum).
-enum { kHiscoreFileEmpty = 0, kHiscoreFileBadChecksum = 1, kHiscoreFileOk = 2 };
+// Deciphers a "hiscore.dat" image into its XML text (checked against the stored checksum). A file
+// that fails the check is kHiscoreFileCut when it is the start of one the game wrote, its end
+// missing, else kHiscoreFileBadChecksum.
+enum { kHiscoreFileEmpty = 0, kHiscoreFileBadChecksum = 1, kHiscoreFileOk = 2, kHiscoreFileCut = 3 };
 // The largest "hiscore.dat" read or written: 500 entries a mode stay far below it. A larger file
 // is not read, and kept aside as damaged.
 constexpr size_t kHiscoreMaxFileSize = 8u << 20;

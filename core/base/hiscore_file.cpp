@@ -34,6 +34,29 @@ std::vector<char> Run(TCipher& cipher, bool encrypt, const void* data, size_t si
   return out;
 }
 
+// Whether a file that failed its check is the start of one the game wrote, its end missing: the
+// whole 8-byte blocks decipher on their own (the cipher chains none). The text ends in a NUL, its
+// padding fills its last block, and the checksum's block follows; a file that ends before that
+// is cut short. Without the NUL in what is there, either the text was cut or a changed block hid
+// its end: then a last block that is a checksum's (4 bytes and their padding) says the file is
+// whole and damaged.
+bool IsCutShort(TCipher& cipher, const char* data, size_t size) {
+  size_t whole = size / 8 * 8;
+  if (whole == 0) return true;
+  // Deciphered with a block of padding of its own after it, so that nothing of it is taken for
+  // padding.
+  std::vector<char> blocks(data, data + whole);
+  std::vector<char> filler = Run(cipher, true, "", 0);
+  blocks.insert(blocks.end(), filler.begin(), filler.end());
+  std::vector<char> plain = Run(cipher, false, blocks.data(), blocks.size());
+  if (plain.size() != whole) return false;
+  const char* end = (const char*)std::memchr(plain.data(), 0, plain.size());
+  if (!end) return std::memcmp(plain.data() + whole - 4, "\4\4\4\4", 4) != 0;
+  size_t text = (size_t)(end - plain.data()) + 1;
+  size_t written = (text + 8 - text % 8) + 8;
+  return size < written;
+}
+
 }  // namespace
 
 TStr TKsHiscores::BuildLocalText() const {
@@ -172,10 +195,10 @@ int DecodeHiscoreFile(TCipher& cipher, const char* data, size_t size, TStr* text
   uint32_t sum = FoldChecksum((const uint8_t*)data, bodySize);
   std::vector<char> plain = Run(cipher, false, data, bodySize);
   std::vector<char> stored = Run(cipher, false, data + bodySize, 8);
-  if (stored.size() != 4) return kHiscoreFileBadChecksum;
   const uint8_t* b = (const uint8_t*)stored.data();
-  uint32_t storedSum = (uint32_t)b[0] | ((uint32_t)b[1] << 8) | ((uint32_t)b[2] << 16) | ((uint32_t)b[3] << 24);
-  if (storedSum != sum) return kHiscoreFileBadChecksum;
+  if (stored.size() != 4 ||
+      ((uint32_t)b[0] | ((uint32_t)b[1] << 8) | ((uint32_t)b[2] << 16) | ((uint32_t)b[3] << 24)) != sum)
+    return IsCutShort(cipher, data, size) ? kHiscoreFileCut : kHiscoreFileBadChecksum;
   *text = plain.empty() ? TStr() : TStr(plain.data(), (int)strnlen(plain.data(), plain.size()));
   return kHiscoreFileOk;
 }
@@ -186,15 +209,17 @@ void TKsHiscores::LoadLocalFile() {
   mMedals.clear();
   mFileUnreadable = mFileDamaged = false;
   std::vector<char> file;
-  switch (ReadWholeFileChecked(kHiscoreFile, &file, kHiscoreMaxFileSize + 1)) {
+  TFileRead read = ReadWholeFileChecked(kHiscoreFile, &file, kHiscoreMaxFileSize + 1);
+  switch (read) {
     case TFileRead::kMissing:
       return;
     case TFileRead::kLinkToNothing:
+    case TFileRead::kLinkLoop:
       // Whoever made the link meant the scores to be elsewhere: the link is kept for them to mend,
       // as a damaged file is, rather than replaced by the next save.
-      LogError("HiScores: %s is a link to a file that is not there; no saved scores are read, and the link is kept "
-               "aside before scores are saved",
-               kHiscoreFile);
+      LogError("HiScores: %s is %s; no saved scores are read, and the link is kept aside before scores are saved",
+               kHiscoreFile,
+               read == TFileRead::kLinkLoop ? "a link that loops" : "a link to a file that is not there");
       mFileDamaged = true;
       return;
     case TFileRead::kUnreadable: {
@@ -229,6 +254,12 @@ void TKsHiscores::LoadLocalFile() {
   }
   TStr text;
   int check = DecodeHiscoreFile(*mCipher, file.data(), file.size(), &text);
+  if (check == kHiscoreFileCut) {
+    LogError("HiScores: %s is cut short (%zu bytes); no saved scores are read, and it is kept aside before scores "
+             "are saved",
+             kHiscoreFile, file.size());
+    mFileDamaged = true;
+  }
   if (check == kHiscoreFileBadChecksum) {
     LogError("HiScores: Checksum did not match! Ignoring saved score data.\n");
     LogError("HiScores: %s is kept aside before scores are saved", kHiscoreFile);

@@ -79,7 +79,8 @@ TPrefs::TPrefs(bool saveEnabled, TPrefsCheck check) : mSaveEnabled(saveEnabled),
 
   std::vector<char> file;
   TFileRead read = ReadWholeFileChecked(mFileName, &file, (size_t)kPrefsMaxFileSize + 1);
-  if (read == TFileRead::kLinkToNothing) KeepLink();
+  if (read == TFileRead::kLinkToNothing || read == TFileRead::kLinkLoop)
+    KeepLink(read == TFileRead::kLinkLoop ? TFileTrouble::kLinkLoop : TFileTrouble::kLinkToNothing);
   if (read != TFileRead::kRead) {
     // Taken as absent, but a file that is there and cannot be read holds the players: saving in
     // its place would lose them all.
@@ -113,12 +114,14 @@ TPrefs::TPrefs(bool saveEnabled, TPrefsCheck check) : mSaveEnabled(saveEnabled),
 
 TStr TPrefs::GetFileDiskPath() const { return DiskPathOf(mFileName); }
 
-void TPrefs::KeepLink() {
-  mTrouble = TFileTrouble::kLinkToNothing;
+void TPrefs::KeepLink(TFileTrouble link) {
+  mTrouble = link;
+  const char* what = link == TFileTrouble::kLinkLoop ? "a link that loops"
+                                                     : "a link to a file that is not there";
   // Whoever made the link meant the file to be elsewhere: the link is kept for them to mend, and
   // the players start empty, as at a first start.
   if (!mSaveEnabled) {
-    LogError("Prefs: %s is a link to a file that is not there; the players start empty", mFileName.c_str());
+    LogError("Prefs: %s is %s; the players start empty", mFileName.c_str(), what);
     return;
   }
   TStr copy = mFileName;
@@ -127,14 +130,13 @@ void TPrefs::KeepLink() {
   if (mKeptAs.IsEmpty()) {
     // Saving now would replace the link.
     mFileUnreadable = mSaveBlocked = true;
-    LogError("Prefs: %s (%s) is a link to a file that is not there, and it could not be kept aside; the players "
-             "start empty and nothing is written over it while the game runs",
-             mFileName.c_str(), GetFileDiskPath().c_str());
+    LogError("Prefs: %s (%s) is %s, and it could not be kept aside; the players start empty and nothing is "
+             "written over it while the game runs",
+             mFileName.c_str(), GetFileDiskPath().c_str(), what);
     return;
   }
-  LogError("Prefs: %s (%s) is a link to a file that is not there; the link is kept as user:%s, and the players "
-           "start empty",
-           mFileName.c_str(), GetFileDiskPath().c_str(), mKeptAs.c_str());
+  LogError("Prefs: %s (%s) is %s; the link is kept as user:%s, and the players start empty", mFileName.c_str(),
+           GetFileDiskPath().c_str(), what, mKeptAs.c_str());
 }
 
 void TPrefs::KeepDamaged(const uint8_t* data, size_t size) {

@@ -61,8 +61,8 @@ class TPrefs {
   TStr GetWriterInstallKey() const { return mWriterKey; }
   // The file was there but could not be read: it is never written over while this store lives.
   bool IsFileUnreadable() const { return mFileUnreadable; }
-  // Why it could not be read (valid while IsFileUnreadable); kLinkToNothing also for a link to
-  // nothing kept aside (GetDamagedCopy names it), after which the players start empty.
+  // Why it could not be read (valid while IsFileUnreadable); kLinkToNothing or kLinkLoop also for
+  // such a link kept aside (GetDamagedCopy names it), after which the players start empty.
   TFileTrouble GetFileTrouble() const { return mTrouble; }
   // The file was read only in part, found incomplete by the owner's check, or empty.
   bool IsFileDamaged() const { return mFileDamaged; }
@@ -112,9 +112,10 @@ class TPrefs {
   // numbered name), once, before anything is saved over it: the image read, or the file itself
   // moved when it was read only in part.
   void KeepDamaged(const uint8_t* data, size_t size);
-  // Moves a link to a file that is not there aside as it stands (the same names), before the
-  // first save would replace it; when it cannot be moved, nothing is written over it.
-  void KeepLink();
+  // Moves a link to a file that is not there, or one that loops (link says which), aside as it
+  // stands (the same names), before the first save would replace it; when it cannot be moved,
+  // nothing is written over it.
+  void KeepLink(TFileTrouble link);
 
   std::unique_ptr<TCipher> mCipher;
   std::map<TStr, TSectionList> mStore;

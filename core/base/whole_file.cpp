@@ -8,6 +8,7 @@
 
 #include "core/base/file.h"
 #include "core/base/log.h"
+#include "platform/win32/error_words.h"
 #include "platform/win32/win32.h"
 
 bool ReadWholeFile(TStr path, std::vector<char>* out, size_t maxBytes) {
@@ -34,7 +35,11 @@ TFileRead ReadWholeFileChecked(TStr path, std::vector<char>* out, size_t maxByte
     if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND && error != ERROR_FILENAME_EXCED_RANGE &&
         error != ERROR_CANT_RESOLVE_FILENAME)
       return TFileRead::kUnreadable;
-    return FindFileTrouble(path) == TFileTrouble::kLinkToNothing ? TFileRead::kLinkToNothing : TFileRead::kMissing;
+    switch (FindFileTrouble(path)) {
+      case TFileTrouble::kLinkToNothing: return TFileRead::kLinkToNothing;
+      case TFileTrouble::kLinkLoop: return TFileRead::kLinkLoop;
+      default: return TFileRead::kMissing;
+    }
   }
   // Read to the end rather than trusting the size: a size past 2 GB does not fit the layer's int.
   int size = file.GetSize();
@@ -68,6 +73,27 @@ bool WriteAll(HANDLE file, const char* data, size_t size) {
 // cannot be replaced or renamed.
 bool IsDiskFile(const TStr& resolved) { return !resolved.IsEmpty() && resolved[0] != '@' && resolved[0] != '&'; }
 
+std::string WritingWords(DWORD error) { return SystemErrorWords(error, TErrorUse::kWriting); }
+
+const char kTemporarySuffix[] = ".tmp";
+
+// Why the temporary file's path was refused as too long, measured on the file's own path: the
+// temporary name is longer by its suffix, which the player never sees.
+void LogPathTooLong(const TStr& path, const TStr& real, const TStr& temp) {
+  const int most = MAX_PATH - 1;
+  if (real.Length() > most)
+    LogError("Could not save %s: the path of its file is longer than the system allows (%d characters, at most %d): "
+             "%s",
+             path.c_str(), real.Length(), most, real.c_str());
+  else if (temp.Length() > most)
+    LogError("Could not save %s: the path of its file fits in what the system allows (%d characters, at most %d), "
+             "but not with the \"%s\" of the name it is first written under: %s",
+             path.c_str(), real.Length(), most, kTemporarySuffix, real.c_str());
+  else
+    LogError("Could not save %s: a name on the path it is first written under is longer than the system allows: %s",
+             path.c_str(), temp.c_str());
+}
+
 // Writes the bytes to a fresh temporary file beside `real' and flushes it to the disk. Its name,
 // or empty when it could not be made whole (removed again, logged, the error set).
 TStr WriteTemporary(const TStr& path, const TStr& real, const void* data, size_t size) {
@@ -78,17 +104,18 @@ TStr WriteTemporary(const TStr& path, const TStr& real, const void* data, size_t
   // A temporary file left by a process that ended while saving is removed, not reused: opening
   // it again would write through whatever it has become (a link to another file) and fail
   // where it cannot be written.
-  TStr temp = real + ".tmp";
+  TStr temp = real + kTemporarySuffix;
   DeleteFileA(temp.c_str());
   HANDLE file = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     DWORD error = GetLastError();
+    DWORD attributes = GetFileAttributesA(temp.c_str());
     if (error == ERROR_FILENAME_EXCED_RANGE)
-      LogError("Could not save %s: the path of its file is longer than the system allows (%d characters, at most "
-               "%d): %s",
-               path.c_str(), temp.Length(), MAX_PATH - 1, temp.c_str());
+      LogPathTooLong(path, real, temp);
+    else if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+      LogError("Could not save %s: a folder stands where its file is first written (%s)", path.c_str(), temp.c_str());
     else
-      LogError("Could not save %s: cannot create %s (error %u)", path.c_str(), temp.c_str(), (unsigned)error);
+      LogError("Could not save %s: cannot create %s: %s", path.c_str(), temp.c_str(), WritingWords(error).c_str());
     SetLastError(error);
     return TStr();
   }
@@ -106,7 +133,8 @@ TStr WriteTemporary(const TStr& path, const TStr& real, const void* data, size_t
   }
   if (ok) return temp;
   DeleteFileA(temp.c_str());
-  LogError("Could not save %s (%s failed, error %u); the previous file is kept", path.c_str(), step, (unsigned)error);
+  LogError("Could not save %s: the %s failed, %s; the previous file is kept", path.c_str(), step,
+           WritingWords(error).c_str());
   SetLastError(error);
   return TStr();
 }
@@ -154,12 +182,11 @@ TStr MoveToFreeName(const TStr& what, const TStr& source, const TStr& copy) {
     if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) continue;
     // The move reports the folder's flush too, which fails after the rename took place.
     if (!EntryExists(source) && EntryExists(target)) {
-      LogPrintf("Kept %s aside as %s, but flushing its folder failed (error %u); the rename may not survive a "
-                "power loss",
-                what.c_str(), candidate.c_str(), (unsigned)error);
+      LogPrintf("Kept %s aside as %s, but flushing its folder failed, %s; the rename may not survive a power loss",
+                what.c_str(), candidate.c_str(), WritingWords(error).c_str());
       return candidate;
     }
-    LogError("Could not keep %s aside as %s (error %u)", what.c_str(), candidate.c_str(), (unsigned)error);
+    LogError("Could not keep %s aside as %s: %s", what.c_str(), candidate.c_str(), WritingWords(error).c_str());
     SetLastError(error);
     return TStr();
   }
@@ -197,15 +224,21 @@ bool WriteFileReplacing(TStr path, const void* data, size_t size) {
   DWORD error = GetLastError();
   // The move reports the folder's flush too, which fails after the rename took place.
   if (GetFileAttributesA(temp.c_str()) == INVALID_FILE_ATTRIBUTES) {
-    LogPrintf("Saved %s, but flushing its folder failed (error %u); the new file is in place and may not "
-              "survive a power loss",
-              path.c_str(), (unsigned)error);
+    LogPrintf("Saved %s, but flushing its folder failed, %s; the new file is in place and may not survive a power "
+              "loss",
+              path.c_str(), WritingWords(error).c_str());
     return true;
   }
   DeleteFileA(temp.c_str());
-  LogError("Could not save %s (rename failed, error %u); the previous file is kept", path.c_str(), (unsigned)error);
+  LogError("Could not save %s: the rename failed, %s; the previous file is kept", path.c_str(),
+           WritingWords(error).c_str());
   SetLastError(error);
   return false;
+}
+
+TStr TemporaryPathOf(TStr path) {
+  TStr disk = DiskPathOf(path);
+  return disk.IsEmpty() ? disk : disk + kTemporarySuffix;
 }
 
 TStr MoveAside(TStr from, TStr copy) {
@@ -249,12 +282,13 @@ TFileTrouble FindFileTrouble(TStr path) {
 TFileTrouble FindDiskFileTrouble(TStr disk) {
   DWORD attributes = GetFileAttributesA(disk.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
+    DWORD error = GetLastError();
     WIN32_FIND_DATAA entry;
     // The folder's listing needs a file of its own, which a process out of them cannot open.
     if (!FindEntry(disk, &entry))
       return GetLastError() == ERROR_TOO_MANY_OPEN_FILES ? TFileTrouble::kTooManyFiles : TFileTrouble::kMissing;
-    return (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? TFileTrouble::kLinkToNothing
-                                                                   : TFileTrouble::kError;
+    if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) return TFileTrouble::kError;
+    return error == ERROR_CANT_RESOLVE_FILENAME ? TFileTrouble::kLinkLoop : TFileTrouble::kLinkToNothing;
   }
   if (attributes & FILE_ATTRIBUTE_DIRECTORY) return TFileTrouble::kFolder;
   if (attributes & FILE_ATTRIBUTE_DEVICE) return TFileTrouble::kNotAFile;
@@ -281,6 +315,7 @@ const char* FileTroubleWords(TFileTrouble trouble) {
     case TFileTrouble::kFolder: return "a folder stands in its place";
     case TFileTrouble::kNotAFile: return "it is not a file but a pipe, a device or a socket";
     case TFileTrouble::kLinkToNothing: return "it is a link to a file that is not there";
+    case TFileTrouble::kLinkLoop: return "it is a link that loops";
     case TFileTrouble::kTooManyFiles: return "too many files are open";
     case TFileTrouble::kError: return "reading it failed";
   }
@@ -302,12 +337,18 @@ bool RenameFileReplacing(TStr from, TStr to) {
   // The move reports the folder's flush too, which fails after the rename took place.
   bool moved = ok || GetFileAttributesA(source.c_str()) == INVALID_FILE_ATTRIBUTES;
   if (!moved) {
-    LogError("Could not rename %s to %s (error %u); it is kept as it was", from.c_str(), to.c_str(), (unsigned)error);
+    DWORD at = GetFileAttributesA(target.c_str());
+    if (at != INVALID_FILE_ATTRIBUTES && (at & FILE_ATTRIBUTE_DIRECTORY))
+      LogError("Could not rename %s to %s: a folder stands at that name; it is kept as it was", from.c_str(),
+               to.c_str());
+    else
+      LogError("Could not rename %s to %s: %s; it is kept as it was", from.c_str(), to.c_str(),
+               WritingWords(error).c_str());
     return false;
   }
   if (!ok)
-    LogPrintf("Renamed %s to %s, but flushing its folder failed (error %u); the rename may not survive a power loss",
-              from.c_str(), to.c_str(), (unsigned)error);
+    LogPrintf("Renamed %s to %s, but flushing its folder failed, %s; the rename may not survive a power loss",
+              from.c_str(), to.c_str(), WritingWords(error).c_str());
   // The two paths may differ in case alone and share one key: the target is mapped again after.
   ForgetPath(from);
   ResolvePath(to, false);

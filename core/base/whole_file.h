@@ -13,8 +13,9 @@ bool ReadWholeFile(TStr path, std::vector<char>* out, size_t maxBytes = 0x7FFFFF
 
 // How a checked read ended. A file that is there but cannot be read (no permission, a folder of
 // that name, too many files open, a read error) is not an absent one: whoever would save in its
-// place must not. Nor is a link to a file that is not there: saving in its place replaces the link.
-enum class TFileRead { kRead, kMissing, kUnreadable, kLinkToNothing };
+// place must not. Nor is a link to a file that is not there, or one that loops: saving in its place
+// replaces the link.
+enum class TFileRead { kRead, kMissing, kUnreadable, kLinkToNothing, kLinkLoop };
 // The same read, up to maxBytes (a caller that asks for one byte more than it accepts learns that
 // the file is larger), telling those three apart; out holds what was read.
 TFileRead ReadWholeFileChecked(TStr path, std::vector<char>* out, size_t maxBytes = 0x7FFFFFFF);
@@ -26,6 +27,8 @@ TFileRead ReadWholeFileChecked(TStr path, std::vector<char>* out, size_t maxByte
 // the rename is logged as such: the new file is in place. False when nothing was replaced;
 // GetLastError then tells why (ERROR_DISK_FULL for a full disk).
 bool WriteFileReplacing(TStr path, const void* data, size_t size);
+// The disk path WriteFileReplacing first writes the file to; empty where DiskPathOf is.
+TStr TemporaryPathOf(TStr path);
 
 // Renames the disk file at one virtual path to another, replacing a file there, and flushes the
 // folder; the file map follows (the old path names no file any more). False, with a log line,
@@ -43,7 +46,17 @@ TStr WriteAside(TStr copy, const void* data, size_t size);
 
 // Why what stands at a virtual path cannot be read as a file, found without reading it (never
 // waiting on a pipe): kNone when it can be opened.
-enum class TFileTrouble { kNone, kMissing, kDenied, kFolder, kNotAFile, kLinkToNothing, kTooManyFiles, kError };
+enum class TFileTrouble {
+  kNone,
+  kMissing,
+  kDenied,
+  kFolder,
+  kNotAFile,
+  kLinkToNothing,
+  kLinkLoop,  // a link that leads round to itself, or through links that do
+  kTooManyFiles,
+  kError
+};
 TFileTrouble FindFileTrouble(TStr path);
 // The same for a path on the disk, whatever the file map holds (a folder that could not be listed
 // leaves its files out of it).

@@ -10,9 +10,9 @@ namespace {
 
 // The reasons, the one a player can act on best first. What stands in the way of the game's
 // folder comes in pairs: where the folder (or its maker's) goes, then where one on the way goes.
-const char* const kReasons[] = {"blocked", "blocked_above", "dangling", "dangling_above", "loop",   "loop_above",
-                                "unmade",  "long",          "filelong", "nofolder",       "full",   "folder",
-                                "denied",  "limit",         "toomany",  "other"};
+const char* const kReasons[] = {"blocked", "blocked_above", "dangling",  "dangling_above", "loop",  "loop_above",
+                                "unmade",  "long",          "filelong",  "nofolder",       "full",  "folder",
+                                "tmpfolder", "denied",      "limit",     "toomany",        "other"};
 enum {
   kBlocked,
   kBlockedAbove,
@@ -26,6 +26,7 @@ enum {
   kNoFolder,
   kFull,
   kFolder,
+  kTmpFolder,
   kDenied,
   kLimit,
   kTooMany,
@@ -38,10 +39,12 @@ const char kPrefsPath[] = "user:prefs.dat";
 struct TRun {
   int worst = -1;  // index in kReasons of the run's worst failure; -1: the file's last write worked
   bool told = false;
+  TStr place;  // the folder in the way of the worst failure, kTmpFolder's; else empty
 };
 enum { kGameFile, kPrefsFile, kFiles };
 TRun gRuns[kFiles];
 const char* gTaken = "";  // what the failure last taken was about: "game", "prefs", "both" or ""
+TStr gTakenPlace;         // the place of the failure last taken, when its reason has one of its own
 
 int FileOf(TStr path) {
   path.ToLower();
@@ -92,28 +95,42 @@ void NoteSaveWrite(bool ok, TStr path) {
     return;
   }
   int reason = ReasonOf(GetLastError());
-  // The player's folder that cannot be had says why at once. A folder where the file goes refuses
-  // it as a folder that may not be written to would.
-  if (int folder = FolderReason(reason); folder >= 0)
+  // The player's folder that cannot be had says why at once. A folder where the file goes, or
+  // where it is first written, refuses it as a folder that may not be written to would.
+  TStr place;
+  if (int folder = FolderReason(reason); folder >= 0) {
     reason = folder;
-  else if (reason == kDenied && FindFileTrouble(path) == TFileTrouble::kFolder)
+  } else if (reason == kDenied && FindFileTrouble(path) == TFileTrouble::kFolder) {
     reason = kFolder;
-  if (run.worst < 0 || reason < run.worst) run.worst = reason;
+  } else if (reason == kDenied && FindDiskFileTrouble(TemporaryPathOf(path)) == TFileTrouble::kFolder) {
+    reason = kTmpFolder;
+    place = TemporaryPathOf(path);
+  }
+  if (run.worst < 0 || reason < run.worst) {
+    run.worst = reason;
+    run.place = place;
+  }
 }
 
 TStr TakeSaveFailure(bool evenTold) {
   bool due[kFiles];
   for (int f = 0; f < kFiles; f++) due[f] = gRuns[f].worst >= 0 && (evenTold || !gRuns[f].told);
-  // Both files failing alike make one notice; failing for different reasons, the game's is taken
-  // first and the preferences' at the next call. An answer names the worst of both.
-  if (due[kGameFile] && due[kPrefsFile] && !evenTold && gRuns[kGameFile].worst != gRuns[kPrefsFile].worst)
+  // Both files failing alike make one notice; failing for different reasons (or with folders in the
+  // way at places of their own), the game's is taken first and the preferences' at the next call.
+  // An answer names the worst of both.
+  if (due[kGameFile] && due[kPrefsFile] && !evenTold &&
+      (gRuns[kGameFile].worst != gRuns[kPrefsFile].worst || gRuns[kGameFile].place != gRuns[kPrefsFile].place))
     due[kPrefsFile] = false;
   gTaken = due[kGameFile] && due[kPrefsFile] ? "both" : due[kGameFile] ? "game" : due[kPrefsFile] ? "prefs" : "";
   int worst = -1;
+  gTakenPlace = TStr();
   for (int f = 0; f < kFiles; f++) {
     if (!due[f]) continue;
     gRuns[f].told = true;
-    if (worst < 0 || gRuns[f].worst < worst) worst = gRuns[f].worst;
+    if (worst < 0 || gRuns[f].worst < worst) {
+      worst = gRuns[f].worst;
+      gTakenPlace = gRuns[f].place;
+    }
   }
   return worst < 0 ? TStr() : TStr(kReasons[worst]);
 }
@@ -124,6 +141,7 @@ TStr SaveFailurePlace(TStr reason) {
   for (int blocked = kBlocked; blocked <= kLoopAbove; blocked++)
     if (reason == TStr(kReasons[blocked])) return BlockedFolderPlace();
   if (reason == TStr("unmade") || reason == TStr("long") || reason == TStr("filelong")) return GetUserFolder();
+  if (reason == TStr(kReasons[kTmpFolder])) return gTakenPlace;
   return TStr();
 }
 
@@ -132,4 +150,5 @@ TStr FailedSaveFiles() { return gTaken; }
 void ForgetSaveFailures() {
   for (TRun& run : gRuns) run = TRun();
   gTaken = "";
+  gTakenPlace = TStr();
 }

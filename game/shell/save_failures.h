@@ -20,7 +20,8 @@ void NoteSaveWrite(bool ok, TStr path);
 // link that loops), "unmade" (it could not be made), "long" (its path is longer than the system
 // allows), "filelong" (it is there, but its files' paths are longer than the system allows),
 // "nofolder" (the system gives none); or "full" (no room on the disk), "folder" (a folder stands
-// where the file goes), "denied" (the folder or the file may not be written), "limit" (the system
+// where the file goes), "tmpfolder" (a folder stands where the file is first written, before it
+// takes its name), "denied" (the folder or the file may not be written), "limit" (the system
 // allows no file that large), "toomany" (the game had too many files open) or "other".
 // The run counts as told from then on. Both files' runs are taken at once when they failed alike.
 // With evenTold, runs already told are answered too, the worst of both (the answer to a change the
@@ -30,8 +31,9 @@ TStr TakeSaveFailure(bool evenTold);
 // when none does.
 TStr BlockedFolderPlace();
 // The place a notice of a failure of that reason names: what is in the way for "blocked",
-// "dangling", "loop" and their "_above", the game's folder for "unmade", "long" and "filelong";
-// "" for the others.
+// "dangling", "loop" and their "_above", the game's folder for "unmade", "long" and "filelong",
+// the folder in the way of the failure TakeSaveFailure last gave for "tmpfolder"; "" for the
+// others.
 TStr SaveFailurePlace(TStr reason);
 // What the failure TakeSaveFailure last gave could not write: "game", "prefs" or "both"; "" when
 // it gave none.

@@ -108,6 +108,7 @@ TStr FileTrouble(TStr name) {
     case TFileTrouble::kFolder: return "folder";
     case TFileTrouble::kNotAFile: return "notfile";
     case TFileTrouble::kLinkToNothing: return "link";
+    case TFileTrouble::kLinkLoop: return "loop";
     case TFileTrouble::kTooManyFiles: return "toomany";
     case TFileTrouble::kError: return "error";
   }

@@ -28,7 +28,8 @@ std::string ReadFromFile(TStr name);
 // Why "user:" + name cannot be read as a save, found without reading it (a pipe there never
 // blocks the game): "" when it can be; "missing", "empty", "large" (more than a save can be),
 // "denied" (the game may not read it), "folder", "notfile" (a pipe, a device or a socket), "link"
-// (a link to a file that is not there), "toomany" (the game had too many files open) or "error".
+// (a link to a file that is not there), "loop" (a link that loops), "toomany" (the
+// game had too many files open) or "error".
 TStr FileTrouble(TStr name);
 // Moves whatever stands at "user:" + from aside as "user:" + copy, or the first free of copy.2,
 // copy.3, ... (a copy kept before is never replaced), so the listing no longer gives the old name.

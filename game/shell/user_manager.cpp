@@ -299,11 +299,13 @@ TStr UserManager::GetPrefsTrouble() {
       case TFileTrouble::kFolder: return "folder";
       case TFileTrouble::kNotAFile: return "notfile";
       case TFileTrouble::kLinkToNothing: return "link";
+      case TFileTrouble::kLinkLoop: return "loop";
       case TFileTrouble::kTooManyFiles: return "toomany";
       default: return "error";
     }
   }
   if (mPrefs->GetFileTrouble() == TFileTrouble::kLinkToNothing) return "link";
+  if (mPrefs->GetFileTrouble() == TFileTrouble::kLinkLoop) return "loop";
   if (!mPrefs->IsFileDamaged()) return TStr();
   if (mPrefs->IsFileEmpty()) return "empty";
   return mPrefs->GetDamagedCopy().IsEmpty() ? "notkept" : "damaged";

@@ -476,12 +476,14 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     if (gBoxAnswer) return gBoxAnswer;
     shower = gShower;
   }
-  const char* quiet = std::getenv("ORVELLA_QUIET_MESSAGEBOX");
-  if (!quiet || !*quiet) fprintf(stderr, "[message box] %s: %s\n", caption, text);
   // Shown as the system shows one: the calling thread waits for the person's answer (the lock is
   // not held meanwhile, so other threads' boxes and records go on), or for a request to end. Once
-  // the program is ending no box holds it up.
-  if (!ConsoleEndAsked() && (shower || (ShownToAPerson() && ScreenShowsBoxesReadably()))) {
+  // the program is ending no box holds it up. Standard error says which, before the wait.
+  bool shown = !ConsoleEndAsked() && (shower || (ShownToAPerson() && ScreenShowsBoxesReadably()));
+  const char* quiet = std::getenv("ORVELLA_QUIET_MESSAGEBOX");
+  if (!quiet || !*quiet)
+    fprintf(stderr, "[%s] %s: %s\n", shown ? "message box" : "message, no box shown", caption, text);
+  if (shown) {
     if (int pressed = ShowToAPerson(owner, text, caption, type, buttons, def, shower)) answer = pressed;
   }
   // The handlers have heard the request (on their own thread) before the box returns: a box may

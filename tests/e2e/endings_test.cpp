@@ -215,7 +215,7 @@ TEST_P(ShortOfMemoryTest, TheGameEndsInOrderOrPlaysOn) {
   ASSERT_TRUE(status == 0 || status == 1) << status << "\n" << game->Out() << log;
   if (status == 1) {
     EXPECT_NE(log.find("Out of memory (in "), std::string::npos) << log;
-    EXPECT_NE(game->Out().find("[message box] "), std::string::npos) << game->Out();
+    EXPECT_NE(game->Out().find("[message, no box shown] "), std::string::npos) << game->Out();
     // The box says the game was saved when the end saved it.
     if (log.find("The game was saved before the end") != std::string::npos) {
       EXPECT_NE(game->Out().find("has to close. Your game has been saved."), std::string::npos) << game->Out();
@@ -300,7 +300,7 @@ TEST(ShortOfMemoryCaught, ItsBoxShortOfMemoryItselfTheGameStillEndsInOrder) {
   EXPECT_NE(log.find("Out of memory (in a script): the game ends"), std::string::npos) << log;
   EXPECT_NE(log.find("The game was saved before the end"), std::string::npos) << log;
   EXPECT_EQ(log.find("the program ends"), std::string::npos) << log;
-  EXPECT_EQ(game->Out().find("[message box]"), std::string::npos) << game->Out();
+  EXPECT_EQ(game->Out().find("[message"), std::string::npos) << game->Out();
   std::string save = Save(world);
   EXPECT_EQ(WeekOf(save), 1) << save;
   EXPECT_TRUE(Whole(save)) << save;

@@ -15,6 +15,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -106,7 +107,7 @@ TEST(OddFilesTest, APipeWhereAFileGoesNeverHoldsUpTheStart) {
 // Ada's save cut short inside the lines after its week and money: the start tells her, over the
 // menu, that it was cut, where the copy is and that her game goes on at week 12 with $1,234
 // (golden); cut again, the second copy takes a name of its own. A save that is a link to a file
-// that is not there is told as what it is, and the link itself kept aside.
+// that is not there, or a link that loops, is told as what it is, and the link itself kept aside.
 TEST(OddFilesTest, ADamagedSaveIsToldAtTheStartThatFindsIt) {
   GameWorld world;
   ASSERT_NO_FATAL_FAILURE(AdasWorld(world));
@@ -135,40 +136,52 @@ TEST(OddFilesTest, ADamagedSaveIsToldAtTheStartThatFindsIt) {
             std::string::npos)
       << world.Log();
 
-  fs::remove(path);
-  fs::create_symlink("/nowhere/ada.quill3", path);
-  Steps s;
-  s.Park().Wait(10).Locate("noticeok").Capture(world.File("link.png"));
-  ClickOn(s, "noticeok");
-  Quit(s);
-  HarnessRun run = world.Run(s.text);
-  ASSERT_EQ(run.result.status, 0) << run.result.out << world.Log();
-  EXPECT_EQ(Located(run.report), std::vector<std::string>{"noticeok"}) << run.report;
-  EXPECT_NE(world.Log().find("The save Ada.quill3 is a link to a file that is not there; the link is kept as "
-                             "ada.damaged.3, a new game starts"),
-            std::string::npos)
-      << world.Log();
-  EXPECT_EQ(fs::read_symlink(world.GameFolder() + "/ada.damaged.3"), "/nowhere/ada.quill3");
-  EXPECT_FALSE(fs::is_symlink(path));
-  EXPECT_NE(ReadHostFile(path).find("\ntime=n:0\n"), std::string::npos);
-  // Notes, not errors: nothing of them on standard error.
-  EXPECT_EQ(run.result.out.find("The save"), std::string::npos) << run.result.out;
+  const struct {
+    const char* target;
+    const char* copy;
+    const char* words;  // in the log
+    const char* label;  // what the notice says it is
+  } links[] = {
+      {"/nowhere/ada.quill3", "ada.damaged.3", "a link to a file that is not there", "save_link"},
+      {"ada.quill3", "ada.damaged.4", "a link that loops", "save_loop"},
+  };
+  for (const auto& link : links) {
+    SCOPED_TRACE(link.words);
+    fs::remove(path);
+    fs::create_symlink(link.target, path);
+    Steps s;
+    s.Park().Wait(10).Locate("noticeok").Add("read noticetext");
+    ClickOn(s, "noticeok");
+    Quit(s);
+    HarnessRun run = world.Run(s.text);
+    ASSERT_EQ(run.result.status, 0) << run.result.out << world.Log();
+    EXPECT_EQ(Located(run.report), std::vector<std::string>{"noticeok"}) << run.report;
+    EXPECT_EQ(ReadText(run.report, "noticetext").rfind(Label(link.label) + " ", 0), 0u) << run.report;
+    EXPECT_NE(world.Log().find(std::string("The save Ada.quill3 is ") + link.words + "; the link is kept as " +
+                               link.copy + ", a new game starts"),
+              std::string::npos)
+        << world.Log();
+    EXPECT_EQ(fs::read_symlink(world.GameFolder() + "/" + link.copy), link.target);
+    EXPECT_FALSE(fs::is_symlink(path));
+    EXPECT_NE(ReadHostFile(path).find("\ntime=n:0\n"), std::string::npos);
+    // Notes, not errors: nothing of them on standard error.
+    EXPECT_EQ(run.result.out.find("The save"), std::string::npos) << run.result.out;
+  }
 }
 
-// Preferences that are a link to a file that is not there (their target on a drive not mounted,
-// say): told at the start as the player's file that could not be read, with the link kept aside as
-// it stands and its place; then a first start, whose player is saved in a file of its own. Ada's
-// save stays as it was. Saved scores that are such a link are kept aside as well, before the
-// first scores are saved (a journey's week).
-TEST(OddFilesTest, PreferencesThatAreALinkToNothingAreToldAndTheLinkKeptAside) {
+// Preferences and saved scores that are links leading where `target' says (from a file's name),
+// at Ada's world: a first start after the notice, which names the link by `label' (and the log by
+// `words'), and a journey's week.
+void PreferencesThatAreALink(const std::function<std::string(const std::string&)>& target, const char* label,
+                             const char* words) {
   GameWorld world;
   ASSERT_NO_FATAL_FAILURE(AdasWorld(world));
   const std::string folder = world.GameFolder(), prefs = folder + "/prefs.dat", scores = folder + "/hiscore.dat";
   const std::string save = ReadHostFile(folder + "/ada.quill3");
   fs::remove(prefs);
   fs::remove(scores);
-  fs::create_symlink("/nowhere/prefs.dat", prefs);
-  fs::create_symlink("/nowhere/hiscore.dat", scores);
+  fs::create_symlink(target("prefs.dat"), prefs);
+  fs::create_symlink(target("hiscore.dat"), scores);
   Steps s;
   s.Park().Wait(10).Locate("prefsok").Add("read prefstitle").Add("read prefstext").Add("read prefspath");
   s.Capture(world.File("link.png"));
@@ -184,7 +197,7 @@ TEST(OddFilesTest, PreferencesThatAreALinkToNothingAreToldAndTheLinkKeptAside) {
   EXPECT_EQ(Located(run.report), (std::vector<std::string>{"prefsok", "nameentry"})) << run.report;
   EXPECT_NE(run.report.find("click mapmenu at"), std::string::npos) << run.report;
   EXPECT_EQ(ReadText(run.report, "prefstitle"), Label("prefs_unreadable_title"));
-  std::string told = ReadText(run.report, "prefstext"), link = Label("prefs_link");
+  std::string told = ReadText(run.report, "prefstext"), link = Label(label);
   ASSERT_NE(link.find("%1%"), std::string::npos);
   link.replace(link.find("%1%"), 3, "prefs.dat.damaged");
   EXPECT_EQ(told, link + " " + Label("prefs_goes_on_name")) << told;
@@ -193,19 +206,42 @@ TEST(OddFilesTest, PreferencesThatAreALinkToNothingAreToldAndTheLinkKeptAside) {
   for (const std::string& path : {prefs, scores}) {
     SCOPED_TRACE(path);
     ASSERT_TRUE(fs::is_symlink(path + ".damaged"));
-    EXPECT_EQ(fs::read_symlink(path + ".damaged"), "/nowhere/" + fs::path(path).filename().string());
+    EXPECT_EQ(fs::read_symlink(path + ".damaged"), target(fs::path(path).filename().string()));
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path)));
   }
   EXPECT_NE(world.Prefs().find("name = Bea"), std::string::npos) << world.Prefs();
   EXPECT_EQ(ReadHostFile(folder + "/ada.quill3"), save);
   std::string log = world.Log();
-  EXPECT_NE(log.find("Prefs: user:prefs.dat (" + prefs + ") is a link to a file that is not there; the link is kept "
-                     "as user:prefs.dat.damaged, and the players start empty"),
+  EXPECT_NE(log.find("Prefs: user:prefs.dat (" + prefs + ") is " + words +
+                     "; the link is kept as user:prefs.dat.damaged, and the players start empty"),
             std::string::npos)
       << log;
-  EXPECT_NE(log.find("HiScores: user:hiscore.dat is a link to a file that is not there"), std::string::npos) << log;
+  EXPECT_NE(log.find(std::string("HiScores: user:hiscore.dat is ") + words + ";"), std::string::npos) << log;
   EXPECT_NE(log.find("HiScores: the damaged file is kept as user:hiscore.dat.damaged"), std::string::npos) << log;
 }
+
+// Preferences that are a link to a file that is not there (their target on a drive not mounted,
+// say), or a link that loops: told at the start as the player's file that could not be read, as
+// what it is, with the link kept aside as it stands and its place; then a first start, whose
+// player is saved in a file of its own. Ada's save stays as it was. Saved scores that are such a
+// link are kept aside as well, before the first scores are saved (a journey's week).
+TEST(OddFilesTest, PreferencesThatAreALinkAreToldAndTheLinkKeptAside) {
+  const struct {
+    const char* what;
+    std::function<std::string(const std::string&)> target;  // where the link at a file leads
+    const char* label;                                        // the notice's words for it
+    const char* words;                                        // the log's
+  } links[] = {
+      {"to nothing", [](const std::string& file) { return "/nowhere/" + file; }, "prefs_link",
+       "a link to a file that is not there"},
+      {"that loops", [](const std::string& file) { return file; }, "prefs_loop", "a link that loops"},
+  };
+  for (const auto& c : links) {
+    SCOPED_TRACE(c.what);
+    PreferencesThatAreALink(c.target, c.label, c.words);
+  }
+}
+
 
 // The game's folder removed while the game waits at the menu (the player clearing it by hand, say),
 // then a journey: the log is made again at once, its folder with it, and begins clean (no run of

@@ -86,7 +86,7 @@ TEST(OpenFilesTest, UnderEveryLimitTheGameSaysWhyAndItsLogKeepsItsLines) {
       "The main script ui/mainloop.lua failed: the file cannot be read (too many files are open)";
   // The music engine's pack, which it maps as the game starts: its box stays as the engine has it,
   // and the log says what failed and why in words.
-  const std::string engineBox = "[message box] Tarn Framework Message: VEXA: Failed to ";
+  const std::string engineBox = "[message, no box shown] Tarn Framework Message: VEXA: Failed to ";
   const std::string engineTold = "VexaAPI: The music pack ";
   bool prefsSeen = false, noLogSeen = false, mainScriptSeen = false, engineSeen = false;
   Steps quit;
@@ -132,7 +132,7 @@ TEST(OpenFilesTest, UnderEveryLimitTheGameSaysWhyAndItsLogKeepsItsLines) {
           << log;
     }
     for (const std::string& line : SaidLines(out)) {
-      if (line.rfind("[message box] ", 0) == 0) continue;  // the stand-in's record of a box
+      if (line.rfind("[message, no box shown] ", 0) == 0) continue;  // the stand-in's record of a box
       EXPECT_NE(log.find(": " + line + "\n"), std::string::npos) << line << "\n" << log;
     }
   }

@@ -1065,6 +1065,75 @@ TEST(ProfilesTest, AProfileWhoseSaveIsMissingSaysSo) {
   }
 }
 
+// A switch refused because the game played cannot be saved (a folder stands where its save is
+// first written), while the players could be: the notice says that the game could not be saved,
+// why and where, and that the players have not been changed, never that the players could not be
+// saved. Ada plays on, as the preferences say.
+TEST(ProfilesTest, ASwitchRefusedForTheGamesSaveSaysItWasTheGame) {
+  GameWorld world;
+  Steps first = FirstStart("Ada");
+  ClickOn(first, "profiles");
+  NewProfile(first, "Bob");
+  ClickOn(first, "profile0");
+  ClickOn(first, "back");
+  Quit(first);
+  ASSERT_EQ(world.Run(first.text).result.status, 0) << world.Log();
+  const std::string inTheWay = world.GameFolder() + "/ada.quill3.tmp";
+  fs::create_directories(inTheWay + "/inside");
+
+  Steps s;
+  s.Park().Wait(10);
+  ClickOn(s, "profiles");
+  ClickOn(s, "profile1").Locate("noticeok").Add("read noticetext").Add("read noticeplace");
+  ClickOn(s, "noticeok");
+  ClickOn(s, "back");
+  Quit(s);
+  HarnessRun run = world.Run(s.text);
+  ASSERT_EQ(run.result.status, 0) << run.result.out << world.Log();
+  EXPECT_EQ(Located(run.report), std::vector<std::string>{"noticeok"}) << run.report;
+  std::string told = Label("profiles_game_failed");
+  ASSERT_NE(told.find("%1%"), std::string::npos) << told;
+  told.replace(told.find("%1%"), 3, Label("save_reason_tmpfolder"));
+  EXPECT_EQ(ReadText(run.report, "noticetext"), told);
+  EXPECT_EQ(told.rfind("Your game could not be saved: a folder stands where the file is first written. ", 0), 0u)
+      << told;
+  EXPECT_EQ(ReadText(run.report, "noticeplace"), inTheWay);
+  const std::string prefs = world.Prefs();
+  EXPECT_EQ(PrefsValue(prefs, "global", "curuser"), "0") << prefs;
+  EXPECT_TRUE(fs::is_directory(inTheWay + "/inside"));
+}
+
+// A new player whose save was never written (a folder stands where it is first written), deleted:
+// the deletion goes on, and nothing is said of a save to keep aside, since there is none.
+TEST(ProfilesTest, APlayerWhoseSaveWasNeverWrittenIsDeletedWithoutAWordOfIt) {
+  GameWorld world;
+  Steps first = FirstStart("Ada");
+  Quit(first);
+  ASSERT_EQ(world.Run(first.text).result.status, 0) << world.Log();
+  fs::create_directories(world.GameFolder() + "/bob.quill3.tmp");
+
+  Steps s;
+  s.Park().Wait(10);
+  ClickOn(s, "profiles");
+  NewProfile(s, "Bob");
+  DeleteCurrent(s).Locate("noticeok");
+  ClickOn(s, "noticeok");
+  ClickOn(s, "back");
+  Quit(s);
+  HarnessRun run = world.Run(s.text);
+  ASSERT_EQ(run.result.status, 0) << run.result.out << world.Log();
+  const std::string log = world.Log();
+  EXPECT_NE(log.find("Could not save user:Bob.quill3: a folder stands where its file is first written"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("Could not keep user:Bob.quill3 aside"), std::string::npos) << log;
+  EXPECT_EQ(log.find("The save Bob.quill3 of a deleted player"), std::string::npos) << log;
+  const std::string prefs = world.Prefs();
+  EXPECT_EQ(PrefsValue(prefs, "user 0", "name"), "Ada") << prefs;
+  EXPECT_EQ(PrefsValue(prefs, "user 1", "name"), "") << prefs;
+  EXPECT_FALSE(fs::exists(world.GameFolder() + "/bob.quill3.deleted"));
+}
+
 // Deleting a player whose game has a week in it, on a full disk: the preferences cannot be
 // written, so nothing changes (the profile and its save stay, no copy set aside), the player is
 // told, and a switch to another player is refused and told too (the game held could not be

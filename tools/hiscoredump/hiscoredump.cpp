@@ -32,6 +32,9 @@ int main(int argc, char** argv) {
     case kHiscoreFileEmpty:
       fprintf(stderr, "hiscoredump: %s holds no data (8 bytes or fewer)\n", argv[2]);
       return 1;
+    case kHiscoreFileCut:
+      fprintf(stderr, "hiscoredump: %s is cut short (%zu bytes); the game ignores it\n", argv[2], bytes.size());
+      return 1;
     case kHiscoreFileBadChecksum:
       fprintf(stderr, "hiscoredump: checksum does not match (damaged file or wrong key); the game ignores it\n");
       return 1;

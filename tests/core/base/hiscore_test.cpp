@@ -572,7 +572,7 @@ TEST_F(HiscoreTest, ADamagedTableIsKeptAsideBeforeScoresAreSaved) {
   };
   const Case cases[] = {
       {"one byte changed", [&] { WriteFile(HiscorePath(), flipped); }, "Checksum did not match!"},
-      {"cut at 200 bytes", [&] { WriteFile(HiscorePath(), good.substr(0, 200)); }, "Checksum did not match!"},
+      {"cut at 200 bytes", [&] { WriteFile(HiscorePath(), good.substr(0, 200)); }, "is cut short (200 bytes)"},
       {"100 MB", [&] {
          WriteFile(HiscorePath(), good);
          fs::resize_file(HiscorePath(), 100u << 20);  // sparse: quick to make
@@ -649,6 +649,61 @@ TEST_F(HiscoreTest, AShortTableIsSaidAndEveryDamagedTableIsKept) {
   }
 }
 
+// A table cut short anywhere past its first block is said as cut short, not as one whose checksum
+// did not match: inside its text, inside the block that ends the text, before or inside the
+// checksum's block. One of its whole length with a byte changed (in its text, in the block that
+// ends the text, in the checksum's) is said as damaged.
+TEST_F(HiscoreTest, ATableCutShortIsToldFromOneChanged) {
+  {
+    TKsHiscores h;
+    h.SetParameter(TKsHiscores::kParamGameMode, "story");
+    for (int i = 0; i < 5; i++) {
+      h.SetParameter(TKsHiscores::kParamPlayer, ("P" + std::to_string(i)).c_str());
+      h.AddLocalScore(100 + i, true, "12-4-900", "");
+    }
+  }
+  const std::string good = ReadHostFile(HiscorePath());
+  ASSERT_GT(good.size(), 240u);  // more text than the cuts below keep
+  ASSERT_EQ(good.size() % 8, 0u);
+  const size_t size = good.size(), checksum = size - 8, lastText = size - 16;
+  const std::string cutShort = "HiScores: user:hiscore.dat is cut short (", damaged = "Checksum did not match!";
+  const struct {
+    const char* what;
+    size_t length;  // the file's bytes kept
+    size_t flip;    // a byte changed, or npos
+    const std::string& line;
+  } cases[] = {
+      {"cut after its first blocks", 24, std::string::npos, cutShort},
+      {"cut inside a block of its text", 203, std::string::npos, cutShort},
+      {"cut before the block that ends its text", lastText, std::string::npos, cutShort},
+      {"cut inside the block that ends its text", lastText + 3, std::string::npos, cutShort},
+      {"cut before its checksum", checksum, std::string::npos, cutShort},
+      {"cut inside its checksum", size - 1, std::string::npos, cutShort},
+      {"a byte of its text changed", size, 40, damaged},
+      {"a byte of the block that ends its text changed", size, lastText + 2, damaged},
+      {"a byte of its checksum changed", size, checksum + 1, damaged},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bytes = good.substr(0, c.length);
+    if (c.flip != std::string::npos) bytes[c.flip] ^= 0x20;
+    WriteFile(HiscorePath(), bytes);
+    SetLogPath(nullptr);
+    SetLogPath(logs.Path().c_str());
+    TKsHiscores h;
+    EXPECT_TRUE(h.GetLocalLists().empty());
+    const std::string log = Log();
+    EXPECT_NE(log.find(c.line), std::string::npos) << log;
+    if (&c.line == &cutShort) {
+      EXPECT_NE(log.find(cutShort + std::to_string(c.length) + " bytes); no saved scores are read"), std::string::npos)
+          << log;
+      EXPECT_EQ(log.find(damaged), std::string::npos) << log;
+    } else {
+      EXPECT_EQ(log.find(cutShort), std::string::npos) << log;
+    }
+  }
+}
+
 // A table is never written larger than the loader reads: the previous one stays.
 TEST_F(HiscoreTest, ATableTooLargeToReadBackIsNotSaved) {
   TKsHiscores h;
@@ -713,33 +768,47 @@ TEST_F(HiscoreTest, ATableReadWithTooManyFilesOpenIsSaidSoAndLeftAlone) {
       << Log();
 }
 
-// A table that is a link to a file that is not there (its target on a drive not mounted, say) is
-// said in the log and, as a damaged table is, kept aside as it stands, the link as a link, before
-// scores are saved in its place.
+// A table that is a link to a file that is not there (its target on a drive not mounted, say), or
+// a link that loops, is said in the log as what it is and, as a damaged table is, kept aside as it
+// stands, the link as a link, before scores are saved in its place.
 TEST_F(HiscoreTest, ALinkToNothingIsKeptAsideAsALinkBeforeScoresAreSaved) {
   fs::create_directories(folder.Path() + "/user");
-  const std::string target = folder.Path() + "/elsewhere/hiscore.dat";
-  fs::create_symlink(target, HiscorePath());
-  {
-    TKsHiscores h;
-    EXPECT_TRUE(h.GetLocalLists().empty());
-    EXPECT_TRUE(fs::is_symlink(HiscorePath()));  // nothing moved while nothing is saved
-    h.SetParameter(TKsHiscores::kParamGameMode, "story");
-    h.SetParameter(TKsHiscores::kParamPlayer, "Ann");
-    h.AddLocalScore(5, true, "", "");
+  const struct {
+    const char* what;
+    std::string target;
+    const char* words;
+  } cases[] = {
+      {"a link to nothing", folder.Path() + "/elsewhere/hiscore.dat", "a link to a file that is not there"},
+      {"a link that loops", "hiscore.dat", "a link that loops"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(HiscorePath());
+    fs::remove(HiscorePath() + ".damaged");
+    SetLogPath(nullptr);
+    SetLogPath(logs.Path().c_str());
+    fs::create_symlink(c.target, HiscorePath());
+    {
+      TKsHiscores h;
+      EXPECT_TRUE(h.GetLocalLists().empty());
+      EXPECT_TRUE(fs::is_symlink(HiscorePath()));  // nothing moved while nothing is saved
+      h.SetParameter(TKsHiscores::kParamGameMode, "story");
+      h.SetParameter(TKsHiscores::kParamPlayer, "Ann");
+      h.AddLocalScore(5, true, "", "");
+    }
+    EXPECT_NE(Log().find(std::string("HiScores: user:hiscore.dat is ") + c.words +
+                         "; no saved scores are read, and the link is kept aside before scores are saved"),
+              std::string::npos)
+        << Log();
+    EXPECT_NE(Log().find("HiScores: the damaged file is kept as user:hiscore.dat.damaged"), std::string::npos) << Log();
+    ASSERT_TRUE(fs::is_symlink(HiscorePath() + ".damaged"));
+    EXPECT_EQ(fs::read_symlink(HiscorePath() + ".damaged"), c.target);
+    EXPECT_FALSE(fs::exists(folder.Path() + "/elsewhere/hiscore.dat"));
+    EXPECT_FALSE(fs::is_symlink(HiscorePath()));
+    TKsHiscores back;
+    ASSERT_EQ(back.GetLocalLists().count("story"), 1u);
+    EXPECT_EQ(back.GetLocalLists().at("story").size(), 1u);
   }
-  EXPECT_NE(Log().find("HiScores: user:hiscore.dat is a link to a file that is not there; no saved scores are read, "
-                       "and the link is kept aside before scores are saved"),
-            std::string::npos)
-      << Log();
-  EXPECT_NE(Log().find("HiScores: the damaged file is kept as user:hiscore.dat.damaged"), std::string::npos) << Log();
-  ASSERT_TRUE(fs::is_symlink(HiscorePath() + ".damaged"));
-  EXPECT_EQ(fs::read_symlink(HiscorePath() + ".damaged"), target);
-  EXPECT_FALSE(fs::exists(target));
-  EXPECT_FALSE(fs::is_symlink(HiscorePath()));
-  TKsHiscores back;
-  ASSERT_EQ(back.GetLocalLists().count("story"), 1u);
-  EXPECT_EQ(back.GetLocalLists().at("story").size(), 1u);
 }
 
 // A table the game wrote before tables were bounded and kept aside (fixtures/older_hiscore.dat:

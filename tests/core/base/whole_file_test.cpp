@@ -9,6 +9,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -156,6 +157,74 @@ TEST_F(WholeFileTest, AFailedFolderFlushAfterTheRenameKeepsTheNewFile) {
   EXPECT_EQ(log.find("the previous file is kept"), std::string::npos) << log;
 }
 
+// A save that fails says why in words, with the system's code after them, never the code alone;
+// and what stands in the way is named: a folder where the file is first written, a path too long
+// measured on the file's own path (the temporary name it is first written under is longer).
+TEST_F(WholeFileTest, AFailedSaveSaysWhyInWords) {
+  const std::string root = folder.Path();
+  // A folder path of `length' characters below the test's folder.
+  auto deep = [&](size_t length) {
+    std::string path = root;
+    while (path.size() < length) {
+      size_t left = length - path.size(), name = std::min<size_t>(100, left - 1);
+      if (left - name - 1 == 1) name--;  // never a last name of nothing
+      path += "/" + std::string(name, 'd');
+    }
+    fs::create_directories(path);
+    return path.substr(root.size() + 1);
+  };
+  const std::string fits = deep(MAX_PATH - 1 - 9) + "/data.bin", over = deep(MAX_PATH - 9) + "/data.bin";
+  struct Case {
+    const char* what;
+    DWORD failWrites;              // every write of a file's bytes fails so (ERROR_SUCCESS: none)
+    std::function<void()> setUp;
+    std::string path;              // the file saved, below the user's folder
+    std::string line;              // what the log says
+  };
+  const Case cases[] = {
+      {"a limit on the size of files", ERROR_FILE_TOO_LARGE, [] {}, "data.bin",
+       "Could not save user:data.bin: the write failed, the system allows no file that large (error 223); the "
+       "previous file is kept"},
+      {"a full disk", ERROR_DISK_FULL, [] {}, "data.bin",
+       "Could not save user:data.bin: the write failed, the disk is full (error 112); the previous file is kept"},
+      {"too many files open", ERROR_TOO_MANY_OPEN_FILES, [] {}, "data.bin",
+       "Could not save user:data.bin: the write failed, too many files are open (error 4); the previous file is kept"},
+      {"access denied", ERROR_ACCESS_DENIED, [] {}, "data.bin",
+       "Could not save user:data.bin: the write failed, the game may not write there (error 5); the previous file is "
+       "kept"},
+      {"a folder that is a link to nothing", ERROR_SUCCESS,
+       [&] { fs::create_symlink(root + "/gone", root + "/gone.d"); }, "gone.d/data.bin",
+       "Could not save user:gone.d/data.bin: cannot create " + root + "/gone.d/data.bin.tmp: its folder is not there "
+       "(error 3)"},
+      {"a folder that is a link that loops", ERROR_SUCCESS, [&] { fs::create_symlink("loop.d", root + "/loop.d"); },
+       "loop.d/data.bin",
+       "Could not save user:loop.d/data.bin: cannot create " + root + "/loop.d/data.bin.tmp: its links lead round in "
+       "a loop (error 1921)"},
+      {"a folder where the file is first written", ERROR_SUCCESS,
+       [&] { fs::create_directories(root + "/data.bin.tmp/inside"); }, "data.bin",
+       "Could not save user:data.bin: a folder stands where its file is first written (" + root + "/data.bin.tmp)"},
+      {"a path that fits, its temporary name not", ERROR_SUCCESS, [] {}, fits,
+       "Could not save user:" + fits + ": the path of its file fits in what the system allows (4095 characters, at "
+       "most 4095), but not with the \".tmp\" of the name it is first written under: " + root + "/" + fits},
+      {"a path too long", ERROR_SUCCESS, [] {}, over,
+       "Could not save user:" + over + ": the path of its file is longer than the system allows (4096 characters, at "
+       "most 4095): " + root + "/" + over},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetLogPath(nullptr);
+    SetLogPath(logs.Path().c_str());
+    c.setUp();
+    TestControl::FailFileWrites(c.failWrites);
+    EXPECT_FALSE(WriteFileReplacing(("user:" + c.path).c_str(), "x", 1));
+    TestControl::FailFileWrites(ERROR_SUCCESS);
+    const std::string log = Log();
+    EXPECT_NE(log.find(c.line), std::string::npos) << log;
+    std::error_code ec;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(root + "/" + c.path, ec))) << log;
+  }
+}
+
 TEST_F(WholeFileTest, TargetsThatCannotBeReplacedFail) {
   GetFileMap()["member.txt"] = "@0:0,10";
   EXPECT_FALSE(WriteFileReplacing("member.txt", "x", 1));
@@ -192,7 +261,9 @@ TEST_F(WholeFileTest, ARenameMovesTheFileAndTheMapFollows) {
   fs::create_directories(folder.Path() + "/blocked/inside");
   EXPECT_FALSE(RenameFileReplacing("user:save.bin.old", "user:blocked"));
   EXPECT_EQ(ReadHostFile(to), "game");
-  EXPECT_NE(Log().find("Could not rename user:save.bin.old to user:blocked"), std::string::npos) << Log();
+  EXPECT_NE(Log().find("Could not rename user:save.bin.old to user:blocked: a folder stands at that name"),
+            std::string::npos)
+      << Log();
 }
 
 // Copies kept aside take the first free name of copy, copy.2, copy.3, ...: whatever stands at a
@@ -238,12 +309,15 @@ TEST_F(WholeFileTest, WhyAFileCannotBeRead) {
   ASSERT_EQ(mkfifo((folder.Path() + "/pipe.bin").c_str(), 0600), 0);
   fs::create_symlink(folder.Path() + "/gone", folder.Path() + "/link.bin");
   fs::create_symlink(folder.Path() + "/plain.bin", folder.Path() + "/goodlink.bin");
+  fs::create_symlink("loop.bin", folder.Path() + "/loop.bin");
+  fs::create_symlink("loop.bin", folder.Path() + "/toloop.bin");
   struct Case {
     const char* path;
     TFileTrouble trouble;
   } cases[] = {{"user:plain.bin", TFileTrouble::kNone},     {"user:goodlink.bin", TFileTrouble::kNone},
                {"user:absent.bin", TFileTrouble::kMissing}, {"user:folder.bin", TFileTrouble::kFolder},
-               {"user:pipe.bin", TFileTrouble::kNotAFile},  {"user:link.bin", TFileTrouble::kLinkToNothing}};
+               {"user:pipe.bin", TFileTrouble::kNotAFile},  {"user:link.bin", TFileTrouble::kLinkToNothing},
+               {"user:loop.bin", TFileTrouble::kLinkLoop},  {"user:toloop.bin", TFileTrouble::kLinkLoop}};
   for (const Case& c : cases) {
     TFileTrouble found = TFileTrouble::kError;
     EXPECT_TRUE(ReturnsWithoutWaiting(folder.Path() + "/pipe.bin", [&] { found = FindFileTrouble(c.path); }));
@@ -256,6 +330,7 @@ TEST_F(WholeFileTest, WhyAFileCannotBeRead) {
                                     [&] { read = ReadWholeFileChecked("user:pipe.bin", &out); }));
   EXPECT_EQ(read, TFileRead::kUnreadable);
   EXPECT_STREQ(FileTroubleWords(TFileTrouble::kNotAFile), "it is not a file but a pipe, a device or a socket");
+  EXPECT_STREQ(FileTroubleWords(TFileTrouble::kLinkLoop), "it is a link that loops");
 
   std::string locked = folder.Path() + "/locked.bin";
   std::ofstream(locked, std::ios::binary) << "secret";
@@ -288,6 +363,7 @@ TEST_F(WholeFileTest, ACheckedReadTellsMissingFromUnreadable) {
   std::string big(200000, 'b');  // more than one piece of the read
   std::ofstream(folder.Path() + "/big.bin", std::ios::binary) << big;
   fs::create_symlink(folder.Path() + "/gone", folder.Path() + "/link.bin");
+  fs::create_symlink("loop.bin", folder.Path() + "/loop.bin");
   struct Case {
     const char* path;
     size_t maxBytes;
@@ -302,6 +378,7 @@ TEST_F(WholeFileTest, ACheckedReadTellsMissingFromUnreadable) {
       {"user:absent/deeper.bin", 100, TFileRead::kMissing, ""},
       {"user:folder.bin", 100, TFileRead::kUnreadable, ""},
       {"user:link.bin", 100, TFileRead::kLinkToNothing, ""},
+      {"user:loop.bin", 100, TFileRead::kLinkLoop, ""},
       {"nowhere.bin", 100, TFileRead::kMissing, ""},
   };
   for (const Case& c : cases) {

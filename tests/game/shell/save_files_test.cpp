@@ -252,6 +252,35 @@ TEST_F(SaveFilesTest, TheGameAndThePreferencesAreEachToldOfTheirOwn) {
   ForgetSaveFailures();
 }
 
+// A folder standing where a file is first written, before it takes its name: told as that, with
+// the folder's place, not as a folder that may not be written to. The game's and the preferences'
+// folders, each at its own place, are told one after the other, each with its place; an answer
+// to a change the player asked for names the game's.
+TEST_F(SaveFilesTest, AFolderWhereAFileIsFirstWrittenIsToldWithItsPlace) {
+  ForgetSaveFailures();
+  Run("CreateNewUser('Ann')");
+  const std::string game = user.File("ann.quill3.tmp"), prefs = user.File("prefs.dat.tmp");
+  std::filesystem::create_directories(game + "/inside");
+  EXPECT_EQ(Eval("WriteToFile('ann.quill3', 'week')"), "false");
+  EXPECT_EQ(Eval("TakeSaveFailure(false)"), "tmpfolder");
+  EXPECT_EQ(Eval("FailedSaveFiles()"), "game");
+  EXPECT_EQ(Eval("SaveFailurePlace('tmpfolder')"), game);
+  std::filesystem::create_directories(prefs);
+  EXPECT_EQ(Eval("SaveGameString('ann')"), "false");
+  EXPECT_EQ(Eval("WriteToFile('ann.quill3', 'week')"), "false");
+  EXPECT_EQ(Eval("TakeSaveFailure(false)"), "tmpfolder");
+  EXPECT_EQ(Eval("FailedSaveFiles()"), "prefs");
+  EXPECT_EQ(Eval("SaveFailurePlace('tmpfolder')"), prefs);
+  EXPECT_EQ(Eval("TakeSaveFailure(true)"), "tmpfolder");
+  EXPECT_EQ(Eval("FailedSaveFiles()"), "both");
+  EXPECT_EQ(Eval("SaveFailurePlace('tmpfolder')"), game);
+  EXPECT_TRUE(std::filesystem::is_directory(game + "/inside"));
+  EXPECT_NE(Log().find("Could not save user:prefs.dat: a folder stands where its file is first written (" + prefs + ")"),
+            std::string::npos)
+      << Log();
+  ForgetSaveFailures();
+}
+
 // A player's folder that cannot be had: the failed writes say why that folder cannot be had,
 // whatever the write's own error, and the notice names the place: the file in the way (where the
 // game's folder or its maker's goes, or on the way to them), the game's folder that could not be

@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <future>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -191,6 +192,41 @@ TEST_F(BoxTest, TheBoxAnswersAsThePersonDid) {
   }
   EXPECT_EQ(MessageBoxA(nullptr, "Again?", "Game", MB_RETRYCANCEL), IDRETRY);
   EXPECT_TRUE(gSeen.empty());
+}
+
+// Standard error records every box, and says whether it was shown: a box shown to a person, or
+// one said there alone where nobody could be shown it (no real screen, a script driving the
+// program), never claimed as a box.
+TEST_F(BoxTest, StandardErrorSaysWhetherTheBoxWasShown) {
+  unsetenv("ORVELLA_QUIET_MESSAGEBOX");
+  // No real screen, whatever the test was given.
+  const char* driver = getenv("SDL_VIDEODRIVER");
+  const std::string givenDriver = driver ? driver : "";
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  const struct {
+    const char* what;
+    int (*shower)(const char*, const char*);
+    const char* script;  // the harness's script, or null
+    const char* line;
+  } cases[] = {
+      {"shown", [](const char*, const char*) { return (int)IDOK; }, nullptr, "[message box] Game: Saved.\n"},
+      {"no real screen", nullptr, nullptr, "[message, no box shown] Game: Saved.\n"},
+      {"a script drives the program", nullptr, "/the/harness/script.txt", "[message, no box shown] Game: Saved.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestControl::SetMessageBoxShower(c.shower);
+    if (c.script) setenv("ORVELLA_HARNESS_SCRIPT", c.script, 1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(MessageBoxA(nullptr, "Saved.", "Game", MB_OK), IDOK);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
+    unsetenv("ORVELLA_HARNESS_SCRIPT");
+  }
+  TestControl::SetMessageBoxShower(nullptr);
+  if (driver)
+    setenv("SDL_VIDEODRIVER", givenDriver.c_str(), 1);
+  else
+    unsetenv("SDL_VIDEODRIVER");
 }
 
 // Short of memory (every allocation of the calling thread failing), a box is still said and

@@ -1,4 +1,5 @@
-// The hiscoredump tool prints the text of a sound "hiscore.dat" and refuses a damaged one.
+// The hiscoredump tool prints the text of a sound "hiscore.dat" and refuses a damaged one, saying
+// one cut short as such.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -39,6 +40,11 @@ TEST(Hiscoredump, PrintsTheTextAndRefusesDamage) {
   EXPECT_NE(r.out.find("score=\"77\""), std::string::npos);
 
   std::string bytes = ReadHostFile(file);
+  std::ofstream(file, std::ios::binary) << bytes.substr(0, bytes.size() - 8);
+  r = Hiscoredump("Rk47vbnwJAAA " + file);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "hiscoredump: " + file + " is cut short (" + std::to_string(bytes.size() - 8) +
+                       " bytes); the game ignores it\n");
   bytes[3] ^= 1;
   std::ofstream(file, std::ios::binary) << bytes;
   r = Hiscoredump("Rk47vbnwJAAA " + file);

@@ -169,7 +169,9 @@ TEST_F(DisplayTest, OutOfVideoMemoryThatCannotBeWrittenKeepsThePreviousFile) {
   TestControl::FailFileWrites(ERROR_SUCCESS);
   EXPECT_TRUE(display->IsLowMemoryVideo());
   EXPECT_EQ(CommonFile("display.xml"), before);
-  EXPECT_TRUE(Logged("Could not save common:display.xml (write failed, error 223)")) << Log();
+  EXPECT_TRUE(Logged("Could not save common:display.xml: the write failed, the system allows no file that large "
+                     "(error 223)"))
+      << Log();
 }
 
 TEST_F(DisplayTest, TheSixteenBitAnswerFollowsTheDesktop) {

@@ -1,0 +1,16 @@
+// The file layer's error codes in words, for log lines that say why a call failed rather than
+// give a bare number. Shared by the framework and the music engine, so that a cause reads the
+// same wherever it is logged.
+#pragma once
+
+#include <string>
+
+#include "platform/win32/win32.h"
+
+// What the failed call was doing: a refusal reads as the file's for a read ("it may not be read")
+// and as the place's for a write ("the game may not write there").
+enum class TErrorUse { kReading, kWriting };
+
+// The cause in words with the code after it, "the disk is full (error 112)"; "error N" for a code
+// without words.
+std::string SystemErrorWords(DWORD code, TErrorUse use);
