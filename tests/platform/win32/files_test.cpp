@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "tests/support/full_disk.h"
 #include "tests/support/guard.h"
 #include "tests/support/host_file.h"
+#include "tests/support/killed_child.h"
 #include "tests/support/no_free_files.h"
 #include "tests/support/temp_folder.h"
 
@@ -437,6 +439,52 @@ TEST(FilesTest, AHomeThatIsNotThereIsNoneAndIsNotMade) {
   EXPECT_EQ(Win32NoHomeFolder(words, sizeof words), 0u);
   EXPECT_EQ(SHGetFolderPathA(nullptr, CSIDL_DESKTOP | CSIDL_FLAG_DONT_VERIFY, nullptr, 0, path.data()), S_OK);
   EXPECT_EQ(std::string(path.data()), home + "/Desktop");
+}
+
+// A folder held for a copy of the program: another hold, another process's or a second of this
+// one, is refused at once with ERROR_LOCK_VIOLATION; a hold let go, or held by a process killed
+// outright, leaves the folder free; no file is made for it; a folder that is not there is not held.
+TEST(FilesTest, AFolderIsHeldByOneHolderAtATimeAndNeverWaitedOn) {
+  TempFolder t;
+  const std::string folder = t.Path() + "/game", other = t.Path() + "/other";
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(other.c_str(), 0700), 0);
+  HANDLE held = Win32HoldFolder(folder.c_str());
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(Win32HoldFolder(folder.c_str()), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_LOCK_VIOLATION);
+  EXPECT_TRUE(KillChildAtReady([&](const std::function<void()>& ready) {
+    if (Win32HoldFolder(folder.c_str()) != INVALID_HANDLE_VALUE || GetLastError() != ERROR_LOCK_VIOLATION) return;
+    ready();
+    for (;;) pause();  // until the kill
+  })) << "another process is refused too";
+  EXPECT_TRUE(CloseHandle(held));
+  held = Win32HoldFolder(folder.c_str());
+  EXPECT_NE(held, INVALID_HANDLE_VALUE) << "let go";
+  CloseHandle(held);
+
+  EXPECT_TRUE(KillChildAtReady([&](const std::function<void()>& ready) {
+    if (Win32HoldFolder(other.c_str()) == INVALID_HANDLE_VALUE) return;
+    ready();
+    for (;;) pause();  // killed holding it
+  }));
+  held = Win32HoldFolder(other.c_str());
+  EXPECT_NE(held, INVALID_HANDLE_VALUE) << "a killed holder holds nothing";
+  CloseHandle(held);
+
+  for (const std::string& f : {folder, other}) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA entry;
+    HANDLE find = FindFirstFileA((f + "/*").c_str(), &entry);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE);
+    do
+      if (strcmp(entry.cFileName, ".") != 0 && strcmp(entry.cFileName, "..") != 0) names.push_back(entry.cFileName);
+    while (FindNextFileA(find, &entry));
+    FindClose(find);
+    EXPECT_EQ(names, std::vector<std::string>{}) << f;
+  }
+  EXPECT_EQ(Win32HoldFolder((t.Path() + "/missing").c_str()), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILE_NOT_FOUND);
 }
 
 TEST(FilesTest, VersionRecordOfTheProgram) {
