@@ -93,11 +93,11 @@ std::string DatabaseHome(std::string* why) {
   return "";
 }
 
-// The user's home folder: HOME when it names one by an absolute path, else (as desktop programs
-// do without HOME) the one the user database gives, when it is a folder; empty when there is
-// none, with why in *why. Never a folder every user shares: another user could make the
-// player's folder there first, or put a link in its place.
-// A HOME that names a folder that is not there names none: the game never makes the user's home.
+// The user's home folder: HOME when it names one by an absolute path (one that is not there
+// names none: the user's home is never made), else (as desktop programs do without HOME) the one
+// the user database gives, when it is a folder; empty when there is none, with why in *why.
+// Never a folder every user shares: another user could make the player's folder there first, or
+// put a link in its place.
 std::string Home(std::string* why = nullptr) {
   std::string h = FolderEnv("HOME");
   if (!h.empty()) {
