@@ -332,16 +332,19 @@ TStr GetFullPath(const char* path) {
 
 namespace {
 
-// The system's special folder, created when missing; empty when there is none. With `refused`,
-// a folder that is not there and cannot be made is given all the same (where it would be, so
-// that why it cannot be had is told with its place), and *refused is the result of the call that
-// failed to make it.
-std::string SpecialFolder(int csidl, HRESULT* refused = nullptr) {
+// The system's special folder, made when missing (with `make`; else given whether it is there or
+// not, to be made when something is written there); empty when there is none. With `refused`, a
+// folder that is not there and cannot be made is given all the same (where it would be, so that
+// why it cannot be had is told with its place), and *refused is the result of the call that
+// failed.
+std::string SpecialFolder(int csidl, HRESULT* refused, bool make) {
   std::vector<char> buffer(MAX_PATH, 0);
-  HRESULT result = SHGetFolderPathA(nullptr, csidl | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, buffer.data());
+  HRESULT result = SHGetFolderPathA(nullptr, csidl | (make ? CSIDL_FLAG_CREATE : CSIDL_FLAG_DONT_VERIFY), nullptr,
+                                    SHGFP_TYPE_CURRENT, buffer.data());
   if (FAILED(result) && refused) {
     *refused = result;
-    result = SHGetFolderPathA(nullptr, csidl | CSIDL_FLAG_DONT_VERIFY, nullptr, SHGFP_TYPE_CURRENT, buffer.data());
+    if (make)
+      result = SHGetFolderPathA(nullptr, csidl | CSIDL_FLAG_DONT_VERIFY, nullptr, SHGFP_TYPE_CURRENT, buffer.data());
   }
   return FAILED(result) ? std::string() : std::string(buffer.data());
 }
@@ -383,8 +386,9 @@ TBlockWords BlockWords(const TStr& place) {
 
 // Says on standard error (and in the log) why the game's folder, which is not there, cannot be
 // had, with the place that keeps it: a file, a link to nothing or a link that loops on its way
-// (at any level), a path the system refuses, a folder above it that may not be written to.
-void TellFolderTrouble(const std::string& folder, bool common) {
+// (at any level), a path the system refuses, a folder above it that may not be written to. One
+// not to be made yet is only looked at for what stands in its way.
+void TellFolderTrouble(const std::string& folder, bool common, bool make) {
   const char* which = common ? "common " : "";
   std::string maker = fs::path(folder).parent_path().string();
   if (TStr file = FileInPlaceOfFolder(TStr(folder.c_str())); !file.IsEmpty()) {
@@ -398,6 +402,7 @@ void TellFolderTrouble(const std::string& folder, bool common) {
                words.what.c_str(), which, file.c_str(), words.more.c_str(), folder.c_str(), words.remedy);
     return;
   }
+  if (!make) return;
   std::error_code ec;
   if (fs::create_directories(folder, ec) || !ec) return;  // made after all
   if (ec == std::errc::filename_too_long && folder.size() >= MAX_PATH)
@@ -445,8 +450,11 @@ TStr FileInPlaceOfFolder(TStr folder) {
 int GetDataFolder(bool common, const char* gameName, char* out, int outSize) {
   std::string maker = GetSetting(TStr("publisher"), TStr("Kestrune")).c_str();
   maker += '/';
+  // The common folder is made only once something is written there: a start that writes nothing
+  // there leaves nothing of the game outside its own folder.
+  const bool make = !common;
   HRESULT refused = S_OK;
-  std::string special = SpecialFolder(common ? CSIDL_COMMON_APPDATA : CSIDL_APPDATA, &refused);
+  std::string special = SpecialFolder(common ? CSIDL_COMMON_APPDATA : CSIDL_APPDATA, &refused, make);
   if (special.empty()) {
     std::string why;
     if (refused == HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE)) {
@@ -467,12 +475,14 @@ int GetDataFolder(bool common, const char* gameName, char* out, int outSize) {
   std::string full = special + maker + game + "/";
   if ((int)full.size() + 1 > outSize) return (int)full.size() + 1;
   std::error_code ec;
-  fs::create_directory(special + maker, ec);
-  fs::create_directory(full, ec);
+  if (make) {
+    fs::create_directory(special + maker, ec);
+    fs::create_directory(full, ec);
+  }
   // Not had, it is given all the same: nothing of the player's goes anywhere else, and what
   // cannot be saved there is told as it fails.
   if (!fs::is_directory(full, ec))
-    TellFolderTrouble(full.substr(0, full.size() - 1), common);
+    TellFolderTrouble(full.substr(0, full.size() - 1), common, make);
   else if ((int)full.size() + kShortestFileName > MAX_PATH - 1)
     LogError("The game's %sfolder is there, but the paths of its files would be longer than the system allows (%d "
              "characters for the shortest, at most %d): %s. The game plays on and can save nothing",
@@ -482,7 +492,8 @@ int GetDataFolder(bool common, const char* gameName, char* out, int outSize) {
 }
 
 int GetDesktopFolder(char* out, int outSize) {
-  std::string special = SpecialFolder(CSIDL_DESKTOP);
+  // Not made: nothing of the game's goes there unless something is written there.
+  std::string special = SpecialFolder(CSIDL_DESKTOP, nullptr, false);
   if (special.empty()) return -1;
   special = GetFullPath(special.c_str()).c_str();
   if (special.empty() || special.back() != '/') special += '/';

@@ -98,8 +98,10 @@ constexpr int kShortestFileName = 11;
 // refuses, a folder above it that may not be written to, or one whose path leaves no room for
 // its files' names) is said on standard error and in the log, with its place and why; the path
 // is returned all the same, so that nothing goes anywhere else and what cannot be saved there is
-// told as it fails.
+// told as it fails. The per-user folder is made; the common one is not (it is made as something
+// is written there), and only what stands in its way is said.
 int GetDataFolder(bool common, const char* gameName, char* out, int outSize);
+// The desktop folder, whether it is there or not (it is made as something is written there).
 int GetDesktopFolder(char* out, int outSize);
 // kind 0 desktop, 0x23 common data folder, anything else the user data folder.
 bool GetFolderPath(int kind, char* out, const char* gameName, int outSize);

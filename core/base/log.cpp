@@ -136,7 +136,9 @@ void SetLogPath(const char* text) {
   LogPaths().folder = text;
   LogPaths().file = gLogPath.c_str();
   SayOddLog();
-  std::remove(gLogPath.c_str());
+  // A folder in the log's place is someone's, even an empty one: it is left alone, and said below.
+  if (!std::filesystem::is_directory(std::filesystem::symlink_status(LogPaths().file, ec)))
+    std::remove(gLogPath.c_str());
   gWritePosition = 0;
   // A log that cannot be written is said at once: without it the run would leave no trace.
   gLogStream = OpenLog("w");

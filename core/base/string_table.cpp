@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "core/base/asset_file_list.h"
+#include "core/base/directory_iterator.h"
 #include "core/base/file.h"
 #include "core/base/log.h"
 #include "core/base/settings.h"
@@ -17,15 +19,52 @@ bool TStringTable::Load(TStr path) {
   return AddFile(path);
 }
 
+namespace {
+
+// The data folders' string files by their lower-cased names.
+bool IsStringFileName(const char* name) { return strncmp(name, "string", 6) == 0 && strstr(name, ".xml"); }
+
+void SayPassedOver(const TStr& path, const char* why) {
+  LogError("String file \"%s\" is passed over: %s (%s)", path.c_str(), why, DiskPathOf(path).c_str());
+}
+
+// A folder of a string file's name is no entry of the file map (its files are, below it): the
+// data folder itself is looked at for one.
+void SayFoldersPassedOver(const char* prefix, const TStr& folder) {
+  if (folder.IsEmpty()) return;
+  TDirectoryIterator entries;
+  entries.Open(folder.c_str());
+  TStr entry;
+  bool isFolder = false;
+  while (entries.Next(entry, &isFolder)) {
+    if (!isFolder) continue;
+    TStr key = TStr(prefix) + entry;
+    key.ToLower();
+    if (IsStringFileName(key.c_str() + strlen(prefix)) && IsPathAllowed(key))
+      SayPassedOver(TStr(prefix) + entry, FileTroubleWords(TFileTrouble::kFolder));
+  }
+}
+
+}  // namespace
+
 bool TStringTable::LoadStartupTables() {
   bool loaded = Load(TStr("strings.xml"));
-  for (const char* folder : {"user:", "common:"}) {
+  const struct {
+    const char* prefix;
+    TStr folder;
+  } folders[] = {{"user:", GetUserFolder()}, {"common:", GetCommonFolder()}};
+  for (const auto& folder : folders) {
     TStr name;
-    size_t prefix = strlen(folder);
-    while (GetNextFileInFolder(TStr(folder), name, false)) {
-      const char* rest = name.c_str() + prefix;
-      if (strncmp(rest, "string", 6) == 0 && strstr(rest, ".xml")) AddFile(name);
+    while (GetNextFileInFolder(TStr(folder.prefix), name, false)) {
+      if (!IsStringFileName(name.c_str() + strlen(folder.prefix))) continue;
+      // Looked at before it is opened, which never waits on a pipe either.
+      TFileTrouble trouble = FindFileTrouble(name);
+      if (trouble == TFileTrouble::kNone)
+        AddFile(name);
+      else if (trouble != TFileTrouble::kMissing)
+        SayPassedOver(name, FileTroubleWords(trouble));
     }
+    SayFoldersPassedOver(folder.prefix, folder.folder);
   }
   return loaded;
 }

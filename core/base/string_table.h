@@ -16,7 +16,9 @@ class TStringTable {
   // Empties the table, then adds the file.
   bool Load(TStr path);
   // The start-up tables: "strings.xml", then every file of the user and then of the common
-  // data folder (as mapped) whose name begins "string" and contains ".xml", in key order.
+  // data folder (as mapped) whose name begins "string" and contains ".xml", in key order. One
+  // that is no plain file that can be read (a pipe, never waited on, a folder, a link to
+  // nothing) is passed over with a log line saying what stands there.
   // True when "strings.xml" loaded (labels may then be translated).
   bool LoadStartupTables();
   // Adds the file's rows (later texts replace earlier ones); false when it does not open or

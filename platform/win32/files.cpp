@@ -1,6 +1,7 @@
 // Files, folders, directory search and file mapping of KERNEL32 over POSIX.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -390,6 +391,30 @@ BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
   }
   KillIfArmed(b);
   return TRUE;
+}
+
+HANDLE Win32HoldFolder(LPCSTR folder) {
+  if (!folder || !*folder) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+  }
+  std::string path = HostPath(folder);
+  int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    SetPathError(path, errno);
+    return INVALID_HANDLE_VALUE;
+  }
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    int e = errno;
+    close(fd);
+    SetLastError(e == EWOULDBLOCK                  ? ERROR_LOCK_VIOLATION
+                 : e == ENOLCK || e == EOPNOTSUPP ? ERROR_NOT_SUPPORTED
+                                                  : ErrnoToError(e));
+    return INVALID_HANDLE_VALUE;
+  }
+  auto f = std::make_shared<FileObject>();
+  f->fd = fd;
+  return AddHandle(f);
 }
 
 BOOL CopyFileA(LPCSTR from, LPCSTR to, BOOL failIfExists) {

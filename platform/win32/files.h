@@ -88,6 +88,13 @@ HANDLE CreateFileMappingA(HANDLE file, LPSECURITY_ATTRIBUTES attributes, DWORD p
 LPVOID MapViewOfFile(HANDLE mapping, DWORD access, DWORD offsetHigh, DWORD offsetLow, size_t bytes);
 BOOL UnmapViewOfFile(LPCVOID address);
 
+// Holds a folder for this process: an advisory lock on the folder itself (no file is made for
+// it), which the system lets go when the handle is closed or the process ends, however it ends,
+// so that a copy that crashed leaves no hold behind. Never waits: INVALID_HANDLE_VALUE with
+// ERROR_LOCK_VIOLATION when another holds it (another process, or another hold of this one),
+// or with the error met (no such folder, a file system that keeps no such locks).
+HANDLE Win32HoldFolder(LPCSTR folder);
+
 // Folders. No 260-character limit: the length needed is reported as on the original.
 DWORD GetCurrentDirectoryA(DWORD size, LPSTR buffer);
 BOOL SetCurrentDirectoryA(LPCSTR path);

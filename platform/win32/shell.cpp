@@ -93,13 +93,19 @@ std::string DatabaseHome(std::string* why) {
   return "";
 }
 
-// The user's home folder: HOME when it names one by an absolute path, else (as desktop programs
-// do without HOME) the one the user database gives, when it is a folder; empty when there is
-// none, with why in *why. Never a folder every user shares: another user could make the
-// player's folder there first, or put a link in its place.
+// The user's home folder: HOME when it names one by an absolute path (one that is not there
+// names none: the user's home is never made), else (as desktop programs do without HOME) the one
+// the user database gives, when it is a folder; empty when there is none, with why in *why.
+// Never a folder every user shares: another user could make the player's folder there first, or
+// put a link in its place.
 std::string Home(std::string* why = nullptr) {
   std::string h = FolderEnv("HOME");
-  if (!h.empty()) return h;
+  if (!h.empty()) {
+    struct stat st;
+    if (stat(h.c_str(), &st) == 0 || errno != ENOENT) return h;
+    if (why) *why = "HOME names " + h + ", which is not there";
+    return "";
+  }
   std::string databaseWhy;
   h = DatabaseHome(&databaseWhy);
   if (h.empty() && why) {
@@ -116,6 +122,78 @@ std::string Home(std::string* why = nullptr) {
 std::string InHome(const char* below) {
   std::string h = Home();
   return h.empty() ? h : h + below;
+}
+
+// A small file's text, read without waiting (a pipe at its place gives nothing); empty when it is
+// not there or is no plain file.
+std::string SmallFileText(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return "";
+  std::string text;
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    char buffer[4096];
+    ssize_t n;
+    while (text.size() < (64u << 10) && (n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, (size_t)n);
+  }
+  close(fd);
+  return text;
+}
+
+// The folder a user-dirs.dirs line gives for `key` (XDG_DESKTOP_DIR="$HOME/Desktop", or an
+// absolute path; quoted or not, with the shell's backslashes inside quotes); empty for a line
+// that gives none: another key, a comment, a relative path, an unclosed quote.
+std::string UserDirOfLine(const std::string& line, const std::string& key, const std::string& home) {
+  size_t at = line.find_first_not_of(" \t");
+  if (at == std::string::npos || line.compare(at, key.size(), key) != 0) return "";
+  at = line.find_first_not_of(" \t", at + key.size());
+  if (at == std::string::npos || line[at] != '=') return "";
+  at = line.find_first_not_of(" \t", at + 1);
+  if (at == std::string::npos) return "";
+  std::string value;
+  if (line[at] == '"') {
+    bool closed = false;
+    for (at++; at < line.size() && !closed; at++) {
+      if (line[at] == '"') {
+        closed = true;
+      } else {
+        if (line[at] == '\\' && at + 1 < line.size() && strchr("\"\\$`", line[at + 1])) at++;
+        value += line[at];
+      }
+    }
+    if (!closed) return "";
+  } else {
+    value = line.substr(at, line.find_first_of(" \t\r#", at) - at);
+  }
+  std::string folder;
+  if (value.compare(0, 5, "$HOME") == 0 && (value.size() == 5 || value[5] == '/')) {
+    if (home.empty()) return "";
+    folder = home + value.substr(5);
+  } else if (!value.empty() && value[0] == '/') {
+    folder = value;
+  } else {
+    return "";
+  }
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
+
+// The folder the user's user-dirs.dirs (in XDG_CONFIG_HOME, else ~/.config) gives for `key`: its
+// last line that gives one; empty when none does.
+std::string UserDir(const char* key) {
+  std::string home = Home();
+  std::string config = FolderEnv("XDG_CONFIG_HOME");
+  if (config.empty() && !home.empty()) config = home + "/.config";
+  if (config.empty()) return "";
+  std::string text = SmallFileText(config + "/user-dirs.dirs"), folder;
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string given = UserDirOfLine(text.substr(start, end - start), key, home);
+    if (!given.empty()) folder = given;
+    start = end + 1;
+  }
+  return folder;
 }
 
 std::string DataHome() {
@@ -158,6 +236,7 @@ std::string SpecialFolder(int csidl) {
     case CSIDL_DESKTOPDIRECTORY: {
       std::string o = FolderEnv("ORVELLA_DESKTOP_DIR");
       if (o.empty()) o = FolderEnv("XDG_DESKTOP_DIR");
+      if (o.empty()) o = UserDir("XDG_DESKTOP_DIR");
       return o.empty() ? InHome("/Desktop") : o;
     }
     case CSIDL_PERSONAL: {

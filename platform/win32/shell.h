@@ -15,12 +15,15 @@
 
 // Special folders follow XDG; ORVELLA_APPDATA_DIR, ORVELLA_COMMON_APPDATA_DIR and
 // ORVELLA_DESKTOP_DIR override them (tests always set them); a relative path in any of these
-// variables (HOME too) is ignored. Without HOME the home folder is the one the user database
-// gives, when it is a folder; with none, a folder built on it fails with
-// HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND) (never a folder all users share). Paths come back with
-// "/", into a buffer of MAX_PATH. A folder that is not there (not made with CSIDL_FLAG_CREATE)
-// fails with E_FAIL; CSIDL_FLAG_DONT_VERIFY gives its path all the same, unchecked. A path of
-// MAX_PATH or more is refused with HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE).
+// variables (HOME too) is ignored. The desktop is XDG_DESKTOP_DIR, else what the user's
+// user-dirs.dirs names (in XDG_CONFIG_HOME, else ~/.config), else ~/Desktop. Without HOME the
+// home folder is the one the user database gives, when it is a folder; a HOME that names a folder
+// that is not there names none. With none, a folder built on it fails with
+// HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND) (never a folder all users share, and the home folder
+// is never made). Paths come back with "/", into a buffer of MAX_PATH. A folder that is not
+// there (not made with CSIDL_FLAG_CREATE) fails with E_FAIL; CSIDL_FLAG_DONT_VERIFY gives its path
+// all the same, unchecked. A path of MAX_PATH or more is refused with
+// HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE).
 HRESULT SHGetFolderPathA(HWND owner, int csidl, HANDLE token, DWORD flags, LPSTR path);
 BOOL SHGetSpecialFolderPathA(HWND owner, LPSTR path, int csidl, BOOL create);
 // Why the user has no home folder, in words for a person ("HOME is not set, and the user

@@ -294,6 +294,67 @@ TEST(DataFolderTest, AFolderThatCannotBeMadeIsToldWithItsPlace) {
   EXPECT_FALSE(fs::exists(locked + "/share"));
 }
 
+// A start makes nothing outside the game's own folder. With a home folder fresh but for the
+// user's user-dirs.dirs (naming a desktop of its own), a first start keeps Ada, her save and the
+// log in the game's folder and makes no desktop, neither the one named nor ~/Desktop, and no
+// common folder (nothing is written to either). With HOME naming a folder that is not there, the
+// game says that the user has no home folder, tells the player that nothing can be saved, plays
+// on, and makes no home folder.
+TEST(DataFolderTest, AStartMakesNothingOutsideTheGamesOwnFolder) {
+  {
+    SCOPED_TRACE("a fresh home");
+    ProgramFolder program;
+    const std::string home = program.File("home"), runtime = program.File("runtime");
+    fs::create_directories(home + "/.config");
+    fs::create_directories(runtime);
+    std::ofstream(home + "/.config/user-dirs.dirs") << "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n";
+    Steps s;
+    s.Park().Wait(10).Type("Ada").Key(kReturn).Wait(10).Locate("play");
+    Quit(s);
+    HarnessRun run = program.Run("-u XDG_CONFIG_HOME -u XDG_DESKTOP_DIR HOME=" + home + " XDG_RUNTIME_DIR=" + runtime,
+                                 s.text);
+    program.ExpectUntouched();
+    ASSERT_EQ(run.result.status, 0) << run.result.out;
+    EXPECT_EQ(Located(run.report), std::vector<std::string>{"play"}) << run.report;
+    EXPECT_EQ(run.result.out, "");
+    const std::string game = std::string(".local/share/") + kGameFolder;
+    EXPECT_NE(ReadHostFile(home + "/" + game + "/ada.quill3").find("\ntime=n:0\n"), std::string::npos);
+    std::set<std::string> outside;
+    for (const std::string& name : Listing(home))
+      if (name.rfind(game + "/", 0) != 0) outside.insert(name);
+    EXPECT_EQ(outside, (std::set<std::string>{".config", ".config/user-dirs.dirs", ".local", ".local/share",
+                                              ".local/share/Kestrune", game}));
+  }
+  {
+    SCOPED_TRACE("HOME naming a folder that is not there");
+    ProgramFolder program;
+    const std::string home = program.Root() + "/gone/home", runtime = program.File("runtime");
+    fs::create_directories(runtime);
+    const std::set<std::string> before = Listing(program.Root());
+    Steps s;
+    s.Park().Wait(10).Type("Ada").Key(kReturn).Wait(20).Locate("noticeok");
+    s.Add("read noticetext");
+    ClickOn(s, "noticeok").Locate("play");
+    Quit(s);
+    HarnessRun run = program.Run("-u XDG_CONFIG_HOME -u XDG_DESKTOP_DIR HOME=" + home + " XDG_RUNTIME_DIR=" + runtime,
+                                 s.text);
+    program.ExpectUntouched();
+    ASSERT_EQ(run.result.status, 0) << run.result.out;
+    EXPECT_EQ(Located(run.report), (std::vector<std::string>{"noticeok", "play"})) << run.report;
+    EXPECT_NE(run.result.out.find("The system gives the game no folder for its files (the user has no home folder: "
+                                  "HOME names " + home + ", which is not there)"),
+              std::string::npos)
+        << run.result.out;
+    EXPECT_NE(ReadText(run.report, "noticetext").find(Label("save_reason_nofolder")), std::string::npos)
+        << run.report;
+    EXPECT_FALSE(fs::exists(program.Root() + "/gone"));
+    std::set<std::string> made;
+    for (const std::string& name : Listing(program.Root()))
+      if (!before.count(name) && name.rfind("harness", 0) != 0 && name.rfind("runtime", 0) != 0) made.insert(name);
+    EXPECT_EQ(made, std::set<std::string>{});
+  }
+}
+
 // A user database of the test's own, bound over the machine's for the runs: root's and nobody's
 // home folders as given.
 std::string UserDatabase(const ProgramFolder& p, const std::string& rootHome, const std::string& nobodyHome) {

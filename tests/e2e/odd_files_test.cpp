@@ -8,7 +8,8 @@
 // where the save goes for what it is. A file, a link to nothing or a link that loops standing
 // where the game's folder goes, and a folder, a pipe or a link to nothing where its log goes, are
 // said on standard error as what they are, with their places; the first told to the player too.
-// The game's folder removed while it runs comes back, with a log that begins clean.
+// What is no file where a string file or the display file goes is passed over and said. The
+// game's folder removed while it runs comes back, with a log that begins clean.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include <functional>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -102,6 +104,48 @@ TEST(OddFilesTest, APipeWhereAFileGoesNeverHoldsUpTheStart) {
       }
     }
   }
+}
+
+// What is no file where a string file goes, in the player's folder or the common one (a pipe, a
+// folder, a link to nothing, a link that loops), or where the display file goes (a pipe): the
+// start goes on at once (a run that waited on a pipe would meet the guard), each is said as passed
+// over, with what stands there and where, on standard error and in the log, and the game plays on.
+TEST(OddFilesTest, WhatIsNoFileWhereAStringOrTheDisplayFileGoesIsPassedOverAndSaid) {
+  GameWorld world;
+  const std::string user = world.GameFolder(), common = world.File("common/Kestrune/quillomer-lorvane-design");
+  fs::create_directories(user);
+  fs::create_directories(common);
+  ASSERT_EQ(mkfifo((user + "/strings_pipe.xml").c_str(), 0644), 0);
+  std::ofstream(world.File("appdata/Kestrune/quillomer-lorvane-design/strings_folder.xml/notes.txt")) << "kept";
+  fs::create_symlink(user + "/gone.xml", user + "/strings_nowhere.xml");
+  fs::create_symlink(user + "/strings_loop.xml", user + "/strings_loop.xml");
+  ASSERT_EQ(mkfifo((common + "/strings_pipe.xml").c_str(), 0644), 0);
+  ASSERT_EQ(mkfifo((common + "/display.xml").c_str(), 0644), 0);
+  Steps s;
+  s.Park().Wait(10).Type("Ada").Key(kReturn).Wait(10).Locate("play");
+  Quit(s);
+  std::unique_ptr<RunningTool> game = world.Start(s.text);
+  ASSERT_EQ(game->Finish(kGuardMs), 0) << game->Out();
+  EXPECT_EQ(Located(game->Out()), std::vector<std::string>{"play"}) << game->Out();
+  const std::string pipe = "it is not a file but a pipe, a device or a socket";
+  const std::string said[] = {
+      "String file \"user:strings_pipe.xml\" is passed over: " + pipe + " (" + user + "/strings_pipe.xml)",
+      "String file \"user:strings_folder.xml\" is passed over: a folder stands in its place (" + user +
+          "/strings_folder.xml)",
+      "String file \"user:strings_nowhere.xml\" is passed over: it is a link to a file that is not there (" + user +
+          "/strings_nowhere.xml)",
+      "String file \"user:strings_loop.xml\" is passed over: ",
+      "String file \"common:strings_pipe.xml\" is passed over: " + pipe + " (" + common + "/strings_pipe.xml)",
+      "Display settings file \"common:display.xml\" is passed over: " + pipe + " (" + common + "/display.xml)",
+  };
+  const std::string log = world.Log();
+  for (const std::string& line : said) {
+    EXPECT_NE(game->Out().find(line), std::string::npos) << line << "\n" << game->Out();
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+  }
+  EXPECT_TRUE(fs::is_fifo(common + "/display.xml"));
+  EXPECT_EQ(ReadHostFile(user + "/strings_folder.xml/notes.txt"), "kept");
+  EXPECT_NE(ReadHostFile(user + "/ada.quill3").find("\ntime=n:0\n"), std::string::npos);
 }
 
 // Ada's save cut short inside the lines after its week and money: the start tells her, over the
@@ -411,10 +455,10 @@ TEST(OddFilesTest, WhatStandsWhereTheGamesFolderGoesIsToldWithItsPlace) {
   }
 }
 
-// What stands where the log goes and is no log. A folder (with something in it, so that it is no
-// empty leftover to remove): the game says on standard error that it keeps no log, where, and
-// what to do, and plays on. A pipe and a link to nothing: removed with the old log as the log
-// starts anew, which is said on standard error with the place; the log is kept.
+// What stands where the log goes and is no log. A folder, with something in it or empty: the game
+// says on standard error that it keeps no log, where, and what to do, leaves the folder as it is,
+// and plays on. A pipe and a link to nothing: removed with the old log as the log starts anew,
+// which is said on standard error with the place; the log is kept.
 TEST(OddFilesTest, WhatStandsWhereTheLogGoesIsSaid) {
   struct Case {
     const char* what;
@@ -429,6 +473,8 @@ TEST(OddFilesTest, WhatStandsWhereTheLogGoesIsSaid) {
          std::ofstream(log + "/notes.txt") << "kept";
        },
        "). Move that folder away or rename it, and the next start keeps one.", false},
+      {"an empty folder", [](const std::string& log) { fs::create_directories(log); },
+       "). Move that folder away or rename it, and the next start keeps one.", false},
       {"a pipe", [](const std::string& log) { ASSERT_EQ(mkfifo(log.c_str(), 0600), 0); },
        "): it is removed, and the log begins there.", true},
       {"a link to nothing", [](const std::string& log) { fs::create_symlink(log + "-gone", log); },
@@ -440,6 +486,7 @@ TEST(OddFilesTest, WhatStandsWhereTheLogGoesIsSaid) {
     const std::string log = world.GameFolder() + "/logfile.txt";
     fs::create_directories(world.GameFolder());
     c.lay(log);
+    const bool hadNotes = fs::exists(log + "/notes.txt");
     Steps s;
     s.Park().Wait(10).Type("Ada").Key(kReturn).Wait(20).Locate("play");
     Quit(s);
@@ -454,7 +501,13 @@ TEST(OddFilesTest, WhatStandsWhereTheLogGoesIsSaid) {
       EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(log)));
       EXPECT_NE(world.Log().find("version"), std::string::npos) << world.Log();
     } else {
-      EXPECT_EQ(ReadHostFile(log + "/notes.txt"), "kept");
+      ASSERT_TRUE(fs::is_directory(fs::symlink_status(log)));
+      std::set<std::string> inside;
+      for (const auto& entry : fs::directory_iterator(log)) inside.insert(entry.path().filename().string());
+      EXPECT_EQ(inside, hadNotes ? std::set<std::string>{"notes.txt"} : std::set<std::string>{});
+      if (hadNotes) {
+        EXPECT_EQ(ReadHostFile(log + "/notes.txt"), "kept");
+      }
     }
     EXPECT_NE(ReadHostFile(world.GameFolder() + "/ada.quill3").find("\ntime=n:0\n"), std::string::npos);
   }

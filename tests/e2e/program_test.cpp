@@ -1,8 +1,9 @@
 // End to end: the game program as a real process under the test harness: start, scripted
 // input, quit through WM_QUIT, its log and errors on the terminal; the single-instance rule
-// between two processes, with a runtime folder and without one; the embedded switch with a bad
-// host.
+// between two processes, with a runtime folder and without one; copies let run beside each other
+// on one data folder told of it; the embedded switch with a bad host.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "platform/directx/directx_test_control.h"
+#include "tests/e2e/game_run.h"
 #include "tests/e2e/harness_run.h"
 #include "tests/support/host_file.h"
 #include "tests/support/run_tool.h"
@@ -166,6 +168,35 @@ TEST_F(ProgramTest, ASecondInstanceBringsTheFirstForwardAndExits) {
   EXPECT_NE(first.Out().find(": quit\n", restored), std::string::npos) << first.Out();
   std::ofstream(otherGo) << "go";
   EXPECT_EQ(other.Finish(), 0) << other.Out();
+}
+
+// Copies let run beside each other (--multiple) on one data folder would each save over the
+// other's progress: the copy that starts while another holds the folder says so on standard error
+// and in its log, with the folder, and plays on; the first says nothing. A copy killed outright
+// holds nothing: the next start on its folder says nothing either.
+TEST_F(ProgramTest, ACopyStartedOnADataFolderAnotherCopyUsesSaysSo) {
+  GameWorld world;
+  const std::string go = world.File("go"), never = world.File("never");
+  const std::string said = "Another copy of the game is running on this data folder (" + world.GameFolder() +
+                           "): each saves over the other's progress. Give each copy its own data folder "
+                           "(ORVELLA_APPDATA_DIR or XDG_DATA_HOME)";
+  std::unique_ptr<RunningTool> first = world.Start("frame 2 stall file " + go + "\nframe 3 quit\n");
+  ASSERT_TRUE(first->WaitForOutput(": stall ")) << first->Out();
+  HarnessRun second = world.Run("frame 2 quit\n");
+  EXPECT_EQ(second.result.status, 0) << second.result.out;
+  EXPECT_NE(second.result.out.find(said), std::string::npos) << second.result.out;
+  EXPECT_NE(world.Log().find(said), std::string::npos) << world.Log();
+  std::ofstream(go) << "go";
+  EXPECT_EQ(first->Finish(), 0) << first->Out();
+  EXPECT_EQ(first->Out().find("Another copy"), std::string::npos) << first->Out();
+
+  std::unique_ptr<RunningTool> killed = world.Start("frame 2 stall file " + never + "\n");
+  ASSERT_TRUE(killed->WaitForOutput(": stall ")) << killed->Out();
+  ASSERT_EQ(kill(killed->Pid(), SIGKILL), 0);
+  EXPECT_EQ(killed->Finish(), -1) << killed->Out();
+  HarnessRun after = world.Run("frame 2 quit\n");
+  EXPECT_EQ(after.result.status, 0) << after.result.out;
+  EXPECT_EQ(after.result.out.find("Another copy"), std::string::npos) << after.result.out;
 }
 
 // The single-instance rule without a runtime folder: XDG_RUNTIME_DIR a plain file or a relative

@@ -336,6 +336,8 @@ void TPlatformImpl::Shutdown() {
   mMouseThreadWake = nullptr;
   if (mMutex) CloseHandle(mMutex);
   mMutex = nullptr;
+  if (mFolderHold) CloseHandle(mFolderHold);
+  mFolderHold = nullptr;
   // A host's window stays the host's, but no longer leads to this platform: a message it is sent
   // later (another platform's window going away deactivates it) finds none.
   if (mMainWindow) SetWindowLongPtrA(mMainWindow, 0, 0);
@@ -358,6 +360,19 @@ void TPlatformImpl::SetUpDataFolders() {
     mUserFolder = TrimTrailingSeparator(mUserFolder);
     mCommonFolder = TrimTrailingSeparator(mCommonFolder);
   }
+}
+
+void TPlatformImpl::HoldDataFolder() {
+  if (mFolderHold || mUserFolder.IsEmpty()) return;
+  HANDLE hold = Win32HoldFolder(mUserFolder.c_str());
+  if (hold != INVALID_HANDLE_VALUE) {
+    mFolderHold = hold;
+    return;
+  }
+  if (GetLastError() == ERROR_LOCK_VIOLATION)
+    LogError("Another copy of the game is running on this data folder (%s): each saves over the other's progress. "
+             "Give each copy its own data folder (ORVELLA_APPDATA_DIR or XDG_DATA_HOME)",
+             mUserFolder.c_str());
 }
 
 void TPlatformImpl::ApplyWorkingFolder() {

@@ -48,6 +48,10 @@ class TPlatformImpl : public TPlatformSettingTarget {
 
   // Resolves the user, common and desktop folders (unless embedded without "-pq=").
   void SetUpDataFolders();
+  // Holds the per-user folder for the run: a copy that finds another running copy holding it
+  // (each would save over the other's progress) says so in the log and on standard error, and
+  // plays on. Never waits; a copy that crashed holds nothing.
+  void HoldDataFolder();
   // "-wd=": changes the working folder (quoted: up to the closing quote; else to a blank).
   void ApplyWorkingFolder();
   // Tears down what the destructor of TPlatform leaves to the implementation, in order.
@@ -103,6 +107,7 @@ class TPlatformImpl : public TPlatformSettingTarget {
   TStr mAppName, mInternalName, mVersion;
   TStr mMutexName, mClassName;
   HANDLE mMutex = nullptr;
+  HANDLE mFolderHold = nullptr;
   int mScreenWidth = 0, mScreenHeight = 0;
   uint32_t mStartTime = 0;
   // The seed the C library generator took at start, and the program-wide one after the settings

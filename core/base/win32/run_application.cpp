@@ -151,10 +151,9 @@ int RunApplication(HINSTANCE instance, HINSTANCE previous, char* commandLine, in
     impl->SetUpDataFolders();
     // The log opens before the working folder changes, so that the change reaches it. Without a
     // folder of the player's there is none, and only what goes to standard error is said.
-    if ((!impl->mEmbedded || TPlatform::IsPqMode()) && !impl->mUserFolder.IsEmpty())
-      SetLogPath(impl->mUserFolder.c_str());
-    else
-      SetLogPath(nullptr);
+    const bool ownFolder = (!impl->mEmbedded || TPlatform::IsPqMode()) && !impl->mUserFolder.IsEmpty();
+    SetLogPath(ownFolder ? impl->mUserFolder.c_str() : nullptr);
+    if (ownFolder) impl->HoldDataFolder();
     Win32SetDebugListener(&LogDebugOutput);
     impl->ApplyWorkingFolder();
 

@@ -145,8 +145,8 @@ TEST_F(LogTest, UnopenableFileDropsEntries) {
 }
 
 // A log that cannot be kept is said on standard error at once, with where and why: a folder
-// standing where the file goes (one with something in it; an empty one is a leftover, removed
-// as the old log is), or its folder that could not be made. A log that can be kept says nothing.
+// standing where the file goes (with something in it or empty: either is left as it is), or its
+// folder that could not be made. A log that can be kept says nothing.
 TEST_F(LogTest, ALogThatCannotBeKeptIsSaid) {
   std::ofstream(mTemp.File("plainfile")) << "x";
   std::filesystem::create_directories(mTemp.File("full/logfile.txt/inside"));
@@ -159,7 +159,8 @@ TEST_F(LogTest, ALogThatCannotBeKeptIsSaid) {
                                "/logfile.txt). Move that folder away or rename it, and the next start keeps one.\n"},
       {mTemp.File("plainfile") + "/sub",
        "No log is kept: its folder could not be made (" + mTemp.File("plainfile") + "/sub).\n"},
-      {mTemp.File("empty"), ""},
+      {mTemp.File("empty"), "No log is kept: a folder stands where it goes (" + mTemp.File("empty") +
+                                "/logfile.txt). Move that folder away or rename it, and the next start keeps one.\n"},
       {mFolder, ""},
   };
   for (const auto& c : cases) {
@@ -168,6 +169,8 @@ TEST_F(LogTest, ALogThatCannotBeKeptIsSaid) {
     SetLogPath(c.folder.c_str());
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
   }
+  EXPECT_TRUE(std::filesystem::is_directory(mTemp.File("full/logfile.txt/inside")));
+  EXPECT_TRUE(std::filesystem::is_directory(mTemp.File("empty/logfile.txt")));
   LogPrintf("kept");
   EXPECT_NE(ReadHostFile(mFile).find(": kept\n"), std::string::npos);
 }

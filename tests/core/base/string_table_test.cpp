@@ -1,7 +1,9 @@
 // The string table: spreadsheet rows, ZXML files, damaged files, percent escapes, missing labels,
 // the string-test mask and the Flash texts.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -9,8 +11,10 @@
 #include "core/base/asset_file_list.h"
 #include "core/base/settings.h"
 #include "core/base/string_table.h"
+#include "core/base/whole_file.h"
 #include "core/base/zxml.h"
 #include "tests/core/base/file_fixture.h"
+#include "tests/support/fifo_guard.h"
 
 namespace {
 
@@ -226,4 +230,48 @@ TEST_F(StringTableTest, StartUpTablesAddTheDataFoldersStringFilesInOrder) {
   GetFileMap().erase(TStr("common:strings.xml"));
   EXPECT_FALSE(table.LoadStartupTables());
   EXPECT_STREQ(table.GetString(TStr("GO")).c_str(), "user b");
+}
+
+// A string file in either data folder that is no plain file (a pipe, a folder with files in it or
+// none, a link to nothing, a link that loops) is passed over, never waited on, with a log line
+// saying what stands there and where; the string files beside it are read as ever.
+TEST_F(StringTableTest, StartUpTablesPassOverWhatIsNoFileAndSayIt) {
+  namespace fs = std::filesystem;
+  Put("data/user/strings_b.xml", Sheet(Row("GO", "user b")));
+  Put("data/common/strings_c.xml", Sheet(Row("A", "common c")));
+  const std::string user = Root() + "/data/user/", common = Root() + "/data/common/";
+  ASSERT_EQ(mkfifo((user + "strings_pipe.xml").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo((common + "strings_pipe.xml").c_str(), 0600), 0);
+  Put("data/user/strings_full.xml/strings.xml", Sheet(Row("GO", "never")));
+  fs::create_directories(common + "Strings_Empty.xml");
+  fs::create_symlink(user + "gone.xml", user + "strings_nowhere.xml");
+  fs::create_symlink(user + "strings_loop.xml", user + "strings_loop.xml");
+  Reset();
+  BuildFileMap();
+  GetFileMap()[TStr("strings.xml")] = TStr("assets/strings.xml");
+  TStringTable table;
+  EXPECT_TRUE(ReturnsWithoutWaiting(user + "strings_pipe.xml", [&] { EXPECT_TRUE(table.LoadStartupTables()); }));
+  EXPECT_STREQ(table.GetString(TStr("GO")).c_str(), "user b");
+  EXPECT_STREQ(table.GetString(TStr("A")).c_str(), "common c");
+  const struct {
+    std::string path, place;
+    const char* why;  // null: whatever the words for a link that leads nowhere
+  } cases[] = {
+      {"user:strings_pipe.xml", user + "strings_pipe.xml", FileTroubleWords(TFileTrouble::kNotAFile)},
+      {"common:strings_pipe.xml", common + "strings_pipe.xml", FileTroubleWords(TFileTrouble::kNotAFile)},
+      {"user:strings_full.xml", user + "strings_full.xml", FileTroubleWords(TFileTrouble::kFolder)},
+      {"common:Strings_Empty.xml", common + "Strings_Empty.xml", FileTroubleWords(TFileTrouble::kFolder)},
+      {"user:strings_nowhere.xml", user + "strings_nowhere.xml", FileTroubleWords(TFileTrouble::kLinkToNothing)},
+      {"user:strings_loop.xml", user + "strings_loop.xml", nullptr},
+  };
+  const std::string log = LogText();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const size_t at = log.find("String file \"" + c.path + "\" is passed over: ");
+    ASSERT_NE(at, std::string::npos) << log;
+    const std::string line = log.substr(at, log.find('\n', at) - at);
+    if (c.why) EXPECT_NE(line.find(std::string(": ") + c.why + " ("), std::string::npos) << line;
+    EXPECT_NE(line.find("(" + c.place + ")"), std::string::npos) << line;
+  }
+  EXPECT_EQ(log.find("strings_b.xml\" is passed over"), std::string::npos) << log;
 }

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "tests/support/full_disk.h"
 #include "tests/support/guard.h"
 #include "tests/support/host_file.h"
+#include "tests/support/killed_child.h"
 #include "tests/support/no_free_files.h"
 #include "tests/support/temp_folder.h"
 
@@ -286,6 +288,7 @@ TEST(FilesTest, SpecialFoldersTakeAnyPathTheSystemTakes) {
   EXPECT_EQ(std::string(path.data()), data);
   setenv("XDG_DATA_HOME", "share", 1);
   std::string home = t.Path() + "/home";
+  mkdir(home.c_str(), 0700);
   std::string savedHome = getenv("HOME") ? getenv("HOME") : "";
   setenv("HOME", home.c_str(), 1);
   EXPECT_EQ(SHGetFolderPathA(nullptr, CSIDL_APPDATA | CSIDL_FLAG_DONT_VERIFY, nullptr, 0, path.data()), S_OK);
@@ -293,6 +296,196 @@ TEST(FilesTest, SpecialFoldersTakeAnyPathTheSystemTakes) {
   setenv("HOME", savedHome.c_str(), 1);
   unsetenv("XDG_DATA_HOME");
   setenv("ORVELLA_APPDATA_DIR", saved.c_str(), 1);
+}
+
+// Variables set for one test and put back as they were after it.
+class ScopedEnvironment {
+ public:
+  ~ScopedEnvironment() {
+    for (auto it = mSaved.rbegin(); it != mSaved.rend(); ++it) {
+      if (it->second.first)
+        setenv(it->first.c_str(), it->second.second.c_str(), 1);
+      else
+        unsetenv(it->first.c_str());
+    }
+  }
+  void Set(const char* name, const std::string& value) {
+    Save(name);
+    setenv(name, value.c_str(), 1);
+  }
+  void Unset(const char* name) {
+    Save(name);
+    unsetenv(name);
+  }
+
+ private:
+  void Save(const char* name) {
+    const char* v = getenv(name);
+    mSaved.push_back({name, {v != nullptr, v ? v : ""}});
+  }
+  std::vector<std::pair<std::string, std::pair<bool, std::string>>> mSaved;
+};
+
+// The desktop folder as XDG names it: the user's user-dirs.dirs (in ~/.config, or XDG_CONFIG_HOME)
+// gives XDG_DESKTOP_DIR as "$HOME/..." or an absolute path, quoted or not; its last line that
+// gives one counts. A file that is not there, names no desktop, or names it by a relative path
+// or on a line that does not hold together leaves ~/Desktop. XDG_DESKTOP_DIR in the environment
+// comes first. The folder is given, not made.
+TEST(FilesTest, TheDesktopFolderIsTheOneUserDirsNames) {
+  TempFolder t;
+  const std::string home = t.Path() + "/home", config = t.Path() + "/config";
+  mkdir(home.c_str(), 0700);
+  mkdir((home + "/.config").c_str(), 0700);
+  mkdir(config.c_str(), 0700);
+  ScopedEnvironment env;
+  env.Unset("ORVELLA_DESKTOP_DIR");
+  env.Unset("XDG_DESKTOP_DIR");
+  env.Unset("XDG_CONFIG_HOME");
+  env.Set("HOME", home);
+  const struct Case {
+    const char* name;
+    const char* dirs;  // the file's text; null for no file
+    std::string want;  // below the home folder when it starts with "~"
+    bool inConfigHome = false;  // the file in XDG_CONFIG_HOME rather than ~/.config
+    const char* variable = nullptr;  // XDG_DESKTOP_DIR in the environment
+  } cases[] = {
+      {"no file", nullptr, "~/Desktop"},
+      {"below home", "XDG_DESKTOP_DIR=\"$HOME/Foo\"\n", "~/Foo"},
+      {"the home itself", "XDG_DESKTOP_DIR=\"$HOME\"\n", "~"},
+      {"an absolute path", "XDG_DESKTOP_DIR=\"/srv/desks/ada\"\n", "/srv/desks/ada"},
+      {"unquoted", "XDG_DESKTOP_DIR=$HOME/Bare # a note\n", "~/Bare"},
+      {"blanks and escapes", "  XDG_DESKTOP_DIR = \"$HOME/My \\\"Desk\\\" \\$x\"\n", "~/My \"Desk\" $x"},
+      {"a trailing slash", "XDG_DESKTOP_DIR=\"$HOME/Desk/\"\n", "~/Desk"},
+      {"among others and comments",
+       "# written by hand\nXDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n#XDG_DESKTOP_DIR=\"$HOME/Old\"\n"
+       "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\nXDG_MUSIC_DIR=\"$HOME/Music\"\n",
+       "~/Schreibtisch"},
+      {"Windows line ends", "XDG_DESKTOP_DIR=\"$HOME/Crlf\"\r\nXDG_MUSIC_DIR=\"$HOME/Music\"\r\n", "~/Crlf"},
+      {"the last line counts", "XDG_DESKTOP_DIR=\"$HOME/First\"\nXDG_DESKTOP_DIR=\"$HOME/Second\"\n", "~/Second"},
+      {"a bad last line leaves the one before",
+       "XDG_DESKTOP_DIR=\"$HOME/Good\"\nXDG_DESKTOP_DIR=\"relative\"\n", "~/Good"},
+      {"no desktop named", "XDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n", "~/Desktop"},
+      {"a relative path", "XDG_DESKTOP_DIR=\"Desktop2\"\n", "~/Desktop"},
+      {"another variable than HOME", "XDG_DESKTOP_DIR=\"$HOMEWORK/Desk\"\n", "~/Desktop"},
+      {"an unclosed quote", "XDG_DESKTOP_DIR=\"$HOME/Unclosed\n", "~/Desktop"},
+      {"no equals sign", "XDG_DESKTOP_DIR \"$HOME/Desk\"\n", "~/Desktop"},
+      {"a longer name", "XDG_DESKTOP_DIRS=\"$HOME/Desk\"\n", "~/Desktop"},
+      {"empty", "XDG_DESKTOP_DIR=\"\"\n", "~/Desktop"},
+      {"in XDG_CONFIG_HOME", "XDG_DESKTOP_DIR=\"$HOME/Configured\"\n", "~/Configured", true},
+      {"the variable first", "XDG_DESKTOP_DIR=\"$HOME/Foo\"\n", "/srv/variable", false, "/srv/variable"},
+  };
+  const std::string files[] = {home + "/.config/user-dirs.dirs", config + "/user-dirs.dirs"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& file : files) unlink(file.c_str());
+    if (c.dirs) WriteFile(files[c.inConfigHome ? 1 : 0], c.dirs);
+    if (c.inConfigHome)
+      env.Set("XDG_CONFIG_HOME", config);
+    else
+      env.Unset("XDG_CONFIG_HOME");
+    if (c.variable)
+      env.Set("XDG_DESKTOP_DIR", c.variable);
+    else
+      env.Unset("XDG_DESKTOP_DIR");
+    std::vector<char> path(MAX_PATH);
+    EXPECT_EQ(SHGetFolderPathA(nullptr, CSIDL_DESKTOP | CSIDL_FLAG_DONT_VERIFY, nullptr, 0, path.data()), S_OK);
+    EXPECT_EQ(std::string(path.data()), c.want[0] == '~' ? home + c.want.substr(1) : c.want);
+  }
+  // A pipe at the file's place is never waited on: it names nothing.
+  unlink(files[0].c_str());
+  env.Unset("XDG_CONFIG_HOME");
+  env.Unset("XDG_DESKTOP_DIR");
+  ASSERT_EQ(mkfifo(files[0].c_str(), 0600), 0);
+  std::vector<char> path(MAX_PATH);
+  EXPECT_TRUE(ReturnsWithoutWaiting(files[0], [&] {
+    EXPECT_EQ(SHGetFolderPathA(nullptr, CSIDL_DESKTOP | CSIDL_FLAG_DONT_VERIFY, nullptr, 0, path.data()), S_OK);
+  }));
+  EXPECT_EQ(std::string(path.data()), home + "/Desktop");
+  struct stat st;
+  EXPECT_NE(stat((home + "/Desktop").c_str(), &st), 0) << "given, not made";
+}
+
+// A HOME that names a folder that is not there names no home folder: a folder built on it is
+// none (ERROR_PATH_NOT_FOUND, also unchecked), and it is not made for one; why is said. A folder a
+// variable names is had as ever, and the home folder is not made for it either.
+TEST(FilesTest, AHomeThatIsNotThereIsNoneAndIsNotMade) {
+  TempFolder t;
+  const std::string home = t.Path() + "/gone/home";
+  ScopedEnvironment env;
+  env.Set("HOME", home);
+  for (const char* name : {"ORVELLA_APPDATA_DIR", "ORVELLA_COMMON_APPDATA_DIR", "ORVELLA_DESKTOP_DIR", "XDG_DATA_HOME",
+                           "XDG_DESKTOP_DIR", "XDG_CONFIG_HOME"})
+    env.Unset(name);
+  std::vector<char> path(MAX_PATH);
+  for (int csidl : {CSIDL_APPDATA, CSIDL_LOCAL_APPDATA, CSIDL_COMMON_APPDATA, CSIDL_DESKTOP})
+    for (int flags : {0, CSIDL_FLAG_CREATE, CSIDL_FLAG_DONT_VERIFY}) {
+      SCOPED_TRACE(csidl | flags);
+      EXPECT_EQ(SHGetFolderPathA(nullptr, csidl | flags, nullptr, 0, path.data()),
+                HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND));
+    }
+  const std::string why = "HOME names " + home + ", which is not there";
+  char words[256];
+  EXPECT_EQ(Win32NoHomeFolder(words, sizeof words), why.size());
+  EXPECT_EQ(std::string(words), why);
+
+  const std::string data = t.Path() + "/data";
+  env.Set("XDG_DATA_HOME", data);
+  EXPECT_EQ(SHGetFolderPathA(nullptr, CSIDL_APPDATA | CSIDL_FLAG_CREATE, nullptr, 0, path.data()), S_OK);
+  EXPECT_EQ(std::string(path.data()), data);
+  struct stat st;
+  EXPECT_NE(stat((t.Path() + "/gone").c_str(), &st), 0);
+
+  mkdir((t.Path() + "/gone").c_str(), 0700);
+  mkdir(home.c_str(), 0700);
+  EXPECT_EQ(Win32NoHomeFolder(words, sizeof words), 0u);
+  EXPECT_EQ(SHGetFolderPathA(nullptr, CSIDL_DESKTOP | CSIDL_FLAG_DONT_VERIFY, nullptr, 0, path.data()), S_OK);
+  EXPECT_EQ(std::string(path.data()), home + "/Desktop");
+}
+
+// A folder held for a copy of the program: another hold, another process's or a second of this
+// one, is refused at once with ERROR_LOCK_VIOLATION; a hold let go, or held by a process killed
+// outright, leaves the folder free; no file is made for it; a folder that is not there is not held.
+TEST(FilesTest, AFolderIsHeldByOneHolderAtATimeAndNeverWaitedOn) {
+  TempFolder t;
+  const std::string folder = t.Path() + "/game", other = t.Path() + "/other";
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(other.c_str(), 0700), 0);
+  HANDLE held = Win32HoldFolder(folder.c_str());
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(Win32HoldFolder(folder.c_str()), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_LOCK_VIOLATION);
+  EXPECT_TRUE(KillChildAtReady([&](const std::function<void()>& ready) {
+    if (Win32HoldFolder(folder.c_str()) != INVALID_HANDLE_VALUE || GetLastError() != ERROR_LOCK_VIOLATION) return;
+    ready();
+    for (;;) pause();  // until the kill
+  })) << "another process is refused too";
+  EXPECT_TRUE(CloseHandle(held));
+  held = Win32HoldFolder(folder.c_str());
+  EXPECT_NE(held, INVALID_HANDLE_VALUE) << "let go";
+  CloseHandle(held);
+
+  EXPECT_TRUE(KillChildAtReady([&](const std::function<void()>& ready) {
+    if (Win32HoldFolder(other.c_str()) == INVALID_HANDLE_VALUE) return;
+    ready();
+    for (;;) pause();  // killed holding it
+  }));
+  held = Win32HoldFolder(other.c_str());
+  EXPECT_NE(held, INVALID_HANDLE_VALUE) << "a killed holder holds nothing";
+  CloseHandle(held);
+
+  for (const std::string& f : {folder, other}) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA entry;
+    HANDLE find = FindFirstFileA((f + "/*").c_str(), &entry);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE);
+    do
+      if (strcmp(entry.cFileName, ".") != 0 && strcmp(entry.cFileName, "..") != 0) names.push_back(entry.cFileName);
+    while (FindNextFileA(find, &entry));
+    FindClose(find);
+    EXPECT_EQ(names, std::vector<std::string>{}) << f;
+  }
+  EXPECT_EQ(Win32HoldFolder((t.Path() + "/missing").c_str()), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILE_NOT_FOUND);
 }
 
 TEST(FilesTest, VersionRecordOfTheProgram) {

@@ -1,7 +1,15 @@
 // The display handler's own state: the window and full-screen set-ups on the stand-in, render
 // options, the broken flag, and the low-memory video mode with its file "common:display.xml".
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "core/base/whole_file.h"
 #include "core/base/xml_node.h"
 #include "tests/core/graphics/directx/display_fixture.h"
+#include "tests/support/fifo_guard.h"
 
 using namespace displaytest;
 
@@ -113,6 +121,63 @@ TEST_F(DisplayTest, TheDisplayFileSetsTheLowMemoryMode) {
                      "not taken"),
               c.damaged);
   }
+}
+
+// What is no plain file at the display file's place (a pipe, never waited on, a folder with
+// something in it or nothing, a link to nothing, a link that loops) holds no setting: it is passed
+// over with a log line saying what stands there and where, and the mode stays off.
+TEST_F(DisplayTest, WhatIsNoFileAtTheDisplayFileIsPassedOverAndSaid) {
+  namespace fs = std::filesystem;
+  const std::string place = common.Path() + "/display.xml";
+  const struct Case {
+    const char* what;
+    void (*lay)(const std::string& place);
+    const char* why;  // null: whatever the words for a link that leads nowhere
+  } cases[] = {
+      {"a pipe", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
+       FileTroubleWords(TFileTrouble::kNotAFile)},
+      {"a folder",
+       [](const std::string& p) {
+         fs::create_directories(p);
+         std::ofstream(p + "/display.xml") << "<Settings LowMemoryVideo=\"1\"/>";
+       },
+       FileTroubleWords(TFileTrouble::kFolder)},
+      {"an empty folder", [](const std::string& p) { fs::create_directories(p); },
+       FileTroubleWords(TFileTrouble::kFolder)},
+      {"a link to nothing", [](const std::string& p) { fs::create_symlink(p + ".gone", p); },
+       FileTroubleWords(TFileTrouble::kLinkToNothing)},
+      {"a link that loops", [](const std::string& p) { fs::create_symlink(p, p); }, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TRenderer::Destroy();
+    SetLogPath(nullptr);
+    std::remove((logs.Path() + "/logfile.txt").c_str());
+    SetLogPath(logs.Path().c_str());
+    fs::remove_all(place);
+    c.lay(place);
+    EXPECT_TRUE(ReturnsWithoutWaiting(place, [&] { MakeDisplay(); }));
+    ASSERT_NE(display, nullptr);
+    EXPECT_FALSE(display->IsLowMemoryVideo());
+    const std::string said = "Display settings file \"common:display.xml\" is passed over: ";
+    ASSERT_TRUE(Logged(said)) << Log();
+    const std::string log = Log(), line = log.substr(log.find(said), log.find('\n', log.find(said)) - log.find(said));
+    if (c.why) EXPECT_NE(line.find(said + c.why + " ("), std::string::npos) << line;
+    EXPECT_NE(line.find("(" + place + ")"), std::string::npos) << line;
+    EXPECT_FALSE(Logged("is damaged")) << Log();
+  }
+  fs::remove_all(place);
+}
+
+// The common folder is made only as something is written there: the display file recorded in
+// one that is not there yet makes it.
+TEST_F(DisplayTest, TheDisplayFileMakesTheCommonFolderItGoesIn) {
+  const std::string folder = common.Path() + "/Kestrune/game";
+  SetDataFolders(TStr(), TStr(folder.c_str()), TStr());
+  Open(false);
+  ASSERT_TRUE(display->IsDisplayReady());
+  display->OnOutOfVideoMemory();
+  EXPECT_NE(ReadHostFile(folder + "/display.xml").find("LowMemoryVideo=\"1\""), std::string::npos) << Log();
 }
 
 TEST_F(DisplayTest, OutOfVideoMemoryIsRecordedOnceAndTheNextRunStartsSixteenBitFullScreen) {
