@@ -52,6 +52,10 @@ void InjectDisplayChange(int width, int height);
 // SDL window), and the program's main window (the first top-level window with an SDL window).
 void SetIdleHook(void (*hook)(void* context), void* context);
 HWND FindProgramWindow();
+// And a hook called on the program's thread as its start passes a named point (PassStartPoint,
+// called by the program), so that a test can act at a moment of the start no frame reaches.
+void SetStartPointHook(void (*hook)(const char* point));
+void PassStartPoint(const char* point);
 // A harness may click a window by name when the program offers a finder: it answers the centre
 // of a visible window of that name, in client coordinates (false: none). Main thread only.
 void SetWindowFinder(bool (*finder)(const char* name, int* x, int* y));

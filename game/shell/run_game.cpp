@@ -31,6 +31,7 @@
 #include "game/shell/game_setup.h"
 #include "game/shell/sound_bridge.h"
 #include "game/shell/user_manager.h"
+#include "platform/test_control.h"
 
 // The game's areas, in the order they fill in the set-up.
 static void (*const kAreas[])(TGameSetup&) = {
@@ -324,6 +325,7 @@ void SetUpAndPlay(TWindowScript*& script) {
   UserManager::ApplyVolumes();
 
   if (script) {
+    TestControl::PassStartPoint("script");
     TFileTrouble trouble = MainScriptTrouble();
     if (trouble == TFileTrouble::kMissing) {
       LogError("The main script %s is missing", kMainScript);

@@ -479,6 +479,15 @@ void SetIdleHook(void (*hook)(void* context), void* context) { win32::SetIdleHoo
 HWND FindProgramWindow() { return win32::FirstSdlWindow(); }
 
 namespace {
+void (*gStartPointHook)(const char*) = nullptr;  // set before the program's start goes on
+}  // namespace
+
+void SetStartPointHook(void (*hook)(const char* point)) { gStartPointHook = hook; }
+void PassStartPoint(const char* point) {
+  if (gStartPointHook) gStartPointHook(point);
+}
+
+namespace {
 bool (*gWindowFinder)(const char*, int*, int*) = nullptr;  // main thread only
 bool (*gTextReader)(const char*, std::string*) = nullptr;  // main thread only
 bool (*gPlaceReader)(const char*, WindowPlace*) = nullptr;  // main thread only

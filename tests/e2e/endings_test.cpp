@@ -1,11 +1,11 @@
 // End to end: the game ended from outside, and short of memory. A request to end (SIGTERM,
 // SIGINT, SIGHUP, as a shutdown, a logout, kill or Ctrl+C in its terminal send them) reaching the
-// game while it plays ends it as its close button does: its game and preferences saved, the log
-// saying why, exit status 0. Under an address-space limit (as prlimit and `ulimit -v` set it),
-// from one that leaves no room to start to one that runs out in the middle of two journeys, the
-// game ends in order or plays on: never a signal, never a hang, the log naming memory when it
-// ended for it, the save whole. A memory error a script catches ends the game in order too, also
-// when the box that tells it runs out of memory itself.
+// game while it plays, or at any moment of its start, ends it as its close button does: its game
+// and preferences saved, the log saying why, exit status 0. Under an address-space limit (as
+// prlimit and `ulimit -v` set it), from one that leaves no room to start to one that runs out in
+// the middle of two journeys, the game ends in order or plays on: never a signal, never a hang,
+// the log naming memory when it ended for it, the save whole. A memory error a script catches ends
+// the game in order too, also when the box that tells it runs out of memory itself.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -137,6 +137,81 @@ TEST_P(EndRequestTest, TheFirstIsSaidBeforeASecondEndsTheGame) {
 
 INSTANTIATE_TEST_SUITE_P(Endings, EndRequestTest, testing::ValuesIn(kEndRequests),
                          [](const testing::TestParamInfo<EndRequest>& info) { return std::string(info.param.name); });
+
+// Requests at moments of a first start, each sent by the program itself (the harness's `signal`)
+// as the start passes a point (`at`) or at the name dialog's first frame, where the start is then
+// held (`stall`) until the test has read the request said.
+struct StartRequest {
+  const char* name;
+  const char* before;        // steps that come first
+  const char* moment;        // where the signals are sent: a step's prefix
+  std::vector<int> signals;  // sent there, one after the other
+  int status;                // -1: ended by the second signal
+};
+
+const char* SignalWord(int signal) { return signal == SIGINT ? "INT" : signal == SIGHUP ? "HUP" : "TERM"; }
+const char* LineOf(int signal) {
+  for (const EndRequest& r : kEndRequests)
+    if (r.signal == signal) return r.line;
+  return "";
+}
+size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) n++;
+  return n;
+}
+
+const StartRequest kStartRequests[] = {
+    {"TerminateAsTheHarnessLoads", "", "at harness", {SIGTERM}, 0},
+    {"TerminateBeforeTheLog", "", "at log", {SIGTERM}, 0},
+    {"InterruptBeforeTheLog", "", "at log", {SIGINT}, 0},
+    {"HangUpBeforeTheLog", "", "at log", {SIGHUP}, 0},
+    {"TerminateBeforeTheWindow", "", "at window", {SIGTERM}, 0},
+    {"InterruptBeforeTheGame", "", "at game", {SIGINT}, 0},
+    {"TerminateAsTheMainScriptStarts", "", "at script", {SIGTERM}, 0},
+    {"HangUpAtTheNameDialog", "frame 1 await window nameentry\n", "frame 1", {SIGHUP}, 0},
+    {"TerminateAtTheNameDialog", "frame 1 await window nameentry\n", "frame 1", {SIGTERM}, 0},
+    // A second request ends the game at once once the first is said; a SIGHUP changes nothing.
+    {"TerminateTwiceBeforeTheLog", "", "at log", {SIGTERM, SIGTERM}, -1},
+    {"TerminateThenHangUpBeforeTheLog", "", "at log", {SIGTERM, SIGHUP}, 0},
+};
+
+void PrintTo(const StartRequest& r, std::ostream* out) { *out << r.name; }
+
+class StartRequestTest : public testing::TestWithParam<StartRequest> {};
+
+// The first request is said at once on standard error, while the start is held, and the game
+// ends by itself with status 0, the request in its log once (written as the log opens when it
+// came before), the preferences written as at any end; or, by a second request, at once by that
+// signal. A request lost, the game would run on at its name dialog until the guard.
+TEST_P(StartRequestTest, EndsTheGameAsAtAnyOtherMoment) {
+  const StartRequest& r = GetParam();
+  GameWorld world;
+  const std::string go = world.File("go"), line = LineOf(r.signals[0]);
+  std::string steps = r.before;
+  for (int signal : r.signals) steps += std::string(r.moment) + " signal " + SignalWord(signal) + "\n";
+  steps += std::string(r.moment) + " stall file " + go + "\n";
+  std::unique_ptr<RunningTool> game = world.Start(steps);
+  ASSERT_TRUE(game->WaitForOutput(line, kGuardMs)) << game->Out();
+  EXPECT_EQ(game->Out().find("stalled " + go), std::string::npos) << game->Out();
+  std::ofstream(go) << "go";
+  int status = game->Finish(kGuardMs);
+  const std::string out = game->Out(), log = world.Log();
+  EXPECT_EQ(status, r.status) << out << log;
+  EXPECT_EQ(Count(out, ": signal "), r.signals.size()) << out;  // every one sent
+  EXPECT_EQ(Count(out, line), 1u) << out;
+  if (r.status == 0) {
+    EXPECT_EQ(Count(log, line), 1u) << log;
+    for (int later : r.signals) {
+      if (later == r.signals[0]) continue;
+      EXPECT_EQ(Count(out + log, LineOf(later)), 0u) << out << log;
+    }
+    EXPECT_TRUE(fs::exists(world.GameFolder() + "/prefs.dat"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, StartRequestTest, testing::ValuesIn(kStartRequests),
+                         [](const testing::TestParamInfo<StartRequest>& info) { return std::string(info.param.name); });
 
 // The largest address space the process has had (VmPeak), in bytes; 0 when unknown.
 size_t PeakAddressSpace(int pid) {

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <string>
 #include <thread>
@@ -33,6 +34,22 @@ namespace {
 HWND gHostMessageTarget = nullptr;      // main thread
 bool gDeactivatedByMinimising = false;  // main thread
 std::atomic<DWORD> gLoopThread{0};      // the thread whose loop a request to end from outside ends
+// A request to end from outside has come and been said: the pump answers the quit event at every
+// look from then on, as a single WM_QUIT could come before the loop's queue is there to take it.
+std::atomic<bool> gEndRequested{false};
+// A request that came before the log was open is said on standard error at once and written in
+// the log as it opens: said once in each, never lost from the log.
+std::mutex gEndLogLock;
+bool gEndLogOpen = false;   // guarded by gEndLogLock
+int gEndUnlogged = -1;      // guarded by gEndLogLock: the control type said before the log was open
+
+const char* EndRequestLine(DWORD type) {
+  switch (type) {
+    case CTRL_C_EVENT: return "Interrupted from the terminal (Ctrl+C, SIGINT): the game ends";
+    case CTRL_CLOSE_EVENT: return "The terminal or the session was closed (SIGHUP): the game ends";
+    default: return "The system asked the game to end (SIGTERM): the game ends";
+  }
+}
 
 // UTF-8 text as UTF-16 with its terminator: the wide forms of UTF-8 mode.
 std::vector<WCHAR> Wide(const TStr& utf8) {
@@ -327,8 +344,6 @@ void TPlatformImpl::ReleaseParts() {
 void TPlatformImpl::Shutdown() {
   if (mShutDown) return;
   mShutDown = true;
-  if (mEndRequestsTaken) SetConsoleCtrlHandler(&EndRequested, FALSE);
-  mEndRequestsTaken = false;
   timeEndPeriod(1);
   mCursorImage.reset();
   StopMouseThread();
@@ -430,23 +445,41 @@ bool TPlatformImpl::CreateMainWindow() {
     RemoveMenu(menu, SC_SIZE, MF_BYCOMMAND);
   }
   SetActiveWindow(mMainWindow);
-  // A request to end from outside (Ctrl+C, the terminal or session closed, a shutdown, kill)
-  // ends the game as a window destroyed from outside does, from here on.
-  gLoopThread = GetCurrentThreadId();
-  mEndRequestsTaken = SetConsoleCtrlHandler(&EndRequested, TRUE);
   return true;
+}
+
+bool TPlatformImpl::TakeEndRequests() {
+  {
+    std::lock_guard<std::mutex> lock(gEndLogLock);
+    gEndLogOpen = false;
+    gEndUnlogged = -1;
+  }
+  gEndRequested = false;
+  gLoopThread = GetCurrentThreadId();
+  return SetConsoleCtrlHandler(&EndRequested, TRUE);
+}
+
+void TPlatformImpl::LeaveEndRequests() { SetConsoleCtrlHandler(&EndRequested, FALSE); }
+
+void TPlatformImpl::EndRequestsLogOpen() {
+  std::lock_guard<std::mutex> lock(gEndLogLock);
+  gEndLogOpen = true;
+  if (gEndUnlogged >= 0) LogPrintf("%s", EndRequestLine((DWORD)gEndUnlogged));
+  gEndUnlogged = -1;
 }
 
 // Called on the console's own thread as the request comes, whatever the loop is busy with: the
 // request is said first (a second one may end the process at once once it is), then the loop's
-// thread is told to end; the game saves on its way out.
+// thread is told to end; the game saves on its way out, as when its window is destroyed from
+// outside.
 BOOL TPlatformImpl::EndRequested(DWORD type) {
-  switch (type) {
-    case CTRL_C_EVENT: LogError("Interrupted from the terminal (Ctrl+C, SIGINT): the game ends"); break;
-    case CTRL_CLOSE_EVENT: LogError("The terminal or the session was closed (SIGHUP): the game ends"); break;
-    default: LogError("The system asked the game to end (SIGTERM): the game ends"); break;
+  {
+    std::lock_guard<std::mutex> lock(gEndLogLock);
+    LogError("%s", EndRequestLine(type));
+    if (!gEndLogOpen && gEndUnlogged < 0) gEndUnlogged = (int)type;
   }
-  PostThreadMessageA(gLoopThread, WM_QUIT, 0, 0);
+  gEndRequested = true;
+  PostThreadMessageA(gLoopThread, WM_QUIT, 0, 0);  // wakes the loop where it waits
   return TRUE;
 }
 
@@ -524,7 +557,7 @@ void TPlatformImpl::GetEvent(TPlatformEvent* event) {
   Fill(event, kEventOther);
   bool hostWatched = IsZylomHost() || TPlatform::IsPqMode();
   auto hostGone = [&] { return hostWatched && mHostWindow && !IsWindow(mHostWindow); };
-  if (hostGone()) return Fill(event, kEventQuit);
+  if (hostGone() || gEndRequested.load()) return Fill(event, kEventQuit);
 
   TGameState* store = TGameState::GetInstance();
   if (mFirstCall) {
@@ -538,7 +571,7 @@ void TPlatformImpl::GetEvent(TPlatformEvent* event) {
 
   // The host holds the game: only messages move until it lets go.
   while (store && store->IsBusy()) {
-    if (hostGone()) return Fill(event, kEventQuit);
+    if (hostGone() || gEndRequested.load()) return Fill(event, kEventQuit);
     ::Sleep(1);
     MSG msg;
     if (!TakeMessage(&msg)) continue;

@@ -43,6 +43,14 @@ class TPlatformImpl : public TPlatformSettingTarget {
   bool CreateMainWindow();
   void GetEvent(TPlatformEvent* event);
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  // Requests to end from outside (Ctrl+C, the terminal or session closed, a shutdown, kill), from
+  // the runner's first step to its last: each is said at once and ends the calling thread's loop
+  // at its next look, however early in the start it came. False when they cannot be taken (the
+  // signals then do what they would).
+  static bool TakeEndRequests();
+  static void LeaveEndRequests();
+  // The log is open: a request said before it was (on standard error alone) is written there.
+  static void EndRequestsLogOpen();
   // The console control handler: a request to end from outside ends the loop, said in the log.
   static BOOL WINAPI EndRequested(DWORD type);
 
@@ -181,7 +189,6 @@ class TPlatformImpl : public TPlatformSettingTarget {
   bool mCaptureLostPending = false;
   bool mHostFullScreen = false;  // the state last asked of the host ("-pq=")
   bool mShutDown = false;
-  bool mEndRequestsTaken = false;  // the console control handler is ours (main thread)
 
   TPlatformRenderer* mRenderer = nullptr;
   TPlatformSoundManager* mSoundManager = nullptr;

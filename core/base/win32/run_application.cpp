@@ -15,6 +15,7 @@
 #include "core/base/random.h"
 #include "core/base/settings.h"
 #include "core/base/win32/platform_impl.h"
+#include "platform/test_control.h"
 #include "platform/win32/debug_output.h"
 
 namespace {
@@ -124,7 +125,11 @@ int RunApplication(HINSTANCE instance, HINSTANCE previous, char* commandLine, in
   TPlatformImpl* impl = nullptr;
   TPlatform* platform = nullptr;
   int status = 0;
+  bool endRequestsTaken = false;
   try {
+    // Before anything slow: a request to end that comes at any moment of the start ends the game
+    // as at any other, instead of ending the process unsaid.
+    endRequestsTaken = TPlatformImpl::TakeEndRequests();
     harnessWindow = LoadTestHarness(&commandLine);
     SetPlatformCommandLine(commandLine);
 
@@ -149,15 +154,18 @@ int RunApplication(HINSTANCE instance, HINSTANCE previous, char* commandLine, in
     if (axTest) impl->mEmbedded = impl->mActiveXTest = true;
 
     impl->SetUpDataFolders();
+    TestControl::PassStartPoint("log");
     // The log opens before the working folder changes, so that the change reaches it. Without a
     // folder of the player's there is none, and only what goes to standard error is said.
     const bool ownFolder = (!impl->mEmbedded || TPlatform::IsPqMode()) && !impl->mUserFolder.IsEmpty();
     SetLogPath(ownFolder ? impl->mUserFolder.c_str() : nullptr);
+    TPlatformImpl::EndRequestsLogOpen();
     if (ownFolder) impl->HoldDataFolder();
     Win32SetDebugListener(&LogDebugOutput);
     impl->ApplyWorkingFolder();
 
     platform = new TPlatform(impl);  // from here on the platform ends the implementation
+    TestControl::PassStartPoint("window");
     impl->CreateMainWindow();
     if (axTest) {
       impl->mHostWindow = impl->mMainWindow;
@@ -199,6 +207,7 @@ int RunApplication(HINSTANCE instance, HINSTANCE previous, char* commandLine, in
   // so that the platform's end still runs.
   if (main && status == 0) {
     try {
+      TestControl::PassStartPoint("game");
       main(platform, commandLine);
     } catch (const std::bad_alloc&) {
       NoteOutOfMemory("the game");
@@ -216,5 +225,8 @@ int RunApplication(HINSTANCE instance, HINSTANCE previous, char* commandLine, in
   else
     delete impl;  // memory ran out before the platform took it: it ends with what it made
   Win32SetDebugListener(nullptr);
+  // A request from here on ends the process as nothing caught it, unless one came before (a
+  // second ends it at once then, a SIGHUP changes nothing).
+  if (endRequestsTaken) TPlatformImpl::LeaveEndRequests();
   return status;
 }

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include <signal.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -35,6 +36,7 @@ namespace {
 struct Step {
   bool byTime = false;  // else by frame
   uint32_t when = 0;
+  std::string point;    // a point of the program's start ("at POINT"): no frame's
   std::string action;
   std::vector<std::string> args;
   std::string rest;  // the line after the action and one blank, as written (a text's own blanks)
@@ -229,8 +231,28 @@ void Run(const Step& s, HWND main) {
     std::ofstream(s.args[0], std::ios::binary) << text;
   } else if (a == "quit") {
     PostMessageA(main, WM_QUIT, (WPARAM)Arg(s, 0), 0);
+  } else if (a == "signal" && !s.args.empty()) {
+    // As another process sends it (kill, a shutdown, a terminal): said before, as it may end the
+    // program where it stands.
+    int signal = s.args[0] == "INT" ? SIGINT : s.args[0] == "HUP" ? SIGHUP : s.args[0] == "TERM" ? SIGTERM : 0;
+    Report("%s", "signal " + s.args[0]);
+    if (signal) raise(signal);
+    return;
   }
   Report("%s", a);
+}
+
+// Steps at a point of the program's start, where it has no window yet (or no frame): only what
+// needs none is played there.
+void OnStartPoint(const char* point) {
+  for (Step& s : gSteps) {
+    if (s.done || s.point != point) continue;
+    s.done = true;
+    if (s.action == "signal" || s.action == "stall")
+      Run(s, nullptr);
+    else
+      Report("%s", s.action + " needs the program's window: not played at " + s.point);
+  }
 }
 
 // The sound devices play as much as the program's clock has moved on since the harness
@@ -369,7 +391,7 @@ void OnIdle(void*) {
   if (!main) return;
   uint32_t elapsed = timeGetTime() - gStartTime;
   for (Step& s : gSteps) {
-    if (s.done) continue;
+    if (s.done || !s.point.empty()) continue;
     if (s.byTime ? elapsed < s.when : (uint32_t)gFrames < s.when) continue;
     if (s.action == "await") {
       std::string state = s.args.empty() ? "" : s.args[0];
@@ -399,7 +421,8 @@ void OnIdle(void*) {
   }
 }
 
-// One step a line: "frame N ACTION ARGS..." or "time MS ACTION ARGS..."; "#" starts a comment.
+// One step a line: "frame N ACTION ARGS...", "time MS ACTION ARGS..." or "at POINT ACTION
+// ARGS..."; "#" starts a comment.
 void LoadScript(const char* path) {
   std::ifstream in(path);
   std::string line;
@@ -409,8 +432,14 @@ void LoadScript(const char* path) {
     std::istringstream words(line);
     std::string kind;
     Step s;
-    if (!(words >> kind >> s.when >> s.action)) continue;
-    if (kind != "frame" && kind != "time") continue;
+    if (!(words >> kind)) continue;
+    if (kind == "at") {
+      if (!(words >> s.point >> s.action)) continue;
+    } else if (kind != "frame" && kind != "time") {
+      continue;
+    } else if (!(words >> s.when >> s.action)) {
+      continue;
+    }
     s.byTime = kind == "time";
     std::streampos at = words.tellg();
     if (at != std::streampos(-1) && (size_t)at < line.size()) s.rest = line.substr((size_t)at + 1);
@@ -462,10 +491,13 @@ HARNESS_EXPORT HWND TestHook(char** commandLine) {
   }
   if (quit) gQuitAfterIdle = std::atol(quit);
   TestControl::SetIdleHook(OnIdle, nullptr);
+  TestControl::SetStartPointHook(OnStartPoint);
   // The harness's own message-only window: the program posts WM_QUIT to it when it ends.
   WNDCLASSA wc{};
   wc.lpfnWndProc = HarnessProc;
   wc.lpszClassName = "ksHarness";
   RegisterClassA(&wc);
-  return CreateWindowExA(0, "ksHarness", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+  HWND own = CreateWindowExA(0, "ksHarness", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+  OnStartPoint("harness");
+  return own;
 }
