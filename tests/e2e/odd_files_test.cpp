@@ -134,7 +134,7 @@ TEST(OddFilesTest, WhatIsNoFileWhereAStringOrTheDisplayFileGoesIsPassedOverAndSa
           "/strings_folder.xml)",
       "String file \"user:strings_nowhere.xml\" is passed over: it is a link to a file that is not there (" + user +
           "/strings_nowhere.xml)",
-      "String file \"user:strings_loop.xml\" is passed over: ",
+      "String file \"user:strings_loop.xml\" is passed over: it is a link that loops (" + user + "/strings_loop.xml)",
       "String file \"common:strings_pipe.xml\" is passed over: " + pipe + " (" + common + "/strings_pipe.xml)",
       "Display settings file \"common:display.xml\" is passed over: " + pipe + " (" + common + "/display.xml)",
   };
