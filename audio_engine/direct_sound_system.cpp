@@ -64,8 +64,9 @@ int cTarnDirectSoundSystem::Update() {
 int cTarnDirectSoundSystem::Start() {
   if (!mTimer) mTimer.Reset(new cCallbackTimer());
   int r = mTimer->SetCallback(this, 20, 10);
-  if (r == 0) r = mTimer->Start();
-  if (r != 0) Log("The music's timer could not be started (error %d): the music is silent", r);
+  if (r == 0 && (r = mTimer->Start()) != 0)
+    Log("The music's timer could not be started: its thread could not be made, %s; the music is silent",
+        ErrorWords(GetLastError()).c_str());
   return r;
 }
 

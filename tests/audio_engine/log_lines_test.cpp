@@ -113,7 +113,8 @@ TEST(EngineLogLines, WhatTheEngineCannotTakeIsSaidWithWhy) {
          NoNewThreads none;
          output.Start();
        },
-       "The music's timer could not be started (error 1): the music is silent", false, true},
+       "The music's timer could not be started: its thread could not be made, short of memory (error 8); the music is "
+       "silent", false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
