@@ -160,9 +160,9 @@ TEST_F(LogTest, ALogThatCannotBeKeptIsSaid) {
   } cases[] = {
       {mTemp.File("full"), "No log is kept: a folder stands where it goes (" + mTemp.File("full") +
                                "/logfile.txt). Move that folder away or rename it, and the next start keeps one.\n"},
-      {mTemp.File("plainfile") + "/sub", "No log is kept: a file stands where a folder on the way to its folder goes (" +
-                                             mTemp.File("plainfile") + "), so that its folder (" +
-                                             mTemp.File("plainfile") + "/sub) cannot be made.\n"},
+      {mTemp.File("plainfile") + "/sub",
+       "No log is kept: a file stands where a folder on the way to its folder goes (" + mTemp.File("plainfile") +
+           "), so that its folder (" + mTemp.File("plainfile") + "/sub) cannot be made.\n"},
       {mTemp.File("loop"), "No log is kept: a link that loops stands where its folder goes (" + mTemp.File("loop") +
                                ").\n"},
       {mTemp.File("nowhere") + "/game", "No log is kept: a link to nothing stands where a folder on the way to its "
