@@ -1,10 +1,12 @@
-// The error codes of the file and internet layers in words, as log lines give them.
+// The error codes of the file, internet, display and sound layers in words, as log lines give them.
 #include "platform/win32/error_words.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "platform/directx/dx_types.h"
+#include "platform/dsound/dsound.h"
 #include "platform/wininet/wininet.h"
 
 namespace {
@@ -45,6 +47,35 @@ TEST(ErrorWordsTest, ACodeReadsAsItsCauseWithTheNumberAfterIt) {
     EXPECT_NE(words.rfind("error ", 0), 0u) << words;
     EXPECT_NE(words.find(" (error " + std::to_string(code) + ")"), std::string::npos) << words;
   }
+}
+
+// The display's and the sound's results read as their causes, with the code after them where the
+// line has no place of its own for it; every result the display and the sound layers give has
+// words, and one they do not give stays a bare code.
+TEST(ErrorWordsTest, AResultOfTheDisplayOrTheSoundReadsAsItsCause) {
+  EXPECT_EQ(ResultWordsWithCode(DSERR_NODRIVER), "there is no sound device (error 0x88780078)");
+  EXPECT_EQ(ResultWordsWithCode(DDERR_OUTOFVIDEOMEMORY), "out of video memory (error 0x8876017C)");
+  EXPECT_EQ(ResultWordsWithCode(E_INVALIDARG), "a value given to the call is not a valid one (error 0x80070057)");
+  EXPECT_EQ(ResultWordsWithCode((HRESULT)0x8876ABCD), "error 0x8876ABCD");
+  EXPECT_EQ(ResultWords((HRESULT)0x8876ABCD), nullptr);
+  for (HRESULT result :
+       {E_FAIL, E_INVALIDARG, E_NOINTERFACE, E_NOTIMPL, E_OUTOFMEMORY, E_POINTER, DDERR_ALREADYINITIALIZED,
+        DDERR_BLTFASTCANTCLIP, DDERR_CANNOTATTACHSURFACE, DDERR_CANNOTDETACHSURFACE, DDERR_CANTCREATEDC,
+        DDERR_CURRENTLYNOTAVAIL, DDERR_DCALREADYCREATED, DDERR_EXCLUSIVEMODEALREADYSET, DDERR_INVALIDCAPS,
+        DDERR_INVALIDDIRECTDRAWGUID, DDERR_INVALIDMODE, DDERR_INVALIDOBJECT, DDERR_INVALIDPIXELFORMAT,
+        DDERR_INVALIDRECT, DDERR_NO3D, DDERR_NOCOOPERATIVELEVELSET, DDERR_NODC, DDERR_NOEXCLUSIVEMODE,
+        DDERR_NOPALETTEATTACHED, DDERR_NOTFLIPPABLE, DDERR_NOTFOUND, DDERR_NOTINITIALIZED, DDERR_NOTLOCKED,
+        DDERR_OUTOFVIDEOMEMORY, DDERR_PRIMARYSURFACEALREADYEXISTS, DDERR_SURFACEBUSY, DDERR_SURFACELOST,
+        DDERR_SURFACENOTATTACHED, DDERR_UNSUPPORTEDMODE, DDERR_WASSTILLDRAWING, DDERR_WRONGMODE,
+        D3DERR_INVALIDPRIMITIVETYPE, D3DERR_INVALIDVERTEXFORMAT, D3DERR_INVALIDVERTEXTYPE, D3DERR_NOTINBEGIN,
+        D3DERR_SCENE_BEGIN_FAILED, D3DERR_SCENE_END_FAILED, D3DERR_SCENE_IN_SCENE, D3DERR_SCENE_NOT_IN_SCENE,
+        D3DERR_SURFACENOTINVIDMEM, D3DERR_TEXTURE_BADSIZE, D3DERR_VIEWPORTDATANOTSET, DSERR_ALLOCATED,
+        DSERR_BADFORMAT, DSERR_BUFFERLOST, DSERR_CONTROLUNAVAIL, DSERR_INVALIDCALL, DSERR_NODRIVER,
+        DSERR_PRIORITYLEVELNEEDED, DSERR_UNINITIALIZED}) {
+    SCOPED_TRACE((unsigned)result);
+    EXPECT_NE(ResultWords(result), nullptr);
+  }
+  EXPECT_EQ(SystemErrorWords(ERROR_INVALID_WINDOW_HANDLE, TErrorUse::kWriting), "the window is not there (error 1400)");
 }
 
 }  // namespace
