@@ -17,7 +17,8 @@ class cCallbackTimer {
   cCallbackTimer& operator=(const cCallbackTimer&) = delete;
 
   virtual int SetCallback(cIUpdate* callback, DWORD periodMs, DWORD second);
-  // Starts the worker at above-normal priority: 0; 1 when the thread could not be made.
+  // Starts the worker at above-normal priority: 0; 1 when the thread could not be made
+  // (GetLastError says why).
   virtual int Start();
   // Signals the worker and waits for it to end: 0.
   virtual int Stop();

@@ -2,6 +2,7 @@
 #include "audio_engine/direct_sound_system.h"
 
 #include "audio_engine/debug.h"
+#include "platform/win32/error_words.h"
 
 namespace Tarn {
 
@@ -10,8 +11,8 @@ cTarnDirectSoundSystem::cTarnDirectSoundSystem(HWND window, cIRendererHost* host
   IDirectSound8* device = nullptr;
   HRESULT hr = DirectSoundCreate8(&DSDEVID_DefaultPlayback, &device, nullptr);
   if (FAILED(hr) || !device) {
-    Log("No sound device for the music (error 0x%08X): the engine stays silent, and tries again at its next start",
-        (unsigned)hr);
+    Log("The music has no sound device: %s; the engine stays silent, and tries again at its next start",
+        ResultWordsWithCode(hr).c_str());
     mSetupResult = hr;
     return;
   }
@@ -22,9 +23,9 @@ cTarnDirectSoundSystem::cTarnDirectSoundSystem(HWND window, cIRendererHost* host
   if (FAILED(hr)) {
     // A device that refused the window makes no buffers: the engine would start silent and
     // never try again. Without a device it stays unstarted and a later start retries.
-    Log("The sound device refused the music's window (error 0x%08X): the engine stays silent, and tries again at "
-        "its next start",
-        (unsigned)hr);
+    Log("The sound device refused the music's window: %s; the engine stays silent, and tries again at its next "
+        "start",
+        ResultWordsWithCode(hr).c_str());
     mDevice->Release();
     mDevice = nullptr;
     mSetupResult = hr;
@@ -64,8 +65,9 @@ int cTarnDirectSoundSystem::Update() {
 int cTarnDirectSoundSystem::Start() {
   if (!mTimer) mTimer.Reset(new cCallbackTimer());
   int r = mTimer->SetCallback(this, 20, 10);
-  if (r == 0) r = mTimer->Start();
-  if (r != 0) Log("The music's timer could not be started (error %d): the music is silent", r);
+  if (r == 0 && (r = mTimer->Start()) != 0)
+    Log("The music's timer could not be started: its thread could not be made, %s; the music is silent",
+        ErrorWords(GetLastError()).c_str());
   return r;
 }
 
@@ -106,7 +108,7 @@ int cTarnDirectSoundPlayer::SetSource(cIReader* reader, TarnMix::cIWaveFormatHol
   if (SUCCEEDED(hr))
     mBuffer = buffer;
   else
-    Log("The sound device gave the music no buffer to play (error 0x%08X): the music is silent", (unsigned)hr);
+    Log("The sound device gave the music no buffer to play: %s; the music is silent", ResultWordsWithCode(hr).c_str());
   mWritePosition = 0;
   return hr;
 }

@@ -504,10 +504,14 @@ function RemoveProfile(n)
   Player:SaveGame()
   -- Read after the save, which names a save made for the first time.
   local saveName = LoadUserGameString(n)
+  local ownGame = n == gameOwner
   if not DeleteUser(n) then
     TellProfilesUnchanged()
     return false
   end
+  -- The game held went with its player: a save of it that failed is nobody's to hear of, and the
+  -- next player's saves that fail are told as their own.
+  if ownGame then ForgetGameSaveFailure() end
   SetAsideSave(saveName)
   Player:LoadGame()
   TellSaveTrouble()

@@ -99,6 +99,30 @@ void SayOddLog() {
   std::fflush(stderr);
 }
 
+// Why the log's folder could not be made, on standard error: what stands where it goes or where a
+// folder on the way to it goes (a file, a link to nothing, a link that loops), with its place.
+void SayFolderUnmade(const char* folder) {
+  namespace fs = std::filesystem;
+  TStr place = FileInPlaceOfFolder(TStr(folder));
+  if (place.IsEmpty()) {
+    std::fprintf(stderr, "No log is kept: its folder could not be made (%s).\n", folder);
+    return;
+  }
+  TLinkState link = LinkStateAt(place);
+  const char* what = link == TLinkState::kLoop        ? "a link that loops"
+                     : link == TLinkState::kToNothing ? "a link to nothing"
+                                                      : "a file";
+  fs::path own = fs::path(folder).lexically_normal();
+  if (!own.has_filename()) own = own.parent_path();
+  if (own == fs::path(place.c_str()))
+    std::fprintf(stderr, "No log is kept: %s stands where its folder goes (%s).\n", what, place.c_str());
+  else
+    std::fprintf(stderr,
+                 "No log is kept: %s stands where a folder on the way to its folder goes (%s), so that its folder "
+                 "(%s) cannot be made.\n",
+                 what, place.c_str(), folder);
+}
+
 // The stamp as the original platform's C library printed it: two-digit day with a zero. Made in
 // the caller's buffer, so that an entry needs no memory but the message's.
 void Stamp(char (&out)[40]) {
@@ -159,7 +183,7 @@ void SetLogPath(const char* text) {
                  "the next start keeps one.\n",
                  gLogPath.c_str());
   else if (!std::filesystem::is_directory(text, ec))
-    std::fprintf(stderr, "No log is kept: its folder could not be made (%s).\n", text);
+    SayFolderUnmade(text);
   else
     std::fprintf(stderr, "No log is kept: %s cannot be written.\n", gLogPath.c_str());
   std::fflush(stderr);

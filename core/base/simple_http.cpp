@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <string>
 #include <system_error>
 #include <thread>
 
@@ -17,6 +18,7 @@
 #include "core/base/file.h"
 #include "core/base/log.h"
 #include "core/base/settings.h"
+#include "platform/win32/error_words.h"
 #include "platform/wininet/wininet.h"
 
 namespace {
@@ -31,6 +33,9 @@ std::mutex& SessionLock() {
   return *lock;
 }
 HINTERNET gSession = nullptr;  // guarded by SessionLock()
+
+// Why a call of the internet layer failed, in words with its code after them.
+std::string InternetWords(DWORD error) { return SystemErrorWords(error, TErrorUse::kReading); }
 
 HINTERNET CurrentSession() {
   std::lock_guard<std::mutex> lock(SessionLock());
@@ -248,7 +253,7 @@ void TSimpleHttpRequest::Transfer(HINTERNET& connect) {
         r->mSession = RenewSession(r->mSession);
         continue;
       }
-      LogError("Error creating connection (InternetOpenUrl) %d", (int)error);
+      LogError("Error creating connection (InternetOpenUrl): %s", InternetWords(error).c_str());
       break;
     }
   } else {
@@ -273,8 +278,8 @@ void TSimpleHttpRequest::Transfer(HINTERNET& connect) {
           r->mSession = RenewSession(r->mSession);
           continue;
         }
-        LogError(https ? "Error creating connection (HTTPS) %d" : "Error creating connection (POST) %d",
-                 (int)error);
+        LogError(https ? "Error creating connection (HTTPS): %s" : "Error creating connection (POST): %s",
+                 InternetWords(error).c_str());
         break;
       }
       if (connect) {

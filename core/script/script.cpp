@@ -149,6 +149,15 @@ void PushGlobal(lua_State* L, const char* name) {
   lua_gettable(L, LUA_GLOBALSINDEX);
 }
 
+// A failed call's status in words, with the status after them, for its log line.
+TStr StatusWords(int status) {
+  const char* words = status == LUA_ERRRUN    ? "an error at run time"
+                      : status == LUA_ERRMEM  ? "out of memory"
+                      : status == LUA_ERRERR  ? "an error in its error handler"
+                                              : "a failure";
+  return TStr::Format("%s (status %d)", words, status);
+}
+
 }  // namespace
 
 TStr GetScriptPath() { return ScriptPath(); }
@@ -366,9 +375,9 @@ bool TScript::RunScript(TStr fileName) {
       if (!IsYielded()) lua_settop(mL, top);
       return true;
     }
-    LogError("Failed to run script %s: %d", fileName.c_str(), r);
+    LogError("Failed to run script %s: %s", fileName.c_str(), StatusWords(r).c_str());
     const char* msg = lua_tostring(mL, -1);
-    mLastError = msg ? TStr(msg) : TStr::Format("%s failed (%d)", fileName.c_str(), r);
+    mLastError = msg ? TStr(msg) : TStr::Format("%s failed: %s", fileName.c_str(), StatusWords(r).c_str());
     lua_settop(mL, top);
     return false;
   }

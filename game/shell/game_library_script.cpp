@@ -39,6 +39,7 @@ void RegisterGameLibrary() {
   RegisterLuaFunction(L, "TrimBlanks", &TrimBlanks);
   RegisterLuaFunction(L, "TakeSaveFailure", &TakeSaveFailure);
   RegisterLuaFunction(L, "FailedSaveFiles", &FailedSaveFiles);
+  RegisterLuaFunction(L, "ForgetGameSaveFailure", &ForgetGameSaveFailure);
   RegisterLuaFunction(L, "NewGameKey", &NewGameKey);
   RegisterLuaFunction(L, "LineBeforeKeys", &LineBeforeKeys);
   RegisterLuaFunction(L, "SaveFailurePlace", &SaveFailurePlace);

@@ -147,6 +147,8 @@ TStr SaveFailurePlace(TStr reason) {
 
 TStr FailedSaveFiles() { return gTaken; }
 
+void ForgetGameSaveFailure() { gRuns[kGameFile] = TRun(); }
+
 void ForgetSaveFailures() {
   for (TRun& run : gRuns) run = TRun();
   gTaken = "";

@@ -38,5 +38,8 @@ TStr SaveFailurePlace(TStr reason);
 // What the failure TakeSaveFailure last gave could not write: "game", "prefs" or "both"; "" when
 // it gave none.
 TStr FailedSaveFiles();
+// Forgets the run of the game's failed saves, told or not: the game held went with its player,
+// deleted, and the next player's game starts a run of its own. The preferences' run stays.
+void ForgetGameSaveFailure();
 // Forgets the runs of failures, told or not (for tests).
 void ForgetSaveFailures();

@@ -1,6 +1,6 @@
-// The file layer's error codes in words, for log lines that say why a call failed rather than
-// give a bare number. Shared by the framework and the music engine, so that a cause reads the
-// same wherever it is logged.
+// The file layer's, the internet layer's and the display and sound layers' error codes in words, for log lines that say why a
+// call failed rather than give a bare number. Shared by the framework and the music engine, so
+// that a cause reads the same wherever it is logged.
 #pragma once
 
 #include <string>
@@ -11,6 +11,12 @@
 // and as the place's for a write ("the game may not write there").
 enum class TErrorUse { kReading, kWriting };
 
-// The cause in words with the code after it, "the disk is full (error 112)"; "error N" for a code
-// without words.
+// The cause in words with the code after it, "the disk is full (error 112)", "the server could
+// not be reached (error 12029)"; "error N" for a code without words.
 std::string SystemErrorWords(DWORD code, TErrorUse use);
+
+// A result of the display or the sound layer in words, "the surface was lost"; null for one it
+// has none for (the "DX Error" line keeps its code beside them).
+const char* ResultWords(HRESULT result);
+// The same with the code after it, "there is no sound device (error 0x88780078)".
+std::string ResultWordsWithCode(HRESULT result);

@@ -65,6 +65,11 @@ std::string FolderEnv(const char* name) {
   return v[0] == '/' ? v : "";
 }
 
+bool IsLink(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 // The home folder the user database gives the user, with why it is none (empty) in *why.
 std::string DatabaseHome(std::string* why) {
   uid_t user = getuid();
@@ -85,7 +90,9 @@ std::string DatabaseHome(std::string* why) {
   else if (home[0] != '/')
     *why = "the user database gives " + home + ", not an absolute path";
   else if (stat(home.c_str(), &st) != 0)
-    *why = "the user database gives " + home + ", which is not there";
+    *why = "the user database gives " + home + (errno == ELOOP ? ", whose links lead round in a loop"
+                                                : IsLink(home)  ? ", which is a link to nothing"
+                                                                : ", which is not there");
   else if (!S_ISDIR(st.st_mode))
     *why = "the user database gives " + home + ", which is not a folder";
   else

@@ -95,8 +95,8 @@ TEST(EngineLogLines, WhatTheEngineCannotTakeIsSaidWithWhy) {
       {"a pack whose links lead round in a loop", pack(loop),
        notOpened(loop, "its links lead round in a loop (error 1921)"), false, false},
       {"a window the device refuses", [] { cTarnDirectSoundSystem output((HWND)(uintptr_t)0xDEAD0); },
-       "The sound device refused the music's window (error 0x80070057): the engine stays silent, and tries again at "
-       "its next start",
+       "The sound device refused the music's window: a value given to the call is not a valid one (error "
+       "0x80070057); the engine stays silent, and tries again at its next start",
        false, false},
       {"a buffer the device does not give",
        [] {
@@ -106,14 +106,17 @@ TEST(EngineLogLines, WhatTheEngineCannotTakeIsSaidWithWhy) {
          player.SetSource(nullptr, nullptr);
          DSoundTest::FailSecondaryBuffers(false);
        },
-       "The sound device gave the music no buffer to play (error 0x8878000A): the music is silent", false, false},
+       "The sound device gave the music no buffer to play: the sound device is taken by another program (error "
+       "0x8878000A); the music is silent",
+       false, false},
       {"a timer that does not start",
        [] {
          cTarnDirectSoundSystem output(nullptr);
          NoNewThreads none;
          output.Start();
        },
-       "The music's timer could not be started (error 1): the music is silent", false, true},
+       "The music's timer could not be started: its thread could not be made, short of memory (error 8); the music is "
+       "silent", false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -123,7 +123,7 @@ TEST_F(OutputTest, WithoutADeviceTheOutputStaysSilent) {
   EXPECT_EQ(none.Device(), nullptr);
   DSoundTest::FailDeviceCreation(false);
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0].rfind("No sound device for the music (error 0x", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[0].rfind("The music has no sound device: there is no sound device (error 0x88780078); ", 0), 0u) << lines[0];
   DSoundTest::FailPrimaryBuffer(true);
   cTarnDirectSoundSystem noPrimary(nullptr);
   EXPECT_EQ(noPrimary.SetupResult(), 12);

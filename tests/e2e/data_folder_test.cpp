@@ -425,6 +425,23 @@ TEST(DataFolderTest, WithNoHomeFolderAtAllNothingIsWrittenAnywhere) {
          return "HOME is not an absolute path (home), and the user database gives " + p.File("notes") +
                 ", which is not a folder";
        }},
+      {"-u HOME",
+       [](const ProgramFolder& p) {
+         fs::create_symlink("loop", p.File("loop"));
+         return p.File("loop");
+       },
+       [](const ProgramFolder& p) {
+         return "HOME is not set, and the user database gives " + p.File("loop") +
+                ", whose links lead round in a loop";
+       }},
+      {"-u HOME",
+       [](const ProgramFolder& p) {
+         fs::create_symlink(p.File("gone"), p.File("nowhere"));
+         return p.File("nowhere");
+       },
+       [](const ProgramFolder& p) {
+         return "HOME is not set, and the user database gives " + p.File("nowhere") + ", which is a link to nothing";
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.home);

@@ -134,7 +134,7 @@ TEST(OddFilesTest, WhatIsNoFileWhereAStringOrTheDisplayFileGoesIsPassedOverAndSa
           "/strings_folder.xml)",
       "String file \"user:strings_nowhere.xml\" is passed over: it is a link to a file that is not there (" + user +
           "/strings_nowhere.xml)",
-      "String file \"user:strings_loop.xml\" is passed over: ",
+      "String file \"user:strings_loop.xml\" is passed over: it is a link that loops (" + user + "/strings_loop.xml)",
       "String file \"common:strings_pipe.xml\" is passed over: " + pipe + " (" + common + "/strings_pipe.xml)",
       "Display settings file \"common:display.xml\" is passed over: " + pipe + " (" + common + "/display.xml)",
   };
@@ -406,26 +406,27 @@ TEST(OddFilesTest, WhatCouldNotBeSavedIsToldInItsOwnWords) {
 // maker's folder, or its own): the game starts and plays without its files, says on standard
 // error what stands where its folder goes, with its place, and tells the player the same when the
 // players could not be saved (the place on a line of its own under the notice's text), not that
-// the disk would not take them, nor, at the start, that their file could not be read. What is in
-// the way stays as it was.
+// the disk would not take them, nor, at the start, that their file could not be read. The line
+// that no log is kept says what stands in the way too. What is in the way stays as it was.
 TEST(OddFilesTest, WhatStandsWhereTheGamesFolderGoesIsToldWithItsPlace) {
   struct Case {
     const char* what;
     void (*lay)(const std::string& place);
     const char* said;    // on standard error, before the place
     const char* reason;  // the notice's
+    const char* inLog;   // what the line on the log that is not kept says stands there
   };
   const Case cases[] = {
       {"a plain file", [](const std::string& place) { std::ofstream(place) << "someone's notes"; },
-       "A file stands where the game's folder goes (", "save_reason_blocked"},
+       "A file stands where the game's folder goes (", "save_reason_blocked", "a file"},
       {"a link to nothing", [](const std::string& place) { fs::create_symlink(place + "-gone", place); },
-       "A link to nothing stands where the game's folder goes (", "save_reason_dangling"},
+       "A link to nothing stands where the game's folder goes (", "save_reason_dangling", "a link to nothing"},
       {"a link that loops",
        [](const std::string& place) {
          fs::create_symlink(fs::path(place).filename().string() + "-2", place);
          fs::create_symlink(fs::path(place).filename(), place + "-2");
        },
-       "A link that loops stands where the game's folder goes (", "save_reason_loop"},
+       "A link that loops stands where the game's folder goes (", "save_reason_loop", "a link that loops"},
   };
   for (const Case& c : cases) {
     for (const char* blocked : {"appdata/Kestrune", "appdata/Kestrune/quillomer-lorvane-design"}) {
@@ -444,6 +445,13 @@ TEST(OddFilesTest, WhatStandsWhereTheGamesFolderGoesIsToldWithItsPlace) {
       ASSERT_EQ(run.result.status, 0) << run.result.out;
       EXPECT_EQ(Located(run.report), std::vector<std::string>{"noticeok"}) << run.report;
       EXPECT_NE(run.result.out.find(c.said + place), std::string::npos) << run.result.out;
+      // The log, whose folder is the game's, says what stands in its way too.
+      const bool own = std::string(blocked) == "appdata/Kestrune/quillomer-lorvane-design";
+      const std::string noLog =
+          own ? "No log is kept: " + std::string(c.inLog) + " stands where its folder goes (" + place + ").\n"
+              : "No log is kept: " + std::string(c.inLog) + " stands where a folder on the way to its folder goes (" +
+                    place + "), so that its folder (" + place + "/quillomer-lorvane-design) cannot be made.\n";
+      EXPECT_NE(run.result.out.find(noLog), std::string::npos) << noLog << "\n" << run.result.out;
       const std::string told = ReadText(run.report, "noticetext");
       ASSERT_FALSE(Label(c.reason).empty());
       EXPECT_NE(told.find(Label(c.reason)), std::string::npos) << told;

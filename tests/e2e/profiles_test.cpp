@@ -1104,7 +1104,8 @@ TEST(ProfilesTest, ASwitchRefusedForTheGamesSaveSaysItWasTheGame) {
 }
 
 // A new player whose save was never written (a folder stands where it is first written), deleted:
-// the deletion goes on, and nothing is said of a save to keep aside, since there is none.
+// the deletion goes on, and nothing is said of a save to keep aside, since there is none, nor of
+// the save that failed as the deletion began: that game went with its player.
 TEST(ProfilesTest, APlayerWhoseSaveWasNeverWrittenIsDeletedWithoutAWordOfIt) {
   GameWorld world;
   Steps first = FirstStart("Ada");
@@ -1117,11 +1118,11 @@ TEST(ProfilesTest, APlayerWhoseSaveWasNeverWrittenIsDeletedWithoutAWordOfIt) {
   ClickOn(s, "profiles");
   NewProfile(s, "Bob");
   DeleteCurrent(s).Locate("noticeok");
-  ClickOn(s, "noticeok");
   ClickOn(s, "back");
   Quit(s);
   HarnessRun run = world.Run(s.text);
   ASSERT_EQ(run.result.status, 0) << run.result.out << world.Log();
+  EXPECT_EQ(Located(run.report), std::vector<std::string>{"-noticeok"}) << run.report;
   const std::string log = world.Log();
   EXPECT_NE(log.find("Could not save user:Bob.quill3: a folder stands where its file is first written"),
             std::string::npos)
@@ -1132,6 +1133,57 @@ TEST(ProfilesTest, APlayerWhoseSaveWasNeverWrittenIsDeletedWithoutAWordOfIt) {
   EXPECT_EQ(PrefsValue(prefs, "user 0", "name"), "Ada") << prefs;
   EXPECT_EQ(PrefsValue(prefs, "user 1", "name"), "") << prefs;
   EXPECT_FALSE(fs::exists(world.GameFolder() + "/bob.quill3.deleted"));
+}
+
+// A player whose game cannot be saved (a folder stands where its save is first written), deleted
+// while it plays: the save that failed as the deletion began is not told afterwards, whether a
+// failure of that game's saves was told before or not, since the game went with its player. The
+// next player's save that fails (a folder of its own in the way) is told, with its own place.
+TEST(ProfilesTest, ADeletedPlayersFailedSaveIsNotToldAndTheNextPlayersIs) {
+  const struct {
+    const char* name;
+    bool toldBefore;  // the deleted player's save failed and was told before the deletion
+  } cases[] = {{"never told", false}, {"told before", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameWorld world;
+    Steps first = FirstStart("Ada");
+    ClickOn(first, "profiles");
+    NewProfile(first, "Bob");
+    ClickOn(first, "back");
+    Quit(first);
+    ASSERT_EQ(world.Run(first.text).result.status, 0) << world.Log();
+    const std::string bobs = world.GameFolder() + "/bob.quill3.tmp", adas = world.GameFolder() + "/ada.quill3.tmp";
+    fs::create_directories(bobs);
+    fs::create_directories(adas);
+
+    Steps s;
+    s.Park().Wait(10);
+    // The rewards, left: the game is saved there.
+    auto saveFromTheRewards = [&] {
+      ClickOn(s, "rewards");
+      s.Key(27).Wait(20).Locate("noticeok").Add("read noticeplace");
+      ClickOn(s, "noticeok");
+    };
+    if (c.toldBefore) saveFromTheRewards();
+    ClickOn(s, "profiles");
+    DeleteCurrent(s).Locate("noticeok");
+    ClickOn(s, "back");
+    saveFromTheRewards();
+    Quit(s);
+    HarnessRun run = world.Run(s.text);
+    ASSERT_EQ(run.result.status, 0) << run.result.out << world.Log();
+    const std::vector<std::string> told =
+        c.toldBefore ? std::vector<std::string>{"noticeok", "-noticeok", "noticeok"}
+                     : std::vector<std::string>{"-noticeok", "noticeok"};
+    EXPECT_EQ(Located(run.report), told) << run.report;
+    const std::vector<std::string> places = c.toldBefore ? std::vector<std::string>{bobs, adas}
+                                                         : std::vector<std::string>{adas};
+    EXPECT_EQ(ReadTexts(run.report, "noticeplace"), places) << run.report;
+    const std::string prefs = world.Prefs();
+    EXPECT_EQ(PrefsValue(prefs, "user 0", "name"), "Ada") << prefs;
+    EXPECT_EQ(PrefsValue(prefs, "user 1", "name"), "") << prefs;
+  }
 }
 
 // Deleting a player whose game has a week in it, on a full disk: the preferences cannot be

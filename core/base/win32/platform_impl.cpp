@@ -28,6 +28,7 @@
 #include "core/base/random.h"
 #include "core/base/string_table.h"
 #include "core/base/task_list.h"
+#include "platform/win32/error_words.h"
 
 namespace {
 
@@ -880,7 +881,7 @@ void TPlatformImpl::IdleDisplayCheck() {
   }
   if (!(GetWindowLongA(mMainWindow, GWL_EXSTYLE) & WS_EX_TOPMOST)) LogPrintf("Window does NOT have topmost style");
   if (GetForegroundWindow() != mMainWindow && !SetForegroundWindow(mMainWindow))
-    LogError("Error using BringWindowToTop: %x", (unsigned)GetLastError());
+    LogError("Error using BringWindowToTop: %s", SystemErrorWords(GetLastError(), TErrorUse::kWriting).c_str());
   SetActiveWindow(mMainWindow);
   RECT r;
   GetWindowRect(mMainWindow, &r);
@@ -890,7 +891,7 @@ void TPlatformImpl::IdleDisplayCheck() {
     int left = 0, top = 0, right = 0, bottom = 0;
     if (TPlatformDisplay* display = GetDisplay()) display->GetViewport(left, top, right, bottom);
     if (!SetWindowPos(mMainWindow, HWND_TOP, 0, 0, right - left, bottom - top, SWP_NOCOPYBITS | SWP_DEFERERASE))
-      LogError("Error using BringWindowToTop: %x", (unsigned)GetLastError());
+      LogError("Error using BringWindowToTop: %s", SystemErrorWords(GetLastError(), TErrorUse::kWriting).c_str());
   }
 }
 

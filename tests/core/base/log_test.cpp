@@ -145,12 +145,15 @@ TEST_F(LogTest, UnopenableFileDropsEntries) {
 }
 
 // A log that cannot be kept is said on standard error at once, with where and why: a folder
-// standing where the file goes (with something in it or empty: either is left as it is), or its
-// folder that could not be made. A log that can be kept says nothing.
+// standing where the file goes (with something in it or empty: either is left as it is), or what
+// stands where its folder, or a folder on the way to it, goes (a file, a link that loops, a link
+// to nothing). A log that can be kept says nothing.
 TEST_F(LogTest, ALogThatCannotBeKeptIsSaid) {
   std::ofstream(mTemp.File("plainfile")) << "x";
   std::filesystem::create_directories(mTemp.File("full/logfile.txt/inside"));
   std::filesystem::create_directories(mTemp.File("empty/logfile.txt"));
+  std::filesystem::create_symlink("loop", mTemp.File("loop"));
+  std::filesystem::create_symlink(mTemp.File("gone"), mTemp.File("nowhere"));
   const struct {
     std::string folder;
     std::string said;  // "" for nothing
@@ -158,7 +161,13 @@ TEST_F(LogTest, ALogThatCannotBeKeptIsSaid) {
       {mTemp.File("full"), "No log is kept: a folder stands where it goes (" + mTemp.File("full") +
                                "/logfile.txt). Move that folder away or rename it, and the next start keeps one.\n"},
       {mTemp.File("plainfile") + "/sub",
-       "No log is kept: its folder could not be made (" + mTemp.File("plainfile") + "/sub).\n"},
+       "No log is kept: a file stands where a folder on the way to its folder goes (" + mTemp.File("plainfile") +
+           "), so that its folder (" + mTemp.File("plainfile") + "/sub) cannot be made.\n"},
+      {mTemp.File("loop"), "No log is kept: a link that loops stands where its folder goes (" + mTemp.File("loop") +
+                               ").\n"},
+      {mTemp.File("nowhere") + "/game", "No log is kept: a link to nothing stands where a folder on the way to its "
+                                        "folder goes (" + mTemp.File("nowhere") + "), so that its folder (" +
+                                            mTemp.File("nowhere") + "/game) cannot be made.\n"},
       {mTemp.File("empty"), "No log is kept: a folder stands where it goes (" + mTemp.File("empty") +
                                 "/logfile.txt). Move that folder away or rename it, and the next start keeps one.\n"},
       {mFolder, ""},
@@ -171,6 +180,7 @@ TEST_F(LogTest, ALogThatCannotBeKeptIsSaid) {
   }
   EXPECT_TRUE(std::filesystem::is_directory(mTemp.File("full/logfile.txt/inside")));
   EXPECT_TRUE(std::filesystem::is_directory(mTemp.File("empty/logfile.txt")));
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(mTemp.File("gone"))));
   LogPrintf("kept");
   EXPECT_NE(ReadHostFile(mFile).find(": kept\n"), std::string::npos);
 }

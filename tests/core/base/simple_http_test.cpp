@@ -217,7 +217,9 @@ TEST(SimpleHttpFailureTest, RefusedConnectionFailsWithALogLine) {
   SetLogPath(nullptr);
   std::string log = ReadHostFile(logFolder.Path() + "/logfile.txt");
   // The plain GET fails while connecting; a POST connects lazily and fails on sending.
-  EXPECT_NE(log.find("Error creating connection (InternetOpenUrl) 12029"), std::string::npos) << log;
+  EXPECT_NE(log.find("Error creating connection (InternetOpenUrl): the server could not be reached (error 12029)"),
+            std::string::npos)
+      << log;
   EXPECT_TRUE(WaitForNoLiveRequests());
 }
 

@@ -255,14 +255,14 @@ TEST_F(StringTableTest, StartUpTablesPassOverWhatIsNoFileAndSayIt) {
   EXPECT_STREQ(table.GetString(TStr("A")).c_str(), "common c");
   const struct {
     std::string path, place;
-    const char* why;  // null: whatever the words for a link that leads nowhere
+    const char* why;
   } cases[] = {
       {"user:strings_pipe.xml", user + "strings_pipe.xml", FileTroubleWords(TFileTrouble::kNotAFile)},
       {"common:strings_pipe.xml", common + "strings_pipe.xml", FileTroubleWords(TFileTrouble::kNotAFile)},
       {"user:strings_full.xml", user + "strings_full.xml", FileTroubleWords(TFileTrouble::kFolder)},
       {"common:Strings_Empty.xml", common + "Strings_Empty.xml", FileTroubleWords(TFileTrouble::kFolder)},
       {"user:strings_nowhere.xml", user + "strings_nowhere.xml", FileTroubleWords(TFileTrouble::kLinkToNothing)},
-      {"user:strings_loop.xml", user + "strings_loop.xml", nullptr},
+      {"user:strings_loop.xml", user + "strings_loop.xml", FileTroubleWords(TFileTrouble::kLinkLoop)},
   };
   const std::string log = LogText();
   for (const auto& c : cases) {
@@ -270,7 +270,7 @@ TEST_F(StringTableTest, StartUpTablesPassOverWhatIsNoFileAndSayIt) {
     const size_t at = log.find("String file \"" + c.path + "\" is passed over: ");
     ASSERT_NE(at, std::string::npos) << log;
     const std::string line = log.substr(at, log.find('\n', at) - at);
-    if (c.why) EXPECT_NE(line.find(std::string(": ") + c.why + " ("), std::string::npos) << line;
+    EXPECT_NE(line.find(std::string(": ") + c.why + " ("), std::string::npos) << line;
     EXPECT_NE(line.find("(" + c.place + ")"), std::string::npos) << line;
   }
   EXPECT_EQ(log.find("strings_b.xml\" is passed over"), std::string::npos) << log;

@@ -175,7 +175,8 @@ TEST_F(ScriptHostTest, RunScriptFailuresAreLogged) {
   std::string log = Log();
   EXPECT_NE(log.find("Lua error: scripts/broken.lua:1: unexpected symbol near `='"), std::string::npos) << log;
   EXPECT_NE(log.find("Lua error: scripts/fails.lua:1: at run time"), std::string::npos) << log;
-  EXPECT_NE(log.find("Failed to run script scripts/fails.lua: 1"), std::string::npos) << log;
+  EXPECT_NE(log.find("Failed to run script scripts/fails.lua: an error at run time (status 1)"), std::string::npos)
+      << log;
   EXPECT_EQ(lua_gettop(script.GetState()), 0);
   // The last failure's message stays for the host to show.
   EXPECT_NE(std::string(script.GetLastError().c_str()).find("at run time"), std::string::npos);

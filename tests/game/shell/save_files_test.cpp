@@ -204,7 +204,8 @@ TEST_F(SaveFilesTest, AFailedWriteIsToldOnceForARunOfFailures) {
 // The game's save and the preferences are each told of their own: a run of one file's failures
 // told never silences the other's, nor does a write of one that works end the other's run; both
 // due at once are taken one after the other (the game's first), or together when they failed
-// alike; an answer to a change the player asked for names the worst of both.
+// alike; an answer to a change the player asked for names the worst of both. A game dropped with
+// its player drops its own run alone.
 TEST_F(SaveFilesTest, TheGameAndThePreferencesAreEachToldOfTheirOwn) {
   ForgetSaveFailures();
   Run("CreateNewUser('Ann')");
@@ -249,6 +250,12 @@ TEST_F(SaveFilesTest, TheGameAndThePreferencesAreEachToldOfTheirOwn) {
   EXPECT_EQ(take(false), "full prefs");
   EXPECT_EQ(take(false), "");
   EXPECT_EQ(take(true), "full both");
+  // A game that went with its deleted player takes its run with it, told or not; the
+  // preferences' run stays, and the next game's failure is told as new.
+  Run("ForgetGameSaveFailure()");
+  EXPECT_EQ(take(true), "full prefs");
+  game(ERROR_DISK_FULL);
+  EXPECT_EQ(take(false), "full game");
   ForgetSaveFailures();
 }
 

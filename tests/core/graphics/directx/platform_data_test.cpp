@@ -132,7 +132,7 @@ TEST_F(DisplayTest, WhatIsNoFileAtTheDisplayFileIsPassedOverAndSaid) {
   const struct Case {
     const char* what;
     void (*lay)(const std::string& place);
-    const char* why;  // null: whatever the words for a link that leads nowhere
+    const char* why;
   } cases[] = {
       {"a pipe", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
        FileTroubleWords(TFileTrouble::kNotAFile)},
@@ -146,7 +146,8 @@ TEST_F(DisplayTest, WhatIsNoFileAtTheDisplayFileIsPassedOverAndSaid) {
        FileTroubleWords(TFileTrouble::kFolder)},
       {"a link to nothing", [](const std::string& p) { fs::create_symlink(p + ".gone", p); },
        FileTroubleWords(TFileTrouble::kLinkToNothing)},
-      {"a link that loops", [](const std::string& p) { fs::create_symlink(p, p); }, nullptr},
+      {"a link that loops", [](const std::string& p) { fs::create_symlink(p, p); },
+       FileTroubleWords(TFileTrouble::kLinkLoop)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -162,7 +163,7 @@ TEST_F(DisplayTest, WhatIsNoFileAtTheDisplayFileIsPassedOverAndSaid) {
     const std::string said = "Display settings file \"common:display.xml\" is passed over: ";
     ASSERT_TRUE(Logged(said)) << Log();
     const std::string log = Log(), line = log.substr(log.find(said), log.find('\n', log.find(said)) - log.find(said));
-    if (c.why) EXPECT_NE(line.find(said + c.why + " ("), std::string::npos) << line;
+    EXPECT_NE(line.find(said + c.why + " ("), std::string::npos) << line;
     EXPECT_NE(line.find("(" + place + ")"), std::string::npos) << line;
     EXPECT_FALSE(Logged("is damaged")) << Log();
   }

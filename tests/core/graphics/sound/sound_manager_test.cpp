@@ -51,8 +51,11 @@ TEST_F(SoundTest, DeviceFailuresLeaveTheManagerUninitialisedWithoutAThread) {
     fault(false);
   }
   std::string log = LogText();
-  EXPECT_NE(log.find("DX Error:  (0x88780078), File .\\soundmanager, Line"), std::string::npos) << log;
-  EXPECT_NE(log.find("DX Error:  (0x8878000a), File .\\soundmanager, Line"), std::string::npos) << log;
+  // Each with its cause in words where the line has room for the error's name.
+  for (const char* line :
+       {"DX Error: there is no sound device (0x88780078), File .\\soundmanager, Line",
+        "DX Error: the sound device is taken by another program (0x8878000a), File .\\soundmanager, Line"})
+    EXPECT_NE(log.find(line), std::string::npos) << log;
   // A retry starts one thread, and a second initialisation none. (A sanitizer's runtime may
   // start a helper with the first thread, so counts compare with the one after the start.)
   EXPECT_TRUE(manager->Initialize());
