@@ -183,6 +183,15 @@ TStr ResolvePath(TStr path, bool mustExist) {
   return TStr();
 }
 
+bool InDataFolderNotHad(const TStr& path) {
+  std::string key = KeyForm(path.c_str());
+  const std::pair<const char*, const TStr*> folders[] = {
+      {"user:", &gUserFolder}, {"common:", &gCommonFolder}, {"desktop:", &gDesktopFolder}};
+  for (const auto& [prefix, folder] : folders)
+    if (StartsWith(key, prefix)) return folder->Length() == 0;
+  return false;
+}
+
 void ForgetPath(TStr path) { GetFileMap().erase(TStr(KeyForm(path.c_str()).c_str())); }
 
 TStr DiskPathOf(TStr path) {

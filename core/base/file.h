@@ -47,6 +47,9 @@ TStr GetDesktopFolderPath();
 
 // The resolved path of a virtual path, empty when it cannot be found.
 TStr ResolvePath(TStr path, bool mustExist);
+// Whether the path lies in one of the game's data folders ("user:", "common:", "desktop:") that the
+// system gave it none of: nothing can be written there, nor read.
+bool InDataFolderNotHad(const TStr& path);
 // Drops the virtual path from the file map: its file was moved away, and it names none now.
 void ForgetPath(TStr path);
 // The disk path a virtual path names, whether a file is there or not; empty for a pack member, a

@@ -73,6 +73,12 @@ bool WriteAll(HANDLE file, const char* data, size_t size) {
 // cannot be replaced or renamed.
 bool IsDiskFile(const TStr& resolved) { return !resolved.IsEmpty() && resolved[0] != '@' && resolved[0] != '&'; }
 
+// Why a virtual path names no file on the disk: most often, as the game runs without a folder of
+// its own, the data folder it lies in.
+const char* NoDiskFileWhy(const TStr& path) {
+  return InDataFolderNotHad(path) ? "the game has no folder for its files" : "not a disk file";
+}
+
 std::string WritingWords(DWORD error) { return SystemErrorWords(error, TErrorUse::kWriting); }
 
 const char kTemporarySuffix[] = ".tmp";
@@ -173,7 +179,7 @@ TStr MoveToFreeName(const TStr& what, const TStr& source, const TStr& copy) {
     TStr candidate = n == 1 ? copy : copy + TStr::Format(".%d", n);
     TStr target = DiskPathOf(candidate);
     if (target.IsEmpty() || !IsDiskFile(target)) {
-      LogError("Could not keep %s aside as %s: not a disk file", what.c_str(), candidate.c_str());
+      LogError("Could not keep %s aside as %s: %s", what.c_str(), candidate.c_str(), NoDiskFileWhy(candidate));
       SetLastError(ERROR_ACCESS_DENIED);
       return TStr();
     }
@@ -206,7 +212,7 @@ TStr TakeCopyName(const TStr& candidate) {
 bool WriteFileReplacing(TStr path, const void* data, size_t size) {
   TStr real = ResolvePath(path, false);
   if (!IsDiskFile(real)) {
-    LogError("Could not save %s: not a disk file", path.c_str());
+    LogError("Could not save %s: %s", path.c_str(), NoDiskFileWhy(path));
     SetLastError(ERROR_ACCESS_DENIED);
     return false;
   }
@@ -257,7 +263,7 @@ TStr MoveAside(TStr from, TStr copy) {
 TStr WriteAside(TStr copy, const void* data, size_t size) {
   TStr real = DiskPathOf(copy);
   if (real.IsEmpty()) {
-    LogError("Could not keep %s: not a disk file", copy.c_str());
+    LogError("Could not keep %s: %s", copy.c_str(), NoDiskFileWhy(copy));
     SetLastError(ERROR_ACCESS_DENIED);
     return TStr();
   }
@@ -329,7 +335,7 @@ bool RenameFileReplacing(TStr from, TStr to) {
     return false;
   }
   if (!IsDiskFile(source) || !IsDiskFile(target)) {
-    LogError("Could not rename %s to %s: not a disk file", from.c_str(), to.c_str());
+    LogError("Could not rename %s to %s: %s", from.c_str(), to.c_str(), NoDiskFileWhy(IsDiskFile(source) ? to : from));
     return false;
   }
   bool ok = MoveFileExA(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);

@@ -228,6 +228,11 @@ TEST_F(WholeFileTest, AFailedSaveSaysWhyInWords) {
 TEST_F(WholeFileTest, TargetsThatCannotBeReplacedFail) {
   GetFileMap()["member.txt"] = "@0:0,10";
   EXPECT_FALSE(WriteFileReplacing("member.txt", "x", 1));
+  EXPECT_NE(Log().find("Could not save member.txt: not a disk file"), std::string::npos) << Log();
+  // A data folder the system gave the game none of (the fixture's common folder) is said as such.
+  EXPECT_FALSE(WriteFileReplacing("common:display.xml", "x", 1));
+  EXPECT_NE(Log().find("Could not save common:display.xml: the game has no folder for its files"), std::string::npos)
+      << Log();
   // A folder in the way of the temporary file.
   fs::create_directories(folder.Path() + "/blocked.dat.tmp/inside");
   EXPECT_FALSE(WriteFileReplacing("user:blocked.dat", "x", 1));
