@@ -70,6 +70,14 @@ void SayLogTrouble(int error) {
   std::fflush(stderr);
 }
 
+// What a link is in a line on standard error, by where it leads; `otherwise' for one that leads
+// somewhere, or for what is no link.
+const char* LinkWhat(TLinkState link, const char* otherwise) {
+  return link == TLinkState::kLoop        ? "a link that loops"
+         : link == TLinkState::kToNothing ? "a link to nothing"
+                                          : otherwise;
+}
+
 // Something other than a file or a folder where the log goes (a pipe, a socket, a device, a link)
 // is removed with the old log, as the log starts anew; said on standard error, as it may be
 // someone's (gLogLock held).
@@ -85,10 +93,7 @@ void SayOddLog() {
     case fs::file_type::block:
     case fs::file_type::character: what = "a device"; break;
     case fs::file_type::symlink: {
-      TLinkState link = LinkStateAt(gLogPath);
-      what = link == TLinkState::kLoop        ? "a link that loops"
-             : link == TLinkState::kToNothing ? "a link to nothing"
-                                              : "a link";
+      what = LinkWhat(LinkStateAt(gLogPath), "a link");
       more = ", leading to " + fs::read_symlink(LogPaths().file, ec).string();
       break;
     }
@@ -108,10 +113,7 @@ void SayFolderUnmade(const char* folder) {
     std::fprintf(stderr, "No log is kept: its folder could not be made (%s).\n", folder);
     return;
   }
-  TLinkState link = LinkStateAt(place);
-  const char* what = link == TLinkState::kLoop        ? "a link that loops"
-                     : link == TLinkState::kToNothing ? "a link to nothing"
-                                                      : "a file";
+  const char* what = LinkWhat(LinkStateAt(place), "a file");
   fs::path own = fs::path(folder).lexically_normal();
   if (!own.has_filename()) own = own.parent_path();
   if (own == fs::path(place.c_str()))

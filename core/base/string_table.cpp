@@ -24,9 +24,7 @@ namespace {
 // The data folders' string files by their lower-cased names.
 bool IsStringFileName(const char* name) { return strncmp(name, "string", 6) == 0 && strstr(name, ".xml"); }
 
-void SayPassedOver(const TStr& path, const char* why) {
-  LogError("String file \"%s\" is passed over: %s (%s)", path.c_str(), why, DiskPathOf(path).c_str());
-}
+constexpr char kWhat[] = "String file";
 
 // A folder of a string file's name is no entry of the file map (its files are, below it): the
 // data folder itself is looked at for one.
@@ -41,7 +39,7 @@ void SayFoldersPassedOver(const char* prefix, const TStr& folder) {
     TStr key = TStr(prefix) + entry;
     key.ToLower();
     if (IsStringFileName(key.c_str() + strlen(prefix)) && IsPathAllowed(key))
-      SayPassedOver(TStr(prefix) + entry, FileTroubleWords(TFileTrouble::kFolder));
+      LogPassedOver(kWhat, TStr(prefix) + entry, TFileTrouble::kFolder);
   }
 }
 
@@ -57,12 +55,7 @@ bool TStringTable::LoadStartupTables() {
     TStr name;
     while (GetNextFileInFolder(TStr(folder.prefix), name, false)) {
       if (!IsStringFileName(name.c_str() + strlen(folder.prefix))) continue;
-      // Looked at before it is opened, which never waits on a pipe either.
-      TFileTrouble trouble = FindFileTrouble(name);
-      if (trouble == TFileTrouble::kNone)
-        AddFile(name);
-      else if (trouble != TFileTrouble::kMissing)
-        SayPassedOver(name, FileTroubleWords(trouble));
+      if (ReadableOrAbsent(kWhat, name)) AddFile(name);
     }
     SayFoldersPassedOver(folder.prefix, folder.folder);
   }

@@ -73,6 +73,11 @@ bool WriteAll(HANDLE file, const char* data, size_t size) {
 // cannot be replaced or renamed.
 bool IsDiskFile(const TStr& resolved) { return !resolved.IsEmpty() && resolved[0] != '@' && resolved[0] != '&'; }
 
+bool IsFolderAt(const TStr& disk) {
+  DWORD attributes = GetFileAttributesA(disk.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 // Why a virtual path names no file on the disk: most often, as the game runs without a folder of
 // its own, the data folder it lies in.
 const char* NoDiskFileWhy(const TStr& path) {
@@ -115,10 +120,9 @@ TStr WriteTemporary(const TStr& path, const TStr& real, const void* data, size_t
   HANDLE file = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     DWORD error = GetLastError();
-    DWORD attributes = GetFileAttributesA(temp.c_str());
     if (error == ERROR_FILENAME_EXCED_RANGE)
       LogPathTooLong(path, real, temp);
-    else if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+    else if (IsFolderAt(temp))
       LogError("Could not save %s: a folder stands where its file is first written (%s)", path.c_str(), temp.c_str());
     else
       LogError("Could not save %s: cannot create %s: %s", path.c_str(), temp.c_str(), WritingWords(error).c_str());
@@ -217,8 +221,7 @@ bool WriteFileReplacing(TStr path, const void* data, size_t size) {
     return false;
   }
   // Nothing can take a folder's place: no file is made beside it for nothing.
-  DWORD attributes = GetFileAttributesA(real.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+  if (IsFolderAt(real)) {
     LogError("Could not save %s: a folder stands in its place (%s)", path.c_str(), real.c_str());
     SetLastError(ERROR_ACCESS_DENIED);
     return false;
@@ -328,6 +331,18 @@ const char* FileTroubleWords(TFileTrouble trouble) {
   return "reading it failed";
 }
 
+void LogPassedOver(const char* what, TStr path, TFileTrouble trouble) {
+  LogError("%s \"%s\" is passed over: %s (%s)", what, path.c_str(), FileTroubleWords(trouble),
+           DiskPathOf(path).c_str());
+}
+
+bool ReadableOrAbsent(const char* what, TStr path) {
+  TFileTrouble trouble = FindFileTrouble(path);
+  if (trouble == TFileTrouble::kNone || trouble == TFileTrouble::kMissing) return true;
+  LogPassedOver(what, path, trouble);
+  return false;
+}
+
 bool RenameFileReplacing(TStr from, TStr to) {
   TStr source = ResolvePath(from, true), target = ResolvePath(to, false);
   if (source.IsEmpty() || GetFileAttributesA(source.c_str()) == INVALID_FILE_ATTRIBUTES) {
@@ -343,8 +358,7 @@ bool RenameFileReplacing(TStr from, TStr to) {
   // The move reports the folder's flush too, which fails after the rename took place.
   bool moved = ok || GetFileAttributesA(source.c_str()) == INVALID_FILE_ATTRIBUTES;
   if (!moved) {
-    DWORD at = GetFileAttributesA(target.c_str());
-    if (at != INVALID_FILE_ATTRIBUTES && (at & FILE_ATTRIBUTE_DIRECTORY))
+    if (IsFolderAt(target))
       LogError("Could not rename %s to %s: a folder stands at that name; it is kept as it was", from.c_str(),
                to.c_str());
     else

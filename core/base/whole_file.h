@@ -63,3 +63,9 @@ TFileTrouble FindFileTrouble(TStr path);
 TFileTrouble FindDiskFileTrouble(TStr disk);
 // The words for a log line: "the game may not read it", "a folder stands in its place", ...
 const char* FileTroubleWords(TFileTrouble trouble);
+// Looks at what stands at a virtual path before it is read (never waiting on a pipe): true when it
+// is a file that can be read or nothing at all; else logs that the `what' there is passed over,
+// with why and its place on the disk, and answers false.
+bool ReadableOrAbsent(const char* what, TStr path);
+// The same line for what is known to stand there.
+void LogPassedOver(const char* what, TStr path, TFileTrouble trouble);

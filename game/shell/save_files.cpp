@@ -99,9 +99,8 @@ std::string ReadFromFile(TStr name) {
   return std::string(data.data(), data.size());
 }
 
-TStr FileTrouble(TStr name) {
-  TStr path = TStr(kUserPrefix) + name;
-  switch (FindFileTrouble(path)) {
+TStr TroubleWord(TFileTrouble trouble) {
+  switch (trouble) {
     case TFileTrouble::kNone: break;
     case TFileTrouble::kMissing: return "missing";
     case TFileTrouble::kDenied: return "denied";
@@ -112,6 +111,12 @@ TStr FileTrouble(TStr name) {
     case TFileTrouble::kTooManyFiles: return "toomany";
     case TFileTrouble::kError: return "error";
   }
+  return TStr();
+}
+
+TStr FileTrouble(TStr name) {
+  TStr path = TStr(kUserPrefix) + name;
+  if (TStr word = TroubleWord(FindFileTrouble(path)); !word.IsEmpty()) return word;
   TFile file;
   if (!file.Open(path, kFileReadBinary)) return "error";
   int size = file.GetSize();

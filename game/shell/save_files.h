@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/base/str.h"
+#include "core/base/whole_file.h"
 
 // The current user's "savegame" preference; empty with no current user.
 TStr LoadGameString();
@@ -31,6 +32,9 @@ std::string ReadFromFile(TStr name);
 // (a link to a file that is not there), "loop" (a link that loops), "toomany" (the
 // game had too many files open) or "error".
 TStr FileTrouble(TStr name);
+// The scripts' word for why a file cannot be read (those FileTrouble gives, but "empty" and
+// "large"); "" for kNone.
+TStr TroubleWord(TFileTrouble trouble);
 // Moves whatever stands at "user:" + from aside as "user:" + copy, or the first free of copy.2,
 // copy.3, ... (a copy kept before is never replaced), so the listing no longer gives the old name.
 // The copy's name on the disk, empty (and a log line) when nothing was moved.

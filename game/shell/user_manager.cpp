@@ -13,6 +13,7 @@
 #include "core/base/prefs.h"
 #include "core/windows/window_manager.h"
 #include "game/shell/save_failures.h"
+#include "game/shell/save_files.h"
 #include "game/shell/sound_bridge.h"
 
 namespace {
@@ -293,19 +294,13 @@ TStr UserManager::GetCurrentUserName() { return GetUserName(mPrefs->GetInt(kCurr
 TStr UserManager::GetUnreadablePrefs() { return mPrefs->IsFileUnreadable() ? mPrefs->GetFileDiskPath() : TStr(); }
 
 TStr UserManager::GetPrefsTrouble() {
+  TFileTrouble trouble = mPrefs->GetFileTrouble();
   if (mPrefs->IsFileUnreadable()) {
-    switch (mPrefs->GetFileTrouble()) {
-      case TFileTrouble::kDenied: return "denied";
-      case TFileTrouble::kFolder: return "folder";
-      case TFileTrouble::kNotAFile: return "notfile";
-      case TFileTrouble::kLinkToNothing: return "link";
-      case TFileTrouble::kLinkLoop: return "loop";
-      case TFileTrouble::kTooManyFiles: return "toomany";
-      default: return "error";
-    }
+    // Unreadable, it was there: neither nothing nor missing.
+    bool there = trouble != TFileTrouble::kNone && trouble != TFileTrouble::kMissing;
+    return there ? TroubleWord(trouble) : TStr("error");
   }
-  if (mPrefs->GetFileTrouble() == TFileTrouble::kLinkToNothing) return "link";
-  if (mPrefs->GetFileTrouble() == TFileTrouble::kLinkLoop) return "loop";
+  if (trouble == TFileTrouble::kLinkToNothing || trouble == TFileTrouble::kLinkLoop) return TroubleWord(trouble);
   if (!mPrefs->IsFileDamaged()) return TStr();
   if (mPrefs->IsFileEmpty()) return "empty";
   return mPrefs->GetDamagedCopy().IsEmpty() ? "notkept" : "damaged";

@@ -1,6 +1,6 @@
-// The file layer's, the internet layer's and the display and sound layers' error codes in words, for log lines that say why a
-// call failed rather than give a bare number. Shared by the framework and the music engine, so
-// that a cause reads the same wherever it is logged.
+// The error codes of the file, internet, display and sound layers in words, for log lines that
+// say why a call failed rather than give a bare number. Shared by the framework and the music
+// engine, so that a cause reads the same wherever it is logged.
 #pragma once
 
 #include <string>

@@ -183,14 +183,13 @@ int RunApplication(HINSTANCE instance, HINSTANCE previous, char* commandLine, in
     // alike before one (the slot machine's spins among it). The seed is logged only now that the
     // settings are read: under "randseed" the replayed draws do not take the clock's.
     uint32_t replay;
-    if (!GetReplaySeed(&replay)) {
-      SeedRandom(impl->mStartSeed);
-      LogPrintf("Random numbers: seeded with %u from the clock", impl->mStartSeed);
-    } else {
-      LogPrintf("Random numbers: seeded with %u from the clock; randseed fixes what a run replays: the crates', "
-                "fireworks' and particles' draws are seeded with %u, the spins' and scenes' keep their fixed seeding",
-                impl->mStartSeed, replay);
-    }
+    const bool replayed = GetReplaySeed(&replay);
+    if (!replayed) SeedRandom(impl->mStartSeed);
+    TStr fixed = replayed ? TStr::Format("; randseed fixes what a run replays: the crates', fireworks' and particles' "
+                                         "draws are seeded with %u, the spins' and scenes' keep their fixed seeding",
+                                         replay)
+                          : TStr();
+    LogPrintf("Random numbers: seeded with %u from the clock%s", impl->mStartSeed, fixed.c_str());
     if (TPlatform::IsPqMode()) EnableMsnHost();
     LoadPluginModules(impl->mProgramFolder);
 

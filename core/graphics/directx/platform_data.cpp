@@ -2,7 +2,6 @@
 // low-memory video mode with its file "common:display.xml", and the cursor forwards.
 #include "core/graphics/directx/platform_data.h"
 
-#include "core/base/file.h"
 #include "core/base/log.h"
 #include "core/base/settings.h"
 #include "core/base/whole_file.h"
@@ -45,14 +44,8 @@ TPlatformData::~TPlatformData() {
 }
 
 void TPlatformData::ReadDisplaySettings() {
-  // Looked at before it is read, which never waits on a pipe either: what is no plain file that
-  // can be read holds no setting, and is said.
-  TFileTrouble trouble = FindFileTrouble(kDisplaySettingsFile);
-  if (trouble != TFileTrouble::kNone && trouble != TFileTrouble::kMissing) {
-    LogError("Display settings file \"%s\" is passed over: %s (%s)", kDisplaySettingsFile, FileTroubleWords(trouble),
-             DiskPathOf(kDisplaySettingsFile).c_str());
-    return;
-  }
+  // What is no plain file that can be read holds no setting, and is said.
+  if (!ReadableOrAbsent("Display settings file", kDisplaySettingsFile)) return;
   TXmlNode document;
   document.LoadFile(kDisplaySettingsFile);
   // The game writes the file whole; one cut short or spoilt since says nothing for sure, and the
