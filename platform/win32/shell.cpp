@@ -452,9 +452,11 @@ void* RunBox(void* arg) {
   int pressed = 0;
   AddBoxThread(job->thread);
   if (!ConsoleEndAsked()) {
+    MarkBoxForks(true);
     pressed = job->shower ? job->shower(job->caption.c_str(), job->text.c_str())
                           : ShowBox(job->parent, job->text.c_str(), job->caption.c_str(), job->type, job->buttons,
                                     job->def);
+    MarkBoxForks(false);
   }
   RemoveBoxThread(job->thread);
   job->pressed = pressed;
@@ -534,7 +536,10 @@ int ShowToAPerson(HWND owner, const char* text, const char* caption, UINT type, 
     int pressed = ShowWatchedBox(job);
     if (pressed >= 0) return pressed;
   }
-  return shower ? shower(caption, text) : ShowBox(parent, text, caption, type, buttons, def);
+  MarkBoxForks(true);
+  int pressed = shower ? shower(caption, text) : ShowBox(parent, text, caption, type, buttons, def);
+  MarkBoxForks(false);
+  return pressed;
 }
 
 }  // namespace

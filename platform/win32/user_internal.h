@@ -265,6 +265,9 @@ void RemoveBoxThread(int thread);
 // Ends the child processes of the thread (SIGKILL: they are SDL's boxes, which took our handlers
 // with them); how many. Safe in a signal handler: no memory, no locks.
 int EndChildrenOf(int thread);
+// Marks the calling thread as one that shows boxes in child processes (box_process.cpp): a child
+// it forks meanwhile dies with the program and keeps none of the program's own descriptors.
+void MarkBoxForks(bool on);
 
 std::string Latin1ToUtf8(const std::string& bytes);
 std::string Utf16ToUtf8(const std::u16string& text);

@@ -1,7 +1,8 @@
 // A message box on a real X screen (Xvfb, with openbox or without a window manager): the game
 // started by a person (no script drives it) in too little memory to start says so in a box of
 // its own on the screen, that nothing was lost, and ends when the person has read it and pressed
-// Enter, not before; or when the session ends meanwhile (SIGTERM), at once, the box gone with it.
+// Enter, not before; or when the session ends meanwhile (SIGTERM), at once, the box gone with it;
+// killed outright, the box's process goes with it and the next start runs.
 // A box the program shows over another connection of its own is asked to close over SDL's.
 #include "platform/win32/win32.h"
 #include "platform/win32/x11_connection.h"
@@ -16,12 +17,20 @@ class BoxTest : public ::testing::TestWithParam<bool> {};
 
 // The game started on the screen as a person starts it, with the data folders under `data`
 // (appdata, common, desktop), in room for the program and its libraries, none for the game's start.
-std::unique_ptr<RunningTool> StartShortOfMemory(const XScreen& screen, const WorldFolder& data) {
+// Without `limited`, with all the room it needs; without `multiple`, as the only copy it may be.
+std::unique_ptr<RunningTool> StartOnScreen(const XScreen& screen, const WorldFolder& data, bool limited = true,
+                                           bool multiple = true) {
   std::string env = "env -u SDL_VIDEODRIVER -u ORVELLA_HARNESS_SCRIPT SDL_AUDIODRIVER=dummy DISPLAY=" +
                     screen.Display() + " ORVELLA_APPDATA_DIR=" + data.File("appdata") +
                     " ORVELLA_COMMON_APPDATA_DIR=" + data.File("common") + " ORVELLA_DESKTOP_DIR=" +
-                    data.File("desktop") + " XDG_RUNTIME_DIR=" + data.Path() + " prlimit --as=80000000 -- ";
-  return std::make_unique<RunningTool>(RunningTool::Command{env + ToolPath("quillomer-lorvane") + " --multiple"});
+                    data.File("desktop") + " XDG_RUNTIME_DIR=" + data.Path() +
+                    (limited ? " prlimit --as=80000000 -- " : " ");
+  return std::make_unique<RunningTool>(
+      RunningTool::Command{env + ToolPath("quillomer-lorvane") + (multiple ? " --multiple" : "")});
+}
+
+std::unique_ptr<RunningTool> StartShortOfMemory(const XScreen& screen, const WorldFolder& data) {
+  return StartOnScreen(screen, data);
 }
 
 // The box's X window: the window of the game's title without the game's class (xdotool's search
@@ -110,6 +119,73 @@ TEST_P(BoxTest, ASignalEndsTheGameWhileTheBoxWaits) {
   EXPECT_NE(log.find("The system asked the game to end (SIGTERM): the game ends"), std::string::npos) << log;
   EXPECT_EQ(ReadHostFile(saveFile), save);
   EXPECT_NE(world.Prefs().find("savegame = Ada"), std::string::npos) << world.Prefs();
+}
+
+// The processes the program's threads made (a box's, forked by the thread that shows it).
+std::vector<int> ChildrenOf(int pid) {
+  std::vector<int> children;
+  std::error_code ec;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    std::ifstream list(task.path() / "children");
+    for (int child; list >> child;) children.push_back(child);
+  }
+  return children;
+}
+
+// A process that is gone, or ended and not yet reaped.
+bool Gone(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return true;
+  size_t close = line.rfind(')');
+  return close != std::string::npos && line.size() > close + 2 && line[close + 2] == 'Z';
+}
+
+// What the process has open that lies below `folder`.
+std::vector<std::string> OpenBelow(int pid, const std::string& folder) {
+  std::vector<std::string> open;
+  std::error_code ec;
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+    std::string target = std::filesystem::read_symlink(fd.path(), ec).string();
+    if (target.rfind(folder, 0) == 0) open.push_back(target);
+  }
+  return open;
+}
+
+// The game is killed outright (as a task manager or the system's out-of-memory killer does) while
+// its box waits: the box's process holds none of the game's files meanwhile (its lock on the one
+// copy, its data folder, its log), goes with the game at once, its box with it, and the next start
+// runs as the only copy.
+TEST_P(BoxTest, AGameKilledTakesItsBoxWithItAndTheNextStartRuns) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' own address space is beyond any limit";
+#endif
+  bool windowManager = GetParam();
+  if (!HaveTools(windowManager)) GTEST_SKIP() << "needs Xvfb, xdotool, xwd and openbox (scripts/setup)";
+  XScreen screen(1024, 768, windowManager);
+  ASSERT_TRUE(screen.Ready()) << screen.Log();
+  WorldFolder data;
+  const std::string log = data.File("appdata/Kestrune/quillomer-lorvane-design/logfile.txt");
+  for (int signal : {SIGKILL, SIGUSR1}) {
+    SCOPED_TRACE(signal == SIGKILL ? "SIGKILL" : "SIGUSR1");
+    std::unique_ptr<RunningTool> game = StartOnScreen(screen, data, true, false);
+    ASSERT_TRUE(game->WaitForOutput("[message box] ", kGuardMs)) << game->Out();
+    std::string id;
+    ASSERT_TRUE(Poll([&] { return !(id = BoxWindow(screen)).empty(); })) << game->Out();
+    std::vector<int> boxes = ChildrenOf(game->Pid());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(OpenBelow(boxes[0], data.Path()), std::vector<std::string>{});
+    ASSERT_EQ(::kill(game->Pid(), signal), 0);
+    EXPECT_EQ(game->Finish(kGuardMs), -1);
+    EXPECT_TRUE(Poll([&] { return Gone(boxes[0]); })) << "the box's process outlived the game";
+    EXPECT_TRUE(Poll([&] { return BoxWindow(screen).empty(); })) << "the box stayed on the screen";
+  }
+  std::filesystem::remove(log);
+  std::unique_ptr<RunningTool> next = StartOnScreen(screen, data, false, false);
+  ASSERT_TRUE(Poll([&] { return ReadHostFile(log).find("Random numbers: seeded") != std::string::npos; }))
+      << next->Out();
+  ASSERT_EQ(::kill(next->Pid(), SIGTERM), 0);
+  EXPECT_EQ(next->Finish(kGuardMs), 0) << next->Out();
 }
 
 LRESULT CALLBACK PlainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
