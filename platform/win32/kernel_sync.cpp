@@ -1,5 +1,6 @@
 // Handles, threads, mutexes, events, waitable timers, waits, critical sections and the
 // interlocked operations of KERNEL32.
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -197,11 +198,10 @@ ThreadState::~ThreadState() {
   if (waiter.registered) Waiters().erase(waiter.thread);
 }
 
-std::string LockFolder() {
-  return OwnRuntimeFolder("orvella-mutex",
-                          "Named mutexes are seen by this process alone: a second copy of the program is not kept "
-                          "from starting");
-}
+constexpr const char* kLockFolderLost =
+    "Named mutexes are seen by this process alone: a second copy of the program is not kept from starting";
+
+std::string LockFolder() { return OwnRuntimeFolder("orvella-mutex", kLockFolderLost); }
 
 // True when another process holds the name; else keeps the lock file open in `fd` and its
 // path in `path`.
@@ -214,7 +214,13 @@ bool NameHeldElsewhere(const std::string& name, int* fd, std::string* path) {
   file = folder + "/" + file;
   for (int attempt = 0; attempt < 16; attempt++) {
     int f = open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (f < 0) return false;  // no lock folder: the name is only seen by this process
+    if (f < 0) {
+      // No lock file: the name is only seen by this process. A folder whose files' paths are too
+      // long is no use for any name, and said so; other failures are this name's alone.
+      if (errno == ENAMETOOLONG) SayFolderUnused(folder, PathTooLong("the path of a lock file in it", file.size()),
+                                                 kLockFolderLost);
+      return false;
+    }
     if (flock(f, LOCK_EX | LOCK_NB) != 0) {
       close(f);
       return true;

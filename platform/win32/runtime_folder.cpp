@@ -3,6 +3,8 @@
 // trusted for its name.
 #include "platform/win32/runtime_folder.h"
 
+#include <errno.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,16 +45,32 @@ std::string OwnRuntimeFolder(const char* name, const char* lost) {
   std::string base = RuntimeBase();
   std::string folder = (base.empty() ? std::string("/tmp") : base) + "/" + name + "-" +
                        std::to_string((unsigned)getuid());
-  mkdir(folder.c_str(), 0700);
   struct stat st;
-  const char* why = lstat(folder.c_str(), &st) != 0 ? "it cannot be made" : NotOurs(st);
+  const char* why = nullptr;
+  std::string madeWhy;
+  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+    madeWhy = errno == ENAMETOOLONG ? PathTooLong("its path", folder.size())
+                                    : std::string("it cannot be made (") + strerrordesc_np(errno) + ")";
+    why = madeWhy.c_str();
+  } else {
+    why = lstat(folder.c_str(), &st) != 0 ? "it cannot be made" : NotOurs(st);
+  }
   if (!why) return folder;
+  SayFolderUnused(folder, why, lost);
+  return "";
+}
+
+std::string PathTooLong(const char* what, size_t length, size_t most) {
+  return std::string(what) + " is longer than the system allows (" + std::to_string(length) + " characters, at most " +
+         std::to_string(most) + ")";
+}
+
+void SayFolderUnused(const std::string& folder, const std::string& why, const char* lost) {
   std::lock_guard<std::mutex> lock(gSaidLock);
   if (Said().insert(folder).second) {
-    fprintf(stderr, "The folder %s is not used: %s. %s.\n", folder.c_str(), why, lost);
+    fprintf(stderr, "The folder %s is not used: %s. %s.\n", folder.c_str(), why.c_str(), lost);
     fflush(stderr);
   }
-  return "";
 }
 
 }  // namespace win32

@@ -16,4 +16,12 @@ std::string RuntimeBase();
 // on standard error with `lost`, what goes without it.
 std::string OwnRuntimeFolder(const char* name, const char* lost);
 
+// Says once on standard error that the folder is not used, why, and what goes without it (for a
+// folder that turns out unusable later: a path of a file in it that the system cannot take).
+void SayFolderUnused(const std::string& folder, const std::string& why, const char* lost);
+
+// Why a path (`what`: "its path", "the path of its lock files") of `length` characters cannot
+// be used: longer than `most`, the system's limit for a path, or a socket's.
+std::string PathTooLong(const char* what, size_t length, size_t most = 4095);
+
 }  // namespace win32

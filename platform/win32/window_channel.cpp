@@ -37,11 +37,10 @@ std::map<uintptr_t, std::string> gPublished;  // own window -> its file
 uintptr_t gNextProxy = 0x7F000001;            // odd, above the window table's handles
 
 // Empty when there is no folder of ours: the windows are then found in this process alone.
-std::string Folder() {
-  return win32::OwnRuntimeFolder("orvella-windows",
-                                 "Windows are found in this process alone: a second copy of the program cannot "
-                                 "bring this one forward");
-}
+constexpr const char* kChannelLost =
+    "Windows are found in this process alone: a second copy of the program cannot bring this one forward";
+
+std::string Folder() { return win32::OwnRuntimeFolder("orvella-windows", kChannelLost); }
 
 // The address of a process's socket; false when the path does not fit in one, or there is no
 // folder for it.
@@ -51,7 +50,11 @@ bool SocketAddress(pid_t pid, sockaddr_un* addr) {
   std::string path = folder + "/" + std::to_string((long)pid) + ".sock";
   *addr = sockaddr_un{};
   addr->sun_family = AF_UNIX;
-  if (path.size() >= sizeof addr->sun_path) return false;
+  if (path.size() >= sizeof addr->sun_path) {
+    win32::SayFolderUnused(folder, win32::PathTooLong("the path of a socket in it", path.size(), sizeof addr->sun_path - 1),
+                           kChannelLost);
+    return false;
+  }
   strcpy(addr->sun_path, path.c_str());
   return true;
 }

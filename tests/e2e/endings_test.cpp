@@ -166,6 +166,9 @@ const StartRequest kStartRequests[] = {
     {"TerminateBeforeTheLog", "", "at log", {SIGTERM}, 0},
     {"InterruptBeforeTheLog", "", "at log", {SIGINT}, 0},
     {"HangUpBeforeTheLog", "", "at log", {SIGHUP}, 0},
+    // As the log has just opened: said once there, not also kept to be written as it opens.
+    {"TerminateAsTheLogOpens", "", "at logopen", {SIGTERM}, 0},
+    {"HangUpAsTheLogOpens", "", "at logopen", {SIGHUP}, 0},
     {"TerminateBeforeTheWindow", "", "at window", {SIGTERM}, 0},
     {"InterruptBeforeTheGame", "", "at game", {SIGINT}, 0},
     {"TerminateAsTheMainScriptStarts", "", "at script", {SIGTERM}, 0},

@@ -1,10 +1,11 @@
 // End to end: the game program as a real process under the test harness: start, scripted
 // input, quit through WM_QUIT, its log and errors on the terminal; the single-instance rule
 // between two processes, with a runtime folder and without one; copies let run beside each other
-// on one data folder told of it; the embedded switch with a bad host.
+// on one data folder told of it, and one not let run ended; the embedded switch with a bad host.
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -228,6 +229,66 @@ TEST_F(ProgramTest, ASecondInstanceEndsWithoutARuntimeFolderToo) {
     RunningTool second(RunningTool::Command{program});
     EXPECT_EQ(second.Finish(), 0) << second.Out();
     EXPECT_EQ(ReadHostFile(secondReport), "");
+
+    std::ofstream(go) << "go";
+    EXPECT_EQ(first.Finish(), 0) << first.Out();
+    EXPECT_NE(first.Out().find(": quit\n"), std::string::npos) << first.Out();
+  }
+}
+
+// Without --multiple, one copy to a data folder, also where the copies cannot meet in the runtime
+// folder: the folders in /tmp writable by all (refused), or a runtime folder whose files' paths
+// the system cannot take. Each copy says why that folder is not used; the second, finding the first
+// holding the data folder, ends with 1 before its game runs, saying so on standard error and in
+// its box (none shown under the harness), and leaves the first's log as it was.
+TEST_F(ProgramTest, ACopyWithoutMultipleEndsOnADataFolderAnotherCopyHolds) {
+  const std::string user = std::to_string((unsigned)getuid());
+  for (bool longRuntime : {false, true}) {
+    SCOPED_TRACE(longRuntime ? "a runtime folder too long" : "the folders in /tmp writable by all");
+    TempFolder work;
+    FreshSharedFolders shared(work.Path());
+    if (!shared.Ready()) GTEST_SKIP() << "needs root and a mount namespace of its own";
+    std::string runtime = work.Path() + "/run";
+    while (runtime.size() < 4060) runtime += "/" + std::string(std::min<size_t>(200, 4060 - runtime.size()), 'r');
+    std::string unused;
+    if (longRuntime) {
+      std::filesystem::create_directories(runtime);
+      unused = "/orvella-mutex-" + user + " is not used: the path of a lock file in it is longer than the system allows";
+    } else {
+      ASSERT_EQ(RunCommand(shared.Prefix(work.Path()) + " mkdir -m 777 /tmp/orvella-mutex-" + user +
+                           " /tmp/orvella-windows-" + user)
+                    .status,
+                0);
+      unused = "The folder /tmp/orvella-mutex-" + user + " is not used: other users may write to it";
+    }
+    const std::string data = work.File("data"), go = work.File("go"), secondReport = work.File("second-report.txt");
+    const std::string log = data + "/Kestrune/quillomer-lorvane-design/logfile.txt";
+    std::ofstream(work.File("first.txt")) << "frame 2 stall file " << go << "\nframe 3 quit\n";
+    std::ofstream(work.File("second.txt")) << "frame 1 quit\n";
+    auto copy = [&](const std::string& script, const std::string& report) {
+      return "env " + (longRuntime ? "XDG_RUNTIME_DIR=" + runtime : std::string("-u XDG_RUNTIME_DIR")) +
+             " ORVELLA_APPDATA_DIR=" + data + " ORVELLA_HARNESS_SCRIPT=" + work.File(script) +
+             " ORVELLA_HARNESS_REPORT=" + report + " ORVELLA_HARNESS_MANUAL_CLOCK=5000:20 " +
+             shared.Prefix(work.Path()) + " " + ToolPath("quillomer-lorvane");
+    };
+    RunningTool first(RunningTool::Command{copy("first.txt", "/dev/stdout")});
+    ASSERT_TRUE(first.WaitForOutput(": stall ")) << first.Out();
+    EXPECT_NE(first.Out().find(unused), std::string::npos) << first.Out();
+    const std::string firstLog = ReadHostFile(log);
+    ASSERT_NE(firstLog.find("Random numbers: seeded"), std::string::npos) << firstLog;
+
+    RunningTool second(RunningTool::Command{copy("second.txt", secondReport)});
+    EXPECT_EQ(second.Finish(), 1) << second.Out();
+    EXPECT_NE(second.Out().find(unused), std::string::npos) << second.Out();
+    EXPECT_NE(second.Out().find("Another copy of the game is running on this data folder (" + data +
+                                "/Kestrune/quillomer-lorvane-design): this one ends"),
+              std::string::npos)
+        << second.Out();
+    EXPECT_NE(second.Out().find("[message, no box shown] Quillomer Lorvane: The game is already running"),
+              std::string::npos)
+        << second.Out();
+    EXPECT_EQ(ReadHostFile(secondReport), "");
+    EXPECT_EQ(ReadHostFile(log), firstLog);
 
     std::ofstream(go) << "go";
     EXPECT_EQ(first.Finish(), 0) << first.Out();

@@ -249,6 +249,10 @@ void TPlatformImpl::CheckSingleInstance() {
   if (HWND first = FindWindowA(mClassName.c_str(), nullptr)) {
     SetForegroundWindow(first);
     ShowWindow(first, SW_SHOWNORMAL);
+  } else {
+    // Nothing comes forward: the person who started it is told why nothing happens.
+    LogError("Another copy of the game is running (its window is not found: it may still be starting): this one "
+             "ends");
   }
   ExitProcess(0);
 }
@@ -275,7 +279,8 @@ void TPlatformImpl::ReadVersionBlock() {
         mInternalName = TStr(text);
     }
   }
-  mAppName = GetSetting(SettingKey(kSettingGameName), product.IsEmpty() ? TStr("Orvella Application") : product);
+  mProductName = product.IsEmpty() ? TStr("Orvella Application") : product;
+  mAppName = GetSetting(SettingKey(kSettingGameName), mProductName);
 }
 
 void TPlatformImpl::StartMouseThread() {
@@ -378,17 +383,33 @@ void TPlatformImpl::SetUpDataFolders() {
   }
 }
 
-void TPlatformImpl::HoldDataFolder() {
-  if (mFolderHold || mUserFolder.IsEmpty()) return;
+bool TPlatformImpl::HoldDataFolder() {
+  if (mFolderHold || mUserFolder.IsEmpty()) return true;
   HANDLE hold = Win32HoldFolder(mUserFolder.c_str());
   if (hold != INVALID_HANDLE_VALUE) {
     mFolderHold = hold;
-    return;
+    return true;
   }
-  if (GetLastError() == ERROR_LOCK_VIOLATION)
-    LogError("Another copy of the game is running on this data folder (%s): each saves over the other's progress. "
-             "Give each copy its own data folder (ORVELLA_APPDATA_DIR or XDG_DATA_HOME)",
-             mUserFolder.c_str());
+  // A folder that cannot be held otherwise (not there, not made) is told as its files fail.
+  return GetLastError() != ERROR_LOCK_VIOLATION;
+}
+
+void TPlatformImpl::SayFolderShared() const {
+  LogError("Another copy of the game is running on this data folder (%s): each saves over the other's progress. "
+           "Give each copy its own data folder (ORVELLA_APPDATA_DIR or XDG_DATA_HOME)",
+           mUserFolder.c_str());
+}
+
+int TPlatformImpl::RefuseSharedFolder() const {
+  // No log: the folder's log is the other copy's. The words are fixed, the string table unread.
+  LogError("Another copy of the game is running on this data folder (%s): this one ends, leaving it to the other. "
+           "Only one copy may use a data folder, or each would save over the other's progress",
+           mUserFolder.c_str());
+  MessageBoxA(nullptr,
+              "The game is already running (perhaps on another desktop or screen), on the same players and saved "
+              "games. Only one copy can use them at a time, so this one closes.",
+              mProductName.c_str(), MB_OK | MB_ICONINFORMATION);
+  return 1;
 }
 
 void TPlatformImpl::ApplyWorkingFolder() {
@@ -462,8 +483,9 @@ bool TPlatformImpl::TakeEndRequests() {
 
 void TPlatformImpl::LeaveEndRequests() { SetConsoleCtrlHandler(&EndRequested, FALSE); }
 
-void TPlatformImpl::EndRequestsLogOpen() {
+void TPlatformImpl::OpenLog(const char* folder) {
   std::lock_guard<std::mutex> lock(gEndLogLock);
+  SetLogPath(folder);
   gEndLogOpen = true;
   if (gEndUnlogged >= 0) LogPrintf("%s", EndRequestLine((DWORD)gEndUnlogged));
   gEndUnlogged = -1;

@@ -49,17 +49,25 @@ class TPlatformImpl : public TPlatformSettingTarget {
   // signals then do what they would).
   static bool TakeEndRequests();
   static void LeaveEndRequests();
-  // The log is open: a request said before it was (on standard error alone) is written there.
-  static void EndRequestsLogOpen();
+  // Opens the log in the folder (none: no log) in one step with telling the requests to end that
+  // it is open: a request said before (on standard error alone) is written there, and one that
+  // comes as it opens is written once, never twice.
+  static void OpenLog(const char* folder);
   // The console control handler: a request to end from outside ends the loop, said in the log.
   static BOOL WINAPI EndRequested(DWORD type);
 
   // Resolves the user, common and desktop folders (unless embedded without "-pq=").
   void SetUpDataFolders();
-  // Holds the per-user folder for the run: a copy that finds another running copy holding it
-  // (each would save over the other's progress) says so in the log and on standard error, and
-  // plays on. Never waits; a copy that crashed holds nothing.
-  void HoldDataFolder();
+  // Holds the per-user folder for the run, before anything in it is touched. False when another
+  // running copy holds it (each would save over the other's progress). Never waits; a copy that
+  // crashed holds nothing.
+  bool HoldDataFolder();
+  // Says, once the log is open, that another copy holds the data folder and this one plays on
+  // (copies allowed to run side by side).
+  void SayFolderShared() const;
+  // Tells that another copy holds the data folder, on standard error and in a box: this one ends
+  // (status 1), its folder untouched.
+  int RefuseSharedFolder() const;
   // "-wd=": changes the working folder (quoted: up to the closing quote; else to a blank).
   void ApplyWorkingFolder();
   // Tears down what the destructor of TPlatform leaves to the implementation, in order.
@@ -113,6 +121,7 @@ class TPlatformImpl : public TPlatformSettingTarget {
   TStr mProgramPath, mProgramFolder, mAssetsFolder, mStartFolder;
   TStr mUserFolder, mCommonFolder, mDesktopFolder;
   TStr mAppName, mInternalName, mVersion;
+  TStr mProductName;  // the version record's, for what is shown before the string table is read
   TStr mMutexName, mClassName;
   HANDLE mMutex = nullptr;
   HANDLE mFolderHold = nullptr;

@@ -114,6 +114,48 @@ void LogDebugOutput(const char* text) {
   LogError("%.*s", (int)length, text);
 }
 
+// The start from the open log on: the platform, its window, the settings of the command line
+// and the modules. `platform` is set as soon as it is made: it ends the implementation from then
+// on, also when memory runs out later in the start.
+void StartPlatform(TPlatformImpl* impl, TPlatform*& platform, char* commandLine, bool hasCheat, bool axTest) {
+  Win32SetDebugListener(&LogDebugOutput);
+  impl->ApplyWorkingFolder();
+
+  platform = new TPlatform(impl);
+  TestControl::PassStartPoint("window");
+  impl->CreateMainWindow();
+  if (axTest) {
+    impl->mHostWindow = impl->mMainWindow;
+    SetSetting(kSettingActiveX, "1");
+  }
+  platform->GetSoundManager()->Start();
+  platform->GetRenderer();
+
+  SetSetting(SettingKey(kSettingInstallKey), ShortPathName(impl->mProgramPath));
+  SetSetting(kSettingStartupDir, impl->mStartFolder);
+  if (hasCheat) SetSetting(SettingKey(kSettingCheatCode), CheatCode(commandLine));
+  if (const char* options = strstr(commandLine, "options=")) ApplyOptionPairs(options + 8);
+  // The program-wide generator from the start's seed too, unless "randseed" fixes the run's
+  // draws: left with its fixed seeding until a factory game seeds it, every start would draw
+  // alike before one (the slot machine's spins among it). The seed is logged only now that the
+  // settings are read: under "randseed" the replayed draws do not take the clock's.
+  uint32_t replay;
+  const bool replayed = GetReplaySeed(&replay);
+  if (!replayed) SeedRandom(impl->mStartSeed);
+  TStr fixed = replayed ? TStr::Format("; randseed fixes what a run replays: the crates', fireworks' and particles' "
+                                       "draws are seeded with %u, the spins' and scenes' keep their fixed seeding",
+                                       replay)
+                        : TStr();
+  LogPrintf("Random numbers: seeded with %u from the clock%s", impl->mStartSeed, fixed.c_str());
+  if (TPlatform::IsPqMode()) EnableMsnHost();
+  LoadPluginModules(impl->mProgramFolder);
+
+  TGameState* store = TGameState::GetInstance();
+  store->SetState("cmdline", commandLine);
+  store->SetState("commondatadir", impl->mCommonFolder);
+  store->SetState("userdatadir", impl->mUserFolder);
+}
+
 }  // namespace
 
 int RunApplication(HINSTANCE instance, HINSTANCE previous, char* commandLine, int show, TGameMainFn main,
@@ -156,47 +198,19 @@ int RunApplication(HINSTANCE instance, HINSTANCE previous, char* commandLine, in
     impl->SetUpDataFolders();
     TestControl::PassStartPoint("log");
     // The log opens before the working folder changes, so that the change reaches it. Without a
-    // folder of the player's there is none, and only what goes to standard error is said.
+    // folder of the player's there is none, and only what goes to standard error is said. The
+    // folder is held first: a copy that may not share it ends before it touches anything there,
+    // the other copy's log included.
     const bool ownFolder = (!impl->mEmbedded || TPlatform::IsPqMode()) && !impl->mUserFolder.IsEmpty();
-    SetLogPath(ownFolder ? impl->mUserFolder.c_str() : nullptr);
-    TPlatformImpl::EndRequestsLogOpen();
-    if (ownFolder) impl->HoldDataFolder();
-    Win32SetDebugListener(&LogDebugOutput);
-    impl->ApplyWorkingFolder();
-
-    platform = new TPlatform(impl);  // from here on the platform ends the implementation
-    TestControl::PassStartPoint("window");
-    impl->CreateMainWindow();
-    if (axTest) {
-      impl->mHostWindow = impl->mMainWindow;
-      SetSetting(kSettingActiveX, "1");
+    const bool shared = ownFolder && !impl->HoldDataFolder();
+    if (shared && !allowMultiple) {
+      status = impl->RefuseSharedFolder();
+    } else {
+      TPlatformImpl::OpenLog(ownFolder ? impl->mUserFolder.c_str() : nullptr);
+      TestControl::PassStartPoint("logopen");
+      if (shared) impl->SayFolderShared();
+      StartPlatform(impl, platform, commandLine, hasCheat, axTest);
     }
-    platform->GetSoundManager()->Start();
-    platform->GetRenderer();
-
-    SetSetting(SettingKey(kSettingInstallKey), ShortPathName(impl->mProgramPath));
-    SetSetting(kSettingStartupDir, impl->mStartFolder);
-    if (hasCheat) SetSetting(SettingKey(kSettingCheatCode), CheatCode(commandLine));
-    if (const char* options = strstr(commandLine, "options=")) ApplyOptionPairs(options + 8);
-    // The program-wide generator from the start's seed too, unless "randseed" fixes the run's
-    // draws: left with its fixed seeding until a factory game seeds it, every start would draw
-    // alike before one (the slot machine's spins among it). The seed is logged only now that the
-    // settings are read: under "randseed" the replayed draws do not take the clock's.
-    uint32_t replay;
-    const bool replayed = GetReplaySeed(&replay);
-    if (!replayed) SeedRandom(impl->mStartSeed);
-    TStr fixed = replayed ? TStr::Format("; randseed fixes what a run replays: the crates', fireworks' and particles' "
-                                         "draws are seeded with %u, the spins' and scenes' keep their fixed seeding",
-                                         replay)
-                          : TStr();
-    LogPrintf("Random numbers: seeded with %u from the clock%s", impl->mStartSeed, fixed.c_str());
-    if (TPlatform::IsPqMode()) EnableMsnHost();
-    LoadPluginModules(impl->mProgramFolder);
-
-    TGameState* store = TGameState::GetInstance();
-    store->SetState("cmdline", commandLine);
-    store->SetState("commondatadir", impl->mCommonFolder);
-    store->SetState("userdatadir", impl->mUserFolder);
   } catch (const std::bad_alloc&) {
     NoteOutOfMemory("the program's start");
     status = EndShortOfMemory(impl, "The program ran out of memory as it started and has to close. Nothing was lost.");
