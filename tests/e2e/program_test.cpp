@@ -237,36 +237,59 @@ TEST_F(ProgramTest, ASecondInstanceEndsWithoutARuntimeFolderToo) {
 }
 
 // Without --multiple, one copy to a data folder, also where the copies cannot meet in the runtime
-// folder: the folders in /tmp writable by all (refused), or a runtime folder whose files' paths
-// the system cannot take. Each copy says why that folder is not used; the second, finding the first
-// holding the data folder, ends with 1 before its game runs, saying so on standard error and in
-// its box (none shown under the harness), and leaves the first's log as it was.
+// folder: the folders in /tmp writable by all (refused), or a runtime folder whose lock files'
+// paths the system cannot take. Each copy says why that folder is not used; the second, finding
+// the first holding the data folder, ends with 1 before its game runs, saying so on standard error
+// and in its box (none shown under the harness), and leaves the first's log as it was. Where only
+// the sockets' paths are too long, the single-instance rule holds, and the second, which cannot
+// bring the first forward, says so.
+struct SharedFolderCase {
+  const char* name;
+  size_t runtime;      // the runtime folder's path length; 0: none, the folders in /tmp writable by all
+  const char* unused;  // what each copy says of a runtime folder of its own, after its path
+  int status;          // the second copy's
+  const char* said;    // by the second copy, on standard error
+};
+
+const SharedFolderCase kSharedFolderCases[] = {
+    {"TheFoldersInTmpWritableByAll", 0, " is not used: other users may write to it", 1,
+     "Another copy of the game is running on this data folder (DATA): this one ends"},
+    {"ARuntimeFolderTooLongForItsLockFiles", 4060,
+     " is not used: the path of a lock file in it is longer than the system allows", 1,
+     "Another copy of the game is running on this data folder (DATA): this one ends"},
+    {"ARuntimeFolderTooLongForItsSockets", 150,
+     " is not used: the path of a socket in it is longer than the system allows", 0,
+     "Another copy of the game is running (its window is not found: it may still be starting): this one ends"},
+};
+
 TEST_F(ProgramTest, ACopyWithoutMultipleEndsOnADataFolderAnotherCopyHolds) {
   const std::string user = std::to_string((unsigned)getuid());
-  for (bool longRuntime : {false, true}) {
-    SCOPED_TRACE(longRuntime ? "a runtime folder too long" : "the folders in /tmp writable by all");
+  for (const SharedFolderCase& c : kSharedFolderCases) {
+    SCOPED_TRACE(c.name);
     TempFolder work;
     FreshSharedFolders shared(work.Path());
     if (!shared.Ready()) GTEST_SKIP() << "needs root and a mount namespace of its own";
     std::string runtime = work.Path() + "/run";
-    while (runtime.size() < 4060) runtime += "/" + std::string(std::min<size_t>(200, 4060 - runtime.size()), 'r');
+    while (runtime.size() < c.runtime) runtime += "/" + std::string(std::min<size_t>(200, c.runtime - runtime.size()), 'r');
     std::string unused;
-    if (longRuntime) {
+    if (c.runtime) {
       std::filesystem::create_directories(runtime);
-      unused = "/orvella-mutex-" + user + " is not used: the path of a lock file in it is longer than the system allows";
+      unused = runtime + (c.status ? "/orvella-mutex-" : "/orvella-windows-") + user + c.unused;
     } else {
       ASSERT_EQ(RunCommand(shared.Prefix(work.Path()) + " mkdir -m 777 /tmp/orvella-mutex-" + user +
                            " /tmp/orvella-windows-" + user)
                     .status,
                 0);
-      unused = "The folder /tmp/orvella-mutex-" + user + " is not used: other users may write to it";
+      unused = "The folder /tmp/orvella-mutex-" + user + c.unused;
     }
     const std::string data = work.File("data"), go = work.File("go"), secondReport = work.File("second-report.txt");
-    const std::string log = data + "/Kestrune/quillomer-lorvane-design/logfile.txt";
+    const std::string game = data + "/Kestrune/quillomer-lorvane-design", log = game + "/logfile.txt";
+    std::string said = c.said;
+    if (size_t at = said.find("DATA"); at != std::string::npos) said.replace(at, 4, game);
     std::ofstream(work.File("first.txt")) << "frame 2 stall file " << go << "\nframe 3 quit\n";
     std::ofstream(work.File("second.txt")) << "frame 1 quit\n";
     auto copy = [&](const std::string& script, const std::string& report) {
-      return "env " + (longRuntime ? "XDG_RUNTIME_DIR=" + runtime : std::string("-u XDG_RUNTIME_DIR")) +
+      return "env " + (c.runtime ? "XDG_RUNTIME_DIR=" + runtime : std::string("-u XDG_RUNTIME_DIR")) +
              " ORVELLA_APPDATA_DIR=" + data + " ORVELLA_HARNESS_SCRIPT=" + work.File(script) +
              " ORVELLA_HARNESS_REPORT=" + report + " ORVELLA_HARNESS_MANUAL_CLOCK=5000:20 " +
              shared.Prefix(work.Path()) + " " + ToolPath("quillomer-lorvane");
@@ -278,15 +301,15 @@ TEST_F(ProgramTest, ACopyWithoutMultipleEndsOnADataFolderAnotherCopyHolds) {
     ASSERT_NE(firstLog.find("Random numbers: seeded"), std::string::npos) << firstLog;
 
     RunningTool second(RunningTool::Command{copy("second.txt", secondReport)});
-    EXPECT_EQ(second.Finish(), 1) << second.Out();
-    EXPECT_NE(second.Out().find(unused), std::string::npos) << second.Out();
-    EXPECT_NE(second.Out().find("Another copy of the game is running on this data folder (" + data +
-                                "/Kestrune/quillomer-lorvane-design): this one ends"),
-              std::string::npos)
-        << second.Out();
-    EXPECT_NE(second.Out().find("[message, no box shown] Quillomer Lorvane: The game is already running"),
-              std::string::npos)
-        << second.Out();
+    EXPECT_EQ(second.Finish(), c.status) << second.Out();
+    // A second copy that cannot bring the first forward makes no socket of its own.
+    if (c.status) {
+      EXPECT_NE(second.Out().find(unused), std::string::npos) << second.Out();
+    }
+    EXPECT_NE(second.Out().find(said), std::string::npos) << second.Out();
+    const bool boxed = second.Out().find("[message, no box shown] Quillomer Lorvane: The game is already running") !=
+                       std::string::npos;
+    EXPECT_EQ(boxed, c.status == 1) << second.Out();
     EXPECT_EQ(ReadHostFile(secondReport), "");
     EXPECT_EQ(ReadHostFile(log), firstLog);
 
