@@ -387,6 +387,33 @@ bool ScreenShowsBoxesReadably() {
 // A test's stand-in for the screen's box (TestControl::SetMessageBoxShower); guarded by gShellLock.
 int (*gShower)(const char* caption, const char* text) = nullptr;
 
+// The system's box breaks a long line to fit the screen, where SDL's keeps it whole, past the
+// screen's edges: lines are broken at the last space before `most` characters (code points).
+std::string WrappedBoxText(const char* text, int most) {
+  std::string out = text;
+  size_t space = std::string::npos;
+  int chars = 0;
+  for (size_t i = 0; i < out.size(); i++) {
+    unsigned char c = (unsigned char)out[i];
+    if (c == '\n') {
+      space = std::string::npos;
+      chars = 0;
+      continue;
+    }
+    if ((c & 0xC0) == 0x80) continue;
+    if (c == ' ') space = i;
+    if (++chars <= most || space == std::string::npos) continue;
+    out[space] = '\n';
+    chars = 0;
+    for (size_t j = space + 1; j <= i; j++) chars += ((unsigned char)out[j] & 0xC0) != 0x80;
+    space = std::string::npos;
+  }
+  return out;
+}
+
+// About half a screen of 800 pixels in SDL's box font.
+constexpr int kBoxLineChars = 60;
+
 // The box on the screen, over the SDL window it belongs to (none: on its own): the answer, or 0
 // when it could not be shown (no room, no display) or was ended.
 int ShowBox(SDL_Window* parent, const char* text, const char* caption, UINT type, const int (&buttons)[3],
@@ -414,7 +441,13 @@ int ShowBox(SDL_Window* parent, const char* text, const char* caption, UINT type
                                            : SDL_MESSAGEBOX_INFORMATION;
   box.window = parent;
   box.title = caption;
-  box.message = text;
+  // Unbroken when there is no room to break it: said all the same.
+  std::string wrapped;
+  try {
+    wrapped = WrappedBoxText(text, kBoxLineChars);
+  } catch (const std::bad_alloc&) {
+  }
+  box.message = wrapped.empty() ? text : wrapped.c_str();
   box.numbuttons = count;
   box.buttons = data;
   int pressed = 0;

@@ -2,7 +2,8 @@
 // started by a person (no script drives it) in too little memory to start says so in a box of
 // its own on the screen, that nothing was lost, and ends when the person has read it and pressed
 // Enter, not before; or when the session ends meanwhile (SIGTERM), at once, the box gone with it;
-// killed outright, the box's process goes with it and the next start runs.
+// killed outright, the box's process goes with it and the next start runs. A copy that may not
+// run beside another on one data folder says so in a box that fits the screen.
 // A box the program shows over another connection of its own is asked to close over SDL's.
 #include "platform/win32/win32.h"
 #include "platform/win32/x11_connection.h"
@@ -17,13 +18,14 @@ class BoxTest : public ::testing::TestWithParam<bool> {};
 
 // The game started on the screen as a person starts it, with the data folders under `data`
 // (appdata, common, desktop), in room for the program and its libraries, none for the game's start.
-// Without `limited`, with all the room it needs; without `multiple`, as the only copy it may be.
+// Without `limited`, with all the room it needs; without `multiple`, as the only copy it may be;
+// `runtime`: its runtime folder, when not `data`'s.
 std::unique_ptr<RunningTool> StartOnScreen(const XScreen& screen, const WorldFolder& data, bool limited = true,
-                                           bool multiple = true) {
+                                           bool multiple = true, const std::string& runtime = "") {
   std::string env = "env -u SDL_VIDEODRIVER -u ORVELLA_HARNESS_SCRIPT SDL_AUDIODRIVER=dummy DISPLAY=" +
                     screen.Display() + " ORVELLA_APPDATA_DIR=" + data.File("appdata") +
                     " ORVELLA_COMMON_APPDATA_DIR=" + data.File("common") + " ORVELLA_DESKTOP_DIR=" +
-                    data.File("desktop") + " XDG_RUNTIME_DIR=" + data.Path() +
+                    data.File("desktop") + " XDG_RUNTIME_DIR=" + (runtime.empty() ? data.Path() : runtime) +
                     (limited ? " prlimit --as=80000000 -- " : " ");
   return std::make_unique<RunningTool>(
       RunningTool::Command{env + ToolPath("quillomer-lorvane") + (multiple ? " --multiple" : "")});
@@ -186,6 +188,41 @@ TEST_P(BoxTest, AGameKilledTakesItsBoxWithItAndTheNextStartRuns) {
       << next->Out();
   ASSERT_EQ(::kill(next->Pid(), SIGTERM), 0);
   EXPECT_EQ(next->Finish(kGuardMs), 0) << next->Out();
+}
+
+// A copy started without --multiple while another copy holds the data folder, where the two
+// cannot meet in the runtime folder (its lock files' paths too long): its box says so, whole on an
+// 800x600 screen, and it ends with 1 when the person has read it; the first plays on, its log as
+// it was.
+TEST_P(BoxTest, ACopyOnADataFolderAnotherHoldsSaysSoInABoxThatFits) {
+  bool windowManager = GetParam();
+  if (!HaveTools(windowManager)) GTEST_SKIP() << "needs Xvfb, xdotool, xwd and openbox (scripts/setup)";
+  XScreen screen(800, 600, windowManager);
+  ASSERT_TRUE(screen.Ready()) << screen.Log();
+  WorldFolder data;
+  std::string runtime = data.File("run");
+  while (runtime.size() < 4060) runtime += "/" + std::string(std::min<size_t>(200, 4060 - runtime.size()), 'r');
+  std::filesystem::create_directories(runtime);
+  const std::string log = data.File("appdata/Kestrune/quillomer-lorvane-design/logfile.txt");
+  std::unique_ptr<RunningTool> first = StartOnScreen(screen, data, false, false, runtime);
+  ASSERT_TRUE(Poll([&] { return ReadHostFile(log).find("Random numbers: seeded") != std::string::npos; }))
+      << first->Out();
+  const std::string firstLog = ReadHostFile(log);
+  std::unique_ptr<RunningTool> second = StartOnScreen(screen, data, false, false, runtime);
+  ASSERT_TRUE(second->WaitForOutput("[message box] Quillomer Lorvane: The game is already running", kGuardMs))
+      << second->Out();
+  std::string id;
+  ASSERT_TRUE(Poll([&] { return !(id = BoxWindow(screen)).empty(); })) << second->Out();
+  EXPECT_TRUE(Drawn(screen, id, data.File("box.xwd")));
+  screen.Run("xdotool windowfocus " + id + " key Return");
+  EXPECT_EQ(second->Finish(kGuardMs), 1) << second->Out();
+  // The first's log goes on from where it was, with nothing of the second's.
+  const std::string after = ReadHostFile(log);
+  EXPECT_EQ(after.rfind(firstLog, 0), 0u) << after;
+  EXPECT_EQ(after.find("Another copy"), std::string::npos) << after;
+  EXPECT_EQ(::kill(first->Pid(), 0), 0) << "the first copy ended";
+  ASSERT_EQ(::kill(first->Pid(), SIGTERM), 0);
+  EXPECT_EQ(first->Finish(kGuardMs), 0) << first->Out();
 }
 
 LRESULT CALLBACK PlainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
