@@ -354,6 +354,7 @@ TEST(FilesTest, TheDesktopFolderIsTheOneUserDirsNames) {
       {"the home itself", "XDG_DESKTOP_DIR=\"$HOME\"\n", "~"},
       {"an absolute path", "XDG_DESKTOP_DIR=\"/srv/desks/ada\"\n", "/srv/desks/ada"},
       {"unquoted", "XDG_DESKTOP_DIR=$HOME/Bare # a note\n", "~/Bare"},
+      {"unquoted, a Windows line end", "XDG_DESKTOP_DIR=$HOME/Bare\r\n", "~/Bare"},
       {"blanks and escapes", "  XDG_DESKTOP_DIR = \"$HOME/My \\\"Desk\\\" \\$x\"\n", "~/My \"Desk\" $x"},
       {"a trailing slash", "XDG_DESKTOP_DIR=\"$HOME/Desk/\"\n", "~/Desk"},
       {"among others and comments",

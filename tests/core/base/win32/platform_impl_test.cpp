@@ -1,6 +1,7 @@
 // The event pump: message-sequence tables, activation, the press filter (after an activation and
-// after a display switch), close requests, and the key translation tables; the "vsync" setting's
-// way to the display handler; a change of the desktop's way to it; the wide window, title and
+// after a display switch), close requests, a request to end (waking the idle loop where it waits,
+// ending the loop the host holds), and the key translation tables; the "vsync" setting's way to
+// the display handler; a change of the desktop's way to it; the wide window, title and
 // clipboard of UTF-8 mode; the mouse thread stopped short of memory; a page opened through the
 // host's program; the start's seeding of every generator from the clock.
 #include "core/base/win32/platform_impl.h"
@@ -8,7 +9,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/base/crt_rand.h"
@@ -238,6 +242,88 @@ TEST_F(PumpTest, CloseRequestKeepsTheWindowAndComesOnTheNextCall) {
     EXPECT_EQ(Next(p).type, kEventCloseRequest);
     EXPECT_TRUE(IsWindow(main));
     EXPECT_EQ(Next(p).type, kEventIdle);
+  });
+}
+
+// The game idle with nothing due: its loop waits for a message or for the clock to move, here a
+// clock that nobody moves (another thread took it). A request to end, coming once the loop has
+// looked, wakes it where it waits, and the loop ends.
+TEST_F(PumpTest, ARequestToEndWakesTheIdleLoopWhereItWaits) {
+  RunPlatform("", [](TPlatform* p) {
+    Drain(p);
+    struct Shared {
+      std::mutex lock;
+      std::condition_variable changed;
+      bool clockTaken = false, looked = false, ended = false;  // guarded by lock
+    } s;
+    TestControl::SetIdleHook(
+        [](void* context) {
+          auto* shared = (Shared*)context;
+          std::lock_guard<std::mutex> hold(shared->lock);
+          shared->looked = true;
+          shared->changed.notify_all();
+        },
+        &s);
+    const auto guard = std::chrono::milliseconds(GuardMs(10000));
+    bool looked = false, endedInTime = false;
+    std::thread outside([&] {
+      TestControl::UseManualClock(timeGetTime());
+      std::unique_lock<std::mutex> hold(s.lock);
+      s.clockTaken = true;
+      s.changed.notify_all();
+      looked = s.changed.wait_for(hold, guard, [&] { return s.looked; });
+      hold.unlock();
+      TPlatformImpl::EndRequested(CTRL_SHUTDOWN_EVENT);
+      hold.lock();
+      endedInTime = s.changed.wait_for(hold, guard, [&] { return s.ended; });
+      // A loop the request left waiting looks again once the clock moves.
+      if (!endedInTime) TestControl::AdvanceClock(1);
+    });
+    {
+      std::unique_lock<std::mutex> hold(s.lock);
+      s.changed.wait(hold, [&] { return s.clockTaken; });
+    }
+    TPlatformEvent e{};
+    for (int i = 0; i < 10 && e.type != kEventQuit; i++) p->GetEvent(&e);
+    {
+      std::lock_guard<std::mutex> hold(s.lock);
+      s.ended = true;
+      s.changed.notify_all();
+    }
+    outside.join();
+    TestControl::SetIdleHook(nullptr, nullptr);
+    TestControl::UseManualClock(timeGetTime());
+    MSG quit;
+    PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);  // left by a look that answered first
+    EXPECT_TRUE(looked);
+    EXPECT_TRUE(endedInTime);
+    EXPECT_EQ(e.type, kEventQuit);
+  });
+}
+
+// A host that holds the game (its loop then only moves messages) and, at the loop's first look,
+// has a request to end there whose quit message a loop of the host's own, on the game's thread,
+// took; it lets go only after a hundred looks.
+struct HostTakingTheQuitMessage : TGameStateHandler {
+  int looks = 0;
+  bool IsBusy() override {
+    if (++looks == 1) {
+      TPlatformImpl::EndRequested(CTRL_C_EVENT);
+      MSG quit;
+      PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+    }
+    return looks < 100;
+  }
+};
+
+// The loop the host holds answers the request standing, without waiting for the host to let go.
+TEST_F(PumpTest, TheLoopTheHostHoldsEndsOnARequestToEnd) {
+  RunPlatform("", [](TPlatform* p) {
+    Drain(p);
+    auto* host = new HostTakingTheQuitMessage;
+    TGameState::GetInstance()->AddHandler(host);
+    EXPECT_EQ(Next(p).type, kEventQuit);
+    EXPECT_EQ(host->looks, 1);
   });
 }
 

@@ -1,7 +1,8 @@
-// The runner: start-up facts, switches, the embedded modes and shut-down, with the real harness
-// ending the run.
+// The runner: start-up facts, switches, the embedded modes and shut-down (requests to end let go
+// at its last step), with the real harness ending the run.
 #include "core/base/win32/run_application.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -190,6 +191,14 @@ TEST_F(RunnerTest, TestModeHostIsTheMainWindowAndOurOwnChunksNeverComeBack) {
   EXPECT_EQ(GetWindowLongPtrA(host, 0), 0);
   SendMessageA(host, WM_ACTIVATEAPP, FALSE, 0);
   DestroyWindow(host);
+}
+
+// The runner's last step lets requests to end go: one that comes after it ends the process as the
+// signal does when nothing catches it (the game's handler, left in place, would take it and the
+// process would go on).
+TEST_F(RunnerTest, ARequestToEndAfterTheRunnerEndsTheProcess) {
+  RunPlatform("", [](TPlatform*) {});
+  EXPECT_EXIT(raise(SIGTERM), ::testing::KilledBySignal(SIGTERM), "");
 }
 
 TEST(OptionPairsTest, ValuesEndAtAmpersandOrBlankWhicheverComesFirst) {
