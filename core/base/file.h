@@ -104,6 +104,10 @@ constexpr int kShortestFileName = 11;
 // told as it fails. The per-user folder is made; the common one is not (it is made as something
 // is written there), and only what stands in its way is said.
 int GetDataFolder(bool common, const char* gameName, char* out, int outSize);
+// Where the system would have put the game's data folder that GetDataFolder last found it gives
+// none of (a home folder that is not there, a path too long), the place the player is told of;
+// empty when it gave one, or named none.
+TStr GetDataFolderNotGiven(bool common);
 // The desktop folder, whether it is there or not (it is made as something is written there).
 int GetDesktopFolder(char* out, int outSize);
 // kind 0 desktop, 0x23 common data folder, anything else the user data folder.

@@ -4,7 +4,8 @@
 // some 3,000 characters deep, a first start keeps the player there and a second start finds her
 // and her save again. Where that folder cannot be had (XDG_DATA_HOME a plain file, or a file a
 // level above it; a path longer than the system allows, the folder's or its files'; a folder
-// above it that may not be written to), the game says so on standard error with the place and
+// above it that may not be written to; a HOME that is not there or a link to nothing, where the
+// place is where the folder would be in it), the game says so on standard error with the place and
 // why, tells the player in a notice with the place, plays on and saves nothing. In every case
 // nothing is written beside the program, nor in the folder it was started from. Without HOME the
 // home folder is the user database's (one of the test's own); with none there, nothing is
@@ -209,17 +210,35 @@ TEST(DataFolderTest, AFolderThatCannotBeHadIsToldAndNothingIsWrittenElsewhere) {
         "Could not save user:prefs.dat: the path of its file is longer than the system allows ("}},
       {"the per-user folder longer than the system allows",
        [](const ProgramFolder& p, std::string* place) {
-         *place = "";
-         return "ORVELLA_APPDATA_DIR=" + DeepPath(p.File("data"), 5000);
+         const std::string appdata = DeepPath(p.File("data"), 5000);
+         *place = appdata + "/" + kGameFolder;
+         return "ORVELLA_APPDATA_DIR=" + appdata;
        },
        "The system gives the game no folder for its files (its path is longer than the system allows)",
-       "save_reason_nofolder", false},
+       "save_reason_nofolder", true},
+      // The place shown is where the game's folder would be in that home.
+      {"HOME naming a folder that is not there",
+       [](const ProgramFolder& p, std::string* place) {
+         *place = p.Root() + "/gone/home/.local/share/" + kGameFolder;
+         return "HOME=" + p.Root() + "/gone/home";
+       },
+       "The system gives the game no folder for its files (the user has no home folder: HOME names ",
+       "save_reason_nofolder", true, {"/gone/home, which is not there)"}},
+      {"HOME a link to nothing",
+       [](const ProgramFolder& p, std::string* place) {
+         fs::create_symlink(p.File("nowhere"), p.File("home-link"));
+         *place = p.File("home-link") + "/.local/share/" + kGameFolder;
+         return "HOME=" + p.File("home-link");
+       },
+       "The system gives the game no folder for its files (the user has no home folder: HOME names ",
+       "save_reason_nofolder", true, {"/home-link, which is a link to nothing, leading to ", "/nowhere): the game plays on"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ProgramFolder program;
     std::string place;
-    const std::string environment = c.lay(program, &place) + " HOME=" + program.File("home");
+    // A case's own HOME, after the test's, is the one taken.
+    const std::string environment = "HOME=" + program.File("home") + " " + c.lay(program, &place);
     std::error_code ec;
     const std::string notes = fs::is_regular_file(place, ec) ? ReadHostFile(place) : "";
     Steps s;
@@ -440,7 +459,8 @@ TEST(DataFolderTest, WithNoHomeFolderAtAllNothingIsWrittenAnywhere) {
          return p.File("nowhere");
        },
        [](const ProgramFolder& p) {
-         return "HOME is not set, and the user database gives " + p.File("nowhere") + ", which is a link to nothing";
+         return "HOME is not set, and the user database gives " + p.File("nowhere") +
+                ", which is a link to nothing, leading to " + p.File("gone");
        }},
   };
   for (const Case& c : cases) {
