@@ -196,6 +196,28 @@ bool InDataFolderNotHad(const TStr& path) {
 
 void ForgetPath(TStr path) { GetFileMap().erase(TStr(KeyForm(path.c_str()).c_str())); }
 
+TStr LoggedPathOf(TStr path) {
+  std::string key = KeyForm(path.c_str());
+  const struct {
+    const char* prefix;
+    const TStr* folder;
+    const TStr* notGiven;
+  } folders[] = {{"user:", &gUserFolder, &gFolderNotGiven[0]},
+                 {"common:", &gCommonFolder, &gFolderNotGiven[1]},
+                 {"desktop:", &gDesktopFolder, nullptr}};
+  for (const auto& f : folders) {
+    if (!StartsWith(key, f.prefix)) continue;
+    if (TStr disk = DiskPathOf(path); !disk.IsEmpty()) return disk;
+    std::string rest = std::string(path.c_str()).substr(strlen(f.prefix)), real;
+    if (f.folder->Length() == 0 && f.notGiven && f.notGiven->Length() != 0 &&
+        ConfinedRealPath(f.notGiven->c_str(), rest, &real))
+      return TStr(real.c_str());
+    // No place on the disk to name: the name it would have there.
+    return TStr(Lower(rest).c_str());
+  }
+  return path;
+}
+
 TStr DiskPathOf(TStr path) {
   TStr key(KeyForm(path.c_str()).c_str());
   bool mapped = GetFileMap().count(key) != 0;

@@ -56,6 +56,12 @@ void ForgetPath(TStr path);
 // memory block or a path that names nothing. Leaves the file map as it was.
 TStr DiskPathOf(TStr path);
 
+// How log lines name the file at a virtual path: one in a data folder ("user:Ada.quill3") by its
+// path on the disk as it stands there, or as it would be made (".../ada.quill3"), also where the
+// system gave the game no such folder (GetDataFolderNotGiven; the file's name alone where it
+// names no place either); any other path as given.
+TStr LoggedPathOf(TStr path);
+
 // Finds the real path of a path relative to a real folder, matching each component without
 // regard to case when the exact name is missing. Components that match nothing are kept as
 // given. relative uses "/" or "\" between components.

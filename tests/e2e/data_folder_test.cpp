@@ -207,7 +207,7 @@ TEST(DataFolderTest, AFolderThatCannotBeHadIsToldAndNothingIsWrittenElsewhere) {
        "The game's folder is there, but the paths of its files would be longer than the system allows (",
        "save_reason_filelong", true,
        {"No log is kept: its path is longer than the system allows (",
-        "Could not save user:prefs.dat: the path of its file is longer than the system allows ("}},
+        "/quillomer-lorvane-design/prefs.dat: its path is longer than the system allows ("}},
       {"the per-user folder longer than the system allows",
        [](const ProgramFolder& p, std::string* place) {
          const std::string appdata = DeepPath(p.File("data"), 5000);

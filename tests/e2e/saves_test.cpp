@@ -209,7 +209,8 @@ TEST(SavesTest, AFullDiskIsToldOnceAndAgainAfterASaveThatWorked) {
   EXPECT_EQ(Located(run.report), (std::vector<std::string>{"noticeok", "-noticeok", "-noticeok", "noticeok"}))
       << run.report;
   std::string log = world.Log();
-  EXPECT_NE(log.find("Could not save user:Ada.quill3: the write failed, the disk is full (error 112)"), std::string::npos)
+  EXPECT_NE(log.find("Could not save " + world.GameFolder() + "/ada.quill3: the write failed, the disk is full (error 112)"),
+            std::string::npos)
       << log;
   EXPECT_EQ(log.find("Lua Error"), std::string::npos) << log;
   ExpectGolden(Frame(world.File("not_saved.png")), 800, 600, "tests/e2e/golden/saves_not_saved.png");
@@ -233,7 +234,8 @@ TEST(SavesTest, PreferencesThatCannotBeWrittenAreTold) {
   HarnessRun run = world.Run(s.text);
   ASSERT_EQ(run.result.status, 0) << run.result.out << world.Log();
   EXPECT_EQ(Located(run.report), (std::vector<std::string>{"-noticeok", "noticeok"})) << run.report;
-  EXPECT_NE(world.Log().find("Could not save user:prefs.dat: the write failed, the disk is full (error 112)"),
+  EXPECT_NE(world.Log().find("Could not save " + world.GameFolder() + "/prefs.dat: the write failed, the disk is full "
+                             "(error 112)"),
             std::string::npos)
       << world.Log();
 }
@@ -302,9 +304,8 @@ TEST(SavesTest, ARealFullDiskIsTold) {
       << game->Out();
   EXPECT_NE(game->Out().find("read noticetext: Your game could not be saved: the disk is full."), std::string::npos)
       << game->Out();
-  for (const char* file : {"prefs.dat", "Ada.quill3"})
-    EXPECT_NE(game->Out().find("Could not save user:" + std::string(file) +
-                               ": the write failed, the disk is full (error 112)"),
+  for (const char* file : {"prefs.dat", "ada.quill3"})
+    EXPECT_NE(game->Out().find("Could not save " + folder + "/" + file + ": the write failed, the disk is full (error 112)"),
               std::string::npos)
         << file << "\n" << game->Out();
   // The notice says what could not be written: the players and settings, not the game.
@@ -437,8 +438,8 @@ TEST(SavesTest, ALimitOnTheSizeOfFilesIsAFailedSave) {
   EXPECT_NE(out.find("read noticetext: Your game could not be saved: the system allows no file that large."),
             std::string::npos)
       << out;
-  EXPECT_NE(out.find("Could not save user:Ada.quill3: the write failed, the system allows no file that large (error "
-                     "223); the previous file is kept"),
+  EXPECT_NE(out.find("Could not save " + world.GameFolder() + "/ada.quill3: the write failed, the system allows no "
+                     "file that large (error 223); the previous file is kept"),
             std::string::npos)
       << out;
   EXPECT_NE(out.find("could not write the capture " + world.File("limit.png")), std::string::npos) << out;
