@@ -418,7 +418,8 @@ TEST(DataFolderTest, WithoutHomeTheUserDatabaseGivesTheHomeFolder) {
 // No usable home folder at all (the user nobody, whose entry in the user database names none that
 // is there, and no HOME that names one): the game says on standard error that the system gives it
 // no folder, and why; tells the player, after the name is given, that the players could not be
-// saved; plays on and ends as always. Nothing is written anywhere: not in the folders all users
+// saved, with where the game's folder would be in the home the database names (no place where it
+// names none); plays on and ends as always. Nothing is written anywhere: not in the folders all users
 // share, not in the test's home folder, not beside the program nor where it was started.
 TEST(DataFolderTest, WithNoHomeFolderAtAllNothingIsWrittenAnywhere) {
   if (geteuid() != 0 || std::system("command -v setpriv > /dev/null 2>&1") != 0)
@@ -427,6 +428,10 @@ TEST(DataFolderTest, WithNoHomeFolderAtAllNothingIsWrittenAnywhere) {
     const char* home;  // HOME, as env sets it
     std::string (*databaseHome)(const ProgramFolder& p);
     std::string (*why)(const ProgramFolder& p);
+  };
+  // The notice's place: where the game's folder would be in the home the database names, if any.
+  auto placeIn = [](const std::string& home) {
+    return home.empty() ? home : home + "/.local/share/" + kGameFolder;
   };
   const Case cases[] = {
       {"-u HOME", [](const ProgramFolder&) { return std::string("/nonexistent"); },
@@ -468,14 +473,15 @@ TEST(DataFolderTest, WithNoHomeFolderAtAllNothingIsWrittenAnywhere) {
     ProgramFolder program;
     FreshSharedFolders shared(program.Root());
     if (!shared.Ready()) GTEST_SKIP() << "needs a mount namespace of its own";
-    ASSERT_TRUE(shared.BindOver(UserDatabase(program, "/root", c.databaseHome(program)), "/etc/passwd"));
+    const std::string databaseHome = c.databaseHome(program);
+    ASSERT_TRUE(shared.BindOver(UserDatabase(program, "/root", databaseHome), "/etc/passwd"));
     const std::string runtime = program.File("runtime");
     fs::create_directories(runtime);
     program.OpenTo(kOtherUserId);
     GiveFolders({runtime}, kOtherUserId);
     Steps s;
     s.Park().Wait(10).Type("Ada").Key(kReturn).Wait(20).Locate("noticeok");
-    s.Add("read noticetext");
+    s.Add("read noticetext").Add("read noticeplace");
     ClickOn(s, "noticeok").Locate("play");
     Quit(s);
     HarnessRun run = program.Run(std::string(c.home) + " XDG_RUNTIME_DIR=" + runtime, s.text,
@@ -484,7 +490,10 @@ TEST(DataFolderTest, WithNoHomeFolderAtAllNothingIsWrittenAnywhere) {
     GiveFolders({program.File("home"), program.File("harness"), program.File("start"), runtime}, 0);
     program.ExpectUntouched();
     ASSERT_EQ(run.result.status, 0) << run.result.out;
-    EXPECT_EQ(Located(run.report), (std::vector<std::string>{"noticeok", "play"})) << run.report;
+    const std::string place = placeIn(databaseHome);
+    const std::vector<std::string> shown{"noticeok", "play"}, none{"noticeok", "-noticeplace", "play"};
+    EXPECT_EQ(Located(run.report), place.empty() ? none : shown) << run.report;
+    EXPECT_EQ(ReadText(run.report, "noticeplace"), place) << run.report;
     EXPECT_NE(run.result.out.find("The system gives the game no folder for its files (the user has no home folder: " +
                                   c.why(program) + ")"),
               std::string::npos)
