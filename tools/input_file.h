@@ -42,15 +42,18 @@ inline bool ReadInputFile(const char* tool, const char* path, std::vector<char>*
   }
   // The platform's open never waits and keeps a plain file only: a pipe put in the file's place
   // since the look above is refused, not waited on for a writer that may never come.
-  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file =
+      CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
-    fprintf(stderr, "%s: cannot open %s: %s\n", tool, path, SystemErrorWords(GetLastError(), TErrorUse::kReading).c_str());
+    fprintf(stderr, "%s: cannot open %s: %s\n", tool, path,
+            SystemErrorWords(GetLastError(), TErrorUse::kReading).c_str());
     return false;
   }
   char piece[1 << 16];
   DWORD got = 0;
   BOOL ok;
-  while ((ok = ReadFile(file, piece, sizeof piece, &got, nullptr)) && got > 0) out->insert(out->end(), piece, piece + got);
+  while ((ok = ReadFile(file, piece, sizeof piece, &got, nullptr)) && got > 0)
+    out->insert(out->end(), piece, piece + got);
   DWORD error = ok ? ERROR_SUCCESS : GetLastError();
   CloseHandle(file);
   if (!ok) {

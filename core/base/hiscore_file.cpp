@@ -157,7 +157,8 @@ void TKsHiscores::ReadLocalText(const char* text, int length) {
 
 void TKsHiscores::SaveLocalFile() {
   if (mFileUnreadable) {
-    if (!mSkipLogged) LogError("HiScores: scores not saved: %s is left as it is, since it could not be read", ScoresFile().c_str());
+    if (!mSkipLogged)
+      LogError("HiScores: scores not saved: %s is left as it is, since it could not be read", ScoresFile().c_str());
     mSkipLogged = true;
     return;
   }
@@ -172,7 +173,8 @@ void TKsHiscores::SaveLocalFile() {
   }
   // The loader would take a larger file for a damaged one.
   if (body.size() + block.size() > kHiscoreMaxFileSize) {
-    LogError("HiScores: the scores take more than %zu bytes; %s is kept as it was", kHiscoreMaxFileSize, ScoresFile().c_str());
+    LogError("HiScores: the scores take more than %zu bytes; %s is kept as it was", kHiscoreMaxFileSize,
+             ScoresFile().c_str());
     return;
   }
   if (mFileDamaged) {

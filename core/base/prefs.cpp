@@ -104,7 +104,8 @@ TPrefs::TPrefs(bool saveEnabled, TPrefsCheck check) : mSaveEnabled(saveEnabled),
     return;
   }
   if (file.size() > kPrefsMaxFileSize) {
-    LogError("Prefs: %s is larger than %u bytes; the rest is ignored", LoggedPathOf(mFileName).c_str(), kPrefsMaxFileSize);
+    LogError("Prefs: %s is larger than %u bytes; the rest is ignored", LoggedPathOf(mFileName).c_str(),
+             kPrefsMaxFileSize);
     mFileTooLarge = true;
     file.resize(kPrefsMaxFileSize);
     KeepDamaged(nullptr, 0);

@@ -104,7 +104,8 @@ std::string DatabaseHome(std::string* why, std::string* named = nullptr) {
   else if (home[0] != '/')
     *why = "the user database gives " + home + ", not an absolute path";
   else if (stat(home.c_str(), &st) != 0)
-    *why = "the user database gives " + home + (errno == ELOOP ? ", whose links lead round in a loop" : NotThereWords(home));
+    *why = "the user database gives " + home +
+           (errno == ELOOP ? ", whose links lead round in a loop" : NotThereWords(home));
   else if (!S_ISDIR(st.st_mode))
     *why = "the user database gives " + home + ", which is not a folder";
   else
