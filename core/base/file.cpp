@@ -25,6 +25,8 @@ namespace {
 TStr gUserFolder;
 TStr gCommonFolder;
 TStr gDesktopFolder;
+// Where the system would have put the game's per-user and common folders, when it gave none.
+TStr gFolderNotGiven[2];
 
 std::string Lower(std::string s) {
   for (char& c : s) c = (char)tolower((unsigned char)c);
@@ -193,6 +195,28 @@ bool InDataFolderNotHad(const TStr& path) {
 }
 
 void ForgetPath(TStr path) { GetFileMap().erase(TStr(KeyForm(path.c_str()).c_str())); }
+
+TStr LoggedPathOf(TStr path) {
+  std::string key = KeyForm(path.c_str());
+  const struct {
+    const char* prefix;
+    const TStr* folder;
+    const TStr* notGiven;
+  } folders[] = {{"user:", &gUserFolder, &gFolderNotGiven[0]},
+                 {"common:", &gCommonFolder, &gFolderNotGiven[1]},
+                 {"desktop:", &gDesktopFolder, nullptr}};
+  for (const auto& f : folders) {
+    if (!StartsWith(key, f.prefix)) continue;
+    if (TStr disk = DiskPathOf(path); !disk.IsEmpty()) return disk;
+    std::string rest = std::string(path.c_str()).substr(strlen(f.prefix)), real;
+    if (f.folder->Length() == 0 && f.notGiven && f.notGiven->Length() != 0 &&
+        ConfinedRealPath(f.notGiven->c_str(), rest, &real))
+      return TStr(real.c_str());
+    // No place on the disk to name: the name it would have there.
+    return TStr(Lower(rest).c_str());
+  }
+  return path;
+}
 
 TStr DiskPathOf(TStr path) {
   TStr key(KeyForm(path.c_str()).c_str());
@@ -463,7 +487,10 @@ int GetDataFolder(bool common, const char* gameName, char* out, int outSize) {
   // there leaves nothing of the game outside its own folder.
   const bool make = !common;
   HRESULT refused = S_OK;
-  std::string special = SpecialFolder(common ? CSIDL_COMMON_APPDATA : CSIDL_APPDATA, &refused, make);
+  const int csidl = common ? CSIDL_COMMON_APPDATA : CSIDL_APPDATA;
+  std::string special = SpecialFolder(csidl, &refused, make);
+  std::string game = gameName ? gameName : "";
+  gFolderNotGiven[common] = TStr();
   if (special.empty()) {
     std::string why;
     if (refused == HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE)) {
@@ -473,13 +500,23 @@ int GetDataFolder(bool common, const char* gameName, char* out, int outSize) {
       Win32NoHomeFolder(words.data(), (DWORD)words.size());
       why = std::string(" (the user has no home folder: ") + words.data() + ")";
     }
-    LogError("The system gives the game no %sfolder for its files%s: the game plays on and can save nothing",
-             common ? "common " : "", why.c_str());
+    // Where it would have been is told all the same, so that the player knows which place to mend.
+    std::vector<char> would(Win32FolderNotGiven(csidl, nullptr, 0) + 1, 0);
+    Win32FolderNotGiven(csidl, would.data(), (DWORD)would.size());
+    std::string place;
+    if (would[0]) {
+      place = would.data();
+      if (place.back() != '/') place += '/';
+      place += maker + game;
+      gFolderNotGiven[common] = TStr(place.c_str());
+      place = " (its " + std::string(common ? "common " : "") + "folder would be " + place + ")";
+    }
+    LogError("The system gives the game no %sfolder for its files%s: the game plays on and can save nothing%s",
+             common ? "common " : "", why.c_str(), place.c_str());
     return -1;
   }
   special = GetFullPath(special.c_str()).c_str();
   if (special.empty() || special.back() != '/') special += '/';
-  std::string game = gameName ? gameName : "";
   // Room for the separator behind the game's name and the terminator.
   std::string full = special + maker + game + "/";
   if ((int)full.size() + 1 > outSize) return (int)full.size() + 1;
@@ -499,6 +536,8 @@ int GetDataFolder(bool common, const char* gameName, char* out, int outSize) {
              full.substr(0, full.size() - 1).c_str());
   return CopyOut(full, out, outSize);
 }
+
+TStr GetDataFolderNotGiven(bool common) { return gFolderNotGiven[common]; }
 
 int GetDesktopFolder(char* out, int outSize) {
   // Not made: nothing of the game's goes there unless something is written there.

@@ -56,6 +56,12 @@ void ForgetPath(TStr path);
 // memory block or a path that names nothing. Leaves the file map as it was.
 TStr DiskPathOf(TStr path);
 
+// How log lines name the file at a virtual path: one in a data folder ("user:Ada.quill3") by its
+// path on the disk as it stands there, or as it would be made (".../ada.quill3"), also where the
+// system gave the game no such folder (GetDataFolderNotGiven; the file's name alone where it
+// names no place either); any other path as given.
+TStr LoggedPathOf(TStr path);
+
 // Finds the real path of a path relative to a real folder, matching each component without
 // regard to case when the exact name is missing. Components that match nothing are kept as
 // given. relative uses "/" or "\" between components.
@@ -104,6 +110,10 @@ constexpr int kShortestFileName = 11;
 // told as it fails. The per-user folder is made; the common one is not (it is made as something
 // is written there), and only what stands in its way is said.
 int GetDataFolder(bool common, const char* gameName, char* out, int outSize);
+// Where the system would have put the game's data folder that GetDataFolder last found it gives
+// none of (a home folder that is not there, a path too long), the place the player is told of;
+// empty when it gave one, or named none.
+TStr GetDataFolderNotGiven(bool common);
 // The desktop folder, whether it is there or not (it is made as something is written there).
 int GetDesktopFolder(char* out, int outSize);
 // kind 0 desktop, 0x23 common data folder, anything else the user data folder.

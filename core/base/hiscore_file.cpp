@@ -16,6 +16,9 @@ namespace {
 const char kHiscoreFile[] = "user:hiscore.dat";
 const char kHiscoreDamaged[] = "user:hiscore.dat.damaged";
 
+// The saved scores' file as log lines name it: by its path on the disk.
+TStr ScoresFile() { return LoggedPathOf(kHiscoreFile); }
+
 // XOR-fold of the bytes into four, read as a little-endian value.
 uint32_t FoldChecksum(const uint8_t* data, size_t size) {
   uint8_t acc[4] = {0, 0, 0, 0};
@@ -154,7 +157,8 @@ void TKsHiscores::ReadLocalText(const char* text, int length) {
 
 void TKsHiscores::SaveLocalFile() {
   if (mFileUnreadable) {
-    if (!mSkipLogged) LogError("HiScores: scores not saved: %s is left as it is, since it could not be read", kHiscoreFile);
+    if (!mSkipLogged)
+      LogError("HiScores: scores not saved: %s is left as it is, since it could not be read", ScoresFile().c_str());
     mSkipLogged = true;
     return;
   }
@@ -164,12 +168,13 @@ void TKsHiscores::SaveLocalFile() {
   uint8_t sumBytes[4] = {(uint8_t)sum, (uint8_t)(sum >> 8), (uint8_t)(sum >> 16), (uint8_t)(sum >> 24)};
   std::vector<char> block = Run(*mCipher, true, sumBytes, 4);
   if (body.empty() || block.size() != 8) {
-    LogError("HiScores: could not encipher the saved scores; %s is kept as it was", kHiscoreFile);
+    LogError("HiScores: could not encipher the saved scores; %s is kept as it was", ScoresFile().c_str());
     return;
   }
   // The loader would take a larger file for a damaged one.
   if (body.size() + block.size() > kHiscoreMaxFileSize) {
-    LogError("HiScores: the scores take more than %zu bytes; %s is kept as it was", kHiscoreMaxFileSize, kHiscoreFile);
+    LogError("HiScores: the scores take more than %zu bytes; %s is kept as it was", kHiscoreMaxFileSize,
+             ScoresFile().c_str());
     return;
   }
   if (mFileDamaged) {
@@ -178,10 +183,10 @@ void TKsHiscores::SaveLocalFile() {
     if (FindFileTrouble(kHiscoreFile) != TFileTrouble::kMissing) {
       TStr kept = MoveAside(kHiscoreFile, kHiscoreDamaged);
       if (kept.IsEmpty()) {
-        LogError("HiScores: scores not saved: the damaged %s could not be kept aside", kHiscoreFile);
+        LogError("HiScores: scores not saved: the damaged %s could not be kept aside", ScoresFile().c_str());
         return;
       }
-      LogError("HiScores: the damaged file is kept as user:%s", kept.c_str());
+      LogError("HiScores: the damaged file is kept as %s", LoggedPathOf(TStr("user:") + kept).c_str());
     }
     mFileDamaged = false;
   }
@@ -218,7 +223,7 @@ void TKsHiscores::LoadLocalFile() {
       // Whoever made the link meant the scores to be elsewhere: the link is kept for them to mend,
       // as a damaged file is, rather than replaced by the next save.
       LogError("HiScores: %s is %s; no saved scores are read, and the link is kept aside before scores are saved",
-               kHiscoreFile,
+               ScoresFile().c_str(),
                read == TFileRead::kLinkLoop ? "a link that loops" : "a link to a file that is not there");
       mFileDamaged = true;
       return;
@@ -227,7 +232,7 @@ void TKsHiscores::LoadLocalFile() {
       TFileTrouble trouble = FindFileTrouble(kHiscoreFile);
       if (trouble == TFileTrouble::kNone || trouble == TFileTrouble::kMissing) trouble = TFileTrouble::kError;
       LogError("HiScores: %s is there but cannot be read (%s); no scores are saved over it while the game runs",
-               kHiscoreFile, FileTroubleWords(trouble));
+               ScoresFile().c_str(), FileTroubleWords(trouble));
       return;
     }
     case TFileRead::kRead:
@@ -235,7 +240,7 @@ void TKsHiscores::LoadLocalFile() {
   }
   if (file.size() > kHiscoreMaxFileSize) {
     LogError("HiScores: %s is larger than %zu bytes; it is not read, and kept aside before scores are saved",
-             kHiscoreFile, kHiscoreMaxFileSize);
+             ScoresFile().c_str(), kHiscoreMaxFileSize);
     mFileDamaged = true;
     return;
   }
@@ -243,11 +248,11 @@ void TKsHiscores::LoadLocalFile() {
     // Too short to hold even the checksum: the game never writes such a file. What it holds is
     // kept aside before scores are saved; an empty one holds nothing to keep.
     if (file.empty()) {
-      LogError("HiScores: %s is empty; no saved scores are read", kHiscoreFile);
+      LogError("HiScores: %s is empty; no saved scores are read", ScoresFile().c_str());
     } else {
       LogError("HiScores: %s is cut short (%zu bytes); no saved scores are read, and it is kept aside before scores "
                "are saved",
-               kHiscoreFile, file.size());
+               ScoresFile().c_str(), file.size());
       mFileDamaged = true;
     }
     return;
@@ -257,12 +262,12 @@ void TKsHiscores::LoadLocalFile() {
   if (check == kHiscoreFileCut) {
     LogError("HiScores: %s is cut short (%zu bytes); no saved scores are read, and it is kept aside before scores "
              "are saved",
-             kHiscoreFile, file.size());
+             ScoresFile().c_str(), file.size());
     mFileDamaged = true;
   }
   if (check == kHiscoreFileBadChecksum) {
     LogError("HiScores: Checksum did not match! Ignoring saved score data.\n");
-    LogError("HiScores: %s is kept aside before scores are saved", kHiscoreFile);
+    LogError("HiScores: %s is kept aside before scores are saved", ScoresFile().c_str());
     mFileDamaged = true;
   }
   if (check == kHiscoreFileOk) ReadLocalText(text.c_str(), text.Length());

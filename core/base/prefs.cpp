@@ -88,9 +88,9 @@ TPrefs::TPrefs(bool saveEnabled, TPrefsCheck check) : mSaveEnabled(saveEnabled),
       mFileUnreadable = mSaveBlocked = true;
       mTrouble = FindFileTrouble(mFileName);
       if (mTrouble == TFileTrouble::kNone || mTrouble == TFileTrouble::kMissing) mTrouble = TFileTrouble::kError;
-      LogError("Prefs: %s (%s) is there but cannot be read (%s); the players start empty and nothing is written "
-               "over it while the game runs",
-               mFileName.c_str(), GetFileDiskPath().c_str(), FileTroubleWords(mTrouble));
+      LogError("Prefs: %s is there but cannot be read (%s); the players start empty and nothing is written over it "
+               "while the game runs",
+               LoggedPathOf(mFileName).c_str(), FileTroubleWords(mTrouble));
     }
     text = ReadInstallText(&present);
     if (!text.IsEmpty()) mInstallKey = text;
@@ -99,12 +99,13 @@ TPrefs::TPrefs(bool saveEnabled, TPrefsCheck check) : mSaveEnabled(saveEnabled),
   }
   if (file.empty()) {
     // The game never writes an empty file: it lost what it held. Nothing there to keep.
-    LogError("Prefs: %s is empty; the players start empty", mFileName.c_str());
+    LogError("Prefs: %s is empty; the players start empty", LoggedPathOf(mFileName).c_str());
     mFileDamaged = mFileEmpty = true;
     return;
   }
   if (file.size() > kPrefsMaxFileSize) {
-    LogError("Prefs: %s is larger than %u bytes; the rest is ignored", mFileName.c_str(), kPrefsMaxFileSize);
+    LogError("Prefs: %s is larger than %u bytes; the rest is ignored", LoggedPathOf(mFileName).c_str(),
+             kPrefsMaxFileSize);
     mFileTooLarge = true;
     file.resize(kPrefsMaxFileSize);
     KeepDamaged(nullptr, 0);
@@ -121,7 +122,7 @@ void TPrefs::KeepLink(TFileTrouble link) {
   // Whoever made the link meant the file to be elsewhere: the link is kept for them to mend, and
   // the players start empty, as at a first start.
   if (!mSaveEnabled) {
-    LogError("Prefs: %s is %s; the players start empty", mFileName.c_str(), what);
+    LogError("Prefs: %s is %s; the players start empty", LoggedPathOf(mFileName).c_str(), what);
     return;
   }
   TStr copy = mFileName;
@@ -130,13 +131,13 @@ void TPrefs::KeepLink(TFileTrouble link) {
   if (mKeptAs.IsEmpty()) {
     // Saving now would replace the link.
     mFileUnreadable = mSaveBlocked = true;
-    LogError("Prefs: %s (%s) is %s, and it could not be kept aside; the players start empty and nothing is "
-             "written over it while the game runs",
-             mFileName.c_str(), GetFileDiskPath().c_str(), what);
+    LogError("Prefs: %s is %s, and it could not be kept aside; the players start empty and nothing is written over "
+             "it while the game runs",
+             LoggedPathOf(mFileName).c_str(), what);
     return;
   }
-  LogError("Prefs: %s (%s) is %s; the link is kept as user:%s, and the players start empty", mFileName.c_str(),
-           GetFileDiskPath().c_str(), what, mKeptAs.c_str());
+  LogError("Prefs: %s is %s; the link is kept as %s, and the players start empty", LoggedPathOf(mFileName).c_str(),
+           what, LoggedPathOf(TStr("user:") + mKeptAs).c_str());
 }
 
 void TPrefs::KeepDamaged(const uint8_t* data, size_t size) {
@@ -150,11 +151,11 @@ void TPrefs::KeepDamaged(const uint8_t* data, size_t size) {
   if (mKeptAs.IsEmpty()) {
     // Saving over it now would lose what could not be read.
     LogError("Prefs: the damaged %s could not be kept aside; nothing is written over it while the game runs",
-             mFileName.c_str());
+             LoggedPathOf(mFileName).c_str());
     mSaveBlocked = true;
     return;
   }
-  LogError("Prefs: the damaged file is kept as user:%s", mKeptAs.c_str());
+  LogError("Prefs: the damaged file is kept as %s", LoggedPathOf(TStr("user:") + mKeptAs).c_str());
 }
 
 const TPrefs::TSection* TPrefs::TSectionList::Find(int index) const {
@@ -178,7 +179,7 @@ bool TPrefs::LoadImage(const uint8_t* data, size_t size, bool installTextEmpty) 
     if (!end.complete) {
       // The next save writes back only what was read, so the damaged file is first kept beside it.
       LogError("Prefs: %s is damaged at byte %zu (%s); the %d chunks before it are read, the rest is ignored",
-               mFileName.c_str(), end.offset, end.why, end.chunks);
+               LoggedPathOf(mFileName).c_str(), end.offset, end.why, end.chunks);
       KeepDamaged(data, size);
       return false;
     }
@@ -187,7 +188,7 @@ bool TPrefs::LoadImage(const uint8_t* data, size_t size, bool installTextEmpty) 
   if (mCheck && size > 0) {
     TStr missing = mCheck(*this);
     if (!missing.IsEmpty()) {
-      LogError("Prefs: %s is incomplete (%s); what it holds is read", mFileName.c_str(), missing.c_str());
+      LogError("Prefs: %s is incomplete (%s); what it holds is read", LoggedPathOf(mFileName).c_str(), missing.c_str());
       KeepDamaged(data, size);
     }
   }
@@ -199,7 +200,12 @@ TPrefs::~TPrefs() {
   try {
     Save();
   } catch (const std::bad_alloc&) {
-    LogError("Prefs: %s not saved: out of memory", mFileName.c_str());
+    // Naming the file on the disk takes memory too.
+    try {
+      LogError("Prefs: %s not saved: out of memory", LoggedPathOf(mFileName).c_str());
+    } catch (const std::bad_alloc&) {
+      LogError("Prefs: the preferences not saved: out of memory");
+    }
   }
 }
 
@@ -424,7 +430,7 @@ bool TPrefs::Save() {
   // Left alone on purpose, and the player was told so at start: not a failure to report again.
   if (mSaveBlocked) {
     if (!mSkipLogged)
-      LogError("Prefs: not saved: %s is left as it is, since it could not be %s", mFileName.c_str(),
+      LogError("Prefs: not saved: %s is left as it is, since it could not be %s", LoggedPathOf(mFileName).c_str(),
                mFileUnreadable ? "read" : "kept aside");
     mSkipLogged = true;
     return true;
@@ -475,7 +481,7 @@ bool TPrefs::Save() {
     if (sections.count > 0 && (!last || last->empty())) userChunk(sections.count - 1);
   }
   if (!complete) {
-    LogError("Prefs: could not encipher the preferences; %s is kept as it was", mFileName.c_str());
+    LogError("Prefs: could not encipher the preferences; %s is kept as it was", LoggedPathOf(mFileName).c_str());
     return false;
   }
   return WriteFileReplacing(mFileName, image.data(), image.size());

@@ -67,7 +67,7 @@ bool TStringTable::AddFile(TStr path) {
   if (!ReadWholeFile(path, &data)) return false;
   bool damaged = false;
   if (!AddText(data.data(), (int)data.size(), &damaged)) {
-    LogError("TStringTable::AddFile: cannot read %s", path.c_str());
+    LogError("TStringTable::AddFile: cannot read %s", LoggedPathOf(path).c_str());
     return false;
   }
   if (damaged) LogXmlFileDamage(path.c_str(), "Data");

@@ -90,24 +90,24 @@ const char kTemporarySuffix[] = ".tmp";
 
 // Why the temporary file's path was refused as too long, measured on the file's own path: the
 // temporary name is longer by its suffix, which the player never sees.
-void LogPathTooLong(const TStr& path, const TStr& real, const TStr& temp) {
+void LogPathTooLong(const TStr& real, const TStr& temp) {
   const int most = MAX_PATH - 1;
   if (real.Length() > most)
-    LogError("Could not save %s: the path of its file is longer than the system allows (%d characters, at most %d): "
-             "%s",
-             path.c_str(), real.Length(), most, real.c_str());
+    LogError("Could not save %s: its path is longer than the system allows (%d characters, at most %d)", real.c_str(),
+             real.Length(), most);
   else if (temp.Length() > most)
-    LogError("Could not save %s: the path of its file fits in what the system allows (%d characters, at most %d), "
-             "but not with the \"%s\" of the name it is first written under: %s",
-             path.c_str(), real.Length(), most, kTemporarySuffix, real.c_str());
+    LogError("Could not save %s: its path fits in what the system allows (%d characters, at most %d), but not with "
+             "the \"%s\" of the name it is first written under",
+             real.c_str(), real.Length(), most, kTemporarySuffix);
   else
     LogError("Could not save %s: a name on the path it is first written under is longer than the system allows: %s",
-             path.c_str(), temp.c_str());
+             real.c_str(), temp.c_str());
 }
 
-// Writes the bytes to a fresh temporary file beside `real' and flushes it to the disk. Its name,
-// or empty when it could not be made whole (removed again, logged, the error set).
-TStr WriteTemporary(const TStr& path, const TStr& real, const void* data, size_t size) {
+// Writes the bytes to a fresh temporary file beside `real' (a disk path, which log lines name)
+// and flushes it to the disk. Its name, or empty when it could not be made whole (removed again,
+// logged, the error set).
+TStr WriteTemporary(const TStr& real, const void* data, size_t size) {
   std::error_code ec;
   std::filesystem::path target(real.c_str());
   if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
@@ -121,11 +121,11 @@ TStr WriteTemporary(const TStr& path, const TStr& real, const void* data, size_t
   if (file == INVALID_HANDLE_VALUE) {
     DWORD error = GetLastError();
     if (error == ERROR_FILENAME_EXCED_RANGE)
-      LogPathTooLong(path, real, temp);
+      LogPathTooLong(real, temp);
     else if (IsFolderAt(temp))
-      LogError("Could not save %s: a folder stands where its file is first written (%s)", path.c_str(), temp.c_str());
+      LogError("Could not save %s: a folder stands where its file is first written (%s)", real.c_str(), temp.c_str());
     else
-      LogError("Could not save %s: cannot create %s: %s", path.c_str(), temp.c_str(), WritingWords(error).c_str());
+      LogError("Could not save %s: cannot create %s: %s", real.c_str(), temp.c_str(), WritingWords(error).c_str());
     SetLastError(error);
     return TStr();
   }
@@ -143,7 +143,7 @@ TStr WriteTemporary(const TStr& path, const TStr& real, const void* data, size_t
   }
   if (ok) return temp;
   DeleteFileA(temp.c_str());
-  LogError("Could not save %s: the %s failed, %s; the previous file is kept", path.c_str(), step,
+  LogError("Could not save %s: the %s failed, %s; the previous file is kept", real.c_str(), step,
            WritingWords(error).c_str());
   SetLastError(error);
   return TStr();
@@ -183,7 +183,8 @@ TStr MoveToFreeName(const TStr& what, const TStr& source, const TStr& copy) {
     TStr candidate = n == 1 ? copy : copy + TStr::Format(".%d", n);
     TStr target = DiskPathOf(candidate);
     if (target.IsEmpty() || !IsDiskFile(target)) {
-      LogError("Could not keep %s aside as %s: %s", what.c_str(), candidate.c_str(), NoDiskFileWhy(candidate));
+      LogError("Could not keep %s aside as %s: %s", what.c_str(), LoggedPathOf(candidate).c_str(),
+               NoDiskFileWhy(candidate));
       SetLastError(ERROR_ACCESS_DENIED);
       return TStr();
     }
@@ -193,10 +194,10 @@ TStr MoveToFreeName(const TStr& what, const TStr& source, const TStr& copy) {
     // The move reports the folder's flush too, which fails after the rename took place.
     if (!EntryExists(source) && EntryExists(target)) {
       LogPrintf("Kept %s aside as %s, but flushing its folder failed, %s; the rename may not survive a power loss",
-                what.c_str(), candidate.c_str(), WritingWords(error).c_str());
+                what.c_str(), target.c_str(), WritingWords(error).c_str());
       return candidate;
     }
-    LogError("Could not keep %s aside as %s: %s", what.c_str(), candidate.c_str(), WritingWords(error).c_str());
+    LogError("Could not keep %s aside as %s: %s", what.c_str(), target.c_str(), WritingWords(error).c_str());
     SetLastError(error);
     return TStr();
   }
@@ -216,17 +217,17 @@ TStr TakeCopyName(const TStr& candidate) {
 bool WriteFileReplacing(TStr path, const void* data, size_t size) {
   TStr real = ResolvePath(path, false);
   if (!IsDiskFile(real)) {
-    LogError("Could not save %s: %s", path.c_str(), NoDiskFileWhy(path));
+    LogError("Could not save %s: %s", LoggedPathOf(path).c_str(), NoDiskFileWhy(path));
     SetLastError(ERROR_ACCESS_DENIED);
     return false;
   }
   // Nothing can take a folder's place: no file is made beside it for nothing.
   if (IsFolderAt(real)) {
-    LogError("Could not save %s: a folder stands in its place (%s)", path.c_str(), real.c_str());
+    LogError("Could not save %s: a folder stands in its place", real.c_str());
     SetLastError(ERROR_ACCESS_DENIED);
     return false;
   }
-  TStr temp = WriteTemporary(path, real, data, size);
+  TStr temp = WriteTemporary(real, data, size);
   if (temp.IsEmpty()) return false;
   bool ok = MoveFileExA(temp.c_str(), real.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
   if (ok) return true;
@@ -235,11 +236,11 @@ bool WriteFileReplacing(TStr path, const void* data, size_t size) {
   if (GetFileAttributesA(temp.c_str()) == INVALID_FILE_ATTRIBUTES) {
     LogPrintf("Saved %s, but flushing its folder failed, %s; the new file is in place and may not survive a power "
               "loss",
-              path.c_str(), WritingWords(error).c_str());
+              real.c_str(), WritingWords(error).c_str());
     return true;
   }
   DeleteFileA(temp.c_str());
-  LogError("Could not save %s: the rename failed, %s; the previous file is kept", path.c_str(),
+  LogError("Could not save %s: the rename failed, %s; the previous file is kept", real.c_str(),
            WritingWords(error).c_str());
   SetLastError(error);
   return false;
@@ -253,11 +254,11 @@ TStr TemporaryPathOf(TStr path) {
 TStr MoveAside(TStr from, TStr copy) {
   TStr source = DiskPathOf(from);
   if (source.IsEmpty() || !EntryExists(source)) {
-    LogError("Could not keep %s aside: there is no such file", from.c_str());
+    LogError("Could not keep %s aside: there is no such file", LoggedPathOf(from).c_str());
     SetLastError(ERROR_FILE_NOT_FOUND);
     return TStr();
   }
-  TStr taken = MoveToFreeName(from, source, copy);
+  TStr taken = MoveToFreeName(source, source, copy);
   if (taken.IsEmpty()) return TStr();
   ForgetPath(from);
   return TakeCopyName(taken);
@@ -266,13 +267,13 @@ TStr MoveAside(TStr from, TStr copy) {
 TStr WriteAside(TStr copy, const void* data, size_t size) {
   TStr real = DiskPathOf(copy);
   if (real.IsEmpty()) {
-    LogError("Could not keep %s: %s", copy.c_str(), NoDiskFileWhy(copy));
+    LogError("Could not keep %s: %s", LoggedPathOf(copy).c_str(), NoDiskFileWhy(copy));
     SetLastError(ERROR_ACCESS_DENIED);
     return TStr();
   }
-  TStr temp = WriteTemporary(copy, real, data, size);
+  TStr temp = WriteTemporary(real, data, size);
   if (temp.IsEmpty()) return TStr();
-  TStr taken = MoveToFreeName(copy, temp, copy);
+  TStr taken = MoveToFreeName(real, temp, copy);
   if (taken.IsEmpty()) {
     DWORD error = GetLastError();
     DeleteFileA(temp.c_str());
@@ -332,8 +333,10 @@ const char* FileTroubleWords(TFileTrouble trouble) {
 }
 
 void LogPassedOver(const char* what, TStr path, TFileTrouble trouble) {
-  LogError("%s \"%s\" is passed over: %s (%s)", what, path.c_str(), FileTroubleWords(trouble),
-           DiskPathOf(path).c_str());
+  // A path the line does not name as it stands on the disk has that one beside it.
+  TStr named = LoggedPathOf(path), disk = DiskPathOf(path);
+  TStr beside = disk.IsEmpty() || disk == named ? TStr() : " (" + disk + ")";
+  LogError("%s \"%s\" is passed over: %s%s", what, named.c_str(), FileTroubleWords(trouble), beside.c_str());
 }
 
 bool ReadableOrAbsent(const char* what, TStr path) {
@@ -346,11 +349,12 @@ bool ReadableOrAbsent(const char* what, TStr path) {
 bool RenameFileReplacing(TStr from, TStr to) {
   TStr source = ResolvePath(from, true), target = ResolvePath(to, false);
   if (source.IsEmpty() || GetFileAttributesA(source.c_str()) == INVALID_FILE_ATTRIBUTES) {
-    LogError("Could not rename %s: there is no such file", from.c_str());
+    LogError("Could not rename %s: there is no such file", LoggedPathOf(from).c_str());
     return false;
   }
   if (!IsDiskFile(source) || !IsDiskFile(target)) {
-    LogError("Could not rename %s to %s: %s", from.c_str(), to.c_str(), NoDiskFileWhy(IsDiskFile(source) ? to : from));
+    LogError("Could not rename %s to %s: %s", LoggedPathOf(from).c_str(), LoggedPathOf(to).c_str(),
+             NoDiskFileWhy(IsDiskFile(source) ? to : from));
     return false;
   }
   bool ok = MoveFileExA(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
@@ -359,16 +363,16 @@ bool RenameFileReplacing(TStr from, TStr to) {
   bool moved = ok || GetFileAttributesA(source.c_str()) == INVALID_FILE_ATTRIBUTES;
   if (!moved) {
     if (IsFolderAt(target))
-      LogError("Could not rename %s to %s: a folder stands at that name; it is kept as it was", from.c_str(),
-               to.c_str());
+      LogError("Could not rename %s to %s: a folder stands at that name; it is kept as it was", source.c_str(),
+               target.c_str());
     else
-      LogError("Could not rename %s to %s: %s; it is kept as it was", from.c_str(), to.c_str(),
+      LogError("Could not rename %s to %s: %s; it is kept as it was", source.c_str(), target.c_str(),
                WritingWords(error).c_str());
     return false;
   }
   if (!ok)
     LogPrintf("Renamed %s to %s, but flushing its folder failed, %s; the rename may not survive a power loss",
-              from.c_str(), to.c_str(), WritingWords(error).c_str());
+              source.c_str(), target.c_str(), WritingWords(error).c_str());
   // The two paths may differ in case alone and share one key: the target is mapped again after.
   ForgetPath(from);
   ResolvePath(to, false);

@@ -542,7 +542,7 @@ void LoadXmlFileLoggingDamage(TXmlNode& document, const char* path, const char* 
 }
 
 void LogXmlFileDamage(const char* path, const char* kind) {
-  LogError("%s file \"%s\" is damaged; only what comes before the damage is read", kind, path);
+  LogError("%s file \"%s\" is damaged; only what comes before the damage is read", kind, LoggedPathOf(path).c_str());
 }
 
 TXmlNode* TXmlNode::GetChild(const char* name) const {

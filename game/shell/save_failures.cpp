@@ -141,6 +141,7 @@ TStr SaveFailurePlace(TStr reason) {
   for (int blocked = kBlocked; blocked <= kLoopAbove; blocked++)
     if (reason == TStr(kReasons[blocked])) return BlockedFolderPlace();
   if (reason == TStr("unmade") || reason == TStr("long") || reason == TStr("filelong")) return GetUserFolder();
+  if (reason == TStr(kReasons[kNoFolder])) return GetDataFolderNotGiven(false);
   if (reason == TStr(kReasons[kTmpFolder])) return gTakenPlace;
   return TStr();
 }

@@ -32,8 +32,8 @@ TStr TakeSaveFailure(bool evenTold);
 TStr BlockedFolderPlace();
 // The place a notice of a failure of that reason names: what is in the way for "blocked",
 // "dangling", "loop" and their "_above", the game's folder for "unmade", "long" and "filelong",
-// the folder in the way of the failure TakeSaveFailure last gave for "tmpfolder"; "" for the
-// others.
+// where it would have been for "nofolder" (when the system names a place), the folder in the way
+// of the failure TakeSaveFailure last gave for "tmpfolder"; "" for the others.
 TStr SaveFailurePlace(TStr reason);
 // What the failure TakeSaveFailure last gave could not write: "game", "prefs" or "both"; "" when
 // it gave none.

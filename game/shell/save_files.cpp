@@ -84,7 +84,7 @@ bool WriteToFile(TStr name, const std::string& text) {
   TStr path = TStr(kUserPrefix) + name;
   bool written = WriteFileReplacing(path, text.data(), text.size());
   NoteSaveWrite(written, path);
-  if (!written) LogError("WriteToFile: %s was not written; the previous file is kept", path.c_str());
+  if (!written) LogError("WriteToFile: %s was not written; the previous file is kept", LoggedPathOf(path).c_str());
   return written;
 }
 
@@ -93,7 +93,8 @@ std::string ReadFromFile(TStr name) {
   std::vector<char> data;
   if (!ReadWholeFile(path, &data, kMaxSaveFileBytes + 1)) return std::string();
   if (data.size() > kMaxSaveFileBytes) {
-    LogError("ReadFromFile: %s is larger than %u bytes; not read", path.c_str(), (unsigned)kMaxSaveFileBytes);
+    LogError("ReadFromFile: %s is larger than %u bytes; not read", LoggedPathOf(path).c_str(),
+             (unsigned)kMaxSaveFileBytes);
     return std::string();
   }
   return std::string(data.data(), data.size());

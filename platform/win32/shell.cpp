@@ -70,8 +70,21 @@ bool IsLink(const std::string& path) {
   return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
-// The home folder the user database gives the user, with why it is none (empty) in *why.
-std::string DatabaseHome(std::string* why) {
+// Why a home folder named is not there, in words: a link to nothing says where it leads.
+std::string NotThereWords(const std::string& home) {
+  if (!IsLink(home)) return ", which is not there";
+  std::vector<char> target(4096, 0);
+  ssize_t n = readlink(home.c_str(), target.data(), target.size() - 1);
+  return ", which is a link to nothing, leading to " + std::string(target.data(), n > 0 ? (size_t)n : 0);
+}
+
+// While set (on this thread only), the home folder named though it is none: what Home() gives, to
+// find where the folders built on it would be (Win32FolderNotGiven).
+thread_local const std::string* tHomeAsNamed = nullptr;
+
+// The home folder the user database gives the user, with why it is none (empty) in *why, and
+// the one it names by an absolute path, there or not, in *named.
+std::string DatabaseHome(std::string* why, std::string* named = nullptr) {
   uid_t user = getuid();
   std::vector<char> buffer(16384);
   passwd entry, *found = nullptr;
@@ -84,15 +97,15 @@ std::string DatabaseHome(std::string* why) {
     return "";
   }
   std::string home = found->pw_dir ? found->pw_dir : "";
+  if (named && !home.empty() && home[0] == '/') *named = home;
   struct stat st;
   if (home.empty())
     *why = "the user database gives none";
   else if (home[0] != '/')
     *why = "the user database gives " + home + ", not an absolute path";
   else if (stat(home.c_str(), &st) != 0)
-    *why = "the user database gives " + home + (errno == ELOOP ? ", whose links lead round in a loop"
-                                                : IsLink(home)  ? ", which is a link to nothing"
-                                                                : ", which is not there");
+    *why = "the user database gives " + home +
+           (errno == ELOOP ? ", whose links lead round in a loop" : NotThereWords(home));
   else if (!S_ISDIR(st.st_mode))
     *why = "the user database gives " + home + ", which is not a folder";
   else
@@ -106,11 +119,12 @@ std::string DatabaseHome(std::string* why) {
 // Never a folder every user shares: another user could make the player's folder there first, or
 // put a link in its place.
 std::string Home(std::string* why = nullptr) {
+  if (tHomeAsNamed) return *tHomeAsNamed;
   std::string h = FolderEnv("HOME");
   if (!h.empty()) {
     struct stat st;
     if (stat(h.c_str(), &st) == 0 || errno != ENOENT) return h;
-    if (why) *why = "HOME names " + h + ", which is not there";
+    if (why) *why = "HOME names " + h + NotThereWords(h);
     return "";
   }
   std::string databaseWhy;
@@ -300,6 +314,22 @@ DWORD Win32NoHomeFolder(LPSTR text, DWORD size) {
   if (!Home(&why).empty()) return 0;
   if (text && size > 0) snprintf(text, size, "%s", why.c_str());
   return (DWORD)why.size();
+}
+
+DWORD Win32FolderNotGiven(int csidl, LPSTR path, DWORD size) {
+  std::string folder = SpecialFolder(csidl);
+  if (folder.empty() && BuiltOnHome(csidl)) {
+    std::string named = FolderEnv("HOME"), why;
+    if (named.empty()) DatabaseHome(&why, &named);
+    if (named.empty()) return 0;
+    tHomeAsNamed = &named;
+    folder = SpecialFolder(csidl);
+    tHomeAsNamed = nullptr;
+  } else if (folder.size() < MAX_PATH) {
+    return 0;  // given
+  }
+  if (path && size > 0) snprintf(path, size, "%s", folder.c_str());
+  return (DWORD)folder.size();
 }
 
 BOOL SHGetSpecialFolderPathA(HWND owner, LPSTR path, int csidl, BOOL create) {

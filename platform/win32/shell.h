@@ -30,6 +30,11 @@ BOOL SHGetSpecialFolderPathA(HWND owner, LPSTR path, int csidl, BOOL create);
 // database gives /nonexistent, which is not there"), into text (cut to size bytes with the
 // terminator); the words' length, 0 when the user has a home folder.
 DWORD Win32NoHomeFolder(LPSTR text, DWORD size);
+// Where SHGetFolderPathA would put a folder it gives none of (a home folder named by HOME or the
+// user database that is not there, a path of MAX_PATH or more), so that the player can be told
+// where the files would have gone; into path as Win32NoHomeFolder's text, the path's length, 0
+// when the folder is given or no place is named for it.
+DWORD Win32FolderNotGiven(int csidl, LPSTR path, DWORD size);
 
 // Never launches anything in tests or headless runs (SDL_VIDEODRIVER dummy or offscreen, or
 // ORVELLA_NO_LAUNCH set); the call is recorded for TestControl either way. Otherwise the

@@ -4,7 +4,8 @@
 // some 3,000 characters deep, a first start keeps the player there and a second start finds her
 // and her save again. Where that folder cannot be had (XDG_DATA_HOME a plain file, or a file a
 // level above it; a path longer than the system allows, the folder's or its files'; a folder
-// above it that may not be written to), the game says so on standard error with the place and
+// above it that may not be written to; a HOME that is not there or a link to nothing, where the
+// place is where the folder would be in it), the game says so on standard error with the place and
 // why, tells the player in a notice with the place, plays on and saves nothing. In every case
 // nothing is written beside the program, nor in the folder it was started from. Without HOME the
 // home folder is the user database's (one of the test's own); with none there, nothing is
@@ -206,20 +207,38 @@ TEST(DataFolderTest, AFolderThatCannotBeHadIsToldAndNothingIsWrittenElsewhere) {
        "The game's folder is there, but the paths of its files would be longer than the system allows (",
        "save_reason_filelong", true,
        {"No log is kept: its path is longer than the system allows (",
-        "Could not save user:prefs.dat: the path of its file is longer than the system allows ("}},
+        "/quillomer-lorvane-design/prefs.dat: its path is longer than the system allows ("}},
       {"the per-user folder longer than the system allows",
        [](const ProgramFolder& p, std::string* place) {
-         *place = "";
-         return "ORVELLA_APPDATA_DIR=" + DeepPath(p.File("data"), 5000);
+         const std::string appdata = DeepPath(p.File("data"), 5000);
+         *place = appdata + "/" + kGameFolder;
+         return "ORVELLA_APPDATA_DIR=" + appdata;
        },
        "The system gives the game no folder for its files (its path is longer than the system allows)",
-       "save_reason_nofolder", false},
+       "save_reason_nofolder", true},
+      // The place shown is where the game's folder would be in that home.
+      {"HOME naming a folder that is not there",
+       [](const ProgramFolder& p, std::string* place) {
+         *place = p.Root() + "/gone/home/.local/share/" + kGameFolder;
+         return "HOME=" + p.Root() + "/gone/home";
+       },
+       "The system gives the game no folder for its files (the user has no home folder: HOME names ",
+       "save_reason_nofolder", true, {"/gone/home, which is not there)"}},
+      {"HOME a link to nothing",
+       [](const ProgramFolder& p, std::string* place) {
+         fs::create_symlink(p.File("nowhere"), p.File("home-link"));
+         *place = p.File("home-link") + "/.local/share/" + kGameFolder;
+         return "HOME=" + p.File("home-link");
+       },
+       "The system gives the game no folder for its files (the user has no home folder: HOME names ",
+       "save_reason_nofolder", true, {"/home-link, which is a link to nothing, leading to ", "/nowhere): the game plays on"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ProgramFolder program;
     std::string place;
-    const std::string environment = c.lay(program, &place) + " HOME=" + program.File("home");
+    // A case's own HOME, after the test's, is the one taken.
+    const std::string environment = "HOME=" + program.File("home") + " " + c.lay(program, &place);
     std::error_code ec;
     const std::string notes = fs::is_regular_file(place, ec) ? ReadHostFile(place) : "";
     Steps s;
@@ -399,7 +418,8 @@ TEST(DataFolderTest, WithoutHomeTheUserDatabaseGivesTheHomeFolder) {
 // No usable home folder at all (the user nobody, whose entry in the user database names none that
 // is there, and no HOME that names one): the game says on standard error that the system gives it
 // no folder, and why; tells the player, after the name is given, that the players could not be
-// saved; plays on and ends as always. Nothing is written anywhere: not in the folders all users
+// saved, with where the game's folder would be in the home the database names (no place where it
+// names none); plays on and ends as always. Nothing is written anywhere: not in the folders all users
 // share, not in the test's home folder, not beside the program nor where it was started.
 TEST(DataFolderTest, WithNoHomeFolderAtAllNothingIsWrittenAnywhere) {
   if (geteuid() != 0 || std::system("command -v setpriv > /dev/null 2>&1") != 0)
@@ -408,6 +428,10 @@ TEST(DataFolderTest, WithNoHomeFolderAtAllNothingIsWrittenAnywhere) {
     const char* home;  // HOME, as env sets it
     std::string (*databaseHome)(const ProgramFolder& p);
     std::string (*why)(const ProgramFolder& p);
+  };
+  // The notice's place: where the game's folder would be in the home the database names, if any.
+  auto placeIn = [](const std::string& home) {
+    return home.empty() ? home : home + "/.local/share/" + kGameFolder;
   };
   const Case cases[] = {
       {"-u HOME", [](const ProgramFolder&) { return std::string("/nonexistent"); },
@@ -440,7 +464,8 @@ TEST(DataFolderTest, WithNoHomeFolderAtAllNothingIsWrittenAnywhere) {
          return p.File("nowhere");
        },
        [](const ProgramFolder& p) {
-         return "HOME is not set, and the user database gives " + p.File("nowhere") + ", which is a link to nothing";
+         return "HOME is not set, and the user database gives " + p.File("nowhere") +
+                ", which is a link to nothing, leading to " + p.File("gone");
        }},
   };
   for (const Case& c : cases) {
@@ -448,14 +473,15 @@ TEST(DataFolderTest, WithNoHomeFolderAtAllNothingIsWrittenAnywhere) {
     ProgramFolder program;
     FreshSharedFolders shared(program.Root());
     if (!shared.Ready()) GTEST_SKIP() << "needs a mount namespace of its own";
-    ASSERT_TRUE(shared.BindOver(UserDatabase(program, "/root", c.databaseHome(program)), "/etc/passwd"));
+    const std::string databaseHome = c.databaseHome(program);
+    ASSERT_TRUE(shared.BindOver(UserDatabase(program, "/root", databaseHome), "/etc/passwd"));
     const std::string runtime = program.File("runtime");
     fs::create_directories(runtime);
     program.OpenTo(kOtherUserId);
     GiveFolders({runtime}, kOtherUserId);
     Steps s;
     s.Park().Wait(10).Type("Ada").Key(kReturn).Wait(20).Locate("noticeok");
-    s.Add("read noticetext");
+    s.Add("read noticetext").Add("read noticeplace");
     ClickOn(s, "noticeok").Locate("play");
     Quit(s);
     HarnessRun run = program.Run(std::string(c.home) + " XDG_RUNTIME_DIR=" + runtime, s.text,
@@ -464,7 +490,10 @@ TEST(DataFolderTest, WithNoHomeFolderAtAllNothingIsWrittenAnywhere) {
     GiveFolders({program.File("home"), program.File("harness"), program.File("start"), runtime}, 0);
     program.ExpectUntouched();
     ASSERT_EQ(run.result.status, 0) << run.result.out;
-    EXPECT_EQ(Located(run.report), (std::vector<std::string>{"noticeok", "play"})) << run.report;
+    const std::string place = placeIn(databaseHome);
+    const std::vector<std::string> shown{"noticeok", "play"}, none{"noticeok", "-noticeplace", "play"};
+    EXPECT_EQ(Located(run.report), place.empty() ? none : shown) << run.report;
+    EXPECT_EQ(ReadText(run.report, "noticeplace"), place) << run.report;
     EXPECT_NE(run.result.out.find("The system gives the game no folder for its files (the user has no home folder: " +
                                   c.why(program) + ")"),
               std::string::npos)

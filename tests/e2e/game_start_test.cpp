@@ -394,7 +394,7 @@ TEST(GameStartTest, AStringFileCutInsideAnEntryLeavesTheGreetingWhole) {
   ASSERT_EQ(run.result.status, 0) << run.result.out << world.Log();
   EXPECT_EQ(ReadText(run.report, "welcome"), "Hello, Ada!") << run.report;
   for (const char* file : {"strings_b", "strings_c"})
-    EXPECT_NE(world.Log().find(std::string("Data file \"user:") + file + ".xml\" is damaged"), std::string::npos)
+    EXPECT_NE(world.Log().find("Data file \"" + world.GameFolder() + "/" + file + ".xml\" is damaged"), std::string::npos)
         << world.Log();
   EXPECT_EQ(world.Log().find("strings_a.xml"), std::string::npos) << world.Log();
 }

@@ -62,15 +62,15 @@ TEST(OddFilesTest, APipeWhereAFileGoesNeverHoldsUpTheStart) {
   struct Case {
     const char* file;
     const char* window;  // the first on the screen
-    const char* line;    // in the log
+    const char* line;    // in the log; "@" stands for the game's folder
   } cases[] = {
       {"prefs.dat", "prefsok",
-       "Prefs: user:prefs.dat (", /* ...) */},
+       "Prefs: @/prefs.dat is there but cannot be read (it is not a file but a pipe, a device or a socket)"},
       {"ada.quill3", "noticeok",
        "The save Ada.quill3 cannot be read (it is a pipe or a device, not a file); kept as ada.damaged, a new game "
        "starts"},
       {"hiscore.dat", "play",
-       "HiScores: user:hiscore.dat is there but cannot be read (it is not a file but a pipe, a device or a socket)"},
+       "HiScores: @/hiscore.dat is there but cannot be read (it is not a file but a pipe, a device or a socket)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -90,18 +90,14 @@ TEST(OddFilesTest, APipeWhereAFileGoesNeverHoldsUpTheStart) {
     std::vector<std::string> located = Located(game->Out());
     ASSERT_FALSE(located.empty()) << game->Out();
     EXPECT_EQ(located[0], c.window) << game->Out();
-    std::string log = world.Log();
-    EXPECT_NE(log.find(c.line), std::string::npos) << log;
+    std::string log = world.Log(), line = c.line;
+    if (size_t at = line.find('@'); at != std::string::npos) line.replace(at, 1, world.GameFolder());
+    EXPECT_NE(log.find(line), std::string::npos) << log;
     if (std::string(c.file) == "ada.quill3") {
       EXPECT_TRUE(fs::is_fifo(world.GameFolder() + "/ada.damaged"));
       EXPECT_EQ(ReadHostFile(path).rfind("quill3 save 2\n", 0), 0u);
     } else {
       EXPECT_TRUE(fs::is_fifo(path));
-      if (std::string(c.file) == "prefs.dat") {
-        EXPECT_NE(log.find("is there but cannot be read (it is not a file but a pipe, a device or a socket)"),
-                  std::string::npos)
-            << log;
-      }
     }
   }
 }
@@ -129,14 +125,12 @@ TEST(OddFilesTest, WhatIsNoFileWhereAStringOrTheDisplayFileGoesIsPassedOverAndSa
   EXPECT_EQ(Located(game->Out()), std::vector<std::string>{"play"}) << game->Out();
   const std::string pipe = "it is not a file but a pipe, a device or a socket";
   const std::string said[] = {
-      "String file \"user:strings_pipe.xml\" is passed over: " + pipe + " (" + user + "/strings_pipe.xml)",
-      "String file \"user:strings_folder.xml\" is passed over: a folder stands in its place (" + user +
-          "/strings_folder.xml)",
-      "String file \"user:strings_nowhere.xml\" is passed over: it is a link to a file that is not there (" + user +
-          "/strings_nowhere.xml)",
-      "String file \"user:strings_loop.xml\" is passed over: it is a link that loops (" + user + "/strings_loop.xml)",
-      "String file \"common:strings_pipe.xml\" is passed over: " + pipe + " (" + common + "/strings_pipe.xml)",
-      "Display settings file \"common:display.xml\" is passed over: " + pipe + " (" + common + "/display.xml)",
+      "String file \"" + user + "/strings_pipe.xml\" is passed over: " + pipe + "\n",
+      "String file \"" + user + "/strings_folder.xml\" is passed over: a folder stands in its place\n",
+      "String file \"" + user + "/strings_nowhere.xml\" is passed over: it is a link to a file that is not there\n",
+      "String file \"" + user + "/strings_loop.xml\" is passed over: it is a link that loops\n",
+      "String file \"" + common + "/strings_pipe.xml\" is passed over: " + pipe + "\n",
+      "Display settings file \"" + common + "/display.xml\" is passed over: " + pipe + "\n",
   };
   const std::string log = world.Log();
   for (const std::string& line : said) {
@@ -256,12 +250,12 @@ void PreferencesThatAreALink(const std::function<std::string(const std::string&)
   EXPECT_NE(world.Prefs().find("name = Bea"), std::string::npos) << world.Prefs();
   EXPECT_EQ(ReadHostFile(folder + "/ada.quill3"), save);
   std::string log = world.Log();
-  EXPECT_NE(log.find("Prefs: user:prefs.dat (" + prefs + ") is " + words +
-                     "; the link is kept as user:prefs.dat.damaged, and the players start empty"),
+  EXPECT_NE(log.find("Prefs: " + prefs + " is " + words + "; the link is kept as " + prefs +
+                     ".damaged, and the players start empty"),
             std::string::npos)
       << log;
-  EXPECT_NE(log.find(std::string("HiScores: user:hiscore.dat is ") + words + ";"), std::string::npos) << log;
-  EXPECT_NE(log.find("HiScores: the damaged file is kept as user:hiscore.dat.damaged"), std::string::npos) << log;
+  EXPECT_NE(log.find("HiScores: " + scores + " is " + words + ";"), std::string::npos) << log;
+  EXPECT_NE(log.find("HiScores: the damaged file is kept as " + scores + ".damaged"), std::string::npos) << log;
 }
 
 // Preferences that are a link to a file that is not there (their target on a drive not mounted,
@@ -394,7 +388,7 @@ TEST(OddFilesTest, WhatCouldNotBeSavedIsToldInItsOwnWords) {
   ASSERT_EQ(run.result.status, 0) << run.result.out << folder.Log();
   EXPECT_EQ(Located(run.report), (std::vector<std::string>{"noticeok", "noticeok"})) << run.report;
   EXPECT_FALSE(Differs(Frame(folder.File("blocked.png")), GoldenFrame("odd_files_save_folder.png"), 200, 190, 600, 410));
-  EXPECT_NE(run.result.out.find("Could not save user:Ada.quill3: a folder stands in its place"), std::string::npos)
+  EXPECT_NE(run.result.out.find("Could not save " + path + ": a folder stands in its place"), std::string::npos)
       << run.result.out;
   // No other name tried: nothing but the folder and the copies of the start.
   EXPECT_TRUE(fs::is_directory(path));

@@ -79,9 +79,9 @@ TEST(OpenFilesTest, UnderEveryLimitTheGameSaysWhyAndItsLogKeepsItsLines) {
   }
   ASSERT_GT(limit, 3);
 
-  const std::string prefsTold = "Prefs: user:prefs.dat (" + prefsPath +
-                                ") is there but cannot be read (too many files are open)";
-  const std::string scoresTold = "HiScores: user:hiscore.dat is there but cannot be read (too many files are open)";
+  const std::string prefsTold = "Prefs: " + prefsPath + " is there but cannot be read (too many files are open)";
+  const std::string scoresTold =
+      "HiScores: " + folder + "/hiscore.dat is there but cannot be read (too many files are open)";
   const std::string mainScriptTold =
       "The main script ui/mainloop.lua failed: the file cannot be read (too many files are open)";
   // The music engine's pack, which it maps as the game starts: its box stays as the engine has it,

@@ -80,8 +80,8 @@ TEST(PrefsFilesTest, UnreadablePreferencesAreToldAndLeftAlone) {
   EXPECT_FALSE(fs::exists(prefsPath + ".damaged"));
   EXPECT_FALSE(fs::exists(prefsPath + ".tmp"));
   std::string log = world.Log();
-  EXPECT_NE(log.find("Prefs: user:prefs.dat (" + prefsPath + ") is there but cannot be read"), std::string::npos) << log;
-  EXPECT_NE(log.find("Prefs: not saved: user:prefs.dat is left as it is"), std::string::npos) << log;
+  EXPECT_NE(log.find("Prefs: " + prefsPath + " is there but cannot be read"), std::string::npos) << log;
+  EXPECT_NE(log.find("Prefs: not saved: " + prefsPath + " is left as it is"), std::string::npos) << log;
   // The new player's game went to a save of its own.
   EXPECT_TRUE(fs::exists(world.GameFolder() + "/ada_2.quill3")) << log;
 
@@ -123,9 +123,9 @@ TEST(PrefsFilesTest, PreferencesCutAtAChunkBoundaryAreKeptBeforeTheStartSavesOve
   EXPECT_EQ(Located(run.report), (std::vector<std::string>{"prefsok", "profiles"})) << run.report;
   EXPECT_TRUE(ReadHostFile(prefsPath + ".damaged") == whole.substr(0, cut));
   std::string log = world.Log();
-  EXPECT_NE(log.find("Prefs: user:prefs.dat is incomplete (1 of its 3 players are missing); what it holds is read"),
+  EXPECT_NE(log.find("Prefs: " + prefsPath + " is incomplete (1 of its 3 players are missing); what it holds is read"),
             std::string::npos) << log;
-  EXPECT_NE(log.find("Prefs: the damaged file is kept as user:prefs.dat.damaged"), std::string::npos) << log;
+  EXPECT_NE(log.find("Prefs: the damaged file is kept as " + prefsPath + ".damaged"), std::string::npos) << log;
   // Cid's save is where it was.
   EXPECT_TRUE(fs::exists(world.GameFolder() + "/cid.quill3"));
 }
@@ -188,7 +188,7 @@ TEST(PrefsFilesTest, PreferencesCutAnywhereStartAsAFirstStartDoesWithWhatIsLeft)
       EXPECT_TRUE(ReadHostFile(prefsPath + ".damaged") == cut);
     } else {
       EXPECT_FALSE(fs::exists(prefsPath + ".damaged"));
-      EXPECT_NE(world.Log().find("Prefs: user:prefs.dat is empty"), std::string::npos) << world.Log();
+      EXPECT_NE(world.Log().find("Prefs: " + prefsPath + " is empty"), std::string::npos) << world.Log();
     }
     // The players as the game wrote them back, each with a name, the one playing current.
     std::string prefs = world.Prefs();

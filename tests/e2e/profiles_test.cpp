@@ -1124,10 +1124,11 @@ TEST(ProfilesTest, APlayerWhoseSaveWasNeverWrittenIsDeletedWithoutAWordOfIt) {
   ASSERT_EQ(run.result.status, 0) << run.result.out << world.Log();
   EXPECT_EQ(Located(run.report), std::vector<std::string>{"-noticeok"}) << run.report;
   const std::string log = world.Log();
-  EXPECT_NE(log.find("Could not save user:Bob.quill3: a folder stands where its file is first written"),
+  EXPECT_NE(log.find("Could not save " + world.GameFolder() + "/bob.quill3: a folder stands where its file is first "
+                     "written"),
             std::string::npos)
       << log;
-  EXPECT_EQ(log.find("Could not keep user:Bob.quill3 aside"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Could not keep " + world.GameFolder() + "/bob.quill3 aside"), std::string::npos) << log;
   EXPECT_EQ(log.find("The save Bob.quill3 of a deleted player"), std::string::npos) << log;
   const std::string prefs = world.Prefs();
   EXPECT_EQ(PrefsValue(prefs, "user 0", "name"), "Ada") << prefs;

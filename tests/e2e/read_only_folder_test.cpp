@@ -44,7 +44,7 @@ TEST(ReadOnlyFolderTest, WritesRefusedAreToldAsAFolderThatMayNotBeWritten) {
   const std::string out = game->Out();
   EXPECT_EQ(Located(out), (std::vector<std::string>{"noticeok", "noticeok"})) << out;
   // Refused as a write-protected disk refuses it, and told so.
-  EXPECT_NE(out.find("Could not save user:prefs.dat: cannot create"), std::string::npos) << out;
+  EXPECT_NE(out.find("Could not save " + folder + "/prefs.dat: cannot create"), std::string::npos) << out;
   EXPECT_NE(out.find("(error 19)"), std::string::npos) << out;
   const std::vector<std::string> told = ReadTexts(out, "noticetext");
   ASSERT_EQ(told.size(), 2u) << out;

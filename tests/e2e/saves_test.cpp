@@ -5,7 +5,7 @@
 // filled up in a mount namespace of the run's own; a limit on the size of files) is told to the
 // player in a notice, once for a run of failures, again after a save that worked; the preferences
 // too, each file of its own (one told never silences the other), and two notices due at once one
-// after the other.
+// after the other: the game's and the players' too when each failed at a place of its own.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -209,7 +209,8 @@ TEST(SavesTest, AFullDiskIsToldOnceAndAgainAfterASaveThatWorked) {
   EXPECT_EQ(Located(run.report), (std::vector<std::string>{"noticeok", "-noticeok", "-noticeok", "noticeok"}))
       << run.report;
   std::string log = world.Log();
-  EXPECT_NE(log.find("Could not save user:Ada.quill3: the write failed, the disk is full (error 112)"), std::string::npos)
+  EXPECT_NE(log.find("Could not save " + world.GameFolder() + "/ada.quill3: the write failed, the disk is full (error 112)"),
+            std::string::npos)
       << log;
   EXPECT_EQ(log.find("Lua Error"), std::string::npos) << log;
   ExpectGolden(Frame(world.File("not_saved.png")), 800, 600, "tests/e2e/golden/saves_not_saved.png");
@@ -233,7 +234,8 @@ TEST(SavesTest, PreferencesThatCannotBeWrittenAreTold) {
   HarnessRun run = world.Run(s.text);
   ASSERT_EQ(run.result.status, 0) << run.result.out << world.Log();
   EXPECT_EQ(Located(run.report), (std::vector<std::string>{"-noticeok", "noticeok"})) << run.report;
-  EXPECT_NE(world.Log().find("Could not save user:prefs.dat: the write failed, the disk is full (error 112)"),
+  EXPECT_NE(world.Log().find("Could not save " + world.GameFolder() + "/prefs.dat: the write failed, the disk is full "
+                             "(error 112)"),
             std::string::npos)
       << world.Log();
 }
@@ -302,9 +304,8 @@ TEST(SavesTest, ARealFullDiskIsTold) {
       << game->Out();
   EXPECT_NE(game->Out().find("read noticetext: Your game could not be saved: the disk is full."), std::string::npos)
       << game->Out();
-  for (const char* file : {"prefs.dat", "Ada.quill3"})
-    EXPECT_NE(game->Out().find("Could not save user:" + std::string(file) +
-                               ": the write failed, the disk is full (error 112)"),
+  for (const char* file : {"prefs.dat", "ada.quill3"})
+    EXPECT_NE(game->Out().find("Could not save " + folder + "/" + file + ": the write failed, the disk is full (error 112)"),
               std::string::npos)
         << file << "\n" << game->Out();
   // The notice says what could not be written: the players and settings, not the game.
@@ -342,6 +343,42 @@ TEST(SavesTest, TwoNoticesDueAtOnceComeOneAfterTheOther) {
   EXPECT_LT(saveTold, playersTold) << out;
   // Above the notices' panels: the menu under one shade, the same for both.
   EXPECT_FALSE(Differs(Frame(world.File("first.png")), Frame(world.File("second.png")), 0, 0, 800, 140));
+}
+
+// The game's save and the preferences failing at once, each for a folder standing where it is
+// first written (its own NAME.tmp, put there while the game stalls on the menu): a new player's
+// first save, at her first week, writes her save's name to the preferences too. Each is told in a
+// notice of its own, the game's first, with its own place; never one notice for both, naming one
+// of the two places. Neither is told again as the world is left.
+TEST(SavesTest, TheGameAndThePlayersFailingAtPlacesOfTheirOwnAreToldApart) {
+  GameWorld world;
+  const std::string go = world.File("go");
+  const std::string gameTmp = world.GameFolder() + "/ada.quill3.tmp", prefsTmp = world.GameFolder() + "/prefs.dat.tmp";
+  Steps s;
+  s.Park().Wait(10).Type("Ada").Key(kReturn).Wait(10).Add("stall file " + go);
+  ClickOn(s, "play");
+  s.Press(kBeanHarbour).Park().Wait(200).Locate("noticeok").Add("read noticetext").Add("read noticeplace");
+  ClickOn(s, "noticeok").Locate("noticeok").Add("read noticetext").Add("read noticeplace");
+  ClickOn(s, "noticeok").Locate("noticeok");
+  ClickOn(s, "portmap");
+  ClickOn(s, "mapmenu").Locate("noticeok");
+  ClickOn(s, "quit").Wait(20).Add("quit 3");
+  std::unique_ptr<RunningTool> game = world.Start(s.text);
+  ASSERT_TRUE(game->WaitForOutput("stall " + go, kGuardMs)) << game->Out();
+  fs::create_directories(gameTmp);
+  fs::create_directories(prefsTmp);
+  std::ofstream(go) << "go";
+  ASSERT_EQ(game->Finish(kGuardMs), 0) << game->Out();
+  const std::string out = game->Out();
+  EXPECT_EQ(Located(out), (std::vector<std::string>{"noticeok", "noticeok", "-noticeok", "-noticeok"})) << out;
+  auto told = [](const char* label) {
+    std::string text = Label(label);
+    text.replace(text.find("%1%"), 3, Label("save_reason_tmpfolder"));
+    return text;
+  };
+  EXPECT_EQ(ReadTexts(out, "noticetext"), (std::vector<std::string>{told("save_failed"), told("prefs_save_failed")}))
+      << out;
+  EXPECT_EQ(ReadTexts(out, "noticeplace"), (std::vector<std::string>{gameTmp, prefsTmp})) << out;
 }
 
 // No file may be written (prlimit --fsize=0): the players and settings, which cannot be saved as
@@ -401,8 +438,8 @@ TEST(SavesTest, ALimitOnTheSizeOfFilesIsAFailedSave) {
   EXPECT_NE(out.find("read noticetext: Your game could not be saved: the system allows no file that large."),
             std::string::npos)
       << out;
-  EXPECT_NE(out.find("Could not save user:Ada.quill3: the write failed, the system allows no file that large (error "
-                     "223); the previous file is kept"),
+  EXPECT_NE(out.find("Could not save " + world.GameFolder() + "/ada.quill3: the write failed, the system allows no "
+                     "file that large (error 223); the previous file is kept"),
             std::string::npos)
       << out;
   EXPECT_NE(out.find("could not write the capture " + world.File("limit.png")), std::string::npos) << out;

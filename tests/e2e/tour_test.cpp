@@ -503,9 +503,11 @@ TEST(TourTest, DamagedFiles) {
   damaged.Click("factory").Wait(1000).ClickAt(400, 358).Wait(3000).Capture(tour.world.File("damaged_factory.png"));
   damaged.Step("diskfull on").ClickAt(174, 32).Wait(300).Click("noticeok").Step("diskfull off");
   Quit(damaged);
+  const std::string folder = tour.world.GameFolder();
   tour.Leg("damaged", damaged,
-           {"Prefs: user:prefs.dat is damaged at byte", "Prefs: the damaged file is kept as user:prefs.dat.damaged",
-            "Data file \"data/products.xml\" is damaged", "Could not save user:", "WriteToFile: user:"});
+           {"Prefs: " + prefsPath + " is damaged at byte", "Prefs: the damaged file is kept as " + prefsPath + ".damaged",
+            "Data file \"data/products.xml\" is damaged", "Could not save " + folder + "/",
+            "WriteToFile: " + folder + "/"});
   // The damaged files are kept aside, byte for byte; the new game saved in the save's place.
   EXPECT_EQ(ReadHostFile(tour.world.GameFolder() + "/ada.damaged"), junk);
   EXPECT_EQ(ReadHostFile(tour.world.GameFolder() + "/ada.quill3").rfind("quill3 save", 0), 0u);
@@ -527,7 +529,7 @@ TEST(TourTest, BlockedFolder) {
   // The products' data as the leg before left it.
   HarnessRun run = tour.Leg("blocked", blocked,
                             {"A file stands where the game's folder goes (" + folder + ")", "No log is kept: ",
-                             "Could not save user:", "WriteToFile: user:",
+                             "Could not save " + folder + "/", "WriteToFile: " + folder + "/",
                              "Data file \"data/products.xml\" is damaged"});
   std::filesystem::remove(folder);
   std::filesystem::rename(away, folder);

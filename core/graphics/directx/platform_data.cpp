@@ -2,6 +2,7 @@
 // low-memory video mode with its file "common:display.xml", and the cursor forwards.
 #include "core/graphics/directx/platform_data.h"
 
+#include "core/base/file.h"
 #include "core/base/log.h"
 #include "core/base/settings.h"
 #include "core/base/whole_file.h"
@@ -52,7 +53,7 @@ void TPlatformData::ReadDisplaySettings() {
   // mode it would force (16 bits, full screen) is worse than the one it would replace.
   if (document.HadParseError()) {
     LogError("Display settings file \"%s\" is damaged; the low-memory video setting in it is not taken",
-             kDisplaySettingsFile);
+             LoggedPathOf(kDisplaySettingsFile).c_str());
     return;
   }
   TXmlNode* settings = document.GetChild("Settings");

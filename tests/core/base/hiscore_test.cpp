@@ -602,7 +602,7 @@ TEST_F(HiscoreTest, ADamagedTableIsKeptAsideBeforeScoresAreSaved) {
     ASSERT_TRUE(fs::exists(HiscorePath() + ".damaged"));
     EXPECT_EQ(fs::file_size(HiscorePath() + ".damaged"), size);
     EXPECT_EQ(head(HiscorePath() + ".damaged"), before);
-    EXPECT_NE(Log().find("HiScores: the damaged file is kept as user:hiscore.dat.damaged"), std::string::npos) << Log();
+    EXPECT_NE(Log().find("HiScores: the damaged file is kept as " + HiscorePath() + ".damaged"), std::string::npos) << Log();
     TKsHiscores back;
     ASSERT_EQ(back.GetLocalLists().count("story"), 1u);
     EXPECT_EQ(back.GetLocalLists().at("story").size(), 1u);
@@ -633,14 +633,14 @@ TEST_F(HiscoreTest, AShortTableIsSaidAndEveryDamagedTableIsKept) {
     h.SetParameter(TKsHiscores::kParamPlayer, "Bo");
     h.AddLocalScore(5, true, "", "");
     if (size == 0) {
-      EXPECT_NE(Log().find("HiScores: user:hiscore.dat is empty; no saved scores are read"), std::string::npos) << Log();
+      EXPECT_NE(Log().find("HiScores: " + HiscorePath() + " is empty; no saved scores are read"), std::string::npos) << Log();
       EXPECT_EQ(Log().find("kept as"), std::string::npos) << Log();
       continue;
     }
-    EXPECT_NE(Log().find("HiScores: user:hiscore.dat is cut short (" + std::to_string(size) + " bytes)"),
+    EXPECT_NE(Log().find("HiScores: " + HiscorePath() + " is cut short (" + std::to_string(size) + " bytes)"),
               std::string::npos) << Log();
     std::string copy = "hiscore.dat.damaged" + (kept.empty() ? std::string() : "." + std::to_string(kept.size() + 1));
-    EXPECT_NE(Log().find("HiScores: the damaged file is kept as user:" + copy), std::string::npos) << Log();
+    EXPECT_NE(Log().find("HiScores: the damaged file is kept as " + folder.Path() + "/user/" + copy), std::string::npos) << Log();
     kept.push_back(good.substr(0, size));
     for (size_t i = 0; i < kept.size(); i++) {
       std::string name = HiscorePath() + ".damaged" + (i == 0 ? std::string() : "." + std::to_string(i + 1));
@@ -666,7 +666,7 @@ TEST_F(HiscoreTest, ATableCutShortIsToldFromOneChanged) {
   ASSERT_GT(good.size(), 240u);  // more text than the cuts below keep
   ASSERT_EQ(good.size() % 8, 0u);
   const size_t size = good.size(), checksum = size - 8, lastText = size - 16;
-  const std::string cutShort = "HiScores: user:hiscore.dat is cut short (", damaged = "Checksum did not match!";
+  const std::string cutShort = "HiScores: " + HiscorePath() + " is cut short (", damaged = "Checksum did not match!";
   const struct {
     const char* what;
     size_t length;  // the file's bytes kept
@@ -715,7 +715,7 @@ TEST_F(HiscoreTest, ATableTooLargeToReadBackIsNotSaved) {
   h.SetParameter(TKsHiscores::kParamPlayer, "Bo");
   h.AddLocalScore(6, true, huge.c_str(), "");
   EXPECT_EQ(ReadHostFile(HiscorePath()), small);
-  EXPECT_NE(Log().find("HiScores: the scores take more than 8388608 bytes; user:hiscore.dat is kept as it was"),
+  EXPECT_NE(Log().find("HiScores: the scores take more than 8388608 bytes; " + HiscorePath() + " is kept as it was"),
             std::string::npos) << Log();
 }
 
@@ -740,8 +740,8 @@ TEST_F(HiscoreTest, AnUnreadableTableIsNeverSavedOver) {
   EXPECT_EQ(run, OtherUserRun::kPassed);
   EXPECT_EQ(ReadHostFile(HiscorePath()), table);
   EXPECT_FALSE(fs::exists(HiscorePath() + ".damaged"));
-  EXPECT_NE(Log().find("HiScores: user:hiscore.dat is there but cannot be read"), std::string::npos) << Log();
-  EXPECT_NE(Log().find("HiScores: scores not saved: user:hiscore.dat is left as it is"), std::string::npos) << Log();
+  EXPECT_NE(Log().find("HiScores: " + HiscorePath() + " is there but cannot be read"), std::string::npos) << Log();
+  EXPECT_NE(Log().find("HiScores: scores not saved: " + HiscorePath() + " is left as it is"), std::string::npos) << Log();
 }
 
 // A table read while the game has too many files open is there but cannot be read: the log says
@@ -763,7 +763,7 @@ TEST_F(HiscoreTest, ATableReadWithTooManyFilesOpenIsSaidSoAndLeftAlone) {
     return h.GetScoreCount(true) == 1;
   }));
   EXPECT_EQ(ReadHostFile(HiscorePath()), table);
-  EXPECT_NE(Log().find("HiScores: user:hiscore.dat is there but cannot be read (too many files are open)"),
+  EXPECT_NE(Log().find("HiScores: " + HiscorePath() + " is there but cannot be read (too many files are open)"),
             std::string::npos)
       << Log();
 }
@@ -796,11 +796,11 @@ TEST_F(HiscoreTest, ALinkToNothingIsKeptAsideAsALinkBeforeScoresAreSaved) {
       h.SetParameter(TKsHiscores::kParamPlayer, "Ann");
       h.AddLocalScore(5, true, "", "");
     }
-    EXPECT_NE(Log().find(std::string("HiScores: user:hiscore.dat is ") + c.words +
+    EXPECT_NE(Log().find("HiScores: " + HiscorePath() + " is " + c.words +
                          "; no saved scores are read, and the link is kept aside before scores are saved"),
               std::string::npos)
         << Log();
-    EXPECT_NE(Log().find("HiScores: the damaged file is kept as user:hiscore.dat.damaged"), std::string::npos) << Log();
+    EXPECT_NE(Log().find("HiScores: the damaged file is kept as " + HiscorePath() + ".damaged"), std::string::npos) << Log();
     ASSERT_TRUE(fs::is_symlink(HiscorePath() + ".damaged"));
     EXPECT_EQ(fs::read_symlink(HiscorePath() + ".damaged"), c.target);
     EXPECT_FALSE(fs::exists(folder.Path() + "/elsewhere/hiscore.dat"));

@@ -294,7 +294,7 @@ TEST_F(PrefsTest, EveryDamagedFileIsKeptUnderANameOfItsOwn) {
   EXPECT_TRUE(std::filesystem::is_symlink(PrefsPath() + ".damaged.3"));
   EXPECT_EQ(ReadHostFile(PrefsPath() + ".damaged.4"), damaged[2]);
   std::string log = ReadHostFile(logs.Path() + "/logfile.txt");
-  EXPECT_NE(log.find("Prefs: the damaged file is kept as user:prefs.dat.damaged.4"), std::string::npos) << log;
+  EXPECT_NE(log.find("Prefs: the damaged file is kept as " + PrefsPath() + ".damaged.4"), std::string::npos) << log;
 
   WriteFile(PrefsPath(), "");
   {
@@ -307,7 +307,7 @@ TEST_F(PrefsTest, EveryDamagedFileIsKeptUnderANameOfItsOwn) {
   }
   SetLogPath(nullptr);
   log = ReadHostFile(logs.Path() + "/logfile.txt");
-  EXPECT_NE(log.find("Prefs: user:prefs.dat is empty; the players start empty"), std::string::npos) << log;
+  EXPECT_NE(log.find("Prefs: " + PrefsPath() + " is empty; the players start empty"), std::string::npos) << log;
   EXPECT_FALSE(std::filesystem::exists(PrefsPath() + ".damaged.5"));
   TPrefs back(false);
   EXPECT_STREQ(back.GetString("name", "", 0).c_str(), "Ann");
@@ -365,8 +365,8 @@ TEST_F(PrefsTest, AnUnreadableFileIsNeverSavedOver) {
   EXPECT_FALSE(std::filesystem::exists(PrefsPath() + ".tmp"));
   EXPECT_FALSE(std::filesystem::exists(PrefsPath() + ".damaged"));
   std::string log = ReadHostFile(logs.Path() + "/logfile.txt");
-  EXPECT_NE(log.find("Prefs: user:prefs.dat (" + PrefsPath() + ") is there but cannot be read"), std::string::npos) << log;
-  EXPECT_NE(log.find("Prefs: not saved: user:prefs.dat is left as it is"), std::string::npos) << log;
+  EXPECT_NE(log.find("Prefs: " + PrefsPath() + " is there but cannot be read"), std::string::npos) << log;
+  EXPECT_NE(log.find("Prefs: not saved: " + PrefsPath() + " is left as it is"), std::string::npos) << log;
   EXPECT_EQ(log.find("Could not save"), std::string::npos) << log;
 
   // A missing file is no such thing: the store saves.
@@ -396,8 +396,7 @@ TEST_F(PrefsTest, AFileReadWithTooManyFilesOpenIsSaidSoAndNeverSavedOver) {
   SetLogPath(nullptr);
   EXPECT_EQ(ReadHostFile(PrefsPath()), file);
   std::string log = ReadHostFile(logs.Path() + "/logfile.txt");
-  EXPECT_NE(log.find("Prefs: user:prefs.dat (" + PrefsPath() +
-                     ") is there but cannot be read (too many files are open)"),
+  EXPECT_NE(log.find("Prefs: " + PrefsPath() + " is there but cannot be read (too many files are open)"),
             std::string::npos)
       << log;
 }
@@ -438,8 +437,8 @@ TEST_F(PrefsTest, ALinkToNothingIsKeptAsideAndTheStoreStartsEmpty) {
     EXPECT_EQ(back.GetFileTrouble(), TFileTrouble::kNone);
   }
   std::string log = ReadHostFile(logs.Path() + "/logfile.txt");
-  EXPECT_NE(log.find("Prefs: user:prefs.dat (" + PrefsPath() + ") is a link to a file that is not there; the link is "
-                     "kept as user:prefs.dat.damaged.2, and the players start empty"),
+  EXPECT_NE(log.find("Prefs: " + PrefsPath() + " is a link to a file that is not there; the link is kept as " +
+                     PrefsPath() + ".damaged.2, and the players start empty"),
             std::string::npos)
       << log;
 
@@ -484,7 +483,7 @@ TEST_F(PrefsTest, AFileLargerThanTheBoundIsKeptWhole) {
   EXPECT_EQ(ReadHostFile(PrefsPath() + ".damaged"), image.Bytes());
   EXPECT_LT(ReadHostFile(PrefsPath()).size(), kPrefsMaxFileSize);  // what was read, saved
   std::string log = ReadHostFile(logs.Path() + "/logfile.txt");
-  EXPECT_NE(log.find("Prefs: the damaged file is kept as user:prefs.dat.damaged"), std::string::npos) << log;
+  EXPECT_NE(log.find("Prefs: the damaged file is kept as " + PrefsPath() + ".damaged"), std::string::npos) << log;
 }
 
 // The owner's check of what a whole file holds: asked only of a file read whole, chunks or the
@@ -508,7 +507,7 @@ TEST_F(PrefsTest, AFileItsOwnerFindsIncompleteIsKeptBeforeItIsSavedOver) {
   };
   const Case cases[] = {
       {"whole", whole, 1, false, nullptr},
-      {"cut at a chunk boundary", cut, 1, true, "Prefs: user:prefs.dat is incomplete (no b); what it holds is read"},
+      {"cut at a chunk boundary", cut, 1, true, "is incomplete (no b); what it holds is read"},
       {"damaged chunk", damaged, 0, true, "is damaged at byte"},
       {"no file", "", 0, false, nullptr},
   };
@@ -534,7 +533,7 @@ TEST_F(PrefsTest, AFileItsOwnerFindsIncompleteIsKeptBeforeItIsSavedOver) {
     std::string log = ReadHostFile(logs.Path() + "/logfile.txt");
     if (c.line) {
       EXPECT_NE(log.find(c.line), std::string::npos) << log;
-      EXPECT_NE(log.find("Prefs: the damaged file is kept as user:prefs.dat.damaged"), std::string::npos) << log;
+      EXPECT_NE(log.find("Prefs: the damaged file is kept as " + PrefsPath() + ".damaged"), std::string::npos) << log;
     } else {
       EXPECT_EQ(log.find("damaged"), std::string::npos) << log;
     }

@@ -188,7 +188,8 @@ TEST_F(StringTableTest, ADamagedStringFileIsLoggedAndAnEntryItCutsReplacesNoLabe
     EXPECT_STREQ(table.GetString(TStr("HELLO"), TStr("x")).c_str(), c.replaced >= 1 ? "Bonjour x!" : "Hello x!");
     EXPECT_STREQ(table.GetString(TStr("GO")).c_str(), c.replaced >= 2 ? longText.c_str() : "Go now");
     EXPECT_STREQ(table.GetString(TStr("NEW")).c_str(), c.replaced >= 3 ? "nouveau" : "#####");
-    bool said = LogText().find("Data file \"user:strings_fr.xml\" is damaged", logged) != std::string::npos;
+    const std::string file = Root() + "/data/user/strings_fr.xml";
+    bool said = LogText().find("Data file \"" + file + "\" is damaged", logged) != std::string::npos;
     EXPECT_EQ(said, c.bytes != sheet) << LogText().substr(logged);
   }
 }
@@ -253,25 +254,25 @@ TEST_F(StringTableTest, StartUpTablesPassOverWhatIsNoFileAndSayIt) {
   EXPECT_TRUE(ReturnsWithoutWaiting(user + "strings_pipe.xml", [&] { EXPECT_TRUE(table.LoadStartupTables()); }));
   EXPECT_STREQ(table.GetString(TStr("GO")).c_str(), "user b");
   EXPECT_STREQ(table.GetString(TStr("A")).c_str(), "common c");
+  // Each named by its place on the disk, as it stands there.
   const struct {
-    std::string path, place;
+    std::string place;
     const char* why;
   } cases[] = {
-      {"user:strings_pipe.xml", user + "strings_pipe.xml", FileTroubleWords(TFileTrouble::kNotAFile)},
-      {"common:strings_pipe.xml", common + "strings_pipe.xml", FileTroubleWords(TFileTrouble::kNotAFile)},
-      {"user:strings_full.xml", user + "strings_full.xml", FileTroubleWords(TFileTrouble::kFolder)},
-      {"common:Strings_Empty.xml", common + "Strings_Empty.xml", FileTroubleWords(TFileTrouble::kFolder)},
-      {"user:strings_nowhere.xml", user + "strings_nowhere.xml", FileTroubleWords(TFileTrouble::kLinkToNothing)},
-      {"user:strings_loop.xml", user + "strings_loop.xml", FileTroubleWords(TFileTrouble::kLinkLoop)},
+      {user + "strings_pipe.xml", FileTroubleWords(TFileTrouble::kNotAFile)},
+      {common + "strings_pipe.xml", FileTroubleWords(TFileTrouble::kNotAFile)},
+      {user + "strings_full.xml", FileTroubleWords(TFileTrouble::kFolder)},
+      {common + "Strings_Empty.xml", FileTroubleWords(TFileTrouble::kFolder)},
+      {user + "strings_nowhere.xml", FileTroubleWords(TFileTrouble::kLinkToNothing)},
+      {user + "strings_loop.xml", FileTroubleWords(TFileTrouble::kLinkLoop)},
   };
   const std::string log = LogText();
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.path);
-    const size_t at = log.find("String file \"" + c.path + "\" is passed over: ");
+    SCOPED_TRACE(c.place);
+    const size_t at = log.find("String file \"" + c.place + "\" is passed over: ");
     ASSERT_NE(at, std::string::npos) << log;
     const std::string line = log.substr(at, log.find('\n', at) - at);
-    EXPECT_NE(line.find(std::string(": ") + c.why + " ("), std::string::npos) << line;
-    EXPECT_NE(line.find("(" + c.place + ")"), std::string::npos) << line;
+    EXPECT_EQ(line, "String file \"" + c.place + "\" is passed over: " + c.why) << line;
   }
   EXPECT_EQ(log.find("strings_b.xml\" is passed over"), std::string::npos) << log;
 }

@@ -153,13 +153,15 @@ TEST_F(WholeFileTest, AFailedFolderFlushAfterTheRenameKeepsTheNewFile) {
   EXPECT_EQ(ReadHostFile(path), "new");
   EXPECT_FALSE(fs::exists(path + ".tmp"));
   std::string log = Log();
-  EXPECT_NE(log.find("Saved user:data.bin, but flushing its folder failed"), std::string::npos) << log;
+  EXPECT_NE(log.find("Saved " + path + ", but flushing its folder failed"), std::string::npos) << log;
   EXPECT_EQ(log.find("the previous file is kept"), std::string::npos) << log;
 }
 
-// A save that fails says why in words, with the system's code after them, never the code alone;
-// and what stands in the way is named: a folder where the file is first written, a path too long
-// measured on the file's own path (the temporary name it is first written under is longer).
+// A save that fails says why in words, with the Windows code the platform layer gives after them,
+// never the code alone, naming the file by its path on the disk (its name there, in whatever case
+// it has, or lower-cased for a new one); and what stands in the way is named: a folder where the
+// file is first written, a path too long measured on the file's own path (the temporary name it
+// is first written under is longer).
 TEST_F(WholeFileTest, AFailedSaveSaysWhyInWords) {
   const std::string root = folder.Path();
   // A folder path of `length' characters below the test's folder.
@@ -183,32 +185,40 @@ TEST_F(WholeFileTest, AFailedSaveSaysWhyInWords) {
   };
   const Case cases[] = {
       {"a limit on the size of files", ERROR_FILE_TOO_LARGE, [] {}, "data.bin",
-       "Could not save user:data.bin: the write failed, the system allows no file that large (error 223); the "
-       "previous file is kept"},
+       "Could not save " + root + "/data.bin: the write failed, the system allows no file that large (error 223); "
+       "the previous file is kept"},
       {"a full disk", ERROR_DISK_FULL, [] {}, "data.bin",
-       "Could not save user:data.bin: the write failed, the disk is full (error 112); the previous file is kept"},
-      {"too many files open", ERROR_TOO_MANY_OPEN_FILES, [] {}, "data.bin",
-       "Could not save user:data.bin: the write failed, too many files are open (error 4); the previous file is kept"},
-      {"access denied", ERROR_ACCESS_DENIED, [] {}, "data.bin",
-       "Could not save user:data.bin: the write failed, the game may not write there (error 5); the previous file is "
+       "Could not save " + root + "/data.bin: the write failed, the disk is full (error 112); the previous file is "
        "kept"},
+      {"a name in other case than the file's on the disk", ERROR_DISK_FULL,
+       [&] { std::ofstream(root + "/mixed.bin") << "old"; }, "Mixed.BIN",
+       "Could not save " + root + "/mixed.bin: the write failed, the disk is full (error 112)"},
+      {"a new file's name with capitals", ERROR_DISK_FULL, [] {}, "New.BIN",
+       "Could not save " + root + "/new.bin: the write failed, the disk is full (error 112)"},
+      {"too many files open", ERROR_TOO_MANY_OPEN_FILES, [] {}, "data.bin",
+       "Could not save " + root + "/data.bin: the write failed, too many files are open (error 4); the previous file "
+       "is kept"},
+      {"access denied", ERROR_ACCESS_DENIED, [] {}, "data.bin",
+       "Could not save " + root + "/data.bin: the write failed, the game may not write there (error 5); the "
+       "previous file is kept"},
       {"a folder that is a link to nothing", ERROR_SUCCESS,
        [&] { fs::create_symlink(root + "/gone", root + "/gone.d"); }, "gone.d/data.bin",
-       "Could not save user:gone.d/data.bin: cannot create " + root + "/gone.d/data.bin.tmp: its folder is not there "
-       "(error 3)"},
+       "Could not save " + root + "/gone.d/data.bin: cannot create " + root + "/gone.d/data.bin.tmp: its folder is "
+       "not there (error 3)"},
       {"a folder that is a link that loops", ERROR_SUCCESS, [&] { fs::create_symlink("loop.d", root + "/loop.d"); },
        "loop.d/data.bin",
-       "Could not save user:loop.d/data.bin: cannot create " + root + "/loop.d/data.bin.tmp: its links lead round in "
-       "a loop (error 1921)"},
+       "Could not save " + root + "/loop.d/data.bin: cannot create " + root + "/loop.d/data.bin.tmp: its links lead "
+       "round in a loop (error 1921)"},
       {"a folder where the file is first written", ERROR_SUCCESS,
        [&] { fs::create_directories(root + "/data.bin.tmp/inside"); }, "data.bin",
-       "Could not save user:data.bin: a folder stands where its file is first written (" + root + "/data.bin.tmp)"},
+       "Could not save " + root + "/data.bin: a folder stands where its file is first written (" + root +
+           "/data.bin.tmp)"},
       {"a path that fits, its temporary name not", ERROR_SUCCESS, [] {}, fits,
-       "Could not save user:" + fits + ": the path of its file fits in what the system allows (4095 characters, at "
-       "most 4095), but not with the \".tmp\" of the name it is first written under: " + root + "/" + fits},
+       "Could not save " + root + "/" + fits + ": its path fits in what the system allows (4095 characters, at most "
+       "4095), but not with the \".tmp\" of the name it is first written under"},
       {"a path too long", ERROR_SUCCESS, [] {}, over,
-       "Could not save user:" + over + ": the path of its file is longer than the system allows (4096 characters, at "
-       "most 4095): " + root + "/" + over},
+       "Could not save " + root + "/" + over + ": its path is longer than the system allows (4096 characters, at "
+       "most 4095)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -229,15 +239,17 @@ TEST_F(WholeFileTest, TargetsThatCannotBeReplacedFail) {
   GetFileMap()["member.txt"] = "@0:0,10";
   EXPECT_FALSE(WriteFileReplacing("member.txt", "x", 1));
   EXPECT_NE(Log().find("Could not save member.txt: not a disk file"), std::string::npos) << Log();
-  // A data folder the system gave the game none of (the fixture's common folder) is said as such.
-  EXPECT_FALSE(WriteFileReplacing("common:display.xml", "x", 1));
-  EXPECT_NE(Log().find("Could not save common:display.xml: the game has no folder for its files"), std::string::npos)
+  // A data folder the system gave the game none of (the fixture's common folder) is said as such;
+  // with no place named for it, the file is named as it would be there.
+  EXPECT_FALSE(WriteFileReplacing("common:Display.xml", "x", 1));
+  EXPECT_NE(Log().find("Could not save display.xml: the game has no folder for its files"), std::string::npos)
       << Log();
   // A folder in the way of the temporary file.
   fs::create_directories(folder.Path() + "/blocked.dat.tmp/inside");
   EXPECT_FALSE(WriteFileReplacing("user:blocked.dat", "x", 1));
   EXPECT_FALSE(fs::exists(folder.Path() + "/blocked.dat"));
-  EXPECT_NE(Log().find("Could not save user:blocked.dat"), std::string::npos);
+  EXPECT_NE(Log().find("Could not save " + folder.Path() + "/blocked.dat: a folder stands where"), std::string::npos)
+      << Log();
 }
 
 // A rename: the file goes to its new name (replacing one there) and the file map follows, also
@@ -256,7 +268,7 @@ TEST_F(WholeFileTest, ARenameMovesTheFileAndTheMapFollows) {
     EXPECT_TRUE(FileExists("user:save.bin.old"));
     EXPECT_EQ(Log().find("it is kept as it was"), std::string::npos) << Log();
   }
-  EXPECT_NE(Log().find("Renamed user:save.bin to user:save.bin.old, but flushing its folder failed"),
+  EXPECT_NE(Log().find("Renamed " + from + " to " + to + ", but flushing its folder failed"),
             std::string::npos)
       << Log();
 
@@ -266,7 +278,7 @@ TEST_F(WholeFileTest, ARenameMovesTheFileAndTheMapFollows) {
   fs::create_directories(folder.Path() + "/blocked/inside");
   EXPECT_FALSE(RenameFileReplacing("user:save.bin.old", "user:blocked"));
   EXPECT_EQ(ReadHostFile(to), "game");
-  EXPECT_NE(Log().find("Could not rename user:save.bin.old to user:blocked: a folder stands at that name"),
+  EXPECT_NE(Log().find("Could not rename " + to + " to " + folder.Path() + "/blocked: a folder stands at that name"),
             std::string::npos)
       << Log();
 }
@@ -299,7 +311,9 @@ TEST_F(WholeFileTest, CopiesKeptAsideAreNeverWrittenOver) {
   EXPECT_EQ(fs::read_symlink(folder.Path() + "/link.damaged"), folder.Path() + "/gone");
 
   EXPECT_STREQ(MoveAside("user:save.bin", "user:x").c_str(), "");
-  EXPECT_NE(Log().find("Could not keep user:save.bin aside: there is no such file"), std::string::npos) << Log();
+  EXPECT_NE(Log().find("Could not keep " + folder.Path() + "/save.bin aside: there is no such file"),
+            std::string::npos)
+      << Log();
   ASSERT_TRUE(WriteFileReplacing("user:keep.bin", "kept", 4));
   EXPECT_STREQ(MoveAside("user:keep.bin", "user:../outside").c_str(), "");
   EXPECT_STREQ(WriteAside("user:../outside", "x", 1).c_str(), "");

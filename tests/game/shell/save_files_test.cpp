@@ -197,7 +197,7 @@ TEST_F(SaveFilesTest, AFailedWriteIsToldOnceForARunOfFailures) {
   EXPECT_EQ(take(false), "folder");
   EXPECT_EQ(Eval("FailedSaveFiles()"), "game");
   EXPECT_FALSE(std::filesystem::exists(user.File("ann.quill3.tmp")));
-  EXPECT_NE(Log().find("Could not save user:ann.quill3: a folder stands in its place"), std::string::npos) << Log();
+  EXPECT_NE(Log().find("Could not save " + user.File("ann.quill3") + ": a folder stands in its place"), std::string::npos) << Log();
   ForgetSaveFailures();
 }
 
@@ -282,7 +282,8 @@ TEST_F(SaveFilesTest, AFolderWhereAFileIsFirstWrittenIsToldWithItsPlace) {
   EXPECT_EQ(Eval("FailedSaveFiles()"), "both");
   EXPECT_EQ(Eval("SaveFailurePlace('tmpfolder')"), game);
   EXPECT_TRUE(std::filesystem::is_directory(game + "/inside"));
-  EXPECT_NE(Log().find("Could not save user:prefs.dat: a folder stands where its file is first written (" + prefs + ")"),
+  EXPECT_NE(Log().find("Could not save " + user.File("prefs.dat") + ": a folder stands where its file is first written (" +
+                       prefs + ")"),
             std::string::npos)
       << Log();
   ForgetSaveFailures();
@@ -379,7 +380,8 @@ TEST_F(SaveFilesTest, AFileKeptAsideLeavesTheListingAndNeverReplacesACopy) {
   EXPECT_EQ(Eval("KeepAside('keep.quill3', '../outside')"), "");
   EXPECT_EQ(Eval("KeepCopy('../outside', 'x')"), "");
   EXPECT_EQ(HostFile("keep.quill3"), "kept");
-  EXPECT_NE(Log().find("Could not keep user:Bob.quill3 aside: there is no such file"), std::string::npos) << Log();
+  EXPECT_NE(Log().find("Could not keep " + user.File("bob.quill3") + " aside: there is no such file"), std::string::npos)
+      << Log();
 }
 
 // Why a save cannot be read, found without reading it: a pipe in its place answers at once.

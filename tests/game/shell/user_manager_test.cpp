@@ -390,8 +390,8 @@ TEST_F(UserManagerTest, PreferencesCutAtAChunkBoundaryAreKeptBeforeTheyAreSavedO
         EXPECT_EQ(LogText().find("prefs.dat is incomplete"), std::string::npos) << LogText();
       } else {
         EXPECT_TRUE(ReadHostFile(kept) == cut);
-        EXPECT_NE(LogText().find("Prefs: user:prefs.dat is incomplete ("), std::string::npos) << LogText();
-        EXPECT_NE(LogText().find("Prefs: the damaged file is kept as user:prefs.dat.damaged"), std::string::npos);
+        EXPECT_NE(LogText().find("Prefs: " + path + " is incomplete ("), std::string::npos) << LogText();
+        EXPECT_NE(LogText().find("Prefs: the damaged file is kept as " + kept), std::string::npos) << LogText();
       }
     }
     // What was left of the cut is whole from then on: the next start finds nothing missing.

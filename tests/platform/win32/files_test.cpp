@@ -407,8 +407,9 @@ TEST(FilesTest, TheDesktopFolderIsTheOneUserDirsNames) {
 }
 
 // A HOME that names a folder that is not there names no home folder: a folder built on it is
-// none (ERROR_PATH_NOT_FOUND, also unchecked), and it is not made for one; why is said. A folder a
-// variable names is had as ever, and the home folder is not made for it either.
+// none (ERROR_PATH_NOT_FOUND, also unchecked), and it is not made for one; why is said (for a
+// link to nothing, where it leads), and where the folders would be. A folder a variable names is
+// had as ever, and the home folder is not made for it either.
 TEST(FilesTest, AHomeThatIsNotThereIsNoneAndIsNotMade) {
   TempFolder t;
   const std::string home = t.Path() + "/gone/home";
@@ -428,6 +429,19 @@ TEST(FilesTest, AHomeThatIsNotThereIsNoneAndIsNotMade) {
   char words[256];
   EXPECT_EQ(Win32NoHomeFolder(words, sizeof words), why.size());
   EXPECT_EQ(std::string(words), why);
+  // Where the folders would be, for the player to be told.
+  char place[MAX_PATH];
+  EXPECT_EQ(Win32FolderNotGiven(CSIDL_APPDATA, place, sizeof place), home.size() + 13);
+  EXPECT_EQ(std::string(place), home + "/.local/share");
+  EXPECT_EQ(Win32FolderNotGiven(CSIDL_COMMON_APPDATA, place, sizeof place), home.size() + 28);
+  EXPECT_EQ(std::string(place), home + "/.local/share/common-appdata");
+  // A link to nothing says where it leads.
+  symlink((t.Path() + "/nowhere").c_str(), (t.Path() + "/link").c_str());
+  env.Set("HOME", t.Path() + "/link");
+  EXPECT_GT(Win32NoHomeFolder(words, sizeof words), 0u);
+  EXPECT_EQ(std::string(words),
+            "HOME names " + t.Path() + "/link, which is a link to nothing, leading to " + t.Path() + "/nowhere");
+  env.Set("HOME", home);
 
   const std::string data = t.Path() + "/data";
   env.Set("XDG_DATA_HOME", data);
@@ -439,6 +453,7 @@ TEST(FilesTest, AHomeThatIsNotThereIsNoneAndIsNotMade) {
   mkdir((t.Path() + "/gone").c_str(), 0700);
   mkdir(home.c_str(), 0700);
   EXPECT_EQ(Win32NoHomeFolder(words, sizeof words), 0u);
+  EXPECT_EQ(Win32FolderNotGiven(CSIDL_DESKTOP, place, sizeof place), 0u);
   EXPECT_EQ(SHGetFolderPathA(nullptr, CSIDL_DESKTOP | CSIDL_FLAG_DONT_VERIFY, nullptr, 0, path.data()), S_OK);
   EXPECT_EQ(std::string(path.data()), home + "/Desktop");
 }

@@ -13,6 +13,7 @@
 #include "tests/support/host_file.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/temp_folder.h"
+#include "tests/tools/input_refusals.h"
 
 namespace {
 
@@ -53,16 +54,13 @@ TEST(Hiscoredump, PrintsTheTextAndRefusesDamage) {
   EXPECT_EQ(Hiscoredump("onlyone").status, 2);
 }
 
-// What the game would not read is refused in words, exit status 1: a folder, a missing file, a
-// file larger than the game reads (sparse: quick to make).
+// What the game would not read is refused in words, exit status 1: what is no file to read (a
+// missing file, a folder, a pipe, a device), a file larger than the game reads (sparse: quick to
+// make).
 TEST(Hiscoredump, RefusesWhatTheGameWouldNotRead) {
+  ExpectInputsRefused("hiscoredump");
   TempFolder folder;
-  ToolResult r = Hiscoredump("Rk47vbnwJAAA " + folder.Path());
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "hiscoredump: " + folder.Path() + " is a folder, not a file\n");
-  r = Hiscoredump("Rk47vbnwJAAA " + folder.Path() + "/missing.dat");
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "hiscoredump: cannot open " + folder.Path() + "/missing.dat: No such file or directory\n");
+  ToolResult r;
   std::string big = folder.Path() + "/big.dat";
   std::ofstream(big, std::ios::binary) << "x";
   std::filesystem::resize_file(big, kHiscoreMaxFileSize + 1);

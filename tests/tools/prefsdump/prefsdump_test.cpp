@@ -12,6 +12,7 @@
 #include "tests/support/host_file.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/temp_folder.h"
+#include "tests/tools/input_refusals.h"
 
 namespace {
 
@@ -38,16 +39,9 @@ TEST(Prefsdump, PrintsEverySection) {
   EXPECT_EQ(Prefsdump("").status, 2);
 }
 
-// What is not a file to read is said in words, exit status 1: a missing file, a folder.
-TEST(Prefsdump, RefusesWhatIsNotAFile) {
-  TempFolder folder;
-  ToolResult r = Prefsdump("Rk47vbnwJAAA " + folder.Path() + "/missing.dat");
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "prefsdump: cannot open " + folder.Path() + "/missing.dat: No such file or directory\n");
-  r = Prefsdump("Rk47vbnwJAAA " + folder.Path());
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "prefsdump: " + folder.Path() + " is a folder, not a file\n");
-}
+// What is not a file to read is said in words, exit status 1: a missing file, a folder, a pipe, a
+// device.
+TEST(Prefsdump, RefusesWhatIsNotAFile) { ExpectInputsRefused("prefsdump"); }
 
 // What the tool cannot read whole is a failure, said in words: the game silently drops it.
 TEST(Prefsdump, RefusesOtherFilesAndReportsWhereAFileIsCut) {

@@ -117,8 +117,8 @@ TEST_F(DisplayTest, TheDisplayFileSetsTheLowMemoryMode) {
     EXPECT_EQ(display->IsLowMemoryVideo(), c.lowMemory);
     EXPECT_EQ(display->GetOption("16bitmode"), c.lowMemory ? "1" : "0");
     EXPECT_EQ(Logged("Low memory video card setting enabled!"), c.lowMemory);
-    EXPECT_EQ(Logged("Display settings file \"common:display.xml\" is damaged; the low-memory video setting in it is "
-                     "not taken"),
+    EXPECT_EQ(Logged("Display settings file \"" + common.Path() + "/display.xml\" is damaged; the low-memory video "
+                     "setting in it is not taken"),
               c.damaged);
   }
 }
@@ -160,11 +160,10 @@ TEST_F(DisplayTest, WhatIsNoFileAtTheDisplayFileIsPassedOverAndSaid) {
     EXPECT_TRUE(ReturnsWithoutWaiting(place, [&] { MakeDisplay(); }));
     ASSERT_NE(display, nullptr);
     EXPECT_FALSE(display->IsLowMemoryVideo());
-    const std::string said = "Display settings file \"common:display.xml\" is passed over: ";
+    const std::string said = "Display settings file \"" + place + "\" is passed over: ";
     ASSERT_TRUE(Logged(said)) << Log();
     const std::string log = Log(), line = log.substr(log.find(said), log.find('\n', log.find(said)) - log.find(said));
-    EXPECT_NE(line.find(said + c.why + " ("), std::string::npos) << line;
-    EXPECT_NE(line.find("(" + place + ")"), std::string::npos) << line;
+    EXPECT_EQ(line, said + c.why) << line;
     EXPECT_FALSE(Logged("is damaged")) << Log();
   }
   fs::remove_all(place);
@@ -235,8 +234,8 @@ TEST_F(DisplayTest, OutOfVideoMemoryThatCannotBeWrittenKeepsThePreviousFile) {
   TestControl::FailFileWrites(ERROR_SUCCESS);
   EXPECT_TRUE(display->IsLowMemoryVideo());
   EXPECT_EQ(CommonFile("display.xml"), before);
-  EXPECT_TRUE(Logged("Could not save common:display.xml: the write failed, the system allows no file that large "
-                     "(error 223)"))
+  EXPECT_TRUE(Logged("Could not save " + common.Path() + "/display.xml: the write failed, the system allows no file "
+                     "that large (error 223)"))
       << Log();
 }
 
