@@ -78,10 +78,6 @@ std::string NotThereWords(const std::string& home) {
   return ", which is a link to nothing, leading to " + std::string(target.data(), n > 0 ? (size_t)n : 0);
 }
 
-// While set (on this thread only), the home folder named though it is none: what Home() gives, to
-// find where the folders built on it would be (Win32FolderNotGiven).
-thread_local const std::string* tHomeAsNamed = nullptr;
-
 // The home folder the user database gives the user, with why it is none (empty) in *why, and
 // the one it names by an absolute path, there or not, in *named.
 std::string DatabaseHome(std::string* why, std::string* named = nullptr) {
@@ -119,7 +115,6 @@ std::string DatabaseHome(std::string* why, std::string* named = nullptr) {
 // Never a folder every user shares: another user could make the player's folder there first, or
 // put a link in its place.
 std::string Home(std::string* why = nullptr) {
-  if (tHomeAsNamed) return *tHomeAsNamed;
   std::string h = FolderEnv("HOME");
   if (!h.empty()) {
     struct stat st;
@@ -140,10 +135,7 @@ std::string Home(std::string* why = nullptr) {
 }
 
 // A folder below the home folder; empty without one.
-std::string InHome(const char* below) {
-  std::string h = Home();
-  return h.empty() ? h : h + below;
-}
+std::string InHome(const std::string& home, const char* below) { return home.empty() ? home : home + below; }
 
 // A small file's text, read without waiting (a pipe at its place gives nothing); empty when it is
 // not there or is no plain file.
@@ -201,8 +193,7 @@ std::string UserDirOfLine(const std::string& line, const std::string& key, const
 
 // The folder the user's user-dirs.dirs (in XDG_CONFIG_HOME, else ~/.config) gives for `key`: its
 // last line that gives one; empty when none does.
-std::string UserDir(const char* key) {
-  std::string home = Home();
+std::string UserDir(const char* key, const std::string& home) {
   std::string config = FolderEnv("XDG_CONFIG_HOME");
   if (config.empty() && !home.empty()) config = home + "/.config";
   if (config.empty()) return "";
@@ -217,9 +208,9 @@ std::string UserDir(const char* key) {
   return folder;
 }
 
-std::string DataHome() {
+std::string DataHome(const std::string& home) {
   std::string d = FolderEnv("XDG_DATA_HOME");
-  return d.empty() ? InHome("/.local/share") : d;
+  return d.empty() ? InHome(home, "/.local/share") : d;
 }
 
 // Whether the folder behind a CSIDL value is built on the home folder (no variable names it).
@@ -237,36 +228,39 @@ bool BuiltOnHome(int csidl) {
   }
 }
 
-// The folder behind a CSIDL value, or empty when there is none.
-std::string SpecialFolder(int csidl) {
+// The folder behind a CSIDL value, built on `home` where no variable names it, or empty when there
+// is none.
+std::string SpecialFolder(int csidl, const std::string& home) {
   switch (csidl & 0xFF) {
     case CSIDL_APPDATA:
     case CSIDL_LOCAL_APPDATA: {
       std::string o = FolderEnv("ORVELLA_APPDATA_DIR");
-      return o.empty() ? DataHome() : o;
+      return o.empty() ? DataHome(home) : o;
     }
     case CSIDL_COMMON_APPDATA: {
       // XDG has no writable folder shared by all users; a folder beside the user's data keeps
       // common files apart from per-user files of the same name.
       std::string o = FolderEnv("ORVELLA_COMMON_APPDATA_DIR");
       if (!o.empty()) return o;
-      std::string data = DataHome();
+      std::string data = DataHome(home);
       return data.empty() ? data : data + "/common-appdata";
     }
     case CSIDL_DESKTOP:
     case CSIDL_DESKTOPDIRECTORY: {
       std::string o = FolderEnv("ORVELLA_DESKTOP_DIR");
       if (o.empty()) o = FolderEnv("XDG_DESKTOP_DIR");
-      if (o.empty()) o = UserDir("XDG_DESKTOP_DIR");
-      return o.empty() ? InHome("/Desktop") : o;
+      if (o.empty()) o = UserDir("XDG_DESKTOP_DIR", home);
+      return o.empty() ? InHome(home, "/Desktop") : o;
     }
     case CSIDL_PERSONAL: {
       std::string o = FolderEnv("XDG_DOCUMENTS_DIR");
-      return o.empty() ? Home() : o;
+      return o.empty() ? home : o;
     }
     default: return "";
   }
 }
+
+std::string SpecialFolder(int csidl) { return SpecialFolder(csidl, Home()); }
 
 bool FolderReady(const std::string& folder, bool create) {
   std::error_code ec;
@@ -319,12 +313,11 @@ DWORD Win32NoHomeFolder(LPSTR text, DWORD size) {
 DWORD Win32FolderNotGiven(int csidl, LPSTR path, DWORD size) {
   std::string folder = SpecialFolder(csidl);
   if (folder.empty() && BuiltOnHome(csidl)) {
+    // Built on the home folder named, though it is not there.
     std::string named = FolderEnv("HOME"), why;
     if (named.empty()) DatabaseHome(&why, &named);
     if (named.empty()) return 0;
-    tHomeAsNamed = &named;
-    folder = SpecialFolder(csidl);
-    tHomeAsNamed = nullptr;
+    folder = SpecialFolder(csidl, named);
   } else if (folder.size() < MAX_PATH) {
     return 0;  // given
   }
