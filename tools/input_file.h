@@ -1,12 +1,15 @@
 // A tool's input file read whole, or a clear word on standard error of why it could not be: a
 // folder, a pipe, a device or a socket (never waited on), a file that does not open, a read that
-// fails. Never an exception out of main.
+// fails, a file larger than the tool takes. Never an exception out of main.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <vector>
 
+#include "platform/test_control.h"
 #include "platform/win32/error_words.h"
 #include "platform/win32/win32.h"
 
@@ -27,19 +30,41 @@ inline const char* NotAFileWords(std::filesystem::file_type type) {
   }
 }
 
+inline void SayTooLarge(const char* tool, const char* path, size_t limit, const char* why) {
+  fprintf(stderr, "%s: %s is larger than %zu bytes; %s\n", tool, path, limit, why);
+}
+
 }  // namespace InputFile
 
-inline bool ReadInputFile(const char* tool, const char* path, std::vector<char>* out) {
+// At most `limit` bytes are taken: a larger file is refused with `tooLarge` (what the game does
+// with one) before a byte of it is read, and one that grows past the limit while it is read is
+// read no further than one byte past it.
+inline bool ReadInputFile(const char* tool, const char* path, size_t limit, const char* tooLarge,
+                          std::vector<char>* out) {
+  out->clear();
   std::error_code ec;
   std::filesystem::file_status status = std::filesystem::status(path, ec);
-  if (ec) {
+  if (ec == std::errc::no_such_file_or_directory) {
     fprintf(stderr, "%s: cannot open %s: %s\n", tool, path, ec.message().c_str());
     return false;
   }
-  if (const char* what = InputFile::NotAFileWords(status.type())) {
-    fprintf(stderr, "%s: %s is %s, not a file\n", tool, path, what);
-    return false;
+  // Another failed look is left to the open below, so that a file that may not be read is said
+  // in one way, whether the file itself or a folder on its way keeps the tool out.
+  uintmax_t size = 0;
+  bool sized = false;
+  if (!ec) {
+    if (const char* what = InputFile::NotAFileWords(status.type())) {
+      fprintf(stderr, "%s: %s is %s, not a file\n", tool, path, what);
+      return false;
+    }
+    size = std::filesystem::file_size(path, ec);
+    sized = !ec;
+    if (sized && size > limit) {
+      InputFile::SayTooLarge(tool, path, limit, tooLarge);
+      return false;
+    }
   }
+  TestControl::PassStartPoint("inputlook");
   // The platform's open never waits and keeps a plain file only: a pipe put in the file's place
   // since the look above is refused, not waited on for a writer that may never come.
   HANDLE file =
@@ -49,15 +74,24 @@ inline bool ReadInputFile(const char* tool, const char* path, std::vector<char>*
             SystemErrorWords(GetLastError(), TErrorUse::kReading).c_str());
     return false;
   }
+  if (sized) out->reserve((size_t)size);
   char piece[1 << 16];
   DWORD got = 0;
-  BOOL ok;
-  while ((ok = ReadFile(file, piece, sizeof piece, &got, nullptr)) && got > 0)
+  BOOL ok = TRUE;
+  while (out->size() <= limit) {
+    DWORD want = (DWORD)std::min(sizeof piece, limit + 1 - out->size());
+    if (!(ok = ReadFile(file, piece, want, &got, nullptr)) || got == 0) break;
     out->insert(out->end(), piece, piece + got);
+  }
   DWORD error = ok ? ERROR_SUCCESS : GetLastError();
   CloseHandle(file);
   if (!ok) {
     fprintf(stderr, "%s: cannot read %s: %s\n", tool, path, SystemErrorWords(error, TErrorUse::kReading).c_str());
+    return false;
+  }
+  if (out->size() > limit) {
+    InputFile::SayTooLarge(tool, path, limit, tooLarge);
+    out->clear();
     return false;
   }
   return true;

@@ -20,12 +20,9 @@ int main(int argc, char** argv) {
   if (ToolArgs::WantsHelp(argc, argv)) return ToolArgs::Help(kUsage);
   if (argc != 3) return ToolArgs::Usage(kUsage);
   std::vector<char> bytes;
-  if (!ToolArgs::ReadInputFile("hiscoredump", argv[2], &bytes)) return 1;
-  if (bytes.size() > kHiscoreMaxFileSize) {
-    fprintf(stderr, "hiscoredump: %s is larger than %zu bytes; the game does not read it, and keeps it aside\n",
-            argv[2], kHiscoreMaxFileSize);
+  if (!ToolArgs::ReadInputFile("hiscoredump", argv[2], kHiscoreMaxFileSize,
+                               "the game does not read it, and keeps it aside", &bytes))
     return 1;
-  }
   TCipher cipher(argv[1]);
   TStr text;
   switch (DecodeHiscoreFile(cipher, bytes.data(), bytes.size(), &text)) {

@@ -39,7 +39,9 @@ int main(int argc, char** argv) {
   if (ToolArgs::WantsHelp(argc, argv)) return ToolArgs::Help(kUsage);
   if (argc != 3) return ToolArgs::Usage(kUsage);
   std::vector<char> bytes;
-  if (!ToolArgs::ReadInputFile("prefsdump", argv[2], &bytes)) return 1;
+  if (!ToolArgs::ReadInputFile("prefsdump", argv[2], kPrefsMaxFileSize,
+                               "the game reads that much of it only, and keeps it aside", &bytes))
+    return 1;
   if (bytes.size() >= 2 && bytes[0] == '<' && bytes[1] == '>') {
     fprintf(stderr, "prefsdump: %s is in the older XML layout; the game converts it on load\n", argv[2]);
     return 1;

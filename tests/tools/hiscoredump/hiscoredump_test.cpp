@@ -55,18 +55,13 @@ TEST(Hiscoredump, PrintsTheTextAndRefusesDamage) {
 }
 
 // What the game would not read is refused in words, exit status 1: what is no file to read (a
-// missing file, a folder, a pipe, a device), a file larger than the game reads (sparse: quick to
-// make).
+// missing file, a folder, a pipe, a device), a file larger than the game reads; one at that size
+// is read.
 TEST(Hiscoredump, RefusesWhatTheGameWouldNotRead) {
-  ExpectInputsRefused("hiscoredump");
-  TempFolder folder;
-  ToolResult r;
-  std::string big = folder.Path() + "/big.dat";
-  std::ofstream(big, std::ios::binary) << "x";
-  std::filesystem::resize_file(big, kHiscoreMaxFileSize + 1);
-  r = Hiscoredump("Rk47vbnwJAAA " + big);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "hiscoredump: " + big + " is larger than 8388608 bytes; the game does not read it, and keeps it aside\n");
+  ExpectInputsRefused("hiscoredump", kHiscoreMaxFileSize, "the game does not read it, and keeps it aside",
+                      " is cut short (8388608 bytes); the game ignores it");
 }
+
+TEST(Hiscoredump, SaysAFileItMayNotReadAsTheOtherToolDoes) { ExpectUnreadableSaidAlike("hiscoredump"); }
 
 }  // namespace

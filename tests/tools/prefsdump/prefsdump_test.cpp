@@ -40,8 +40,13 @@ TEST(Prefsdump, PrintsEverySection) {
 }
 
 // What is not a file to read is said in words, exit status 1: a missing file, a folder, a pipe, a
-// device.
-TEST(Prefsdump, RefusesWhatIsNotAFile) { ExpectInputsRefused("prefsdump"); }
+// device, a file larger than the game reads; one at that size is read.
+TEST(Prefsdump, RefusesWhatIsNotAFile) {
+  ExpectInputsRefused("prefsdump", kPrefsMaxFileSize, "the game reads that much of it only, and keeps it aside",
+                      " is not a preferences file");
+}
+
+TEST(Prefsdump, SaysAFileItMayNotReadAsTheOtherToolDoes) { ExpectUnreadableSaidAlike("prefsdump"); }
 
 // What the tool cannot read whole is a failure, said in words: the game silently drops it.
 TEST(Prefsdump, RefusesOtherFilesAndReportsWhereAFileIsCut) {
