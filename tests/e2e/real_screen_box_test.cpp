@@ -2,7 +2,8 @@
 // started by a person (no script drives it) in too little memory to start says so in a box of
 // its own on the screen, that nothing was lost, and ends when the person has read it and pressed
 // Enter, not before; or when the session ends meanwhile (SIGTERM), at once, the box gone with it;
-// killed outright, the box's process goes with it and the next start runs. A copy that may not
+// or when the box's window is destroyed from outside, as a box closed unanswered; killed
+// outright, the box's process goes with it and the next start runs. A copy that may not
 // run beside another on one data folder says so in a box that fits the screen.
 // A box the program shows over another connection of its own is asked to close over SDL's.
 #include "platform/win32/win32.h"
@@ -121,6 +122,31 @@ TEST_P(BoxTest, ASignalEndsTheGameWhileTheBoxWaits) {
   EXPECT_NE(log.find("The system asked the game to end (SIGTERM): the game ends"), std::string::npos) << log;
   EXPECT_EQ(ReadHostFile(saveFile), save);
   EXPECT_NE(world.Prefs().find("savegame = Ada"), std::string::npos) << world.Prefs();
+}
+
+// The box's window is destroyed from outside (xdotool windowclose: an XDestroyWindow, as some
+// desktop tools do) while it waits: the box ends as one closed without an answer, saying so, and
+// the game goes on as it then does (short of memory at the start: it ends, with 1), where both
+// waited for ever.
+TEST_P(BoxTest, ABoxWhoseWindowIsDestroyedEndsUnanswered) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' own address space is beyond any limit";
+#endif
+  bool windowManager = GetParam();
+  if (!HaveTools(windowManager)) GTEST_SKIP() << "needs Xvfb, xdotool, xwd and openbox (scripts/setup)";
+  XScreen screen(1024, 768, windowManager);
+  ASSERT_TRUE(screen.Ready()) << screen.Log();
+  WorldFolder data;
+  std::unique_ptr<RunningTool> game = StartShortOfMemory(screen, data);
+  ASSERT_TRUE(game->WaitForOutput("[message box] ", kGuardMs)) << game->Out();
+  std::string id;
+  ASSERT_TRUE(Poll([&] { return !(id = BoxWindow(screen)).empty(); })) << game->Out();
+  EXPECT_TRUE(Drawn(screen, id, data.File("box.xwd")));
+  screen.Run("xdotool windowclose " + id);
+  EXPECT_EQ(game->Finish(kGuardMs), 1) << game->Out();
+  EXPECT_NE(game->Out().find("The message box's window was destroyed: the box ends unanswered"), std::string::npos)
+      << game->Out();
+  EXPECT_TRUE(Poll([&] { return BoxWindow(screen).empty(); })) << "the box stayed on the screen";
 }
 
 // The processes the program's threads made (a box's, forked by the thread that shows it).
