@@ -169,6 +169,21 @@ bool Gone(int pid) {
   return close != std::string::npos && line.size() > close + 2 && line[close + 2] == 'Z';
 }
 
+// How long a process killed, or one that goes with it, may take to be gone: far below the runner's
+// guard, and ample on a loaded machine.
+constexpr int kGoneMs = 10000;
+
+// Polls `ready` until it holds or `ms` (stretched for the build) have passed.
+template <class F>
+bool PollFor(int ms, F ready) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(GuardMs(ms));
+  while (!ready()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
 // What the process has open that lies below `folder`.
 std::vector<std::string> OpenBelow(int pid, const std::string& folder) {
   std::vector<std::string> open;
@@ -204,8 +219,10 @@ TEST_P(BoxTest, AGameKilledTakesItsBoxWithItAndTheNextStartRuns) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(OpenBelow(boxes[0], data.Path()), std::vector<std::string>{});
     ASSERT_EQ(::kill(game->Pid(), signal), 0);
+    // Looked for before the game's output is read to its end: a box's process that lived on
+    // would hold that output open until the runner's guard, which then kills it itself.
+    EXPECT_TRUE(PollFor(kGoneMs, [&] { return Gone(boxes[0]); })) << "the box's process outlived the game";
     EXPECT_EQ(game->Finish(kGuardMs), -1);
-    EXPECT_TRUE(Poll([&] { return Gone(boxes[0]); })) << "the box's process outlived the game";
     EXPECT_TRUE(Poll([&] { return BoxWindow(screen).empty(); })) << "the box stayed on the screen";
   }
   std::filesystem::remove(log);
