@@ -221,7 +221,7 @@ TEST_P(BoxTest, AGameKilledTakesItsBoxWithItAndTheNextStartRuns) {
     ASSERT_EQ(::kill(game->Pid(), signal), 0);
     // Looked for before the game's output is read to its end: a box's process that lived on
     // would hold that output open until the runner's guard, which then kills it itself.
-    EXPECT_TRUE(PollFor(kGoneMs, [&] { return Gone(boxes[0]); })) << "the box's process outlived the game";
+    ASSERT_TRUE(PollFor(kGoneMs, [&] { return Gone(boxes[0]); })) << "the box's process outlived the game";
     EXPECT_EQ(game->Finish(kGuardMs), -1);
     EXPECT_TRUE(Poll([&] { return BoxWindow(screen).empty(); })) << "the box stayed on the screen";
   }
