@@ -4,7 +4,8 @@
 // on the screen, so that every later start finds the program running. The child of a thread that
 // shows a box therefore dies with that thread (the box's thread waits for it, so with the program
 // however it ends) and lets go of what the program opened for itself, all of it close-on-exec:
-// the box's own pipe and the standard streams are not.
+// the box's own pipe and the standard streams are not. And it ends, unanswered, when its box's
+// window is destroyed from outside (x11_connection.cpp), where SDL's box would wait for ever.
 #include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
@@ -18,6 +19,7 @@
 #include <cstdint>
 
 #include "platform/win32/user_internal.h"
+#include "platform/win32/x11_connection.h"
 
 namespace {
 
@@ -78,6 +80,7 @@ void InTheChild() {
   // The program may have ended before the child asked to go with it.
   if (getppid() != tProgram) _exit(1);
   CloseTheProgramsDescriptors();
+  win32::X11MarkBoxProcess();
 }
 
 }  // namespace

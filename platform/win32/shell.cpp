@@ -410,6 +410,10 @@ bool ScreenShowsBoxesReadably() {
 // A test's stand-in for the screen's box (TestControl::SetMessageBoxShower); guarded by gShellLock.
 int (*gShower)(const char* caption, const char* text) = nullptr;
 
+}  // namespace
+
+namespace win32 {
+
 // The system's box breaks a long line to fit the screen, where SDL's keeps it whole, past the
 // screen's edges: lines are broken at the last space before `most` characters (code points).
 std::string WrappedBoxText(const char* text, int most) {
@@ -433,6 +437,10 @@ std::string WrappedBoxText(const char* text, int most) {
   }
   return out;
 }
+
+}  // namespace win32
+
+namespace {
 
 // About half a screen of 800 pixels in SDL's box font.
 constexpr int kBoxLineChars = 60;

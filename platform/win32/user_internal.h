@@ -268,6 +268,10 @@ int EndChildrenOf(int thread);
 // Marks the calling thread as one that shows boxes in child processes (box_process.cpp): a child
 // it forks meanwhile dies with the program and keeps none of the program's own descriptors.
 void MarkBoxForks(bool on);
+// A box's text with each line longer than `most` characters (code points, not bytes) broken at
+// its last space before them, as the system's box breaks its text to fit the screen; a word
+// longer than a line is left whole.
+std::string WrappedBoxText(const char* text, int most);
 
 std::string Latin1ToUtf8(const std::string& bytes);
 std::string Utf16ToUtf8(const std::u16string& text);

@@ -7,6 +7,8 @@
 // connection is noted and Xlib's exit is declined (libX11 1.7 and later let the exit handler
 // return), after which Xlib answers every call on that display with nothing at once. Over the
 // same connection the program asks a message box of its own to close, as a window manager would.
+// In a message box's process an error about the box's own window ends the process: the window is
+// gone, and SDL's box would wait for it for ever.
 #include "platform/win32/x11_connection.h"
 
 #include <SDL.h>
@@ -14,10 +16,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <set>
+
+#include <unistd.h>
 
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xatom.h>
@@ -44,6 +49,9 @@ Watch& W() {
   return watch;
 }
 
+// Set in a box's process only, right after the fork.
+volatile sig_atomic_t gBoxProcess = 0;
+
 // X destroyed watched window `id` (true when it was watched).
 bool NoteDestroyed(unsigned long id) {
   auto& w = W();
@@ -59,7 +67,29 @@ bool NoteDestroyed(unsigned long id) {
 // Errors that are no one's fault but a bug: said, a few of them, and the program goes on.
 constexpr int kOtherErrorsSaid = 20;
 
+// Whether `id` is of the resources the connection made itself: its client's bits are the
+// connection's resource base (Xlib keeps base and mask in the display's record, private3 and
+// private4 of the public layout, resource_base and resource_mask in Xlibint.h's).
+bool MadeBy(Display* display, XID id) {
+  auto* record = reinterpret_cast<_XPrivDisplay>(display);
+  XID base = record->private3, mask = record->private4;
+  return mask != 0 && id != 0 && (id & ~mask) == base;
+}
+
+// In a box's process, the box's window (or its back buffer) is gone: the box ends unanswered.
+// No locks and no memory: the fork may have left another thread's taken.
+void EndBoxIfItsWindowIsGone(Display* display, XErrorEvent* e) {
+  if (!gBoxProcess || (e->error_code != BadWindow && e->error_code != BadDrawable) ||
+      !MadeBy(display, e->resourceid))
+    return;
+  static const char kSaid[] = "The message box's window was destroyed: the box ends unanswered\n";
+  ssize_t written = write(STDERR_FILENO, kSaid, sizeof kSaid - 1);
+  (void)written;
+  _exit(1);
+}
+
 int OnXError(Display* display, XErrorEvent* e) {
+  EndBoxIfItsWindowIsGone(display, e);
   bool aboutWindow = e->error_code == BadWindow || e->error_code == BadDrawable;
   if (aboutWindow && NoteDestroyed(e->resourceid)) return 0;
   {
@@ -229,6 +259,8 @@ bool X11AskToClose(const char* title, const std::vector<uint32_t>& before) {
 #endif
   return asked;
 }
+
+void X11MarkBoxProcess() { gBoxProcess = 1; }
 
 bool X11ConnectionLost() { return W().lost.load(); }
 

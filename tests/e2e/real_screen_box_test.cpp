@@ -2,7 +2,8 @@
 // started by a person (no script drives it) in too little memory to start says so in a box of
 // its own on the screen, that nothing was lost, and ends when the person has read it and pressed
 // Enter, not before; or when the session ends meanwhile (SIGTERM), at once, the box gone with it;
-// killed outright, the box's process goes with it and the next start runs. A copy that may not
+// or when the box's window is destroyed from outside, as a box closed unanswered; killed
+// outright, the box's process goes with it and the next start runs. A copy that may not
 // run beside another on one data folder says so in a box that fits the screen.
 // A box the program shows over another connection of its own is asked to close over SDL's.
 #include "platform/win32/win32.h"
@@ -123,6 +124,31 @@ TEST_P(BoxTest, ASignalEndsTheGameWhileTheBoxWaits) {
   EXPECT_NE(world.Prefs().find("savegame = Ada"), std::string::npos) << world.Prefs();
 }
 
+// The box's window is destroyed from outside (xdotool windowclose: an XDestroyWindow, as some
+// desktop tools do) while it waits: the box ends as one closed without an answer, saying so, and
+// the game goes on as it then does (short of memory at the start: it ends, with 1), where both
+// waited for ever.
+TEST_P(BoxTest, ABoxWhoseWindowIsDestroyedEndsUnanswered) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' own address space is beyond any limit";
+#endif
+  bool windowManager = GetParam();
+  if (!HaveTools(windowManager)) GTEST_SKIP() << "needs Xvfb, xdotool, xwd and openbox (scripts/setup)";
+  XScreen screen(1024, 768, windowManager);
+  ASSERT_TRUE(screen.Ready()) << screen.Log();
+  WorldFolder data;
+  std::unique_ptr<RunningTool> game = StartShortOfMemory(screen, data);
+  ASSERT_TRUE(game->WaitForOutput("[message box] ", kGuardMs)) << game->Out();
+  std::string id;
+  ASSERT_TRUE(Poll([&] { return !(id = BoxWindow(screen)).empty(); })) << game->Out();
+  EXPECT_TRUE(Drawn(screen, id, data.File("box.xwd")));
+  screen.Run("xdotool windowclose " + id);
+  EXPECT_EQ(game->Finish(kGuardMs), 1) << game->Out();
+  EXPECT_NE(game->Out().find("The message box's window was destroyed: the box ends unanswered"), std::string::npos)
+      << game->Out();
+  EXPECT_TRUE(Poll([&] { return BoxWindow(screen).empty(); })) << "the box stayed on the screen";
+}
+
 // The processes the program's threads made (a box's, forked by the thread that shows it).
 std::vector<int> ChildrenOf(int pid) {
   std::vector<int> children;
@@ -141,6 +167,21 @@ bool Gone(int pid) {
   if (!std::getline(stat, line)) return true;
   size_t close = line.rfind(')');
   return close != std::string::npos && line.size() > close + 2 && line[close + 2] == 'Z';
+}
+
+// How long a process killed, or one that goes with it, may take to be gone: far below the runner's
+// guard, and ample on a loaded machine.
+constexpr int kGoneMs = 10000;
+
+// Polls `ready` until it holds or `ms` (stretched for the build) have passed.
+template <class F>
+bool PollFor(int ms, F ready) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(GuardMs(ms));
+  while (!ready()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
 }
 
 // What the process has open that lies below `folder`.
@@ -178,8 +219,10 @@ TEST_P(BoxTest, AGameKilledTakesItsBoxWithItAndTheNextStartRuns) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(OpenBelow(boxes[0], data.Path()), std::vector<std::string>{});
     ASSERT_EQ(::kill(game->Pid(), signal), 0);
+    // Looked for before the game's output is read to its end: a box's process that lived on
+    // would hold that output open until the runner's guard, which then kills it itself.
+    ASSERT_TRUE(PollFor(kGoneMs, [&] { return Gone(boxes[0]); })) << "the box's process outlived the game";
     EXPECT_EQ(game->Finish(kGuardMs), -1);
-    EXPECT_TRUE(Poll([&] { return Gone(boxes[0]); })) << "the box's process outlived the game";
     EXPECT_TRUE(Poll([&] { return BoxWindow(screen).empty(); })) << "the box stayed on the screen";
   }
   std::filesystem::remove(log);

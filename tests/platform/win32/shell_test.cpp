@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "platform/test_control.h"
+#include "platform/win32/user_internal.h"
 #include "platform/win32/win32.h"
 #include "tests/support/failing_new.h"
 #include "tests/support/guard.h"
@@ -253,6 +255,84 @@ TEST_F(BoxTest, ABoxShortOfMemoryIsStillShownAndAnswered) {
   }
   unsetenv("ORVELLA_HARNESS_SCRIPT");
   EXPECT_EQ(answer, IDOK);
+}
+
+// What a box's process was given, as SDL's box would find it (MarkedChildBox).
+int gHeld = -1;  // a file of the program's own (close-on-exec), as its lock or its log
+struct Given {
+  int deathSignal = -1;  // the signal it gets when the thread that forked it ends
+  bool holdsTheFile = true;
+};
+Given gGiven;
+
+// A box as SDL shows one, that tells over its pipe (the box's own, as SDL's answer comes) what it
+// was given, and answers OK at once. No memory asked for: it may be shown short of it.
+int MarkedChildBox(const char*, const char*) {
+  int pipeEnds[2];
+  if (pipe(pipeEnds) != 0) return 0;
+  pid_t child = fork();
+  if (child == 0) {
+    Given given;
+    prctl(PR_GET_PDEATHSIG, &given.deathSignal);
+    given.holdsTheFile = fcntl(gHeld, F_GETFD) >= 0;
+    _exit(write(pipeEnds[1], &given, sizeof given) == (ssize_t)sizeof given ? 0 : 1);
+  }
+  close(pipeEnds[1]);
+  if (child > 0) {
+    while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    if (read(pipeEnds[0], &gGiven, sizeof gGiven) != (ssize_t)sizeof gGiven) gGiven = Given{};
+  }
+  close(pipeEnds[0]);
+  return child > 0 ? (int)IDOK : 0;
+}
+
+// The process a box is shown in dies with the program (killed outright too) and holds none of the
+// program's own files, whether the box has a thread of its own or, short of memory, is shown on
+// the calling thread.
+TEST_F(BoxTest, TheBoxsProcessDiesWithTheProgramAndHoldsNoneOfItsFiles) {
+  gHeld = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(gHeld, 0);
+  TestControl::SetMessageBoxShower(&MarkedChildBox);
+  for (bool shortOfMemory : {false, true}) {
+    SCOPED_TRACE(shortOfMemory ? "on the calling thread, short of memory" : "on a thread of its own");
+    gGiven = Given{};
+    int answer = 0;
+    if (shortOfMemory) {
+      FailingNew::Scope out;
+      answer = MessageBoxA(nullptr, "Out of memory", "Game", MB_OK);
+    } else {
+      answer = MessageBoxA(nullptr, "Out of memory", "Game", MB_OK);
+    }
+    EXPECT_EQ(answer, IDOK);
+    EXPECT_EQ(gGiven.deathSignal, SIGKILL);
+    EXPECT_FALSE(gGiven.holdsTheFile);
+  }
+  close(gHeld);
+}
+
+// A line is broken at its last space before the limit, in characters (code points) however many
+// bytes each takes, and the line after a break is counted from the break.
+TEST(BoxTextTest, ALongLineIsBrokenAtASpaceByItsCharacters) {
+  const struct {
+    const char* text;
+    const char* wrapped;
+  } cases[] = {
+      {"", ""},
+      {"aaaa bbbb", "aaaa bbbb"},
+      {"aaaa bbbb cccc dddd", "aaaa bbbb\ncccc dddd"},
+      // Ten characters in nineteen bytes fit; eleven do not.
+      {"\u00e9\u00e9\u00e9\u00e9 \u00e9\u00e9\u00e9\u00e9\u00e9", "\u00e9\u00e9\u00e9\u00e9 \u00e9\u00e9\u00e9\u00e9\u00e9"},
+      {"\u00e9\u00e9\u00e9\u00e9\u00e9 \u00e9\u00e9\u00e9\u00e9\u00e9", "\u00e9\u00e9\u00e9\u00e9\u00e9\n\u00e9\u00e9\u00e9\u00e9\u00e9"},
+      // The words carried past a break count on the next line, by their characters.
+      {"aaaaa bbbbbbbb cccc", "aaaaa\nbbbbbbbb\ncccc"},
+      {"aaaaaaaa \u00e9\u00e9\u00e9\u00e9 bbbbb", "aaaaaaaa\n\u00e9\u00e9\u00e9\u00e9 bbbbb"},
+      // A line break of the text's own starts the count again.
+      {"aaaaaaa\nbbb ccc", "aaaaaaa\nbbb ccc"},
+      // A word longer than a line stays whole.
+      {"abcdefghijklmno pq", "abcdefghijklmno\npq"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(win32::WrappedBoxText(c.text, 10), c.wrapped) << c.text;
 }
 
 // The adapters are read short of memory as anywhere else (each of the reading's allocations
