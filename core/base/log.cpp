@@ -129,11 +129,13 @@ void SayFolderUnmade(const char* folder) {
 // Why the system refuses the log's file, in the words the failed saves have: it is asked once
 // more through the file layer, whose error codes those words are for (gLogLock held).
 std::string RefusalWords() {
-  HANDLE file = CreateFileA(gLogPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // An old log the game could not remove (a read-only disk) is opened as it stands, never cut.
+  bool there = GetFileAttributesA(gLogPath.c_str()) != INVALID_FILE_ATTRIBUTES;
+  HANDLE file = CreateFileA(gLogPath.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return SystemErrorWords(GetLastError(), TErrorUse::kWriting);
-  // Made this time: what refused it before has passed, and leaves no word.
+  // Had this time: what refused it before has passed, and leaves no word.
   CloseHandle(file);
-  DeleteFileA(gLogPath.c_str());
+  if (!there) DeleteFileA(gLogPath.c_str());
   return "the system would not say why";
 }
 
