@@ -171,16 +171,18 @@ end
 -- values for the rest, so its home port always opens.
 local function ReadSave(name)
   local file, aside = name .. ".quill3", name .. ".damaged"
+  -- The log names the file as it stands on the disk, found before it may be moved aside.
+  local place = SaveFilePath(file)
   local trouble = FileTrouble(file)
   local text = trouble == "" and ReadFromFile(file) or ""
   if trouble == "" and text == "" then trouble = "error" end
   if trouble == "empty" then
-    LogNote("The save " .. file .. " is empty; a new game starts")
+    LogNote("The save " .. place .. " is empty; a new game starts")
     saveTrouble = { "save_damaged_title", Sentences(GetString("save_empty"), GetString("save_new_game")) }
     return nil
   elseif trouble == "link" or trouble == "loop" then
     local kept = KeepAside(file, aside)
-    LogNote("The save " .. file .. (trouble == "loop" and " is a link that loops; " or
+    LogNote("The save " .. place .. (trouble == "loop" and " is a link that loops; " or
       " is a link to a file that is not there; ") ..
       (kept ~= "" and "the link is kept as " .. kept or "the link could not be kept aside") .. ", a new game starts")
     saveTrouble = { trouble == "loop" and "save_unreadable_title" or "save_missing_title",
@@ -190,7 +192,7 @@ local function ReadSave(name)
     -- Not to be read at all: moved aside as it stands before a new game saves there.
     local words = GetString("file_trouble_" .. trouble)
     local kept = KeepAside(file, aside)
-    LogNote("The save " .. file .. " cannot be read (" .. words .. "); " ..
+    LogNote("The save " .. place .. " cannot be read (" .. words .. "); " ..
       (kept ~= "" and "kept as " .. kept or "it could not be kept aside") .. ", a new game starts")
     saveTrouble = { "save_unreadable_title",
       Sentences(GetString("save_cannot_read", words), KeptWords(kept, "save_moved_kept"), GetString("save_new_game")) }
@@ -201,14 +203,14 @@ local function ReadSave(name)
   if newer then
     -- Kept as it is for the newer game that wrote it, while this one starts anew.
     local kept = KeepCopy(aside, text)
-    LogNote("The save " .. file .. " was written by a newer version of the game (save format " .. newer .. "); " ..
+    LogNote("The save " .. place .. " was written by a newer version of the game (save format " .. newer .. "); " ..
       (kept ~= "" and "kept as " .. kept or "no copy of it could be kept") .. ", a new game starts")
     saveTrouble = { "save_newer_title",
       Sentences(GetString("save_newer"), KeptWords(kept), GetString("save_new_game")) }
     return nil
   elseif not saved then
     local kept = KeepCopy(aside, text)
-    LogNote("The save " .. file .. " cannot be read; " .. (kept ~= "" and "kept as " .. kept or
+    LogNote("The save " .. place .. " cannot be read; " .. (kept ~= "" and "kept as " .. kept or
       "no copy of it could be kept") .. ", a new game starts")
     saveTrouble = { "save_damaged_title",
       Sentences(GetString("save_not_a_save"), KeptWords(kept), GetString("save_new_game")) }
@@ -230,7 +232,7 @@ local function ReadSave(name)
     FillFrom(saved, newGame, lostAfter)
     local what = ""
     if table.getn(faults) > 0 then what = ", a new game's values stand in for " .. table.concat(faults, ", ") end
-    LogNote("The save " .. file .. " is incomplete" .. (ended and "" or " (its end is missing)") .. "; " ..
+    LogNote("The save " .. place .. " is incomplete" .. (ended and "" or " (its end is missing)") .. "; " ..
       (kept ~= "" and "kept as " .. kept or "no copy of it could be kept") .. what)
     local goesOn = table.getn(faults) > 0 and "save_goes_on_filled" or "save_goes_on"
     saveTrouble = { "save_damaged_title", Sentences(GetString(ended and "save_bad_values" or "save_cut"),
@@ -294,14 +296,15 @@ function Player:LoadGame()
   saveTrouble = nil
   if readName ~= "" and not onDisk[string.lower(readName)] then
     local file = readName .. ".quill3"
+    local place = SaveFilePath(file)
     if FileTrouble(file) == "folder" then
       -- Kept under its name: the player is told what stands in the way rather than the game going
       -- elsewhere unsaid.
-      LogNote("The save " .. file .. " of " .. ShownName(GetCurrentUserName()) ..
+      LogNote("The save " .. place .. " of " .. ShownName(GetCurrentUserName()) ..
         " is a folder; a new game starts under that name, and cannot be saved while the folder is there")
       saveTrouble = { "save_blocked_title", GetString("save_folder", string.lower(file)) }
     else
-      LogNote("The save " .. file .. " of " .. ShownName(GetCurrentUserName()) ..
+      LogNote("The save " .. place .. " of " .. ShownName(GetCurrentUserName()) ..
         " is missing; a new game starts under that name")
     end
   end
@@ -319,7 +322,7 @@ function Player:LoadGame()
   if saved and not key then
     key = LineBeforeKeys(OtherGamesKeys(readName, onDisk))
     if key ~= "" then
-      LogNote("High scores: the game of " .. readName .. ".quill3, saved before games had keys, takes over the line of " ..
+      LogNote("High scores: the game of " .. SaveFilePath(readName .. ".quill3") .. ", saved before games had keys, takes over the line of " ..
         ShownName(GetCurrentUserName()))
     else
       key = nil
@@ -404,10 +407,13 @@ local function SaveFailureReason(reason)
 end
 
 -- The notice's text for files that could not be written: what could not be (the game, the
--- players, both) and why.
+-- players, both) and why. Without a folder from the system nothing is saved for the rest of the
+-- run, and the notice says so rather than promising a later save.
 local function SaveFailureText(reason)
   local label = { game = "save_failed", prefs = "prefs_save_failed", both = "both_save_failed" }
-  return GetString(label[FailedSaveFiles()] or "save_failed", SaveFailureReason(reason))
+  local text = label[FailedSaveFiles()] or "save_failed"
+  if reason == "nofolder" then text = text .. "_nofolder" end
+  return GetString(text, SaveFailureReason(reason))
 end
 
 -- Tells the player, in a notice over the screen, that their game or the preferences could not be
@@ -490,8 +496,9 @@ local function SetAsideSave(name)
   local key = string.lower(name)
   if name == "" or ProfilesSaves(-1)[key] or not SavesOnDisk()[key] then return end
   if FileTrouble(name .. ".quill3") == "missing" then return end
+  local place = SaveFilePath(name .. ".quill3")
   if KeepAside(name .. ".quill3", name .. ".quill3.deleted") == "" then
-    LogNote("The save " .. name .. ".quill3 of a deleted player stays under its name; no player keeps it")
+    LogNote("The save " .. place .. " of a deleted player stays under its name; no player keeps it")
   end
 end
 

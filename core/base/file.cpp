@@ -27,6 +27,9 @@ TStr gCommonFolder;
 TStr gDesktopFolder;
 // Where the system would have put the game's per-user and common folders, when it gave none.
 TStr gFolderNotGiven[2];
+// The files whose writes were refused for want of their data folder, by key, since the folders
+// were set.
+std::set<std::string> gRefusedWithoutFolder;
 
 std::string Lower(std::string s) {
   for (char& c : s) c = (char)tolower((unsigned char)c);
@@ -144,6 +147,7 @@ void SetDataFolders(TStr user, TStr common, TStr desktop) {
   gUserFolder = user;
   gCommonFolder = common;
   gDesktopFolder = desktop;
+  gRefusedWithoutFolder.clear();
 }
 
 TStr GetUserFolder() { return gUserFolder; }
@@ -192,6 +196,10 @@ bool InDataFolderNotHad(const TStr& path) {
   for (const auto& [prefix, folder] : folders)
     if (StartsWith(key, prefix)) return folder->Length() == 0;
   return false;
+}
+
+bool FirstRefusalWithoutFolder(const TStr& path) {
+  return InDataFolderNotHad(path) && gRefusedWithoutFolder.insert(KeyForm(path.c_str())).second;
 }
 
 void ForgetPath(TStr path) { GetFileMap().erase(TStr(KeyForm(path.c_str()).c_str())); }

@@ -50,6 +50,10 @@ TStr ResolvePath(TStr path, bool mustExist);
 // Whether the path lies in one of the game's data folders ("user:", "common:", "desktop:") that the
 // system gave it none of: nothing can be written there, nor read.
 bool InDataFolderNotHad(const TStr& path);
+// True the first time a file of a data folder the system gave none of (InDataFolderNotHad) is
+// asked about since the folders were set, false after: every write there fails alike for the whole
+// run, and is said once.
+bool FirstRefusalWithoutFolder(const TStr& path);
 // Drops the virtual path from the file map: its file was moved away, and it names none now.
 void ForgetPath(TStr path);
 // The disk path a virtual path names, whether a file is there or not; empty for a pack member, a

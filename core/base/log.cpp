@@ -16,6 +16,7 @@
 #include <system_error>
 
 #include "core/base/file.h"
+#include "platform/win32/error_words.h"
 #include "platform/win32/win32.h"
 
 const char kLogWrapBanner[] =
@@ -125,6 +126,19 @@ void SayFolderUnmade(const char* folder) {
                  what, place.c_str(), folder);
 }
 
+// Why the system refuses the log's file, in the words the failed saves have: it is asked once
+// more through the file layer, whose error codes those words are for (gLogLock held).
+std::string RefusalWords() {
+  // An old log the game could not remove (a read-only disk) is opened as it stands, never cut.
+  bool there = GetFileAttributesA(gLogPath.c_str()) != INVALID_FILE_ATTRIBUTES;
+  HANDLE file = CreateFileA(gLogPath.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return SystemErrorWords(GetLastError(), TErrorUse::kWriting);
+  // Had this time: what refused it before has passed, and leaves no word.
+  CloseHandle(file);
+  if (!there) DeleteFileA(gLogPath.c_str());
+  return "the system would not say why";
+}
+
 // The stamp as the original platform's C library printed it: two-digit day with a zero. Made in
 // the caller's buffer, so that an entry needs no memory but the message's.
 void Stamp(char (&out)[40]) {
@@ -187,7 +201,7 @@ void SetLogPath(const char* text) {
   else if (!std::filesystem::is_directory(text, ec))
     SayFolderUnmade(text);
   else
-    std::fprintf(stderr, "No log is kept: %s cannot be written.\n", gLogPath.c_str());
+    std::fprintf(stderr, "No log is kept: %s cannot be written: %s.\n", gLogPath.c_str(), RefusalWords().c_str());
   std::fflush(stderr);
 }
 

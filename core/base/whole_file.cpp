@@ -86,6 +86,24 @@ const char* NoDiskFileWhy(const TStr& path) {
 
 std::string WritingWords(DWORD error) { return SystemErrorWords(error, TErrorUse::kWriting); }
 
+// Whether an entry of exactly that name stands at a disk path, whatever it is or leads to (a link
+// to nothing too).
+bool EntryExists(const TStr& disk) {
+  WIN32_FIND_DATAA data;
+  HANDLE find = FindFirstFileA(disk.c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return false;
+  std::string name = std::filesystem::path(disk.c_str()).filename().string();
+  bool found = false;
+  do found = name == data.cFileName;
+  while (!found && FindNextFileA(find, &data));
+  FindClose(find);
+  return found;
+}
+
+// The end of a failed save's line: a previous file stays as it was, and is said to; where none
+// was there, no word of one.
+const char* PreviousWords(const TStr& real) { return EntryExists(real) ? "; the previous file is kept" : ""; }
+
 const char kTemporarySuffix[] = ".tmp";
 
 // Why the temporary file's path was refused as too long, measured on the file's own path: the
@@ -143,24 +161,10 @@ TStr WriteTemporary(const TStr& real, const void* data, size_t size) {
   }
   if (ok) return temp;
   DeleteFileA(temp.c_str());
-  LogError("Could not save %s: the %s failed, %s; the previous file is kept", real.c_str(), step,
-           WritingWords(error).c_str());
+  LogError("Could not save %s: the %s failed, %s%s", real.c_str(), step, WritingWords(error).c_str(),
+           PreviousWords(real));
   SetLastError(error);
   return TStr();
-}
-
-// Whether an entry of exactly that name stands at a disk path, whatever it is or leads to (a link
-// to nothing too).
-bool EntryExists(const TStr& disk) {
-  WIN32_FIND_DATAA data;
-  HANDLE find = FindFirstFileA(disk.c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return false;
-  std::string name = std::filesystem::path(disk.c_str()).filename().string();
-  bool found = false;
-  do found = name == data.cFileName;
-  while (!found && FindNextFileA(find, &data));
-  FindClose(find);
-  return found;
 }
 
 // The entry found by its exact name (see EntryExists), with its attributes; false when none.
@@ -217,7 +221,9 @@ TStr TakeCopyName(const TStr& candidate) {
 bool WriteFileReplacing(TStr path, const void* data, size_t size) {
   TStr real = ResolvePath(path, false);
   if (!IsDiskFile(real)) {
-    LogError("Could not save %s: %s", LoggedPathOf(path).c_str(), NoDiskFileWhy(path));
+    // Without its folder every save of the run fails alike: said once.
+    if (!InDataFolderNotHad(path) || FirstRefusalWithoutFolder(path))
+      LogError("Could not save %s: %s", LoggedPathOf(path).c_str(), NoDiskFileWhy(path));
     SetLastError(ERROR_ACCESS_DENIED);
     return false;
   }
@@ -240,8 +246,8 @@ bool WriteFileReplacing(TStr path, const void* data, size_t size) {
     return true;
   }
   DeleteFileA(temp.c_str());
-  LogError("Could not save %s: the rename failed, %s; the previous file is kept", real.c_str(),
-           WritingWords(error).c_str());
+  LogError("Could not save %s: the rename failed, %s%s", real.c_str(), WritingWords(error).c_str(),
+           PreviousWords(real));
   SetLastError(error);
   return false;
 }

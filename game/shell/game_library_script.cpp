@@ -45,4 +45,5 @@ void RegisterGameLibrary() {
   RegisterLuaFunction(L, "SaveFailurePlace", &SaveFailurePlace);
   RegisterLuaFunction(L, "HasScoreLine", &HasScoreLine);
   RegisterLuaFunction(L, "TextHeight", &TextHeight);
+  RegisterLuaFunction(L, "SaveFilePath", &SaveFilePath);
 }

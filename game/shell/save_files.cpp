@@ -84,7 +84,14 @@ bool WriteToFile(TStr name, const std::string& text) {
   TStr path = TStr(kUserPrefix) + name;
   bool written = WriteFileReplacing(path, text.data(), text.size());
   NoteSaveWrite(written, path);
-  if (!written) LogError("WriteToFile: %s was not written; the previous file is kept", LoggedPathOf(path).c_str());
+  // Without the game's folder the one line of why has been said; a file there before the save
+  // is said to stay, none that was not.
+  if (!written && !InDataFolderNotHad(path)) {
+    TFileTrouble before = FindFileTrouble(path);
+    bool previous = before != TFileTrouble::kMissing && before != TFileTrouble::kFolder;
+    LogError("WriteToFile: %s was not written%s", LoggedPathOf(path).c_str(),
+             previous ? "; the previous file is kept" : "");
+  }
   return written;
 }
 
@@ -131,6 +138,8 @@ TStr KeepAside(TStr from, TStr copy) { return MoveAside(TStr(kUserPrefix) + from
 TStr KeepCopy(TStr copy, const std::string& text) {
   return WriteAside(TStr(kUserPrefix) + copy, text.data(), text.size());
 }
+
+TStr SaveFilePath(TStr name) { return LoggedPathOf(TStr(kUserPrefix) + name); }
 
 void LogNote(TStr text) { LogPrintf("%s", text.c_str()); }
 

@@ -42,6 +42,9 @@ TStr KeepAside(TStr from, TStr copy);
 // Keeps the text as a new copy named as KeepAside names one; the copy's name on the disk, empty
 // (and a log line) when nothing was written.
 TStr KeepCopy(TStr copy, const std::string& text);
+// "user:" + name as log lines name it: its path on the disk as it stands there or would be made
+// ("/.../ada.quill3" for "Ada.quill3"), never the name the script asked for.
+TStr SaveFilePath(TStr name);
 // A note of the game's own in the log: what happened, not an error (a save kept aside, a missing
 // save that a new game replaces).
 void LogNote(TStr text);

@@ -272,7 +272,28 @@ TEST(DataFolderTest, AFolderThatCannotBeHadIsToldAndNothingIsWrittenElsewhere) {
     ASSERT_FALSE(Label(c.reason).empty());
     EXPECT_EQ(told[0].rfind("Your players and settings could not be saved: ", 0), 0u) << told[0];
     EXPECT_EQ(told[1].rfind("Your game could not be saved: ", 0), 0u) << told[1];
-    for (const std::string& text : told) EXPECT_NE(text.find(Label(c.reason)), std::string::npos) << text;
+    // Each notice says what the game does: without a folder from the system, that nothing of the
+    // run can be saved; else that it saves again when it can.
+    const bool noFolder = std::string(c.reason) == "save_reason_nofolder";
+    auto text = [&](const std::string& label) {
+      std::string words = Label(label + (noFolder ? "_nofolder" : ""));
+      if (size_t at = words.find("%1%"); at != std::string::npos) words.replace(at, 3, Label(c.reason));
+      return words;
+    };
+    EXPECT_EQ(told[0], text("prefs_save_failed"));
+    EXPECT_EQ(told[1], text("save_failed"));
+    if (noFolder) {
+      // Where the folder would be, on standard error; the files named there as they would be made,
+      // each said once, however often it was saved.
+      EXPECT_NE(run.result.out.find("(its folder would be " + place + ")\n"), std::string::npos) << run.result.out;
+      for (const char* file : {"prefs.dat", "ada.quill3"}) {
+        const std::string line = "Could not save " + place + "/" + file + ": the game has no folder for its files\n";
+        const size_t first = run.result.out.find(line);
+        EXPECT_NE(first, std::string::npos) << run.result.out;
+        EXPECT_EQ(run.result.out.find(line, first + 1), std::string::npos) << run.result.out;
+      }
+      EXPECT_EQ(run.result.out.find("WriteToFile:"), std::string::npos) << run.result.out;
+    }
     // A place too long for the notice's four lines keeps its first 44 characters and its end.
     const std::string shown =
         place.size() <= 175 ? place : place.substr(0, 44) + "\u2026" + place.substr(place.size() - 131);

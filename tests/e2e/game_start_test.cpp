@@ -364,10 +364,10 @@ TEST(GameStartTest, AHostileSaveIsReadAsDataOrKeptAside) {
     EXPECT_NE(save.find(std::string("\n") + c.money + "\n"), std::string::npos) << save;
     EXPECT_EQ(ReadHostFile(world.GameFolder() + "/ada.damaged"), c.save);
     if (c.save == hostile) {
-      EXPECT_NE(world.Log().find("The save Ada.quill3 cannot be read"), std::string::npos) << world.Log();
+      EXPECT_NE(world.Log().find("The save " + world.GameFolder() + "/ada.quill3 cannot be read"), std::string::npos) << world.Log();
       EXPECT_NE(save.find("\nsupply.cocoa=n:8\n"), std::string::npos) << save;
     } else {
-      EXPECT_NE(world.Log().find("The save Ada.quill3 is incomplete"), std::string::npos) << world.Log();
+      EXPECT_NE(world.Log().find("The save " + world.GameFolder() + "/ada.quill3 is incomplete"), std::string::npos) << world.Log();
       EXPECT_NE(save.find("\nquest=s:\") AskQuit() --\n"), std::string::npos) << save;
       EXPECT_NE(save.find("\nportName=s:cocoa_cove\n"), std::string::npos) << save;
     }

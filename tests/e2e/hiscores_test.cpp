@@ -539,7 +539,7 @@ TEST_P(OldLineTest, AGameFromBeforeKeysTakesOverItsPlayersLine) {
   EXPECT_STREQ(lines[2].guid.c_str(), oldLine.c_str());
   EXPECT_NE(ReadHostFile(path).find("\ngameKey=s:" + std::string(oldLine.c_str()) + "\n"), std::string::npos)
       << ReadHostFile(path);
-  EXPECT_NE(world.Log().find("High scores: the game of Ada.quill3, saved before games had keys, takes over the line "
+  EXPECT_NE(world.Log().find("High scores: the game of " + world.GameFolder() + "/ada.quill3, saved before games had keys, takes over the line "
                             "of Ada"),
             std::string::npos)
       << world.Log();

@@ -67,7 +67,7 @@ TEST(OddFilesTest, APipeWhereAFileGoesNeverHoldsUpTheStart) {
       {"prefs.dat", "prefsok",
        "Prefs: @/prefs.dat is there but cannot be read (it is not a file but a pipe, a device or a socket)"},
       {"ada.quill3", "noticeok",
-       "The save Ada.quill3 cannot be read (it is a pipe or a device, not a file); kept as ada.damaged, a new game "
+       "The save @/ada.quill3 cannot be read (it is a pipe or a device, not a file); kept as ada.damaged, a new game "
        "starts"},
       {"hiscore.dat", "play",
        "HiScores: @/hiscore.dat is there but cannot be read (it is not a file but a pipe, a device or a socket)"},
@@ -170,7 +170,7 @@ TEST(OddFilesTest, ADamagedSaveIsToldAtTheStartThatFindsIt) {
   EXPECT_FALSE(Differs(Frame(world.File("cut.png")), GoldenFrame("odd_files_save_cut.png"), 200, 190, 600, 410));
   EXPECT_EQ(ReadHostFile(world.GameFolder() + "/ada.damaged"), cuts[0]);
   EXPECT_EQ(ReadHostFile(world.GameFolder() + "/ada.damaged.2"), cuts[1]);
-  EXPECT_NE(world.Log().find("The save Ada.quill3 is incomplete (its end is missing); kept as ada.damaged.2"),
+  EXPECT_NE(world.Log().find("The save " + world.GameFolder() + "/ada.quill3 is incomplete (its end is missing); kept as ada.damaged.2"),
             std::string::npos)
       << world.Log();
 
@@ -195,7 +195,7 @@ TEST(OddFilesTest, ADamagedSaveIsToldAtTheStartThatFindsIt) {
     ASSERT_EQ(run.result.status, 0) << run.result.out << world.Log();
     EXPECT_EQ(Located(run.report), std::vector<std::string>{"noticeok"}) << run.report;
     EXPECT_EQ(ReadText(run.report, "noticetext").rfind(Label(link.label) + " ", 0), 0u) << run.report;
-    EXPECT_NE(world.Log().find(std::string("The save Ada.quill3 is ") + link.words + "; the link is kept as " +
+    EXPECT_NE(world.Log().find(std::string("The save " + world.GameFolder() + "/ada.quill3 is ") + link.words + "; the link is kept as " +
                                link.copy + ", a new game starts"),
               std::string::npos)
         << world.Log();
@@ -340,7 +340,7 @@ TEST(OddFilesTest, ASaveThePlayerMayNotReadIsToldAndMovedAsideAsItIs) {
   GiveFolders(world.Folders(), 0);
   ASSERT_EQ(run.result.status, 0) << run.result.out << world.Log();
   EXPECT_EQ(Located(run.report), std::vector<std::string>{"noticeok"}) << run.report;
-  EXPECT_NE(world.Log().find("The save Ada.quill3 cannot be read (the game may not read it); kept as ada.damaged, "
+  EXPECT_NE(world.Log().find("The save " + world.GameFolder() + "/ada.quill3 cannot be read (the game may not read it); kept as ada.damaged, "
                              "a new game starts"),
             std::string::npos)
       << world.Log();

@@ -767,10 +767,10 @@ TEST(ProfilesTest, ASaveCutAtAnyLineLoadsIntoAWorldWhoseHomePortOpens) {
       EXPECT_EQ(played.log.find("The save"), std::string::npos) << played.log;
       EXPECT_FALSE(fs::exists(damaged));
     } else if (kept == 0) {
-      EXPECT_NE(played.log.find("The save Ada.quill3 is empty; a new game starts"), std::string::npos) << played.log;
+      EXPECT_NE(played.log.find("The save " + world.GameFolder() + "/ada.quill3 is empty; a new game starts"), std::string::npos) << played.log;
       EXPECT_FALSE(fs::exists(damaged));
     } else {
-      EXPECT_NE(played.log.find("The save Ada.quill3 is incomplete; kept as ada.damaged"), std::string::npos)
+      EXPECT_NE(played.log.find("The save " + world.GameFolder() + "/ada.quill3 is incomplete; kept as ada.damaged"), std::string::npos)
           << played.log;
       EXPECT_EQ(ReadHostFile(damaged), cut);
     }
@@ -819,7 +819,7 @@ TEST(ProfilesTest, ASaveWithABadValueOrLineIsKeptAsideAndPlaysOn) {
     Played played = PlayOnSave(world, text, moved ? kCocoaCove : kBeanHarbour);
     EXPECT_TRUE(played.portOpened);
     EXPECT_TRUE(played.told);
-    EXPECT_NE(played.log.find("The save Ada.quill3 is incomplete; kept as ada.damaged, a new game's values stand in "
+    EXPECT_NE(played.log.find("The save " + world.GameFolder() + "/ada.quill3 is incomplete; kept as ada.damaged, a new game's values stand in "
                               "for " + std::string(c.fault) + "\n"),
               std::string::npos)
         << played.log;
@@ -849,7 +849,7 @@ TEST(ProfilesTest, ASaveOfANewerVersionIsToldAsSuchAndKept) {
   EXPECT_NE(played.notice.find(Label("save_newer")), std::string::npos) << played.notice;
   EXPECT_EQ(played.notice.find(Label("save_not_a_save")), std::string::npos) << played.notice;
   EXPECT_NE(played.notice.find("ada.damaged"), std::string::npos) << played.notice;
-  EXPECT_NE(played.log.find("The save Ada.quill3 was written by a newer version of the game (save format 3); kept as "
+  EXPECT_NE(played.log.find("The save " + world.GameFolder() + "/ada.quill3 was written by a newer version of the game (save format 3); kept as "
                             "ada.damaged, a new game starts"),
             std::string::npos)
       << played.log;
@@ -894,7 +894,7 @@ TEST(ProfilesTest, ASaveWhoseEndIsLostIsKnownForOne) {
     EXPECT_TRUE(played.portOpened);
     EXPECT_EQ(played.told, *c.log != 0);
     if (*c.log) {
-      EXPECT_NE(played.log.find("The save Ada.quill3 is " + std::string(c.log)), std::string::npos) << played.log;
+      EXPECT_NE(played.log.find("The save " + world.GameFolder() + "/ada.quill3 is " + std::string(c.log)), std::string::npos) << played.log;
       EXPECT_EQ(ReadHostFile(world.GameFolder() + "/ada.damaged"), text);
     } else {
       EXPECT_EQ(played.log.find("The save"), std::string::npos) << played.log;
@@ -921,7 +921,7 @@ TEST(ProfilesTest, ASaveFilledInKeepsWhatItLackedOnPurpose) {
   Played played = PlayOnSave(world, text, kBeanHarbour);
   EXPECT_TRUE(played.portOpened);
   EXPECT_TRUE(played.told);
-  EXPECT_NE(played.log.find("The save Ada.quill3 is incomplete; kept as ada.damaged, a new game's values stand in "
+  EXPECT_NE(played.log.find("The save " + world.GameFolder() + "/ada.quill3 is incomplete; kept as ada.damaged, a new game's values stand in "
                             "for rank\n"),
             std::string::npos)
       << played.log;
@@ -999,7 +999,7 @@ TEST(ProfilesTest, ASaveWithAValueTheGameCannotHaveWrittenIsKeptAsideAndPlaysOn)
     EXPECT_TRUE(played.portOpened);
     EXPECT_TRUE(played.told);
     EXPECT_NE(played.notice.find(c.goesOn), std::string::npos) << played.notice;
-    EXPECT_NE(played.log.find("The save Ada.quill3 is incomplete; kept as ada.damaged, a new game's values stand in "
+    EXPECT_NE(played.log.find("The save " + world.GameFolder() + "/ada.quill3 is incomplete; kept as ada.damaged, a new game's values stand in "
                               "for " + std::string(c.fault) + "\n"),
               std::string::npos)
         << played.log;
@@ -1053,8 +1053,8 @@ TEST(ProfilesTest, AProfileWhoseSaveIsMissingSaysSo) {
     HarnessRun run = world.Run(steps.text);
     ASSERT_EQ(run.result.status, 0) << run.result.out << world.Log();
     std::string log = world.Log();
-    EXPECT_NE(log.find(folder ? "The save Ada.quill3 of Ada is a folder; a new game starts under that name"
-                              : "The save Ada.quill3 of Ada is missing; a new game starts"),
+    EXPECT_NE(log.find(folder ? "The save " + world.GameFolder() + "/ada.quill3 of Ada is a folder; a new game starts under that name"
+                              : "The save " + world.GameFolder() + "/ada.quill3 of Ada is missing; a new game starts"),
               std::string::npos)
         << log;
     const std::vector<std::string> told{"noticeok"}, none{"-noticeok", "-noticeok"};
@@ -1129,7 +1129,7 @@ TEST(ProfilesTest, APlayerWhoseSaveWasNeverWrittenIsDeletedWithoutAWordOfIt) {
             std::string::npos)
       << log;
   EXPECT_EQ(log.find("Could not keep " + world.GameFolder() + "/bob.quill3 aside"), std::string::npos) << log;
-  EXPECT_EQ(log.find("The save Bob.quill3 of a deleted player"), std::string::npos) << log;
+  EXPECT_EQ(log.find("The save " + world.GameFolder() + "/bob.quill3 of a deleted player"), std::string::npos) << log;
   const std::string prefs = world.Prefs();
   EXPECT_EQ(PrefsValue(prefs, "user 0", "name"), "Ada") << prefs;
   EXPECT_EQ(PrefsValue(prefs, "user 1", "name"), "") << prefs;

@@ -3,7 +3,7 @@
 // preferences cannot be written as the game starts, nor the week of a journey: the player is
 // told of each once, with the reason of a folder that may not be written to (the disk is
 // write-protected), not that of a full disk nor a disk that would not take the file; the files
-// stay as they were.
+// stay as they were. The log, which cannot be kept, says so on standard error with the same words.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -46,6 +46,11 @@ TEST(ReadOnlyFolderTest, WritesRefusedAreToldAsAFolderThatMayNotBeWritten) {
   // Refused as a write-protected disk refuses it, and told so.
   EXPECT_NE(out.find("Could not save " + folder + "/prefs.dat: cannot create"), std::string::npos) << out;
   EXPECT_NE(out.find("(error 19)"), std::string::npos) << out;
+  // The log, which cannot be kept there, says why in the same words.
+  EXPECT_NE(out.find("No log is kept: " + folder + "/logfile.txt cannot be written: the disk is write-protected "
+                     "(error 19).\n"),
+            std::string::npos)
+      << out;
   const std::vector<std::string> told = ReadTexts(out, "noticetext");
   ASSERT_EQ(told.size(), 2u) << out;
   for (const std::string& text : told) {

@@ -443,7 +443,8 @@ TEST(TourTest, LockedPort) {
   const size_t key = kept.find("\ngameKey=s:");
   ASSERT_NE(key, std::string::npos) << kept;
   EXPECT_NE(ReadHostFile(tour.world.GameFolder() + "/ada.quill3").find(kept.substr(key, 44)), std::string::npos);
-  EXPECT_NE(tour.world.Log().find("the game of Ada.quill3, saved before games had keys, takes over the line of Ada"),
+  EXPECT_NE(tour.world.Log().find("the game of " + tour.world.GameFolder() +
+                                  "/ada.quill3, saved before games had keys, takes over the line of Ada"),
             std::string::npos)
       << tour.world.Log();
 }

@@ -303,19 +303,51 @@ TEST_F(FileLayerTest, AGamesFolderThatCannotBeHadIsSaidWithItsPlace) {
   }
 }
 
-// A per-user folder the system refuses (longer than it allows): no folder at all, said so.
-TEST_F(FileLayerTest, NoPerUserFolderIsSaid) {
+// No per-user folder from the system (its path longer than it allows, a HOME that is not there):
+// said so on standard error with where the game's folder would be, and the log's lines then name
+// the game's files at that place, as they would be made there.
+TEST_F(FileLayerTest, NoPerUserFolderIsSaidWithWhereItWouldBe) {
   std::string tooLong = fs::path(Root()).lexically_normal().string();
   while (tooLong.size() < MAX_PATH) tooLong += "/" + std::string(99, 'd');
-  setenv("ORVELLA_APPDATA_DIR", tooLong.c_str(), 1);
-  char out[64] = "untouched";
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(GetDataFolder(false, "game", out, sizeof out), -1);
-  std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_STREQ(out, "untouched");
-  EXPECT_NE(err.find("The system gives the game no folder for its files (its path is longer than the system allows)"),
-            std::string::npos)
-      << err;
+  const std::string gone = fs::path(Root()).lexically_normal().string() + "/gone/home";
+  const struct {
+    const char* what;
+    const char* variable;  // set to value, ORVELLA_APPDATA_DIR and XDG_DATA_HOME unset otherwise
+    std::string value;
+    std::string why;    // on standard error
+    std::string place;  // where the game's folder would be
+  } cases[] = {
+      {"a path too long", "ORVELLA_APPDATA_DIR", tooLong, "(its path is longer than the system allows)",
+       tooLong + "/Kestrune/game"},
+      {"a home folder that is not there", "HOME", gone,
+       "(the user has no home folder: HOME names " + gone + ", which is not there)",
+       gone + "/.local/share/Kestrune/game"},
+  };
+  const std::string home = getenv("HOME") ? getenv("HOME") : "";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    unsetenv("ORVELLA_APPDATA_DIR");
+    unsetenv("XDG_DATA_HOME");
+    setenv(c.variable, c.value.c_str(), 1);
+    char out[64] = "untouched";
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(GetDataFolder(false, "game", out, sizeof out), -1);
+    std::string err = testing::internal::GetCapturedStderr();
+    setenv("HOME", home.c_str(), 1);
+    EXPECT_STREQ(out, "untouched");
+    EXPECT_NE(err.find("The system gives the game no folder for its files " + c.why +
+                       ": the game plays on and can save nothing (its folder would be " + c.place + ")\n"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(std::string(GetDataFolderNotGiven(false).c_str()), c.place);
+    SetDataFolders(TStr(), TStr((Root() + "/data/common").c_str()), TStr());
+    EXPECT_EQ(std::string(LoggedPathOf("user:Ada.quill3").c_str()), c.place + "/ada.quill3");
+    EXPECT_EQ(std::string(LoggedPathOf("user:Saves/Zo\u00eb.quill3").c_str()),
+              c.place + "/saves/zo\u00eb.quill3");
+    std::error_code ec;
+    EXPECT_FALSE(fs::exists(c.place, ec));
+  }
+  unsetenv("ORVELLA_APPDATA_DIR");
 }
 
 TEST_F(FileLayerTest, DirectoryIteratorListsInByteOrderAndStepsOverFoldersOnRequest) {

@@ -20,6 +20,7 @@
 #include "tests/support/fifo_guard.h"
 #include "tests/support/host_file.h"
 #include "tests/support/no_free_files.h"
+#include "tests/support/other_user.h"
 #include "tests/support/short_memory.h"
 #include "tests/support/temp_folder.h"
 
@@ -183,6 +184,29 @@ TEST_F(LogTest, ALogThatCannotBeKeptIsSaid) {
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(mTemp.File("gone"))));
   LogPrintf("kept");
   EXPECT_NE(ReadHostFile(mFile).find(": kept\n"), std::string::npos);
+}
+
+// A log the system refuses for a reason of its own (a folder the player may not write to: the
+// test's child gives up root for the user nobody) is said with why, in the words and code a
+// failed save has.
+TEST_F(LogTest, ALogTheSystemRefusesIsSaidWithWhy) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run a child as another user";
+  const std::string locked = mTemp.File("locked"), open = mTemp.File("open");
+  std::filesystem::create_directories(locked);
+  std::filesystem::create_directories(open);
+  chmod(mTemp.Path().c_str(), 0755);
+  const std::string said = open + "/said.txt";
+  OtherUserRun run = WithUnreadableFiles({open}, {}, [&] {
+    testing::internal::CaptureStderr();
+    SetLogPath(locked.c_str());
+    std::ofstream(said) << testing::internal::GetCapturedStderr();
+    return true;
+  });
+  if (run == OtherUserRun::kSkipped) GTEST_SKIP() << "the user nobody cannot reach the test's folder";
+  ASSERT_EQ(run, OtherUserRun::kPassed);
+  EXPECT_EQ(ReadHostFile(said), "No log is kept: " + locked +
+                                    "/logfile.txt cannot be written: the game may not write there (error 5).\n");
+  EXPECT_FALSE(std::filesystem::exists(locked + "/logfile.txt"));
 }
 
 TEST_F(LogTest, FailureReporterLogsSourcePosition) {

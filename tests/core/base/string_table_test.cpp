@@ -142,6 +142,12 @@ TEST_F(StringTableTest, DamagedFilesNeverBreakTheTable) {
   table.AddText(cut.data(), (int)cut.size());
   EXPECT_FALSE(table.HasLabel(TStr("abc")));  // a row cut short replaces no label
   EXPECT_NE(LogText().find("TStringTable: damaged ZXML container"), std::string::npos);
+  // A file that cannot be read is named by its path on the disk, in its own case there.
+  Put("data/user/Broken.xml", damaged);
+  EXPECT_FALSE(table.AddFile(TStr("user:broken.XML")));
+  EXPECT_NE(LogText().find("TStringTable::AddFile: cannot read " + Root() + "/data/user/Broken.xml\n"),
+            std::string::npos)
+      << LogText();
 }
 
 // A string file of the per-user folder damaged: cut short (between two entries, inside one's

@@ -161,7 +161,7 @@ TEST_F(WholeFileTest, AFailedFolderFlushAfterTheRenameKeepsTheNewFile) {
 // never the code alone, naming the file by its path on the disk (its name there, in whatever case
 // it has, or lower-cased for a new one); and what stands in the way is named: a folder where the
 // file is first written, a path too long measured on the file's own path (the temporary name it
-// is first written under is longer).
+// is first written under is longer); the previous file is said to be kept only where there is one.
 TEST_F(WholeFileTest, AFailedSaveSaysWhyInWords) {
   const std::string root = folder.Path();
   // A folder path of `length' characters below the test's folder.
@@ -185,22 +185,19 @@ TEST_F(WholeFileTest, AFailedSaveSaysWhyInWords) {
   };
   const Case cases[] = {
       {"a limit on the size of files", ERROR_FILE_TOO_LARGE, [] {}, "data.bin",
-       "Could not save " + root + "/data.bin: the write failed, the system allows no file that large (error 223); "
-       "the previous file is kept"},
+       "Could not save " + root + "/data.bin: the write failed, the system allows no file that large (error 223)"},
       {"a full disk", ERROR_DISK_FULL, [] {}, "data.bin",
-       "Could not save " + root + "/data.bin: the write failed, the disk is full (error 112); the previous file is "
-       "kept"},
+       "Could not save " + root + "/data.bin: the write failed, the disk is full (error 112)"},
       {"a name in other case than the file's on the disk", ERROR_DISK_FULL,
        [&] { std::ofstream(root + "/mixed.bin") << "old"; }, "Mixed.BIN",
-       "Could not save " + root + "/mixed.bin: the write failed, the disk is full (error 112)"},
+       "Could not save " + root + "/mixed.bin: the write failed, the disk is full (error 112); the previous file is "
+       "kept"},
       {"a new file's name with capitals", ERROR_DISK_FULL, [] {}, "New.BIN",
        "Could not save " + root + "/new.bin: the write failed, the disk is full (error 112)"},
       {"too many files open", ERROR_TOO_MANY_OPEN_FILES, [] {}, "data.bin",
-       "Could not save " + root + "/data.bin: the write failed, too many files are open (error 4); the previous file "
-       "is kept"},
+       "Could not save " + root + "/data.bin: the write failed, too many files are open (error 4)"},
       {"access denied", ERROR_ACCESS_DENIED, [] {}, "data.bin",
-       "Could not save " + root + "/data.bin: the write failed, the game may not write there (error 5); the "
-       "previous file is kept"},
+       "Could not save " + root + "/data.bin: the write failed, the game may not write there (error 5)"},
       {"a folder that is a link to nothing", ERROR_SUCCESS,
        [&] { fs::create_symlink(root + "/gone", root + "/gone.d"); }, "gone.d/data.bin",
        "Could not save " + root + "/gone.d/data.bin: cannot create " + root + "/gone.d/data.bin.tmp: its folder is "
@@ -229,7 +226,8 @@ TEST_F(WholeFileTest, AFailedSaveSaysWhyInWords) {
     EXPECT_FALSE(WriteFileReplacing(("user:" + c.path).c_str(), "x", 1));
     TestControl::FailFileWrites(ERROR_SUCCESS);
     const std::string log = Log();
-    EXPECT_NE(log.find(c.line), std::string::npos) << log;
+    // The whole line: a previous file is said to be kept only where there was one.
+    EXPECT_NE(log.find(c.line + "\n"), std::string::npos) << log;
     std::error_code ec;
     EXPECT_FALSE(fs::exists(fs::symlink_status(root + "/" + c.path, ec))) << log;
   }
@@ -241,9 +239,21 @@ TEST_F(WholeFileTest, TargetsThatCannotBeReplacedFail) {
   EXPECT_NE(Log().find("Could not save member.txt: not a disk file"), std::string::npos) << Log();
   // A data folder the system gave the game none of (the fixture's common folder) is said as such;
   // with no place named for it, the file is named as it would be there.
+  // Every save there fails alike for the whole run: said once for each file, and again once the
+  // folders are given anew.
+  const std::string noFolder = "Could not save display.xml: the game has no folder for its files\n";
+  auto count = [](const std::string& text, const std::string& line) {
+    int n = 0;
+    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) n++;
+    return n;
+  };
+  for (int i = 0; i < 3; i++) EXPECT_FALSE(WriteFileReplacing(i == 1 ? "common:display.xml" : "common:Display.xml", "x", 1));
+  EXPECT_FALSE(WriteFileReplacing("common:other.xml", "x", 1));
+  EXPECT_EQ(count(Log(), noFolder), 1) << Log();
+  EXPECT_EQ(count(Log(), "Could not save other.xml: the game has no folder for its files\n"), 1) << Log();
+  SetDataFolders(GetUserFolder(), TStr(), TStr());
   EXPECT_FALSE(WriteFileReplacing("common:Display.xml", "x", 1));
-  EXPECT_NE(Log().find("Could not save display.xml: the game has no folder for its files"), std::string::npos)
-      << Log();
+  EXPECT_EQ(count(Log(), noFolder), 2) << Log();
   // A folder in the way of the temporary file.
   fs::create_directories(folder.Path() + "/blocked.dat.tmp/inside");
   EXPECT_FALSE(WriteFileReplacing("user:blocked.dat", "x", 1));

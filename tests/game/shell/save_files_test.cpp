@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -382,6 +383,61 @@ TEST_F(SaveFilesTest, AFileKeptAsideLeavesTheListingAndNeverReplacesACopy) {
   EXPECT_EQ(HostFile("keep.quill3"), "kept");
   EXPECT_NE(Log().find("Could not keep " + user.File("bob.quill3") + " aside: there is no such file"), std::string::npos)
       << Log();
+}
+
+// The log names a file the scripts gave by its name ("BIG.quill3") by its path on the disk: as it
+// stands there, in its own case, or as a new one would be made, in lower case. A save too large to
+// read, one kept aside while the folder's flush fails, one that could not be written (the previous
+// file said to be kept only where there was one), a copy without the game's folder.
+TEST_F(SaveFilesTest, LogLinesNameAFileByItsPathOnTheDisk) {
+  const std::string root = user.Path();
+  const struct {
+    const char* what;
+    std::function<void()> setUp;
+    const char* call;
+    std::vector<std::string> lines;  // whole lines of the log
+  } cases[] = {
+      {"a save too large to read",
+       [&] {
+         std::ofstream(root + "/Big.quill3") << "x";
+         std::filesystem::resize_file(root + "/Big.quill3", kMaxSaveFileBytes + 1);
+       },
+       "ReadFromFile('BIG.quill3')", {"ReadFromFile: " + root + "/Big.quill3 is larger than 67108864 bytes; not read"}},
+      {"a save kept aside, the folder's flush failing",
+       [&] {
+         std::ofstream(root + "/Ada.quill3") << "cut";
+         TestControl::FailFolderFlush(true);
+       },
+       "KeepAside('ada.QUILL3', 'Ada.damaged')",
+       {"Kept " + root + "/Ada.quill3 aside as " + root + "/ada.damaged, but flushing its folder failed, the disk "
+        "failed to write it (error 29); the rename may not survive a power loss"}},
+      {"a new save not written", [] { TestControl::FailFileWrites(ERROR_DISK_FULL); }, "WriteToFile('New.quill3', 'x')",
+       {"Could not save " + root + "/new.quill3: the write failed, the disk is full (error 112)",
+        "WriteToFile: " + root + "/new.quill3 was not written"}},
+      {"a save not written over the previous one",
+       [&] {
+         std::ofstream(root + "/Old.quill3") << "week 3";
+         TestControl::FailFileWrites(ERROR_DISK_FULL);
+       },
+       "WriteToFile('old.QUILL3', 'x')",
+       {"Could not save " + root + "/Old.quill3: the write failed, the disk is full (error 112); the previous file is "
+        "kept",
+        "WriteToFile: " + root + "/Old.quill3 was not written; the previous file is kept"}},
+      {"a copy without the game's folder", [&] { SetDataFolders(TStr(), common.Path().c_str(), TStr()); },
+       "KeepCopy('Ann.damaged', 'cut')", {"Could not keep ann.damaged: the game has no folder for its files"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.setUp();
+    Run(std::string("gValue = ") + c.call);
+    TestControl::FailFolderFlush(false);
+    TestControl::FailFileWrites(ERROR_SUCCESS);
+    SetDataFolders(root.c_str(), common.Path().c_str(), TStr());
+    const std::string log = Log();
+    for (const std::string& line : c.lines) EXPECT_NE(log.find(": " + line + "\n"), std::string::npos) << log;
+  }
+  EXPECT_EQ(HostFile("Old.quill3"), "week 3");
+  EXPECT_EQ(HostFile("ada.damaged"), "cut");
 }
 
 // Why a save cannot be read, found without reading it: a pipe in its place answers at once.
