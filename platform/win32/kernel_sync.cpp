@@ -2,6 +2,7 @@
 // interlocked operations of KERNEL32.
 #include <errno.h>
 #include <fcntl.h>
+#include <string.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -215,10 +216,15 @@ bool NameHeldElsewhere(const std::string& name, int* fd, std::string* path) {
   for (int attempt = 0; attempt < 16; attempt++) {
     int f = open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (f < 0) {
-      // No lock file: the name is only seen by this process. A folder whose files' paths are too
-      // long is no use for any name, and said so; other failures are this name's alone.
-      if (errno == ENAMETOOLONG) SayFolderUnused(folder, PathTooLong("the path of a lock file in it", file.size()),
-                                                 kLockFolderLost);
+      // No lock file: the name is only seen by this process, said once for the folder (it is
+      // mostly the folder's fault: too long, not writable, read-only).
+      const int error = errno;
+      SayFolderUnused(folder,
+                      error == ENAMETOOLONG
+                          ? PathTooLong("the path of a lock file in it", file.size())
+                          : "its lock file " + file.substr(folder.size() + 1) + " cannot be made (" +
+                                strerrordesc_np(error) + ")",
+                      kLockFolderLost);
       return false;
     }
     if (flock(f, LOCK_EX | LOCK_NB) != 0) {

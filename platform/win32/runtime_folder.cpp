@@ -1,6 +1,6 @@
-// The runtime folder and the folders of ours below it. Without XDG_RUNTIME_DIR they lie in /tmp,
-// which every user shares: a folder there is taken only once it is checked to be ours, never
-// trusted for its name.
+// The runtime folder and the folders of ours below it. Without XDG_RUNTIME_DIR, or with one that
+// is not the user's alone, they lie in /tmp, which every user shares: a folder there is taken only
+// once it is checked to be ours, never trusted for its name.
 #include "platform/win32/runtime_folder.h"
 
 #include <errno.h>
@@ -41,22 +41,54 @@ std::string RuntimeBase() {
   return base;
 }
 
-std::string OwnRuntimeFolder(const char* name, const char* lost) {
+namespace {
+
+// Where our folders go: the runtime folder when it is the user's alone, as XDG asks (mode 700),
+// else /tmp, as without one. One that others may read or enter (`/`, a folder of mode 755) would
+// hand them our sockets and lock files, and take ours among theirs.
+std::string FoldersBase() {
   std::string base = RuntimeBase();
-  std::string folder = (base.empty() ? std::string("/tmp") : base) + "/" + name + "-" +
-                       std::to_string((unsigned)getuid());
   struct stat st;
-  const char* why = nullptr;
-  std::string madeWhy;
-  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-    madeWhy = errno == ENAMETOOLONG ? PathTooLong("its path", folder.size())
-                                    : std::string("it cannot be made (") + strerrordesc_np(errno) + ")";
-    why = madeWhy.c_str();
+  if (base.empty() || stat(base.c_str(), &st) != 0) return "/tmp";
+  std::string why;
+  if (st.st_uid != geteuid()) {
+    why = "another user owns it";
+  } else if (st.st_mode & 077) {
+    char mode[64];
+    snprintf(mode, sizeof mode, " (mode %o, not 700)", (unsigned)(st.st_mode & 07777));
+    why = std::string("other users may read or enter it") + mode;
   } else {
-    why = lstat(folder.c_str(), &st) != 0 ? "it cannot be made" : NotOurs(st);
+    return base;
   }
-  if (!why) return folder;
-  SayFolderUnused(folder, why, lost);
+  std::lock_guard<std::mutex> lock(gSaidLock);
+  if (Said().insert("XDG_RUNTIME_DIR " + base).second) {
+    fprintf(stderr,
+            "The runtime folder %s (XDG_RUNTIME_DIR) is not used: %s. Its folders lie in /tmp instead, taken once "
+            "they are checked to be this user's.\n",
+            base.c_str(), why.c_str());
+    fflush(stderr);
+  }
+  return "/tmp";
+}
+
+}  // namespace
+
+std::string OwnRuntimeFolder(const char* name, const char* lost, std::string* why) {
+  std::string folder = FoldersBase() + "/" + name + "-" + std::to_string((unsigned)getuid());
+  struct stat st;
+  std::string notOurs;
+  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+    notOurs = errno == ENAMETOOLONG ? PathTooLong("its path", folder.size())
+                                    : std::string("it cannot be made (") + strerrordesc_np(errno) + ")";
+  } else if (lstat(folder.c_str(), &st) != 0) {
+    notOurs = std::string("it cannot be made (") + strerrordesc_np(errno) + ")";
+  } else if (const char* reason = NotOurs(st)) {
+    notOurs = reason;
+  } else {
+    return folder;
+  }
+  std::string words = SayFolderUnused(folder, notOurs, lost);
+  if (why) *why = words;
   return "";
 }
 
@@ -65,12 +97,13 @@ std::string PathTooLong(const char* what, size_t length, size_t most) {
          std::to_string(most) + ")";
 }
 
-void SayFolderUnused(const std::string& folder, const std::string& why, const char* lost) {
+std::string SayFolderUnused(const std::string& folder, const std::string& why, const char* lost) {
   std::lock_guard<std::mutex> lock(gSaidLock);
   if (Said().insert(folder).second) {
     fprintf(stderr, "The folder %s is not used: %s. %s.\n", folder.c_str(), why.c_str(), lost);
     fflush(stderr);
   }
+  return "the folder " + folder + " is not used: " + why;
 }
 
 }  // namespace win32

@@ -523,6 +523,12 @@ BOOL IsChild(HWND parent, HWND window);
 BOOL EnableWindow(HWND window, BOOL enable);
 BOOL IsWindowEnabled(HWND window);
 HWND FindWindowA(LPCSTR className, LPCSTR title);
+// Why FindWindowA cannot find another process's window, nor SetForegroundWindow bring it forward
+// (the per-user folder where processes meet is not used: what stands there, the paths of its
+// sockets too long), in words for a person ("the folder /tmp/orvella-windows-0 is not used: other
+// users may write to it"), into text (cut to size bytes with the terminator); the words' length,
+// 0 when windows of other processes can be found.
+DWORD Win32WindowChannelUnusable(LPSTR text, DWORD size);
 HWND GetParent(HWND window);
 HWND GetAncestor(HWND window, UINT flags);
 HWND GetWindow(HWND window, UINT command);

@@ -214,6 +214,7 @@ void ChannelPublish(HWND h, const std::string& className);
 void ChannelWithdraw(HWND h);
 HWND ChannelFind(const std::string& className);  // a proxy handle, or null
 bool ChannelIsProxy(HWND h);
+std::string ChannelUnusable();  // why windows of other processes cannot be found; empty when they can
 bool ChannelRequest(HWND proxy, const char* operation, int argument);
 void ChannelPoll();  // on the SDL thread
 HWND FirstSdlWindow();  // the oldest top-level window with an SDL window

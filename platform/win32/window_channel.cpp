@@ -40,19 +40,22 @@ uintptr_t gNextProxy = 0x7F000001;            // odd, above the window table's h
 constexpr const char* kChannelLost =
     "Windows are found in this process alone: a second copy of the program cannot bring this one forward";
 
-std::string Folder() { return win32::OwnRuntimeFolder("orvella-windows", kChannelLost); }
+std::string Folder(std::string* why = nullptr) {
+  return win32::OwnRuntimeFolder("orvella-windows", kChannelLost, why);
+}
 
 // The address of a process's socket; false when the path does not fit in one, or there is no
-// folder for it.
-bool SocketAddress(pid_t pid, sockaddr_un* addr) {
-  std::string folder = Folder();
+// folder for it (why, in `why` when given).
+bool SocketAddress(pid_t pid, sockaddr_un* addr, std::string* why = nullptr) {
+  std::string folder = Folder(why);
   if (folder.empty()) return false;
   std::string path = folder + "/" + std::to_string((long)pid) + ".sock";
   *addr = sockaddr_un{};
   addr->sun_family = AF_UNIX;
   if (path.size() >= sizeof addr->sun_path) {
-    win32::SayFolderUnused(folder, win32::PathTooLong("the path of a socket in it", path.size(), sizeof addr->sun_path - 1),
-                           kChannelLost);
+    std::string words = win32::SayFolderUnused(
+        folder, win32::PathTooLong("the path of a socket in it", path.size(), sizeof addr->sun_path - 1), kChannelLost);
+    if (why) *why = words;
     return false;
   }
   strcpy(addr->sun_path, path.c_str());
@@ -169,6 +172,13 @@ HWND ChannelFind(const std::string& className) {
   return found;
 }
 
+std::string ChannelUnusable() {
+  std::string why;
+  sockaddr_un addr;
+  SocketAddress(getpid(), &addr, &why);
+  return why;
+}
+
 bool ChannelIsProxy(HWND h) {
   std::lock_guard<std::mutex> lock(gChannelLock);
   return gProxies.count((uintptr_t)h) != 0;
@@ -214,3 +224,9 @@ void ChannelPoll() {
 }
 
 }  // namespace win32
+
+DWORD Win32WindowChannelUnusable(LPSTR text, DWORD size) {
+  std::string why = win32::ChannelUnusable();
+  if (text && size > 0) snprintf(text, size, "%s", why.c_str());
+  return (DWORD)why.size();
+}

@@ -347,6 +347,7 @@ TEST(DataFolderTest, AStartMakesNothingOutsideTheGamesOwnFolder) {
     const std::string home = program.File("home"), runtime = program.File("runtime");
     fs::create_directories(home + "/.config");
     fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all);  // the user's alone, as a runtime folder is
     std::ofstream(home + "/.config/user-dirs.dirs") << "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n";
     Steps s;
     s.Park().Wait(10).Type("Ada").Key(kReturn).Wait(10).Locate("play");
@@ -370,6 +371,7 @@ TEST(DataFolderTest, AStartMakesNothingOutsideTheGamesOwnFolder) {
     ProgramFolder program;
     const std::string home = program.Root() + "/gone/home", runtime = program.File("runtime");
     fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all);  // the user's alone, as a runtime folder is
     const std::set<std::string> before = Listing(program.Root());
     Steps s;
     s.Park().Wait(10).Type("Ada").Key(kReturn).Wait(20).Locate("noticeok");
@@ -419,6 +421,7 @@ TEST(DataFolderTest, WithoutHomeTheUserDatabaseGivesTheHomeFolder) {
     ASSERT_TRUE(shared.BindOver(UserDatabase(program, userHome, "/nonexistent"), "/etc/passwd"));
     const std::string runtime = program.File("runtime");
     fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all);  // the user's alone, as a runtime folder is
     Steps s;
     s.Park().Wait(10).Type("Ada").Key(kReturn).Wait(10).Locate("play");
     Quit(s);
@@ -498,6 +501,7 @@ TEST(DataFolderTest, WithNoHomeFolderAtAllNothingIsWrittenAnywhere) {
     ASSERT_TRUE(shared.BindOver(UserDatabase(program, "/root", databaseHome), "/etc/passwd"));
     const std::string runtime = program.File("runtime");
     fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all);  // the user's alone, as a runtime folder is
     program.OpenTo(kOtherUserId);
     GiveFolders({runtime}, kOtherUserId);
     Steps s;

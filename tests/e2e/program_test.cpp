@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -237,30 +238,94 @@ TEST_F(ProgramTest, ASecondInstanceEndsWithoutARuntimeFolderToo) {
 }
 
 // Without --multiple, one copy to a data folder, also where the copies cannot meet in the runtime
-// folder: the folders in /tmp writable by all (refused), or a runtime folder whose lock files'
-// paths the system cannot take. Each copy says why that folder is not used; the second, finding
-// the first holding the data folder, ends with 1 before its game runs, saying so on standard error
-// and in its box (none shown under the harness), and leaves the first's log as it was. Where only
-// the sockets' paths are too long, the single-instance rule holds, and the second, which cannot
-// bring the first forward, says so.
+// folder (each copy says why that folder is not used, once, in the system's words where it gives
+// them): the folders in /tmp writable by all (refused), a runtime folder read-only (its folders
+// cannot be made), or whose lock files' paths the system cannot take, or whose folder for them is
+// read-only (the game's and the sound's lock files cannot be made); the second, finding the first
+// holding the data folder, ends with 1 before its game runs, saying so on standard error and in its
+// box (none shown under the harness), and leaves the first's log as it was. Where the copies meet
+// by their lock but cannot reach each other's windows (the sockets' paths too long, the windows'
+// folder in /tmp writable by all), or the first has no window yet (it waits before making it), the
+// second brings nothing forward: it ends with 1 too, its box saying so and standard error why. A
+// runtime folder others may enter is not used at all: the copies meet in /tmp, and the second
+// brings the first forward, ending with 0, nothing made in that folder.
 struct SharedFolderCase {
   const char* name;
-  size_t runtime;      // the runtime folder's path length; 0: none, the folders in /tmp writable by all
-  const char* unused;  // what each copy says of a runtime folder of its own, after its path
-  int status;          // the second copy's
-  const char* said;    // by the second copy, on standard error
+  size_t runtime;      // the runtime folder's path length; 0: none (XDG_RUNTIME_DIR unset)
+  const char* lay;     // shell commands in the copies' mount namespace first ({RUN} the runtime folder, {UID})
+  const char* first;   // the first copy's script; it stalls on the file {GO}
+  const char* unused;  // what each copy says once of a folder not used ({RUN}, {UID}, * anything); empty: nothing
+  int status;          // the second copy's; 0: it brought the first forward, nothing made in {RUN}
+  const char* said;    // by the second copy, on standard error ({DATA} the game's folder, {RUN}, {UID})
+  const char* box;     // the second copy's box; empty: none
 };
 
+constexpr const char* kStalls = "frame 2 stall file {GO}\nframe 3 quit\n";
+constexpr const char* kHeldBox = "The game is already running (perhaps on another desktop or screen), on the same";
+constexpr const char* kHeld = "Another copy of the game is running on this data folder ({DATA}): this one ends";
+constexpr const char* kNotForwardBox =
+    "The game is already running (perhaps on another desktop or screen), but its window could not be brought";
+
 const SharedFolderCase kSharedFolderCases[] = {
-    {"TheFoldersInTmpWritableByAll", 0, " is not used: other users may write to it", 1,
-     "Another copy of the game is running on this data folder (DATA): this one ends"},
-    {"ARuntimeFolderTooLongForItsLockFiles", 4060,
-     " is not used: the path of a lock file in it is longer than the system allows", 1,
-     "Another copy of the game is running on this data folder (DATA): this one ends"},
-    {"ARuntimeFolderTooLongForItsSockets", 150,
-     " is not used: the path of a socket in it is longer than the system allows", 0,
-     "Another copy of the game is running (its window is not found: it may still be starting): this one ends"},
+    {"TheFoldersInTmpWritableByAll", 0, "mkdir -m 777 /tmp/orvella-mutex-{UID} /tmp/orvella-windows-{UID}", kStalls,
+     "The folder /tmp/orvella-mutex-{UID} is not used: other users may write to it", 1, kHeld, kHeldBox},
+    {"ARuntimeFolderReadOnly", 40, "mount --bind {RUN} {RUN} && mount -o remount,bind,ro {RUN} {RUN}", kStalls,
+     "The folder {RUN}/orvella-mutex-{UID} is not used: it cannot be made (Read-only file system)", 1, kHeld, kHeldBox},
+    {"ARuntimeFolderTooLongForItsLockFiles", 4060, "", kStalls,
+     "The folder {RUN}/orvella-mutex-{UID} is not used: the path of a lock file in it is longer than the system allows",
+     1, kHeld, kHeldBox},
+    {"ARuntimeFolderWhoseLockFilesCannotBeMade", 40,
+     "mkdir -m 700 {RUN}/orvella-mutex-{UID} && mount --bind {RUN}/orvella-mutex-{UID} {RUN}/orvella-mutex-{UID} && "
+     "mount -o remount,bind,ro {RUN}/orvella-mutex-{UID} {RUN}/orvella-mutex-{UID}",
+     kStalls,
+     "The folder {RUN}/orvella-mutex-{UID} is not used: its lock file *quillomer-lorvane_MUTEX cannot be made "
+     "(Read-only file system). Named mutexes are seen by this process alone",
+     1, kHeld, kHeldBox},
+    {"ARuntimeFolderTooLongForItsSockets", 150, "", kStalls,
+     "The folder {RUN}/orvella-windows-{UID} is not used: the path of a socket in it is longer than the system allows (*"
+     " characters, at most 107). Windows are found in this process alone",
+     1,
+     "Another copy of the game is running, but its window cannot be brought forward: the folder {RUN}/orvella-windows-{UID} "
+     "is not used: the path of a socket in it is longer than the system allows (* characters, at most 107). This one ends",
+     kNotForwardBox},
+    {"TheWindowsFolderInTmpWritableByAll", 0, "mkdir -m 777 /tmp/orvella-windows-{UID}", kStalls,
+     "The folder /tmp/orvella-windows-{UID} is not used: other users may write to it", 1,
+     "Another copy of the game is running, but its window cannot be brought forward: the folder "
+     "/tmp/orvella-windows-{UID} is not used: other users may write to it. This one ends",
+     kNotForwardBox},
+    {"TheFirstWithoutItsWindowYet", 40, "", "at window stall file {GO}\nframe 3 quit\n", "", 1,
+     "Another copy of the game is running (its window is not found: it may still be starting): this one ends",
+     "The game is already running, but its window is not there yet: it may still be starting."},
+    {"ARuntimeFolderOthersMayEnter", 40, "chmod 755 {RUN}", kStalls,
+     "The runtime folder {RUN} (XDG_RUNTIME_DIR) is not used: other users may read or enter it (mode 755, not 700). "
+     "Its folders lie in /tmp instead",
+     0, "", ""},
 };
+
+// `text` with each of the names in it replaced.
+std::string Filled(std::string text, const std::vector<std::pair<std::string, std::string>>& names) {
+  for (const auto& [name, value] : names)
+    for (size_t at; (at = text.find(name)) != std::string::npos;) text.replace(at, name.size(), value);
+  return text;
+}
+
+// How many lines of `text` hold `pattern`, where "*" stands for anything within the line.
+size_t Count(const std::string& text, const std::string& pattern) {
+  size_t n = 0;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    size_t at = 0, from = 0;
+    for (size_t star; at != std::string::npos; from = star + 1) {
+      star = pattern.find('*', from);
+      std::string part = pattern.substr(from, star == std::string::npos ? std::string::npos : star - from);
+      at = line.find(part, at);
+      if (at != std::string::npos) at += part.size();
+      if (star == std::string::npos) break;
+    }
+    n += at != std::string::npos;
+  }
+  return n;
+}
 
 TEST_F(ProgramTest, ACopyWithoutMultipleEndsOnADataFolderAnotherCopyHolds) {
   const std::string user = std::to_string((unsigned)getuid());
@@ -271,22 +336,19 @@ TEST_F(ProgramTest, ACopyWithoutMultipleEndsOnADataFolderAnotherCopyHolds) {
     if (!shared.Ready()) GTEST_SKIP() << "needs root and a mount namespace of its own";
     std::string runtime = work.Path() + "/run";
     while (runtime.size() < c.runtime) runtime += "/" + std::string(std::min<size_t>(200, c.runtime - runtime.size()), 'r');
-    std::string unused;
     if (c.runtime) {
       std::filesystem::create_directories(runtime);
-      unused = runtime + (c.status ? "/orvella-mutex-" : "/orvella-windows-") + user + c.unused;
-    } else {
-      ASSERT_EQ(RunCommand(shared.Prefix(work.Path()) + " mkdir -m 777 /tmp/orvella-mutex-" + user +
-                           " /tmp/orvella-windows-" + user)
-                    .status,
-                0);
-      unused = "The folder /tmp/orvella-mutex-" + user + c.unused;
+      std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
     }
     const std::string data = work.File("data"), go = work.File("go"), secondReport = work.File("second-report.txt");
     const std::string game = data + "/Kestrune/quillomer-lorvane-design", log = game + "/logfile.txt";
-    std::string said = c.said;
-    if (size_t at = said.find("DATA"); at != std::string::npos) said.replace(at, 4, game);
-    std::ofstream(work.File("first.txt")) << "frame 2 stall file " << go << "\nframe 3 quit\n";
+    const std::vector<std::pair<std::string, std::string>> names{
+        {"{RUN}", runtime}, {"{UID}", user}, {"{DATA}", game}, {"{GO}", go}};
+    if (*c.lay) {
+      ASSERT_EQ(RunCommand(shared.Prefix(work.Path()) + " sh -c '" + Filled(c.lay, names) + "'").status, 0);
+    }
+    const std::string unused = Filled(c.unused, names), said = Filled(c.said, names);
+    std::ofstream(work.File("first.txt")) << Filled(c.first, names);
     std::ofstream(work.File("second.txt")) << "frame 1 quit\n";
     auto copy = [&](const std::string& script, const std::string& report) {
       return "env " + (c.runtime ? "XDG_RUNTIME_DIR=" + runtime : std::string("-u XDG_RUNTIME_DIR")) +
@@ -296,22 +358,31 @@ TEST_F(ProgramTest, ACopyWithoutMultipleEndsOnADataFolderAnotherCopyHolds) {
     };
     RunningTool first(RunningTool::Command{copy("first.txt", "/dev/stdout")});
     ASSERT_TRUE(first.WaitForOutput(": stall ")) << first.Out();
-    EXPECT_NE(first.Out().find(unused), std::string::npos) << first.Out();
     const std::string firstLog = ReadHostFile(log);
-    ASSERT_NE(firstLog.find("Random numbers: seeded"), std::string::npos) << firstLog;
 
     RunningTool second(RunningTool::Command{copy("second.txt", secondReport)});
     EXPECT_EQ(second.Finish(), c.status) << second.Out();
-    // A second copy that cannot bring the first forward makes no socket of its own.
-    if (c.status) {
-      EXPECT_NE(second.Out().find(unused), std::string::npos) << second.Out();
+    for (const std::string& out : {first.Out(), second.Out()}) {
+      if (*c.unused) {
+        EXPECT_EQ(Count(out, unused), 1u) << out;
+      } else {
+        EXPECT_EQ(out.find(" is not used"), std::string::npos) << out;
+      }
     }
-    EXPECT_NE(second.Out().find(said), std::string::npos) << second.Out();
-    const bool boxed = second.Out().find("[message, no box shown] Quillomer Lorvane: The game is already running") !=
-                       std::string::npos;
-    EXPECT_EQ(boxed, c.status == 1) << second.Out();
+    if (*c.said) {
+      EXPECT_EQ(Count(second.Out(), said), 1u) << second.Out();
+    }
+    const std::string boxed = "[message, no box shown] Quillomer Lorvane: ";
+    if (*c.box) {
+      EXPECT_NE(second.Out().find(boxed + c.box), std::string::npos) << second.Out();
+    } else {
+      EXPECT_EQ(second.Out().find(boxed), std::string::npos) << second.Out();
+    }
     EXPECT_EQ(ReadHostFile(secondReport), "");
     EXPECT_EQ(ReadHostFile(log), firstLog);
+    if (c.status == 0) {
+      EXPECT_EQ(RunCommand("ls -A " + runtime).out, "");
+    }
 
     std::ofstream(go) << "go";
     EXPECT_EQ(first.Finish(), 0) << first.Out();

@@ -246,6 +246,7 @@ TEST_P(BoxTest, ACopyOnADataFolderAnotherHoldsSaysSoInABoxThatFits) {
   std::string runtime = data.File("run");
   while (runtime.size() < 4060) runtime += "/" + std::string(std::min<size_t>(200, 4060 - runtime.size()), 'r');
   std::filesystem::create_directories(runtime);
+  std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
   const std::string log = data.File("appdata/Kestrune/quillomer-lorvane-design/logfile.txt");
   std::unique_ptr<RunningTool> first = StartOnScreen(screen, data, false, false, runtime);
   ASSERT_TRUE(Poll([&] { return ReadHostFile(log).find("Random numbers: seeded") != std::string::npos; }))

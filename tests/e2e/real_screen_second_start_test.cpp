@@ -1,9 +1,13 @@
 // The game started a second time while it runs on a real X screen (Xvfb with openbox or without
 // a window manager), as a player starts it again from a menu or a terminal: with another
 // program's window active above it, and with the game minimised, the second start ends at once
-// and the first comes to the front of the screen with the keyboard. The pair has a runtime folder
-// of its own, where no other game runs. Each wait is on something the screen or X shows, polled
-// within generous bounds.
+// and the first comes to the front of the screen with the keyboard. Started by a person where the
+// windows' folder of the runtime folder became writable by all, it cannot reach the first's
+// window: it says so in a box on the screen and ends with 1 at Enter. The pair has a runtime
+// folder of its own, where no other game runs. Each wait is on something the screen or X shows,
+// polled within generous bounds.
+#include <unistd.h>
+
 #include "tests/e2e/real_screen.h"
 
 namespace {
@@ -55,6 +59,40 @@ TEST_P(SecondStartTest, BringsTheFirstToTheFrontWithTheKeyboard) {
              MenuAt(shot, c.picture) && BlackAround(shot, c.picture);
     }, kShotEveryMs)) << Keep(shot, "forward.png") << screen.Run("xdotool getwindowfocus getactivewindow");
   }
+  EXPECT_EQ(game.Finish(), 0) << game.Out();
+}
+
+// The box's X window: the window of the game's title without the game's class; empty when none.
+std::string BoxWindow(const XScreen& screen) {
+  std::istringstream tree(screen.Run("xwininfo -root -tree"));
+  std::string id;
+  for (std::string line; std::getline(tree, line);)
+    if (line.find("\"Quillomer Lorvane\": ()") != std::string::npos) std::istringstream(line) >> id;
+  return id;
+}
+
+TEST_P(SecondStartTest, ThatCannotReachTheFirstsWindowSaysSoInABox) {
+  XScreen& screen = Screen();
+  GameOnScreen& game = Game();
+  const std::string windows = game.File("runtime/orvella-windows-" + std::to_string((unsigned)getuid()));
+  std::filesystem::permissions(windows, std::filesystem::perms::all);
+  // As a person starts it: no script, so the box is shown.
+  RunningTool again(RunningTool::Command{
+      "env -u SDL_VIDEODRIVER -u ORVELLA_HARNESS_SCRIPT -u ORVELLA_HARNESS_REPORT SDL_AUDIODRIVER=dummy DISPLAY=" +
+      screen.Display() + " ORVELLA_APPDATA_DIR=" + game.File("appdata") + " ORVELLA_COMMON_APPDATA_DIR=" +
+      game.File("common") + " ORVELLA_DESKTOP_DIR=" + game.File("desktop") + " XDG_RUNTIME_DIR=" +
+      game.File("runtime") + " " + ToolPath("quillomer-lorvane")});
+  ASSERT_TRUE(again.WaitForOutput("[message box] Quillomer Lorvane: The game is already running", kGuardMs))
+      << again.Out();
+  EXPECT_NE(again.Out().find("Another copy of the game is running, but its window cannot be brought forward: the "
+                             "folder " + windows + " is not used: other users may write to it. This one ends"),
+            std::string::npos)
+      << again.Out();
+  std::string id;
+  ASSERT_TRUE(Poll([&] { return !(id = BoxWindow(screen)).empty(); })) << again.Out();
+  screen.Run("xdotool windowfocus " + id + " key Return");
+  EXPECT_EQ(again.Finish(kGuardMs), 1) << again.Out();
+  game.Let("minimize");
   EXPECT_EQ(game.Finish(), 0) << game.Out();
 }
 

@@ -246,15 +246,33 @@ void TPlatformImpl::CheckSingleInstance() {
   SetLastError(0);
   mMutex = CreateMutexA(nullptr, TRUE, mMutexName.c_str());
   if (GetLastError() != ERROR_ALREADY_EXISTS) return;
-  if (HWND first = FindWindowA(mClassName.c_str(), nullptr)) {
-    SetForegroundWindow(first);
+  HWND first = FindWindowA(mClassName.c_str(), nullptr);
+  if (first && SetForegroundWindow(first)) {
     ShowWindow(first, SW_SHOWNORMAL);
-  } else {
-    // Nothing comes forward: the person who started it is told why nothing happens.
+    ExitProcess(0);
+  }
+  // Nothing comes forward, which is what the person started it for: they are told where they
+  // look, and standard error says why, where the channel to the first's window tells it. No log:
+  // the folder's log is the other copy's. The words are fixed, the string table unread.
+  char why[1024] = "";
+  const char* box;
+  if (!first && Win32WindowChannelUnusable(why, sizeof why)) {
+    LogError("Another copy of the game is running, but its window cannot be brought forward: %s. This one ends", why);
+    box = "The game is already running (perhaps on another desktop or screen), but its window could not be brought "
+          "to the front. Switch to it yourself; this one closes.";
+  } else if (!first) {
     LogError("Another copy of the game is running (its window is not found: it may still be starting): this one "
              "ends");
+    box = "The game is already running, but its window is not there yet: it may still be starting. This one "
+          "closes; the game shows its window once it is ready.";
+  } else {
+    LogError("Another copy of the game is running, but its window could not be brought forward: this one ends");
+    box = "The game is already running (perhaps on another desktop or screen), but its window could not be brought "
+          "to the front. Switch to it yourself; this one closes.";
   }
-  ExitProcess(0);
+  ReadVersionBlock();  // the box's title
+  MessageBoxA(nullptr, box, mProductName.c_str(), MB_OK | MB_ICONINFORMATION);
+  ExitProcess(1);
 }
 
 void TPlatformImpl::ReadVersionBlock() {

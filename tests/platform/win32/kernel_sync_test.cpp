@@ -181,13 +181,19 @@ TEST(KernelSyncTest, NamedMutexSeenByASecondProcess) {
 }
 
 // Without a runtime folder (XDG_RUNTIME_DIR unset, or naming none: a plain file, a relative
-// path) the named mutexes meet in a folder of /tmp, which every user shares: the rule holds
+// path), or with one that is not the user's alone (another's, one others may read or enter, refused
+// and said), the named mutexes meet in a folder of /tmp, which every user shares: the rule holds
 // between processes there when the folder is ours, and the folder is refused, said on standard
-// error, when it is not (a link, another user's, one others may write to), never written into.
-// Each case runs in a /tmp of its own, laid out as given.
+// error once by each process, when it is not (a link, another user's, one others may write to),
+// never written into. A folder for them that cannot be made, or a lock file that cannot be made in
+// it, is said with the system's words, and the rule does not hold. Each case runs in a /tmp of its
+// own, laid out as given.
 TEST(KernelSyncTest, NamedMutexesOutsideTheRuntimeFolderMeetOnlyInAFolderOfOurOwn) {
   const std::string helper = ToolPath("win32-mutex-helper");
   const std::string folder = "/tmp/orvella-mutex-" + std::to_string((unsigned)getuid());
+  const std::string name = UniqueName("Tmp_MUTEX");
+  const std::string readOnlyRun = "mkdir -m 700 /tmp/run && mount --bind /tmp/run /tmp/run && "
+                                  "mount -o remount,bind,ro /tmp/run /tmp/run";
   struct Case {
     const char* name;
     std::string lay;      // shell commands in the fresh /tmp
@@ -205,6 +211,15 @@ TEST(KernelSyncTest, NamedMutexesOutsideTheRuntimeFolderMeetOnlyInAFolderOfOurOw
        "The folder " + folder + " is not used: other users may write to it."},
       {"another user's folder", "mkdir -m 700 " + folder + " && chown 65534 " + folder, "-u XDG_RUNTIME_DIR", 0,
        "The folder " + folder + " is not used: another user owns it."},
+      {"a runtime folder others may read or enter", "mkdir -m 755 /tmp/run", "XDG_RUNTIME_DIR=/tmp/run", 1,
+       "The runtime folder /tmp/run (XDG_RUNTIME_DIR) is not used: other users may read or enter it (mode 755, not "
+       "700). Its folders lie in /tmp instead"},
+      {"a runtime folder another user owns", "mkdir -m 700 /tmp/run && chown 65534 /tmp/run", "XDG_RUNTIME_DIR=/tmp/run",
+       1, "The runtime folder /tmp/run (XDG_RUNTIME_DIR) is not used: another user owns it. Its folders lie in /tmp"},
+      {"a runtime folder read-only", readOnlyRun, "XDG_RUNTIME_DIR=/tmp/run", 0,
+       "The folder /tmp/run" + folder.substr(4) + " is not used: it cannot be made (Read-only file system). Named"},
+      {"a folder where its lock file goes", "mkdir -m 700 " + folder + " " + folder + "/" + name, "-u XDG_RUNTIME_DIR",
+       0, "The folder " + folder + " is not used: its lock file " + name + " cannot be made (Is a directory). Named"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -215,15 +230,16 @@ TEST(KernelSyncTest, NamedMutexesOutsideTheRuntimeFolderMeetOnlyInAFolderOfOurOw
     if (!c.lay.empty()) {
       ASSERT_EQ(RunCommand(inside + " sh -c '" + c.lay + "'").status, 0);
     }
-    ToolResult run = RunCommand(inside + " env " + c.runtime + " " + helper + " --held " + UniqueName("Tmp_MUTEX") +
-                                " 2>&1");
+    ToolResult run = RunCommand(inside + " env " + c.runtime + " " + helper + " --held " + name + " 2>&1");
     EXPECT_EQ(run.status, c.seen) << run.out;
     if (c.said.empty()) {
       EXPECT_EQ(run.out, "");
     } else {
-      EXPECT_NE(run.out.find(c.said), std::string::npos) << run.out;
+      size_t said = 0;  // once by each of the two processes
+      for (size_t at = run.out.find(c.said); at != std::string::npos; at = run.out.find(c.said, at + 1)) said++;
+      EXPECT_EQ(said, 2u) << run.out;
     }
-    EXPECT_EQ(RunCommand(inside + " sh -c 'ls -A /tmp/elsewhere 2>/dev/null; true'").out, "");
+    EXPECT_EQ(RunCommand(inside + " sh -c 'find /tmp/elsewhere /tmp/run -mindepth 1 2>/dev/null; true'").out, "");
   }
 }
 
