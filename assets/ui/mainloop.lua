@@ -404,8 +404,10 @@ local function SaveFailureReason(reason)
 end
 
 -- The notice's text for files that could not be written: what could not be (the game, the
--- players, both) and why.
+-- players, both) and why. The folder another copy took is never written again: nothing of this
+-- copy is saved from then on.
 local function SaveFailureText(reason)
+  if reason == "taken" then return GetString("save_taken") end
   local label = { game = "save_failed", prefs = "prefs_save_failed", both = "both_save_failed" }
   return GetString(label[FailedSaveFiles()] or "save_failed", SaveFailureReason(reason))
 end

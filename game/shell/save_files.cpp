@@ -17,6 +17,7 @@
 #include "core/base/whole_file.h"
 #include "game/shell/save_failures.h"
 #include "game/shell/user_manager.h"
+#include "platform/win32/win32.h"
 
 namespace {
 
@@ -83,8 +84,10 @@ TStr NextSaveFileName() {
 bool WriteToFile(TStr name, const std::string& text) {
   TStr path = TStr(kUserPrefix) + name;
   bool written = WriteFileReplacing(path, text.data(), text.size());
+  // Refused in a folder another copy took: said once, as it was found.
+  const bool taken = !written && GetLastError() == ERROR_SHARING_VIOLATION;
   NoteSaveWrite(written, path);
-  if (!written) LogError("WriteToFile: %s was not written; the previous file is kept", LoggedPathOf(path).c_str());
+  if (!written && !taken) LogError("WriteToFile: %s was not written; the previous file is kept", LoggedPathOf(path).c_str());
   return written;
 }
 
