@@ -408,8 +408,10 @@ end
 
 -- The notice's text for files that could not be written: what could not be (the game, the
 -- players, both) and why. Without a folder from the system nothing is saved for the rest of the
--- run, and the notice says so rather than promising a later save.
+-- run, and the notice says so rather than promising a later save; nor is anything once another
+-- copy took the folder.
 local function SaveFailureText(reason)
+  if reason == "taken" then return GetString("save_taken") end
   local label = { game = "save_failed", prefs = "prefs_save_failed", both = "both_save_failed" }
   local text = label[FailedSaveFiles()] or "save_failed"
   if reason == "nofolder" then text = text .. "_nofolder" end

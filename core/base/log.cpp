@@ -248,16 +248,20 @@ std::FILE* HeldLog(bool* remade) {
     if (size < 0 || atPath != size) CloseLog();
   }
   if (!gLogStream) {
+    // A folder another copy of the game took while this one ran is its log's: nothing is written
+    // there, and that was said once as it was found.
+    if (!Win32MayWriteIn(gLogPath.c_str())) return nullptr;
     gLogStream = OpenLog("r+");
     if (!gLogStream && errno == ENOENT) {
       gLogStream = OpenLog("w");
-      // Its folder went with it: made again, as at the start.
+      // Its folder went with it: made again, as at the start, and held at once.
       if (!gLogStream && errno == ENOENT && gLogKept) {
         std::error_code ec;
         try {
           std::filesystem::create_directories(LogPaths().folder, ec);
         } catch (const std::bad_alloc&) {
         }
+        if (!Win32MayWriteIn(gLogPath.c_str())) return nullptr;
         gLogStream = OpenLog("w");
       }
       *remade = gLogStream && gLogKept;

@@ -106,6 +106,10 @@ const char* PreviousWords(const TStr& real) { return EntryExists(real) ? "; the 
 
 const char kTemporarySuffix[] = ".tmp";
 
+// A data folder another copy of the game took while this one ran takes nothing more from it:
+// refused without a line, as that was said once when it was found (the error set).
+bool TakenByAnother(const TStr& disk) { return !Win32MayWriteIn(disk.c_str()); }
+
 // Why the temporary file's path was refused as too long, measured on the file's own path: the
 // temporary name is longer by its suffix, which the player never sees.
 void LogPathTooLong(const TStr& real, const TStr& temp) {
@@ -227,6 +231,7 @@ bool WriteFileReplacing(TStr path, const void* data, size_t size) {
     SetLastError(ERROR_ACCESS_DENIED);
     return false;
   }
+  if (TakenByAnother(real)) return false;
   // Nothing can take a folder's place: no file is made beside it for nothing.
   if (IsFolderAt(real)) {
     LogError("Could not save %s: a folder stands in its place", real.c_str());
@@ -259,6 +264,7 @@ TStr TemporaryPathOf(TStr path) {
 
 TStr MoveAside(TStr from, TStr copy) {
   TStr source = DiskPathOf(from);
+  if (!source.IsEmpty() && TakenByAnother(source)) return TStr();
   if (source.IsEmpty() || !EntryExists(source)) {
     LogError("Could not keep %s aside: there is no such file", LoggedPathOf(from).c_str());
     SetLastError(ERROR_FILE_NOT_FOUND);
@@ -277,6 +283,7 @@ TStr WriteAside(TStr copy, const void* data, size_t size) {
     SetLastError(ERROR_ACCESS_DENIED);
     return TStr();
   }
+  if (TakenByAnother(real)) return TStr();
   TStr temp = WriteTemporary(real, data, size);
   if (temp.IsEmpty()) return TStr();
   TStr taken = MoveToFreeName(real, temp, copy);

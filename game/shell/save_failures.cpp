@@ -8,12 +8,14 @@
 
 namespace {
 
-// The reasons, the one a player can act on best first. What stands in the way of the game's
-// folder comes in pairs: where the folder (or its maker's) goes, then where one on the way goes.
-const char* const kReasons[] = {"blocked", "blocked_above", "dangling",  "dangling_above", "loop",  "loop_above",
+// The reasons, the one a player can act on best first, after the folder another copy of the game
+// took, which no later write of this copy gets past. What stands in the way of the game's folder
+// comes in pairs: where the folder (or its maker's) goes, then where one on the way goes.
+const char* const kReasons[] = {"taken", "blocked", "blocked_above", "dangling",  "dangling_above", "loop",  "loop_above",
                                 "unmade",  "long",          "filelong",  "nofolder",       "full",  "folder",
                                 "tmpfolder", "denied",      "limit",     "toomany",        "other"};
 enum {
+  kTaken,
   kBlocked,
   kBlockedAbove,
   kDangling,
@@ -43,6 +45,7 @@ struct TRun {
 };
 enum { kGameFile, kPrefsFile, kFiles };
 TRun gRuns[kFiles];
+bool gTakenTold = false;  // the folder taken is told once, whichever file's write found it
 const char* gTaken = "";  // what the failure last taken was about: "game", "prefs", "both" or ""
 TStr gTakenPlace;         // the place of the failure last taken, when its reason has one of its own
 
@@ -94,11 +97,14 @@ void NoteSaveWrite(bool ok, TStr path) {
     run = TRun();
     return;
   }
-  int reason = ReasonOf(GetLastError());
+  DWORD error = GetLastError();
+  int reason = ReasonOf(error);
   // The player's folder that cannot be had says why at once. A folder where the file goes, or
   // where it is first written, refuses it as a folder that may not be written to would.
   TStr place;
-  if (int folder = FolderReason(reason); folder >= 0) {
+  if (error == ERROR_SHARING_VIOLATION) {
+    reason = kTaken;
+  } else if (int folder = FolderReason(reason); folder >= 0) {
     reason = folder;
   } else if (reason == kDenied && FindFileTrouble(path) == TFileTrouble::kFolder) {
     reason = kFolder;
@@ -114,7 +120,8 @@ void NoteSaveWrite(bool ok, TStr path) {
 
 TStr TakeSaveFailure(bool evenTold) {
   bool due[kFiles];
-  for (int f = 0; f < kFiles; f++) due[f] = gRuns[f].worst >= 0 && (evenTold || !gRuns[f].told);
+  for (int f = 0; f < kFiles; f++)
+    due[f] = gRuns[f].worst >= 0 && (evenTold || (!gRuns[f].told && !(gRuns[f].worst == kTaken && gTakenTold)));
   // Both files failing alike make one notice; failing for different reasons (or with folders in the
   // way at places of their own), the game's is taken first and the preferences' at the next call.
   // An answer names the worst of both.
@@ -132,6 +139,7 @@ TStr TakeSaveFailure(bool evenTold) {
       gTakenPlace = gRuns[f].place;
     }
   }
+  if (worst == kTaken) gTakenTold = true;
   return worst < 0 ? TStr() : TStr(kReasons[worst]);
 }
 
@@ -140,7 +148,8 @@ TStr BlockedFolderPlace() { return FileInPlaceOfFolder(GetUserFolder()); }
 TStr SaveFailurePlace(TStr reason) {
   for (int blocked = kBlocked; blocked <= kLoopAbove; blocked++)
     if (reason == TStr(kReasons[blocked])) return BlockedFolderPlace();
-  if (reason == TStr("unmade") || reason == TStr("long") || reason == TStr("filelong")) return GetUserFolder();
+  if (reason == TStr("taken") || reason == TStr("unmade") || reason == TStr("long") || reason == TStr("filelong"))
+    return GetUserFolder();
   if (reason == TStr(kReasons[kNoFolder])) return GetDataFolderNotGiven(false);
   if (reason == TStr(kReasons[kTmpFolder])) return gTakenPlace;
   return TStr();
@@ -154,4 +163,5 @@ void ForgetSaveFailures() {
   for (TRun& run : gRuns) run = TRun();
   gTaken = "";
   gTakenPlace = TStr();
+  gTakenTold = false;
 }

@@ -13,7 +13,8 @@
 // GetLastError at once.
 void NoteSaveWrite(bool ok, TStr path);
 // "" when no failure waits to be told; else why a run of failures failed, the worst of it (call
-// again for the other file's, which may wait too):
+// again for the other file's, which may wait too): "taken" (another copy of the game took the
+// game's folder, made again while this one ran: told once, for both files);
 // the game's folder cannot be had: "blocked" (a file stands where it or its maker's folder goes,
 // BlockedFolderPlace), "blocked_above" (a file stands where a folder on the way to it goes),
 // "dangling" and "dangling_above" (a link to nothing stands there), "loop" and "loop_above" (a
@@ -31,7 +32,7 @@ TStr TakeSaveFailure(bool evenTold);
 // when none does.
 TStr BlockedFolderPlace();
 // The place a notice of a failure of that reason names: what is in the way for "blocked",
-// "dangling", "loop" and their "_above", the game's folder for "unmade", "long" and "filelong",
+// "dangling", "loop" and their "_above", the game's folder for "taken", "unmade", "long" and "filelong",
 // where it would have been for "nofolder" (when the system names a place), the folder in the way
 // of the failure TakeSaveFailure last gave for "tmpfolder"; "" for the others.
 TStr SaveFailurePlace(TStr reason);

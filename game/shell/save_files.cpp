@@ -17,6 +17,7 @@
 #include "core/base/whole_file.h"
 #include "game/shell/save_failures.h"
 #include "game/shell/user_manager.h"
+#include "platform/win32/win32.h"
 
 namespace {
 
@@ -83,10 +84,12 @@ TStr NextSaveFileName() {
 bool WriteToFile(TStr name, const std::string& text) {
   TStr path = TStr(kUserPrefix) + name;
   bool written = WriteFileReplacing(path, text.data(), text.size());
+  // Refused in a folder another copy took: said once, as it was found.
+  const bool taken = !written && GetLastError() == ERROR_SHARING_VIOLATION;
   NoteSaveWrite(written, path);
   // Without the game's folder the one line of why has been said; a file there before the save
   // is said to stay, none that was not.
-  if (!written && !InDataFolderNotHad(path)) {
+  if (!written && !taken && !InDataFolderNotHad(path)) {
     TFileTrouble before = FindFileTrouble(path);
     bool previous = before != TFileTrouble::kMissing && before != TFileTrouble::kFolder;
     LogError("WriteToFile: %s was not written%s", LoggedPathOf(path).c_str(),

@@ -69,6 +69,36 @@ struct FindObject : KObject {
   size_t next = 0;
 };
 
+// The folders this process holds (Win32HoldFolder). A hold follows its folder: one removed and
+// made again is held anew as this process writes there, and one another process holds by then is
+// never written again. All below guarded by gHoldsLock, which is never held while the kernel lock
+// is taken.
+std::mutex gHoldsLock;
+std::atomic<int> gHoldCount{0};  // so that a process that holds nothing pays nothing per write
+std::atomic<void (*)(const char*)> gTakenListener{nullptr};
+
+struct HoldObject : KObject {
+  std::string folder;  // as held: "/" separators, none at the end
+  int fd = -1;         // the folder held now, locked
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool taken = false;  // another process holds the folder now at that place
+  ~HoldObject() override;
+};
+
+std::vector<HoldObject*>& Holds() {
+  static auto* holds = new std::vector<HoldObject*>;
+  return *holds;
+}
+
+HoldObject::~HoldObject() {
+  std::lock_guard<std::mutex> lock(gHoldsLock);
+  auto& holds = Holds();
+  holds.erase(std::remove(holds.begin(), holds.end(), this), holds.end());
+  gHoldCount = (int)holds.size();
+  if (fd >= 0) close(fd);
+}
+
 // Views by address; guarded by the kernel lock.
 std::map<uintptr_t, size_t>& Views() {
   static auto* views = new std::map<uintptr_t, size_t>;
@@ -159,6 +189,72 @@ std::string CurrentFolder() {
   return buf.data();
 }
 
+// A path as the holds compare it: absolute, "/" separators, no empty or "." parts, none at the
+// end. ".." is left as it stands: the game's own paths have none.
+std::string PathToCompare(const std::string& path) {
+  std::string in = !path.empty() && path[0] == '/' ? path : CurrentFolder() + "/" + path, out;
+  size_t i = 0;
+  while (i < in.size()) {
+    size_t j = in.find('/', i);
+    if (j == std::string::npos) j = in.size();
+    if (j > i && !(j == i + 1 && in[i] == '.')) out += "/" + in.substr(i, j - i);
+    i = j + 1;
+  }
+  return out.empty() ? "/" : out;
+}
+
+bool IsUnder(const std::string& path, const std::string& folder) {
+  return path.compare(0, folder.size(), folder) == 0 && (path.size() == folder.size() || path[folder.size()] == '/');
+}
+
+// Whether the hold still has the folder at its place, held anew when the one there now is not
+// the one held and nobody holds it (gHoldsLock held). A folder not there is nobody's yet: the
+// write that makes it again, or the next one there, holds it.
+bool StillHeld(HoldObject& hold) {
+  struct stat st;
+  if (stat(hold.folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return true;
+  if (st.st_dev == hold.device && st.st_ino == hold.inode) return true;
+  int fd = open(hold.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return true;  // the write itself meets why
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    bool another = errno == EWOULDBLOCK;
+    close(fd);
+    return !another;
+  }
+  if (fstat(fd, &st) != 0) {
+    close(fd);
+    return true;
+  }
+  close(hold.fd);
+  hold.fd = fd;
+  hold.device = st.st_dev;
+  hold.inode = st.st_ino;
+  return true;
+}
+
+// Before a write at a path: false, with ERROR_SHARING_VIOLATION, when it lies in a folder held
+// that another process has taken (found now, or before).
+bool MayWriteAt(const std::string& hostPath) {
+  if (gHoldCount == 0) return true;
+  std::string path = PathToCompare(hostPath), found;
+  bool may = true;
+  {
+    std::lock_guard<std::mutex> lock(gHoldsLock);
+    for (HoldObject* hold : Holds()) {
+      if (!IsUnder(path, hold->folder)) continue;
+      if (!hold->taken && !StillHeld(*hold)) {
+        hold->taken = true;
+        found = hold->folder;
+      }
+      if (hold->taken) may = false;
+    }
+  }
+  if (!found.empty())
+    if (auto listener = gTakenListener.load()) listener(found.c_str());
+  if (!may) SetLastError(ERROR_SHARING_VIOLATION);
+  return may;
+}
+
 }  // namespace
 
 HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWORD disposition, DWORD,
@@ -180,6 +276,7 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWOR
     case TRUNCATE_EXISTING: flags |= O_TRUNC; break;
     default: SetLastError(ERROR_INVALID_PARAMETER); return INVALID_HANDLE_VALUE;
   }
+  if ((write || disposition != OPEN_EXISTING) && !MayWriteAt(path)) return INVALID_HANDLE_VALUE;
   struct stat st;
   bool existed = stat(path.c_str(), &st) == 0;
   if (existed && !S_ISREG(st.st_mode)) {
@@ -317,15 +414,19 @@ DWORD GetFileAttributesA(LPCSTR name) {
 BOOL CreateDirectoryA(LPCSTR name, LPSECURITY_ATTRIBUTES) {
   std::string path = HostPath(name);
   while (path.size() > 1 && path.back() == '/') path.pop_back();
+  if (name && !MayWriteAt(path)) return FALSE;
   if (!name || mkdir(path.c_str(), 0755) != 0) {
     SetLastError(errno == EEXIST ? ERROR_ALREADY_EXISTS : errno == ENOENT ? ERROR_PATH_NOT_FOUND
                                                                           : ErrnoToError(errno));
     return FALSE;
   }
+  // A held folder made again is held at once, before anything goes in.
+  MayWriteAt(path);
   return TRUE;
 }
 
 BOOL RemoveDirectoryA(LPCSTR name) {
+  if (name && !MayWriteAt(HostPath(name))) return FALSE;
   if (!name || rmdir(HostPath(name).c_str()) != 0) {
     SetLastError(ErrnoToError(errno, true));
     return FALSE;
@@ -336,6 +437,7 @@ BOOL RemoveDirectoryA(LPCSTR name) {
 BOOL DeleteFileA(LPCSTR name) {
   std::string path = HostPath(name);
   struct stat st;
+  if (name && !MayWriteAt(path)) return FALSE;
   if (name && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
@@ -354,6 +456,7 @@ BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
+  if (!MayWriteAt(a) || !MayWriteAt(b)) return FALSE;
   if (flags & MOVEFILE_REPLACE_EXISTING) {
     if (rename(a.c_str(), b.c_str()) != 0) {
       SetPathError(a, errno);
@@ -404,7 +507,8 @@ HANDLE Win32HoldFolder(LPCSTR folder) {
     SetPathError(path, errno);
     return INVALID_HANDLE_VALUE;
   }
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  struct stat st;
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0 || fstat(fd, &st) != 0) {
     int e = errno;
     close(fd);
     SetLastError(e == EWOULDBLOCK                  ? ERROR_LOCK_VIOLATION
@@ -412,10 +516,22 @@ HANDLE Win32HoldFolder(LPCSTR folder) {
                                                   : ErrnoToError(e));
     return INVALID_HANDLE_VALUE;
   }
-  auto f = std::make_shared<FileObject>();
-  f->fd = fd;
-  return AddHandle(f);
+  auto hold = std::make_shared<HoldObject>();
+  hold->folder = PathToCompare(path);
+  hold->fd = fd;
+  hold->device = st.st_dev;
+  hold->inode = st.st_ino;
+  {
+    std::lock_guard<std::mutex> lock(gHoldsLock);
+    Holds().push_back(hold.get());
+    gHoldCount = (int)Holds().size();
+  }
+  return AddHandle(hold);
 }
+
+BOOL Win32MayWriteIn(LPCSTR path) { return path && MayWriteAt(HostPath(path)); }
+
+void Win32SetFolderTakenListener(void (*listener)(const char* folder)) { gTakenListener = listener; }
 
 BOOL CopyFileA(LPCSTR from, LPCSTR to, BOOL failIfExists) {
   HANDLE in = CreateFileA(from, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);

@@ -401,11 +401,24 @@ void TPlatformImpl::SetUpDataFolders() {
   }
 }
 
+namespace {
+// Said on standard error alone: the log lies in the folder taken, and its lock may be held here.
+void SayFolderTaken(const char* folder) {
+  std::fprintf(stderr,
+               "Another copy of the game now uses this data folder (%s), made again since this copy took it: this "
+               "one writes nothing more there (no save, no players, no scores, no log), so what is played from now "
+               "on is not saved\n",
+               folder);
+  std::fflush(stderr);
+}
+}  // namespace
+
 bool TPlatformImpl::HoldDataFolder() {
   if (mFolderHold || mUserFolder.IsEmpty()) return true;
   HANDLE hold = Win32HoldFolder(mUserFolder.c_str());
   if (hold != INVALID_HANDLE_VALUE) {
     mFolderHold = hold;
+    Win32SetFolderTakenListener(&SayFolderTaken);
     return true;
   }
   // A folder that cannot be held otherwise (not there, not made) is told as its files fail.

@@ -1,7 +1,9 @@
 // Files (plain files only, none waited on), links, directory search, file mapping, modules,
 // special folders and identity calls; the tests' kill at a rename.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <pthread.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -502,6 +504,129 @@ TEST(FilesTest, AFolderIsHeldByOneHolderAtATimeAndNeverWaitedOn) {
   }
   EXPECT_EQ(Win32HoldFolder((t.Path() + "/missing").c_str()), INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILE_NOT_FOUND);
+}
+
+// The folders a hold was found taken in, as the listener heard of them.
+std::vector<std::string> gTakenFolders;
+void NoteTaken(const char* folder) { gTakenFolders.push_back(folder); }
+
+// Whether another holder (a second open of the folder, as another process's is: the lock is the
+// open's) could hold the folder at the path now; let go again at once.
+bool OthersCouldHold(const std::string& folder) {
+  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return false;
+  bool could = flock(fd, LOCK_EX | LOCK_NB) == 0;
+  close(fd);
+  return could;
+}
+
+// A held folder removed and made again: by this process (a folder made), or by someone who does
+// not hold it (this process's next write there), it is held at once, before anything goes in, and
+// the writes go on; where the folder stood outside the hold, nothing changes.
+TEST(FilesTest, AHoldFollowsItsFolderMadeAgainWhereNobodyHoldsIt) {
+  TempFolder t;
+  const std::string folder = t.Path() + "/maker/game";
+  for (bool byThisProcess : {true, false}) {
+    SCOPED_TRACE(byThisProcess ? "made again by this process" : "made again by another, unheld");
+    gTakenFolders.clear();
+    Win32SetFolderTakenListener(&NoteTaken);
+    std::filesystem::create_directories(folder);
+    HANDLE held = Win32HoldFolder((folder + "/").c_str());
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    std::filesystem::remove_all(t.Path() + "/maker");
+    EXPECT_TRUE(OthersCouldHold(t.Path())) << "the folder around is not held";
+    ASSERT_TRUE(CreateDirectoryA((t.Path() + "/maker").c_str(), nullptr));
+    if (byThisProcess) {
+      ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+      EXPECT_FALSE(OthersCouldHold(folder)) << "held as it is made";
+    } else {
+      ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+      EXPECT_TRUE(OthersCouldHold(folder)) << "not held before this process writes there";
+    }
+    HANDLE file = CreateFileA((folder + "//save.txt").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << GetLastError();
+    CloseHandle(file);
+    EXPECT_FALSE(OthersCouldHold(folder));
+    EXPECT_EQ(Win32HoldFolder(folder.c_str()), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_LOCK_VIOLATION);
+    EXPECT_TRUE(Win32MayWriteIn((folder + "/prefs.dat").c_str()));
+    EXPECT_TRUE(MoveFileExA((folder + "/save.txt").c_str(), (folder + "/kept.txt").c_str(), 0));
+    EXPECT_EQ(gTakenFolders, std::vector<std::string>{});
+    EXPECT_TRUE(CloseHandle(held));
+    EXPECT_TRUE(OthersCouldHold(folder)) << "let go";
+    std::filesystem::remove_all(t.Path() + "/maker");
+  }
+  Win32SetFolderTakenListener(nullptr);
+}
+
+// A held folder removed and made again by another copy that holds it: every write this process
+// makes there from then on fails with ERROR_SHARING_VIOLATION (a file made or opened for
+// writing, one deleted, moved in or out, a folder made or removed, a write past these calls), also
+// once the other has let go; reads go on, and so do writes elsewhere. The listener hears of it once,
+// with the folder. The hold let go, nothing is refused any more.
+TEST(FilesTest, AHeldFolderMadeAgainAndHeldByAnotherIsNeverWrittenAgain) {
+  TempFolder t;
+  const std::string folder = t.Path() + "/game", outside = t.Path() + "/outside.txt";
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  gTakenFolders.clear();
+  Win32SetFolderTakenListener(&NoteTaken);
+  HANDLE held = Win32HoldFolder(folder.c_str());
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  std::filesystem::remove_all(folder);
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  WriteFile(folder + "/bo.quill3", "Bo's");
+  ASSERT_EQ(mkdir((folder + "/sub").c_str(), 0700), 0);
+  WriteFile(outside, "mine");
+  int other = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+
+  const std::string in = folder + "/ada.quill3";
+  struct Write {
+    const char* name;
+    std::function<bool()> call;
+  };
+  auto opens = [](const std::string& path, DWORD access, DWORD disposition) {
+    HANDLE file = CreateFileA(path.c_str(), access, 0, nullptr, disposition, 0, nullptr);
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    return file != INVALID_HANDLE_VALUE;
+  };
+  const Write writes[] = {
+      {"a file made", [&] { return opens(in, GENERIC_WRITE, CREATE_ALWAYS); }},
+      {"a file opened for writing", [&] { return opens(folder + "/bo.quill3", GENERIC_WRITE, OPEN_EXISTING); }},
+      {"a file opened to append", [&] { return opens(folder + "/bo.quill3", FILE_APPEND_DATA, OPEN_EXISTING); }},
+      {"a file made for reading", [&] { return opens(in, GENERIC_READ, OPEN_ALWAYS); }},
+      {"a file deleted", [&] { return DeleteFileA((folder + "/bo.quill3").c_str()) != FALSE; }},
+      {"a file moved in", [&] { return MoveFileExA(outside.c_str(), in.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE; }},
+      {"a file moved out", [&] { return MoveFileExA((folder + "/bo.quill3").c_str(), outside.c_str(), 0) != FALSE; }},
+      {"a file renamed", [&] { return MoveFileExA((folder + "/bo.quill3").c_str(), in.c_str(), 0) != FALSE; }},
+      {"a file copied in", [&] { return CopyFileA(outside.c_str(), in.c_str(), FALSE) != FALSE; }},
+      {"a folder made", [&] { return CreateDirectoryA((folder + "/new").c_str(), nullptr) != FALSE; }},
+      {"a folder removed", [&] { return RemoveDirectoryA((folder + "/sub").c_str()) != FALSE; }},
+      {"the folder removed", [&] { return RemoveDirectoryA(folder.c_str()) != FALSE; }},
+      {"a write past the calls", [&] { return Win32MayWriteIn((folder + "/logfile.txt").c_str()) != FALSE; }},
+  };
+  for (bool othersLetGo : {false, true}) {
+    if (othersLetGo) close(other);
+    for (const Write& w : writes) {
+      SCOPED_TRACE(std::string(w.name) + (othersLetGo ? ", the other gone" : ""));
+      SetLastError(ERROR_SUCCESS);
+      EXPECT_FALSE(w.call());
+      EXPECT_EQ(GetLastError(), (DWORD)ERROR_SHARING_VIOLATION);
+    }
+  }
+  EXPECT_EQ(gTakenFolders, std::vector<std::string>{folder});
+  EXPECT_EQ(ReadHostFile(folder + "/bo.quill3"), "Bo's");
+  EXPECT_FALSE(std::filesystem::exists(in));
+  EXPECT_TRUE(std::filesystem::is_directory(folder + "/sub"));
+  EXPECT_EQ(ReadHostFile(outside), "mine");
+  EXPECT_TRUE(opens(folder + "/bo.quill3", GENERIC_READ, OPEN_EXISTING)) << "reads go on";
+  EXPECT_TRUE(opens(t.Path() + "/elsewhere.txt", GENERIC_WRITE, CREATE_NEW)) << "writes elsewhere go on";
+
+  EXPECT_TRUE(CloseHandle(held));
+  EXPECT_TRUE(opens(in, GENERIC_WRITE, CREATE_NEW)) << "nothing held, nothing refused";
+  EXPECT_EQ(gTakenFolders, std::vector<std::string>{folder});
+  Win32SetFolderTakenListener(nullptr);
 }
 
 TEST(FilesTest, VersionRecordOfTheProgram) {
