@@ -216,9 +216,11 @@ bool NameHeldElsewhere(const std::string& name, int* fd, std::string* path) {
   for (int attempt = 0; attempt < 16; attempt++) {
     int f = open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (f < 0) {
-      // No lock file: the name is only seen by this process, said once for the folder (it is
-      // mostly the folder's fault: too long, not writable, read-only).
+      // No lock file: the name is only seen by this process, said once for the folder where it
+      // is the folder's fault (too long, not writable, read-only); a process short of
+      // descriptors or memory fails for this name alone, and may make the next.
       const int error = errno;
+      if (error == EMFILE || error == ENFILE || error == ENOMEM || error == EINTR) return false;
       SayFolderUnused(folder,
                       error == ENAMETOOLONG
                           ? PathTooLong("the path of a lock file in it", file.size())
