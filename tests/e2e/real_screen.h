@@ -857,4 +857,14 @@ class ScreenTest : public ::testing::TestWithParam<ScreenCase> {
   FirstStart start;
 };
 
+// A message box's X window: the window of the game's title without the game's class (xdotool's
+// search passes it by); empty when there is none.
+inline std::string BoxWindow(const XScreen& screen) {
+  std::istringstream tree(screen.Run("xwininfo -root -tree"));
+  std::string id;
+  for (std::string line; std::getline(tree, line);)
+    if (line.find("\"Quillomer Lorvane\": ()") != std::string::npos) std::istringstream(line) >> id;
+  return id;
+}
+
 }  // namespace realscreen

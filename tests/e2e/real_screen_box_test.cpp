@@ -36,16 +36,6 @@ std::unique_ptr<RunningTool> StartShortOfMemory(const XScreen& screen, const Wor
   return StartOnScreen(screen, data);
 }
 
-// The box's X window: the window of the game's title without the game's class (xdotool's search
-// passes it by); empty when there is none.
-std::string BoxWindow(const XScreen& screen) {
-  std::istringstream tree(screen.Run("xwininfo -root -tree"));
-  std::string id;
-  for (std::string line; std::getline(tree, line);)
-    if (line.find("\"Quillomer Lorvane\": ()") != std::string::npos) std::istringstream(line) >> id;
-  return id;
-}
-
 // The box is drawn (not the bare black of the screen under it) once X has it shown.
 bool Drawn(const XScreen& screen, const std::string& id, const std::string& file) {
   Rect box{};

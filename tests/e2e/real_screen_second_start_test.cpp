@@ -62,15 +62,6 @@ TEST_P(SecondStartTest, BringsTheFirstToTheFrontWithTheKeyboard) {
   EXPECT_EQ(game.Finish(), 0) << game.Out();
 }
 
-// The box's X window: the window of the game's title without the game's class; empty when none.
-std::string BoxWindow(const XScreen& screen) {
-  std::istringstream tree(screen.Run("xwininfo -root -tree"));
-  std::string id;
-  for (std::string line; std::getline(tree, line);)
-    if (line.find("\"Quillomer Lorvane\": ()") != std::string::npos) std::istringstream(line) >> id;
-  return id;
-}
-
 TEST_P(SecondStartTest, ThatCannotReachTheFirstsWindowSaysSoInABox) {
   XScreen& screen = Screen();
   GameOnScreen& game = Game();
