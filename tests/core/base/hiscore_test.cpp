@@ -539,7 +539,14 @@ TEST_F(HiscoreTest, SavedFile) {
     SetLogPath(logs.Path().c_str());
     TKsHiscores h;
     EXPECT_TRUE(h.GetLocalLists().empty()) << at;
-    EXPECT_NE(Log().find("HiScores: Checksum did not match! Ignoring saved score data."), std::string::npos) << at;
+    // A change in the block that ends the text hides that end: where the changed block deciphers
+    // to a NUL in its last byte, or the checksum's last byte is 0 (the score's guid is new each
+    // run: about one run in 40), a text's end is read further on, and the file is told as cut
+    // short. Kept aside alike.
+    bool said = Log().find("HiScores: Checksum did not match! Ignoring saved score data.") != std::string::npos ||
+                (at == first.size() - 9 && Log().find(" is cut short (") != std::string::npos);
+    EXPECT_TRUE(said) << at << "\n" << Log();
+    EXPECT_NE(Log().find("kept aside before scores are saved"), std::string::npos) << at;
   }
   WriteFile(HiscorePath(), first.substr(0, 8));
   SetLogPath(nullptr);
