@@ -384,7 +384,7 @@ TEST(SavesTest, TheGameAndThePlayersFailingAtPlacesOfTheirOwnAreToldApart) {
 // No file may be written (prlimit --fsize=0): the players and settings, which cannot be saved as
 // the game starts, are told over the menu; then the first week, which cannot be saved either, is
 // told in a notice of its own (the players told before do not silence it), and neither again: not
-// at the next week, nor as the world is left. No line says a previous file is kept: there is none.
+// at the next week, nor as the world is left. No line says a previous file is kept where there is none.
 TEST(SavesTest, NoFileWrittenTellsThePlayersAndTheGameOnceEach) {
   GameWorld world;
   SizeLimitedRun limited(world, 0);
@@ -402,13 +402,22 @@ TEST(SavesTest, NoFileWrittenTellsThePlayersAndTheGameOnceEach) {
   EXPECT_NE(out.find(prefsTold), std::string::npos) << out;
   EXPECT_LT(out.find(prefsTold), out.find(gameTold)) << out;
   EXPECT_FALSE(fs::exists(world.GameFolder() + "/ada.quill3"));
-  // A first start has no previous file to keep, and none is said to be kept.
-  for (const char* file : {"prefs.dat", "ada.quill3"})
+  // A first start has no previous file to keep, and none is said to be kept. (Under the thread
+  // sanitizer the limit comes once the game runs, after its start saved the players: that file
+  // stays, and is said to.)
+  for (const char* file : {"prefs.dat", "ada.quill3"}) {
+    const bool before = fs::exists(world.GameFolder() + "/" + file);
     EXPECT_NE(out.find("Could not save " + world.GameFolder() + "/" + file + ": the write failed, the system allows "
-                       "no file that large (error 223)\n"),
+                       "no file that large (error 223)" + (before ? "; the previous file is kept\n" : "\n")),
               std::string::npos)
         << file << "\n" << out;
-  EXPECT_EQ(out.find("previous file"), std::string::npos) << out;
+    if (!before) {
+      EXPECT_EQ(out.find(world.GameFolder() + "/" + file + ": the write failed, the system allows no file that large "
+                         "(error 223); the previous file is kept"),
+                std::string::npos)
+          << file << "\n" << out;
+    }
+  }
 }
 
 // A limit on the size of files below a save's (prlimit --fsize, `ulimit -f`): a save the limit
