@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "core/base/directory_iterator.h"
+#include "core/base/file_bounds.h"
 #include "core/base/file_map_handler.h"
+#include "core/base/whole_file.h"
 #include "core/base/log.h"
 #include "core/base/settings.h"
 
@@ -46,6 +48,10 @@ bool ReadPackDirectory(TFile& file, std::vector<PackEntry>* entries, const char*
   // Each entry takes at least 9 bytes, which bounds any honest count by the file's size.
   if (count < 0 || (int64_t)count * 9 > fileSize - 8) {
     *bad = "entry count does not fit the file";
+    return false;
+  }
+  if (count > kMaxPackMembers) {
+    *bad = "more members than a pack may hold";
     return false;
   }
   entries->reserve((size_t)count);
@@ -213,17 +219,10 @@ void ScanFolder(TStr realFolder, TStr virtualPrefix) {
 
 void BuildFileMap() {
   const char* manifest = GetSettingBool(TStr("earlyview")) ? "earlyview.txt" : "final.txt";
-  if (FILE* f = fopen(FindRealPath(TStr(""), TStr(manifest)).c_str(), "rb")) {
-    fseek(f, 0, SEEK_END);
-    long length = ftell(f);
-    fseek(f, 0, SEEK_SET);
-    if (length >= 0 && length < kMaxManifestBytes) {
-      std::vector<char> text((size_t)length + 1, 0);
-      size_t got = fread(text.data(), 1, (size_t)length, f);
-      text[got] = 0;
-      ParseExclusionList(text.data(), true);
-    }
-    fclose(f);
+  std::vector<char> text;
+  if (ReadBoundedFile(TStr("::") + manifest, kMaxManifestBytes - 1, "Exclusion list", &text) == TBoundedRead::kRead) {
+    text.push_back(0);
+    ParseExclusionList(text.data(), true);
   }
   ScanFolder(FindRealPath(TStr(""), TStr("assets")), TStr(""));
   if (GetSetting(TStr(kSettingActiveX)) == TStr("1")) return;

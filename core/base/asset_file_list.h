@@ -15,6 +15,3 @@ void MountPacks(TStr realFolder, TFileMap& map);
 // with a log line. False when nothing was mounted.
 bool MountPack(TStr packPath, TFileMap& map);
 bool IsPathAllowed(TStr path);
-
-// A manifest of this many bytes or more is ignored.
-constexpr int kMaxManifestBytes = 100000;

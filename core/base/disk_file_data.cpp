@@ -1,6 +1,8 @@
 // A file on disk, read and written through a stdio stream.
 #include "core/base/disk_file_data.h"
 
+#include <climits>
+
 #include "platform/win32/crt_io.h"
 #include "platform/win32/win32.h"
 
@@ -56,7 +58,8 @@ int TDiskFileData::GetSize() {
   fseek(mFile, 0, SEEK_END);
   long size = ftell(mFile);
   fseek(mFile, here, SEEK_SET);
-  return size < 0 ? 0 : (int)size;
+  // A size past what an int holds stops there: cut to its low bits, a 5 GB file would say 1 GB.
+  return size < 0 ? 0 : size > INT_MAX ? INT_MAX : (int)size;
 }
 
 int TDiskFileData::Tell() {

@@ -89,7 +89,7 @@ TKsHiscores::TKsHiscores() {
   }
 
   TXmlNode config;
-  config.LoadFile("::hiscore.xml");
+  config.LoadFile("::hiscore.xml", kMaxSettingsFileBytes, "High-score settings file");
   if (TXmlNode* root = config.GetChild("hiscore")) {
     if (TXmlNode* language = root->GetChild("language")) {
       mLanguage = language->GetText();
@@ -99,7 +99,8 @@ TKsHiscores::TKsHiscores() {
   }
 
   std::vector<char> server;
-  if (ReadWholeFile("hiscoreserver.txt", &server)) {
+  if (ReadBoundedFile("hiscoreserver.txt", kMaxTextFileBytes, "High-score server file", &server) ==
+      TBoundedRead::kRead) {
     server.push_back(0);
     size_t n = strcspn(server.data(), "\r\n");
     if (n > 511) n = 511;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/base/file_bounds.h"
 #include "core/base/str.h"
 
 class TCipher;
@@ -48,9 +49,6 @@ struct TKsCategory {
 // that fails the check is kHiscoreFileCut when it is the start of one the game wrote, its end
 // missing, else kHiscoreFileBadChecksum.
 enum { kHiscoreFileEmpty = 0, kHiscoreFileBadChecksum = 1, kHiscoreFileOk = 2, kHiscoreFileCut = 3 };
-// The largest "hiscore.dat" read or written: 500 entries a mode stay far below it. A larger file
-// is not read, and kept aside as damaged.
-constexpr size_t kHiscoreMaxFileSize = 8u << 20;
 int DecodeHiscoreFile(TCipher& cipher, const char* data, size_t size, TStr* text);
 
 // True when every byte is non-zero and below 0xC0.

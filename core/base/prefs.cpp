@@ -52,7 +52,7 @@ TXmlNode* FindElement(TXmlNode& node, const char* name) {
 
 TStr ReadInstallText(bool* present) {
   std::vector<char> bytes;
-  *present = ReadWholeFile("install.txt", &bytes);
+  *present = ReadBoundedFile("install.txt", kMaxTextFileBytes, "Install file", &bytes) == TBoundedRead::kRead;
   size_t start = 0, end = bytes.empty() ? 0 : strnlen(bytes.data(), bytes.size());
   auto lineEnd = [](char c) { return c == '\r' || c == '\n'; };
   while (start < end && lineEnd(bytes[start])) ++start;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/base/file_bounds.h"
 #include "core/base/str.h"
 #include "core/base/whole_file.h"
 
@@ -24,9 +25,8 @@ struct TPrefsReadEnd {
 // Chunk layout of "prefs.dat": tag, 32-bit little-endian length, data.
 constexpr uint32_t kPrefsMaxChunk = 4u << 20;
 constexpr int kPrefsMaxUserIndex = 1024;
-// Bounds on what a file can make the store hold: bytes read from it (and written to it), and
-// entries plus install keys. Real files stay far below both.
-constexpr uint32_t kPrefsMaxFileSize = 8u << 20;
+// Bounds on what a file can make the store hold: bytes read from it (and written to it),
+// kPrefsMaxFileSize in file_bounds.h, and entries plus install keys. Real files stay far below both.
 constexpr int kPrefsMaxItems = 65536;
 
 class TPrefs;

@@ -77,7 +77,7 @@ int GetSettingClamped(TStr key, int def, int lo, int hi) {
 
 void LoadSettingsFile(const char* path) {
   TXmlNode document;
-  LoadXmlFileLoggingDamage(document, path, "Settings");
+  LoadXmlFileLoggingDamage(document, path, "Settings", kMaxSettingsFileBytes);
   TXmlNode* settings = document.GetChild("settings");
   if (!settings) return;
   settings->ResetChildIterator();

@@ -7,6 +7,7 @@
 
 #include "core/base/asset_file_list.h"
 #include "core/base/directory_iterator.h"
+#include "core/base/file_bounds.h"
 #include "core/base/file.h"
 #include "core/base/log.h"
 #include "core/base/settings.h"
@@ -64,7 +65,7 @@ bool TStringTable::LoadStartupTables() {
 
 bool TStringTable::AddFile(TStr path) {
   std::vector<char> data;
-  if (!ReadWholeFile(path, &data)) return false;
+  if (ReadBoundedFile(path, kMaxStringFileBytes, kWhat, &data) != TBoundedRead::kRead) return false;
   bool damaged = false;
   if (!AddText(data.data(), (int)data.size(), &damaged)) {
     LogError("TStringTable::AddFile: cannot read %s", LoggedPathOf(path).c_str());

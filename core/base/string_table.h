@@ -21,9 +21,10 @@ class TStringTable {
   // nothing) is passed over with a log line saying what stands there.
   // True when "strings.xml" loaded (labels may then be translated).
   bool LoadStartupTables();
-  // Adds the file's rows (later texts replace earlier ones); false when it does not open or
-  // is a damaged ZXML container. A damaged file (empty, cut short, no document) is logged as a
-  // data file is ("Data file "PATH" is damaged").
+  // Adds the file's rows (later texts replace earlier ones); false when it does not open, is
+  // larger than kMaxStringFileBytes (not read, said in the log) or is a damaged ZXML container. A
+  // damaged file (empty, cut short, no document) is logged as a data file is ("Data file "PATH" is
+  // damaged").
   bool AddFile(TStr path);
   // Rows from text already in memory (plain or ZXML), as AddFile. A row without its end tag (the
   // text ends inside it) replaces no label. damaged, when given, tells whether the text is no

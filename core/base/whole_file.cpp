@@ -8,6 +8,7 @@
 
 #include "core/base/file.h"
 #include "core/base/log.h"
+#include "platform/test_control.h"
 #include "platform/win32/error_words.h"
 #include "platform/win32/win32.h"
 
@@ -19,6 +20,65 @@ bool ReadWholeFile(TStr path, std::vector<char>* out, size_t maxBytes) {
   out->assign(want, 0);
   if (want > 0) out->resize((size_t)std::max(0, file.Read(out->data(), (int)want)));
   return true;
+}
+
+namespace {
+
+// A file's size as the line saying it too large gives it: the disk's (past what the layer's int
+// holds) or its pack's; 0 when neither tells more than the bound read past.
+unsigned long long SizeToSay(const TStr& path, TFile& file) {
+  TStr disk = DiskPathOf(path);
+  if (!disk.IsEmpty()) {
+    std::error_code ec;
+    uintmax_t size = std::filesystem::file_size(disk.c_str(), ec);
+    return ec ? 0 : (unsigned long long)size;
+  }
+  return (unsigned long long)std::max(0, file.GetSize());
+}
+
+void SayTooLarge(const char* what, const TStr& path, unsigned long long size, size_t bound) {
+  TStr disk = DiskPathOf(path);
+  TStr named = disk.IsEmpty() ? LoggedPathOf(path) : disk;
+  if (size > bound)
+    LogError("%s \"%s\" (%llu bytes) is larger than %zu bytes; it is not read", what, named.c_str(), size, bound);
+  else
+    LogError("%s \"%s\" is larger than %zu bytes; it is not read", what, named.c_str(), bound);
+}
+
+}  // namespace
+
+bool FileWithinBound(TStr path, TFile& file, size_t bound, const char* what) {
+  int size = file.GetSize();
+  if (size <= 0 || (size_t)size <= bound) return true;
+  SayTooLarge(what, path, SizeToSay(path, file), bound);
+  return false;
+}
+
+TBoundedRead ReadBoundedFile(TStr path, size_t bound, const char* what, std::vector<char>* out, int mode) {
+  out->clear();
+  TFile file;
+  if (!file.Open(path, mode)) return TBoundedRead::kNotOpened;
+  // The layer's size stops at the largest int, which tells a file past any bound all the same.
+  int size = file.GetSize();
+  bool large = size > 0 && (size_t)size > bound;
+  if (!large) {
+    TestControl::PassStartPoint("boundedlook");
+    if (size > 0) out->reserve((size_t)size);
+    // One byte past the bound tells a file that grew since its size was taken.
+    const size_t kPiece = 1u << 16;
+    while (out->size() <= bound) {
+      size_t at = out->size(), want = std::min(kPiece, bound + 1 - at);
+      out->resize(at + want);
+      int got = file.Read(out->data() + at, (int)want);
+      out->resize(at + (size_t)std::max(0, got));
+      if (got <= 0) break;
+    }
+    large = out->size() > bound;
+  }
+  if (!large) return TBoundedRead::kRead;
+  std::vector<char>().swap(*out);
+  SayTooLarge(what, path, SizeToSay(path, file), bound);
+  return TBoundedRead::kTooLarge;
 }
 
 TFileRead ReadWholeFileChecked(TStr path, std::vector<char>* out, size_t maxBytes) {

@@ -5,11 +5,28 @@
 #include <cstddef>
 #include <vector>
 
+#include "core/base/file_data.h"
 #include "core/base/str.h"
 
 // The whole file at a virtual path; false when it does not open. At most maxBytes are read
 // (the rest is left unread), so a hostile file cannot make its reader allocate without limit.
-bool ReadWholeFile(TStr path, std::vector<char>* out, size_t maxBytes = 0x7FFFFFFF);
+bool ReadWholeFile(TStr path, std::vector<char>* out, size_t maxBytes);
+
+// How a bounded read ended: read whole, not opened (not there, or no plain file that can be
+// read), or larger than its bound and not read.
+enum class TBoundedRead { kRead, kNotOpened, kTooLarge };
+// The whole file at a virtual path, when it holds at most `bound' bytes (its kind's, file_bounds.h).
+// A larger one is not read: found by its size before a byte of it is read, or, one that grows
+// meanwhile, by a read of one byte past the bound, never more. Then out is left empty and the log
+// says it (errors go to standard error too, before the log is open as well), naming the file as it
+// stands on the disk and its size: `what "PATH" (N bytes) is larger than BOUND bytes; it is not
+// read'. mode is kFileReadBinary or kFileReadText.
+TBoundedRead ReadBoundedFile(TStr path, size_t bound, const char* what, std::vector<char>* out,
+                             int mode = kFileReadBinary);
+class TFile;
+// For a reader that takes a file in pieces but whose decoder may hold it whole: false, said as
+// ReadBoundedFile says it, when the file open at path is larger than bound.
+bool FileWithinBound(TStr path, TFile& file, size_t bound, const char* what);
 
 // How a checked read ended. A file that is there but cannot be read (no permission, a folder of
 // that name, too many files open, a read error) is not an absent one: whoever would save in its
@@ -18,7 +35,7 @@ bool ReadWholeFile(TStr path, std::vector<char>* out, size_t maxBytes = 0x7FFFFF
 enum class TFileRead { kRead, kMissing, kUnreadable, kLinkToNothing, kLinkLoop };
 // The same read, up to maxBytes (a caller that asks for one byte more than it accepts learns that
 // the file is larger), telling those three apart; out holds what was read.
-TFileRead ReadWholeFileChecked(TStr path, std::vector<char>* out, size_t maxBytes = 0x7FFFFFFF);
+TFileRead ReadWholeFileChecked(TStr path, std::vector<char>* out, size_t maxBytes);
 
 // Writes the bytes to a temporary file beside the target (removing a stale one first), flushes
 // it to the disk, renames it over the target and flushes the folder. Any failure before the

@@ -7,6 +7,7 @@
 
 #include "core/base/file.h"
 #include "core/base/log.h"
+#include "core/base/whole_file.h"
 #include "core/base/zxml.h"
 
 // ---- character sources ----
@@ -490,21 +491,13 @@ void TXmlNode::Parse(TGetChar* source) {
   mParseError = source->mError || !source->mElementOpened;
 }
 
-void TXmlNode::LoadFile(const char* path) {
+bool TXmlNode::LoadFile(const char* path, size_t bound, const char* what) {
   mParseError = false;
-  TGetCharFile source(path);
-  if (!source.IsOpen()) return;
-  char head[4];
-  if (FileRead(source.GetFile(), head, 4) == 4 && IsZxml(head, 4)) {
-    int size = FileGetSize(source.GetFile());
-    std::vector<char> data(size > 0 ? (size_t)size : 0);
-    FileSeek(source.GetFile(), 0, kSeekStart);
-    int got = FileRead(source.GetFile(), data.data(), (int)data.size());
-    LoadString(data.data(), got);
-    return;
-  }
-  source.Rewind();
-  Parse(&source);
+  std::vector<char> data;
+  if (ReadBoundedFile(path, bound, what, &data) != TBoundedRead::kRead) return false;
+  // An empty file is an empty document, which is damaged: never the null of no text.
+  LoadString(data.empty() ? "" : data.data(), (int)data.size());
+  return true;
 }
 
 void TXmlNode::LoadString(const char* text) {
@@ -536,8 +529,8 @@ void TXmlNode::LoadString(const char* text, int length) {
   Parse(&source);
 }
 
-void LoadXmlFileLoggingDamage(TXmlNode& document, const char* path, const char* kind) {
-  document.LoadFile(path);
+void LoadXmlFileLoggingDamage(TXmlNode& document, const char* path, const char* kind, size_t bound) {
+  document.LoadFile(path, bound, (TStr(kind) + " file").c_str());
   if (document.HadParseError()) LogXmlFileDamage(path, kind);
 }
 

@@ -3,11 +3,13 @@
 // document as events.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "core/base/file_bounds.h"
 #include "core/base/str.h"
 
 class TFile;
@@ -92,8 +94,10 @@ class TXmlNode {
   virtual void AddText(TStr text, int length);
   virtual void AddAttribute(TStr name, TStr value, bool quoted);
 
-  // Parse a document's content into this node: its top-level elements become children.
-  void LoadFile(const char* path);
+  // Parse a document's content into this node: its top-level elements become children. A file
+  // larger than bound (its kind's, file_bounds.h) is not read, said as ReadBoundedFile says it
+  // with `what' ("Settings file"), and is no damage. False when nothing was read.
+  bool LoadFile(const char* path, size_t bound, const char* what);
   // XML text up to its NUL. A ZXML container needs the form with a length: here it would be
   // cut at its first NUL byte and refused as damaged.
   void LoadString(const char* text);
@@ -157,9 +161,11 @@ class TXmlNode {
   bool mClosed = false;
 };
 
-// Loads a file a person may have written or cut short (settings, game data); a damaged one is
-// logged as "<kind> file "<path>" is damaged; ...", and what came before the damage is kept.
-void LoadXmlFileLoggingDamage(TXmlNode& document, const char* path, const char* kind);
+// Loads a file a person may have written or cut short (settings, game data) of at most bound
+// bytes; a damaged one is logged as "<kind> file "<path>" is damaged; ...", and what came before
+// the damage is kept; a larger one is not read, said as "<kind> file "<path>" (N bytes) is larger
+// than ...".
+void LoadXmlFileLoggingDamage(TXmlNode& document, const char* path, const char* kind, size_t bound);
 // That log line, for a reader that found the damage itself.
 void LogXmlFileDamage(const char* path, const char* kind);
 

@@ -5,6 +5,7 @@
 
 #include "core/base/asset_manager.h"
 #include "core/base/asset_map.h"
+#include "core/base/file_bounds.h"
 #include "core/base/log.h"
 #include "core/base/whole_file.h"
 
@@ -13,8 +14,8 @@ namespace {
 constexpr size_t kHeader = 8;
 constexpr size_t kVertexBytes = 16;
 constexpr size_t kTriangleBytes = 6;
-// The largest file the counts can ask for; anything after it is never read.
-constexpr size_t kMaxMeshBytes = kHeader + (kVertexBytes + kTriangleBytes) * 0xFFFF;
+// The largest file the counts can ask for is the bound of its kind.
+static_assert(kMaxMeshFileBytes == kHeader + (kVertexBytes + kTriangleBytes) * 0xFFFF);
 
 uint16_t U16(const uint8_t* p) { return (uint16_t)(p[0] | p[1] << 8); }
 float Fixed(const uint8_t* p) { return (float)((int16_t)U16(p) / 1000.0); }
@@ -22,11 +23,10 @@ float Fixed(const uint8_t* p) { return (float)((int16_t)U16(p) / 1000.0); }
 // Reads the file into mesh; false with its log line, the mesh left empty.
 bool LoadMesh(TStr path, TMesh* mesh, bool* opened) {
   std::vector<char> file;
-  *opened = ReadWholeFile(path, &file, kMaxMeshBytes);
-  if (!*opened) {
-    LogError("TModel::Init: Failed to load %s", path.c_str());
-    return false;
-  }
+  TBoundedRead read = ReadBoundedFile(path, kMaxMeshFileBytes, "Mesh file", &file);
+  *opened = read != TBoundedRead::kNotOpened;
+  if (!*opened) LogError("TModel::Init: Failed to load %s", path.c_str());
+  if (read != TBoundedRead::kRead) return false;
   const uint8_t* bytes = (const uint8_t*)file.data();
   uint32_t detail = 0;
   switch (ReadMeshFile(bytes, file.size(), mesh, &detail)) {

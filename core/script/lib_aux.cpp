@@ -6,8 +6,11 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "core/base/file.h"
+#include "core/base/file_bounds.h"
+#include "core/base/whole_file.h"
 #include "core/script/state.h"
 #include "core/script/table.h"
 
@@ -365,20 +368,6 @@ void luaL_wbuffinit(lua_State *L, luaL_Buffer *B) {
 
 namespace {
 
-struct FileReader {
-  TFile *f;
-  char buff[LUAL_BUFFERSIZE];
-};
-
-const char *ReadFileBlock(lua_State *, void *ud, size_t *size) {
-  FileReader *r = static_cast<FileReader *>(ud);
-  if (FileEOF(r->f)) return nullptr;
-  int n = FileRead(r->f, r->buff, LUAL_BUFFERSIZE);
-  if (n <= 0) return nullptr;
-  *size = (size_t)n;
-  return r->buff;
-}
-
 struct BufferReader {
   const char *s;
   size_t size;
@@ -404,26 +393,24 @@ int FileFailure(lua_State *L, int fnameindex, int err) {
 int luaL_loadfile(lua_State *L, const char *filename) {
   int fnameindex = lua_gettop(L) + 1;
   lua_pushfstring(L, "@%s", filename);
+  const char *what = "Script file";
   errno = 0;
-  FileReader r;
-  r.f = FileOpen(filename, 1);
-  if (!r.f) return FileFailure(L, fnameindex, errno);
-  int c = FileGetChar(r.f);
-  if (c != EOF) FileUngetChar(r.f);
+  std::vector<char> text;
+  TBoundedRead read = ReadBoundedFile(filename, kMaxScriptFileBytes, what, &text, kFileReadText);
   // Text mode would drop carriage returns from a precompiled or UTF-16 chunk.
+  int c = text.empty() ? EOF : (unsigned char)text[0];
   if (c != EOF && !isspace(c) && !isprint(c)) {
-    FileClose(r.f);
     errno = 0;
-    r.f = FileOpen(filename, 0);
-    if (!r.f) return FileFailure(L, fnameindex, errno);
+    read = ReadBoundedFile(filename, kMaxScriptFileBytes, what, &text, kFileReadBinary);
   }
-  int status = lua_load(L, ReadFileBlock, &r, lua_tostring(L, -1));
-  int readError = FileError(r.f);
-  FileClose(r.f);
-  if (readError) {
-    lua_settop(L, fnameindex);
-    return FileFailure(L, fnameindex, errno ? errno : EIO);
+  if (read == TBoundedRead::kNotOpened) return FileFailure(L, fnameindex, errno);
+  if (read == TBoundedRead::kTooLarge) {
+    lua_pushfstring(L, "cannot read %s: it is larger than %d bytes", filename, (int)kMaxScriptFileBytes);
+    lua_remove(L, fnameindex);
+    return LUA_ERRFILE;
   }
+  BufferReader r{text.data(), text.size()};
+  int status = lua_load(L, ReadBufferOnce, &r, lua_tostring(L, -1));
   lua_remove(L, fnameindex);
   return status;
 }

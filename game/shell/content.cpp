@@ -48,7 +48,7 @@ template <typename Visit>
 void ForEachDataElement(TStr fileName, Visit&& visit) {
   for (const TStr& path : FindDataFiles(fileName)) {
     TXmlNode document;
-    LoadXmlFileLoggingDamage(document, path.c_str(), "Data");
+    LoadXmlFileLoggingDamage(document, path.c_str(), "Data", kMaxDataFileBytes);
     TXmlNode* root = document.GetChild("root");
     if (!root) continue;
     TStr tag;

@@ -101,12 +101,7 @@ bool WriteToFile(TStr name, const std::string& text) {
 std::string ReadFromFile(TStr name) {
   TStr path = TStr(kUserPrefix) + name;
   std::vector<char> data;
-  if (!ReadWholeFile(path, &data, kMaxSaveFileBytes + 1)) return std::string();
-  if (data.size() > kMaxSaveFileBytes) {
-    LogError("ReadFromFile: %s is larger than %u bytes; not read", LoggedPathOf(path).c_str(),
-             (unsigned)kMaxSaveFileBytes);
-    return std::string();
-  }
+  if (ReadBoundedFile(path, kMaxSaveFileBytes, "Save file", &data) != TBoundedRead::kRead) return std::string();
   return std::string(data.data(), data.size());
 }
 

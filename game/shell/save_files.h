@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "core/base/file_bounds.h"
 #include "core/base/str.h"
 #include "core/base/whole_file.h"
 
@@ -66,5 +67,3 @@ TStr NewGameKey();
 // id could be no game's key.
 TStr LineBeforeKeys(TStr otherGames);
 
-// Save files larger than this are refused when read.
-constexpr size_t kMaxSaveFileBytes = 64u << 20;

@@ -119,7 +119,7 @@ void BM_LoadXmlFile5MB(benchmark::State& state) {
   std::string virtualPath = "::" + path.string();
   for (auto _ : state) {
     TXmlNode doc;
-    doc.LoadFile(virtualPath.c_str());
+    doc.LoadFile(virtualPath.c_str(), kMaxStringFileBytes, "Benchmark file");
     benchmark::DoNotOptimize(doc.GetChild("data"));
   }
   state.SetBytesProcessed(state.iterations() * (int64_t)xml.size());

@@ -45,10 +45,11 @@ TPlatformData::~TPlatformData() {
 }
 
 void TPlatformData::ReadDisplaySettings() {
-  // What is no plain file that can be read holds no setting, and is said.
-  if (!ReadableOrAbsent("Display settings file", kDisplaySettingsFile)) return;
+  // What is no plain file that can be read holds no setting, and is said; so is one too large.
+  const char* what = "Display settings file";
+  if (!ReadableOrAbsent(what, kDisplaySettingsFile)) return;
   TXmlNode document;
-  document.LoadFile(kDisplaySettingsFile);
+  if (!document.LoadFile(kDisplaySettingsFile, kMaxSettingsFileBytes, what)) return;
   // The game writes the file whole; one cut short or spoilt since says nothing for sure, and the
   // mode it would force (16 bits, full screen) is worse than the one it would replace.
   if (document.HadParseError()) {

@@ -12,6 +12,8 @@
 
 #include "core/base/file.h"
 #include "core/base/log.h"
+#include "core/base/whole_file.h"
+#include "core/graphics/images/image_limits.h"
 #include "core/graphics/images/jpeg2000.h"
 #include "core/graphics/images/jpeg_file_source.h"
 #include "core/graphics/images/png_image.h"
@@ -181,6 +183,7 @@ bool UsableComponent(const opj_image_comp_t& c) {
 bool ReadJp2Image(const char* path, unsigned char** pixels, int* width, int* height, int* side, bool* hasAlpha) {
   TFile file;
   if (!file.Open(TStr(path), kFileReadBinary)) return false;
+  if (!FileWithinBound(TStr(path), file, kMaxCodedImageBytes, "Image file")) return false;
   RegisterJpeg2000Formats();
   const TJpeg2000Format* format = RecognizeJpeg2000Format(&file);
   if (!format) return false;

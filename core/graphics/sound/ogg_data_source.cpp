@@ -21,7 +21,8 @@
 namespace {
 
 // Sounds that decode into memory are short; a header claiming more than this is not trusted
-// with one allocation, and the sound decodes as it plays instead.
+// with one allocation, and the sound decodes as it plays instead. A file larger than this is not
+// copied into memory either.
 constexpr uint64_t kMaxMemoryBytes = 32u << 20;
 
 // The Vorbis decoder uses an allocation that failed instead of reporting it: each call that may
@@ -110,6 +111,9 @@ bool TOggDataSource::Open(TStr name, bool stream) {
   if (IsOutOfMemory()) return false;
   auto d = std::make_unique<Decoder>();
   if (!d->input.Open(name, 0) && !d->input.Open(name + TStr(".ogg"), 0)) return false;
+  // A file past what a sound kept in memory may take is decoded from the file as it plays, never
+  // read whole, whatever its size.
+  if ((uint64_t)std::max(0, d->input.GetSize()) > kMaxMemoryBytes) stream = true;
   int result = OV_EFAULT;
   if (stream) {
     d->streamed = true;
@@ -118,9 +122,7 @@ bool TOggDataSource::Open(TStr name, bool stream) {
     if (!call) return false;
     result = ov_open_callbacks(d.get(), &d->file, nullptr, 0, callbacks);
   } else {
-    d->input.Seek(0, 2);
-    int size = d->input.Tell();
-    d->input.Seek(0, 1);
+    int size = d->input.GetSize();
     d->block.resize(size > 0 ? (size_t)size : 0);
     int got = size > 0 ? d->input.Read(d->block.data(), size) : 0;
     d->block.resize(got > 0 ? (size_t)got : 0);

@@ -7,14 +7,12 @@
 #include <cstring>
 #include <vector>
 
+#include "core/base/file_bounds.h"
 #include "core/base/log.h"
 #include "core/base/whole_file.h"
 #include "core/base/xml_node.h"
 
 namespace {
-
-// Larger animation files are refused (at most one byte more is read to tell).
-constexpr int kMaxAnimationFileBytes = 16 << 20;
 
 // True when the element has the attribute at all (an empty value counts).
 bool FindAttribute(TXmlNode* node, const char* name, TStr* value) {
@@ -277,11 +275,7 @@ bool ReadAnimationFile(TStr file, TAnimation& animation) {
   bool xml = file.Find(".xml") >= 0;
   if (!xml && file.Find(".anm") < 0) return false;
   std::vector<char> bytes;
-  bool read = ReadWholeFile(file, &bytes, (size_t)kMaxAnimationFileBytes + 1);
-  if (read && bytes.size() > (size_t)kMaxAnimationFileBytes) {
-    LogError("Animation %s is too large", file.c_str());
-    read = false;
-  }
+  bool read = ReadBoundedFile(file, kMaxAnimationFileBytes, "Animation file", &bytes) == TBoundedRead::kRead;
   // An unreadable XML file reads as an empty document, which names what is missing.
   if (!read) return xml && ReadAnimationXml("", 0, file, animation);
   if (xml) return ReadAnimationXml(bytes.data(), (int)bytes.size(), file, animation);

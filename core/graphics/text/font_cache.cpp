@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/base/file_bounds.h"
 #include "core/base/log.h"
 #include "core/base/whole_file.h"
 #include "core/graphics/text/builtin_font.h"
@@ -29,7 +30,9 @@ TFontCache& TFontCache::Get() {
 std::unique_ptr<TVectorFont> TFontCache::Load(TStr path) {
   mLoads++;
   std::vector<char> bytes;
-  if (path.IsEmpty() || !ReadWholeFile(path, &bytes) || bytes.empty()) return nullptr;
+  if (path.IsEmpty() || ReadBoundedFile(path, kMaxFontFileBytes, "Font file", &bytes) != TBoundedRead::kRead ||
+      bytes.empty())
+    return nullptr;
   return FontOfBytes(bytes.data(), bytes.size());
 }
 

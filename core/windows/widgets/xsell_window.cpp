@@ -31,7 +31,7 @@ void TXSellWindow::LaunchGameLink(int index) {
 
 void TXSellWindow::SetupXSell() {
   TXmlNode file;
-  file.LoadFile("xsell/xsell.xml");
+  file.LoadFile("xsell/xsell.xml", kMaxSettingsFileBytes, "Cross-sell file");
   TXmlNode* root = file.GetChild("xsell");
   int entries = 0;
   if (root) {

@@ -6,11 +6,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "core/base/file.h"
+#include "core/base/file_bounds.h"
 #include "core/base/log.h"
 #include "core/base/platform_time.h"
 #include "core/base/saturate.h"
+#include "core/base/whole_file.h"
 #include "core/graphics/text/text_layout.h"
 #include "core/windows/window_host.h"
 #include "core/windows/window_style.h"
@@ -74,20 +77,25 @@ void TCredits::Columns::AddLine(const TStr& line, const TStr& headerColour) {
 }
 
 bool TCredits::ReadFile(const TStr& path, const TStr& headerColour, Columns& columns) {
-  TFile* file = FileOpen(path.c_str(), kFileReadBinary);
-  if (!file) return false;
-  char piece[kPieceBytes];
-  for (;;) {
-    piece[0] = 0;
-    // The last line may come with the end of the file.
-    bool more = FileGets(file, piece, kPieceBytes) != nullptr;
-    int n = (int)strlen(piece);
-    if (n == 0 && !more) break;
+  std::vector<char> bytes;
+  // One too large is said as such, and rolls nothing.
+  if (ReadBoundedFile(path, kMaxTextFileBytes, "Credits file", &bytes) == TBoundedRead::kNotOpened) return false;
+  // A line ends with its LF or CR (the last may end with the file); a longer one comes in pieces
+  // of kPieceBytes - 1, each taken up to a NUL in it.
+  for (size_t at = 0; at < bytes.size();) {
+    size_t end = at;
+    bool ended = false;  // by a line end or the piece's length, not by the file's
+    while (!ended && end < bytes.size()) {
+      char c = bytes[end++];
+      ended = c == '\n' || c == '\r' || end - at == (size_t)kPieceBytes - 1;
+    }
+    const char* piece = bytes.data() + at;
+    int n = (int)strnlen(piece, end - at);
+    if (n == 0 && !ended) break;
     if (n > 0 && (piece[n - 1] == '\n' || piece[n - 1] == '\r')) n--;
     columns.AddLine(TStr(piece, n), headerColour);
-    if (!more) break;
+    at = end;
   }
-  FileClose(file);
   return true;
 }
 

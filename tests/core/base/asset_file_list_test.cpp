@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/base/asset_file_list.h"
+#include "core/base/file_bounds.h"
 #include "core/base/file_map_handler.h"
 #include "core/base/settings.h"
 #include "tests/core/base/file_fixture.h"
@@ -159,6 +160,22 @@ TEST_F(AssetFileListTest, LyingPacksAreSkippedWholeAndTheRestMount) {
   for (char c = 'a'; c < name; ++c)
     EXPECT_NE(log.find(std::string("Skipping damaged pack ::assets/") + c + ".ksp"), std::string::npos) << c;
   EXPECT_EQ(log.find("wrongmagic"), std::string::npos);
+}
+
+// A pack's directory is held in memory, each member a name and a place: one of more members than a
+// pack may hold (empty ones here, nine bytes each in the directory) is skipped whole, said as
+// damaged; one of that many mounts.
+TEST_F(AssetFileListTest, APackOfMoreMembersThanAPackMayHoldIsSkipped) {
+  for (int32_t count : {kMaxPackMembers, kMaxPackMembers + 1}) {
+    SCOPED_TRACE(count);
+    Reset();
+    const std::string path = Put("assets/many.ksp", "KSPK" + Le32((uint32_t)count));
+    fs::resize_file(path, 8 + (uint64_t)count * 9);  // each entry: an empty name at 0, of 0 bytes
+    EXPECT_EQ(MountPack(TStr("::assets/many.ksp"), GetFileMap()), count == kMaxPackMembers);
+    EXPECT_EQ(LogText().find("Skipping damaged pack ::assets/many.ksp: more members than a pack may hold") !=
+                  std::string::npos,
+              count > kMaxPackMembers);
+  }
 }
 
 TEST_F(AssetFileListTest, MemberReadsStayInsideTheirPack) {

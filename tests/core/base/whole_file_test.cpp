@@ -58,11 +58,11 @@ TEST_F(WholeFileTest, WritesReplaceAndReadBack) {
   EXPECT_EQ(ReadHostFile(path), "");
   ASSERT_TRUE(WriteFileReplacing("user:sub/folder/data.bin", "second", 6));
   std::vector<char> back;
-  ASSERT_TRUE(ReadWholeFile("user:sub/folder/data.bin", &back));
+  ASSERT_TRUE(ReadWholeFile("user:sub/folder/data.bin", &back, 1 << 20));
   EXPECT_EQ(std::string(back.begin(), back.end()), "second");
   ASSERT_TRUE(ReadWholeFile("user:sub/folder/data.bin", &back, 3));
   EXPECT_EQ(std::string(back.begin(), back.end()), "sec");
-  EXPECT_FALSE(ReadWholeFile("user:absent.bin", &back));
+  EXPECT_FALSE(ReadWholeFile("user:absent.bin", &back, 1 << 20));
   EXPECT_FALSE(fs::exists(path + ".tmp"));
 }
 
@@ -356,7 +356,7 @@ TEST_F(WholeFileTest, WhyAFileCannotBeRead) {
   std::vector<char> out;
   TFileRead read = TFileRead::kRead;
   EXPECT_TRUE(ReturnsWithoutWaiting(folder.Path() + "/pipe.bin",
-                                    [&] { read = ReadWholeFileChecked("user:pipe.bin", &out); }));
+                                    [&] { read = ReadWholeFileChecked("user:pipe.bin", &out, 1 << 20); }));
   EXPECT_EQ(read, TFileRead::kUnreadable);
   EXPECT_STREQ(FileTroubleWords(TFileTrouble::kNotAFile), "it is not a file but a pipe, a device or a socket");
   EXPECT_STREQ(FileTroubleWords(TFileTrouble::kLinkLoop), "it is a link that loops");
@@ -377,9 +377,9 @@ TEST_F(WholeFileTest, TooManyFilesOpenIsWhyAFileCannotBeRead) {
   EXPECT_STREQ(FileTroubleWords(TFileTrouble::kTooManyFiles), "too many files are open");
   EXPECT_TRUE(InChildWithoutFreeFiles([] {
     std::vector<char> out;
-    return ReadWholeFileChecked("user:plain.bin", &out) == TFileRead::kUnreadable &&
+    return ReadWholeFileChecked("user:plain.bin", &out, 1 << 20) == TFileRead::kUnreadable &&
            FindFileTrouble("user:plain.bin") == TFileTrouble::kTooManyFiles &&
-           ReadWholeFileChecked("user:absent.bin", &out) == TFileRead::kMissing &&
+           ReadWholeFileChecked("user:absent.bin", &out, 1 << 20) == TFileRead::kMissing &&
            FindFileTrouble("user:absent.bin") == TFileTrouble::kTooManyFiles;  // its folder cannot be listed
   }));
 }
@@ -422,9 +422,9 @@ TEST_F(WholeFileTest, ACheckedReadTellsMissingFromUnreadable) {
   std::ofstream(locked, std::ios::binary) << "secret";
   OtherUserRun run = WithUnreadableFiles({folder.Path(), logs.Path()}, {locked}, [] {
     std::vector<char> out;
-    return ReadWholeFileChecked("user:locked.bin", &out) == TFileRead::kUnreadable && out.empty() &&
-           ReadWholeFileChecked("user:data.bin", &out) == TFileRead::kRead &&
-           ReadWholeFileChecked("user:absent.bin", &out) == TFileRead::kMissing;
+    return ReadWholeFileChecked("user:locked.bin", &out, 1 << 20) == TFileRead::kUnreadable && out.empty() &&
+           ReadWholeFileChecked("user:data.bin", &out, 1 << 20) == TFileRead::kRead &&
+           ReadWholeFileChecked("user:absent.bin", &out, 1 << 20) == TFileRead::kMissing;
   });
   if (run == OtherUserRun::kSkipped) GTEST_SKIP() << "the user nobody cannot reach " << folder.Path();
   EXPECT_EQ(run, OtherUserRun::kPassed);

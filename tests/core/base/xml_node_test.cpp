@@ -504,7 +504,7 @@ TEST_F(XmlFileTest, LoadsPlainAndCompressedFilesFromDiskAndPacks) {
   GetFileMap()[TStr("packed.xml")] = TStr("assets/packed.xml");
   for (const char* path : {"plain.xml", "packed.xml", "inpack.xml", "inpack.zxml"}) {
     TXmlNode doc;
-    doc.LoadFile(path);
+    doc.LoadFile(path, kMaxDataFileBytes, "Data file");
     EXPECT_EQ(Shape(&doc), "{settings{width(800)}}") << path;
     EXPECT_FALSE(doc.HadParseError()) << path;
     // LoadString takes the same bytes from memory.
@@ -514,7 +514,7 @@ TEST_F(XmlFileTest, LoadsPlainAndCompressedFilesFromDiskAndPacks) {
     EXPECT_EQ(Shape(&fromMemory), "{settings{width(800)}}") << path;
   }
   TXmlNode missing;
-  missing.LoadFile("nowhere.xml");
+  missing.LoadFile("nowhere.xml", kMaxDataFileBytes, "Data file");
   EXPECT_FALSE(missing.HasChildren());
 }
 
@@ -524,7 +524,7 @@ TEST_F(XmlFileTest, DamagedContainerFailsWithALogLine) {
   Put("assets/bad.xml", bad);
   GetFileMap()[TStr("bad.xml")] = TStr("assets/bad.xml");
   TXmlNode doc;
-  doc.LoadFile("bad.xml");
+  doc.LoadFile("bad.xml", kMaxDataFileBytes, "Data file");
   EXPECT_FALSE(doc.HasChildren());
   EXPECT_TRUE(doc.HadParseError());
   EXPECT_NE(LogText().find("TXmlNode: damaged ZXML container"), std::string::npos);
@@ -552,7 +552,7 @@ TEST_F(XmlFileTest, ADocumentWithoutAnElementIsDamaged) {
     Put("assets/cut.zxml", Zxml(c.xml));
     for (const char* path : {"::assets/cut.xml", "::assets/cut.zxml"}) {
       TXmlNode fromFile;
-      fromFile.LoadFile(path);
+      fromFile.LoadFile(path, kMaxDataFileBytes, "Data file");
       EXPECT_TRUE(fromFile.HadParseError()) << path << " " << c.xml;
       EXPECT_EQ(Shape(&fromFile), c.shape) << path << " " << c.xml;
       std::string bytes = ReadAll(path);
@@ -563,7 +563,7 @@ TEST_F(XmlFileTest, ADocumentWithoutAnElementIsDamaged) {
     }
   }
   TXmlNode missing;
-  missing.LoadFile("::assets/nowhere.xml");
+  missing.LoadFile("::assets/nowhere.xml", kMaxDataFileBytes, "Data file");
   EXPECT_FALSE(missing.HadParseError());
   EXPECT_FALSE(missing.HasChildren());
 }
@@ -596,7 +596,7 @@ TEST_F(XmlFileTest, FilesReadLikeStringsAcrossBlockEdges) {
     xml += "</root>";
     Put("assets/edge.xml", xml);
     TXmlNode fromFile, fromString;
-    fromFile.LoadFile("::assets/edge.xml");
+    fromFile.LoadFile("::assets/edge.xml", kMaxDataFileBytes, "Data file");
     fromString.LoadString(xml.c_str());
     ASSERT_EQ(fromFile.GetChild("root")->GetChildCount(), 5000) << pad;
     EXPECT_EQ(Shape(&fromFile), Shape(&fromString)) << pad;

@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "core/base/asset_map.h"
+#include "core/base/file_bounds.h"
 #include "core/graphics/model.h"
 #include "tests/core/graphics/fake_display.h"
+#include "tests/support/bound_cases.h"
 #include "tests/support/host_file.h"
 
 namespace {
@@ -86,6 +88,25 @@ TEST_F(ModelTest, FilesLoadOrFailWithTheirReason) {
     } else {
       EXPECT_EQ(logged, "");
     }
+  }
+}
+
+// A mesh file larger than the largest its counts can ask for is none the game wrote: it is not
+// read, said once with its place and size; one of that size, its mesh first, is read as its mesh.
+TEST_F(ModelTest, AFilePastTheLargestMeshIsNotRead) {
+  PutAsset("meshes/big.mesh", "");
+  const std::string path = mTemp.File("assets/meshes/big.mesh");
+  for (const BoundCase& c : BoundCases(kMaxMeshFileBytes)) {
+    SCOPED_TRACE(c.name);
+    WriteSized(path, MeshBytes::Make(8, 12).mBytes, c.size, '\0');
+    std::shared_ptr<TModel> model = TModel::Get(TStr("meshes/big.mesh"));
+    EXPECT_EQ(model != nullptr, c.read);
+    if (model) EXPECT_EQ(model->GetVertexCount(), 8u);
+    model.reset();
+    EXPECT_EQ(Log().find(TooLargeLine("Mesh file", "assets/meshes/big.mesh", c.size, kMaxMeshFileBytes)) !=
+                  std::string::npos,
+              !c.read)
+        << Log();
   }
 }
 

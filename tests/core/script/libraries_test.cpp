@@ -7,10 +7,12 @@
 #include <string>
 
 #include "core/base/asset_file_list.h"
+#include "core/base/file_bounds.h"
 #include "core/base/memory_file.h"
 #include "core/script/lib_aux.h"
 #include "tests/core/base/file_fixture.h"
 #include "tests/core/script/script_test_support.h"
+#include "tests/support/bound_cases.h"
 #include "tools/kspack/pack_writer.h"
 
 namespace {
@@ -88,6 +90,24 @@ TEST_F(LibraryTest, LoadFileReadsEveryKindOfFile) {
   EXPECT_EQ(luaL_loadfile(L, "nowhere.lua"), LUA_ERRFILE);
   EXPECT_EQ(lua_gettop(L), 1);  // only the message
   lua_settop(L, 0);
+}
+
+// A script larger than the bound of its kind is not read: its load fails as a file that cannot be
+// read does, with why, and the log says it once with its place and size.
+TEST_F(LibraryTest, AScriptPastItsBoundIsNotRead) {
+  const std::string path = Put("assets/big.lua", "");
+  BuildFileMap();
+  for (const BoundCase& c : BoundCases(kMaxScriptFileBytes)) {
+    SCOPED_TRACE(c.name);
+    WriteSized(path, "return 'taken'\n", c.size);
+    const std::string refused =
+        "error: cannot read big.lua: it is larger than " + std::to_string(kMaxScriptFileBytes) + " bytes";
+    EXPECT_EQ(RunFile("big.lua"), c.read ? "taken" : refused);
+    EXPECT_EQ(LogText().find(TooLargeLine("Script file", "assets/big.lua", c.size, kMaxScriptFileBytes)) !=
+                  std::string::npos,
+              !c.read)
+        << LogText();
+  }
 }
 
 TEST_F(LibraryTest, RequireFollowsLuaPath) {

@@ -351,7 +351,7 @@ TEST_F(CustomTextEditTest, EachAcceptedCharacterPlaysATypingSoundAndAMissingOneB
   RunPlatform("", [&](TPlatform* p) {
     p->SetDisplayMode(800, 600, false);
     std::vector<char> click;
-    ASSERT_TRUE(ReadWholeFile("vexa/ui_click.ogg", &click));
+    ASSERT_TRUE(ReadWholeFile("vexa/ui_click.ogg", &click, 1 << 20));
     for (const char* name : {"sfx/sfx_typing_01.ogg", "sfx/sfx_typing_02.ogg", "sfx/sfx_typing_03.ogg",
                              "sfx/sfx_typing_04.ogg"})
       RegisterMemoryFile(name, click.data(), (uint32_t)click.size());

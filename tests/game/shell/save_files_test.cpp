@@ -402,7 +402,8 @@ TEST_F(SaveFilesTest, LogLinesNameAFileByItsPathOnTheDisk) {
          std::ofstream(root + "/Big.quill3") << "x";
          std::filesystem::resize_file(root + "/Big.quill3", kMaxSaveFileBytes + 1);
        },
-       "ReadFromFile('BIG.quill3')", {"ReadFromFile: " + root + "/Big.quill3 is larger than 67108864 bytes; not read"}},
+       "ReadFromFile('BIG.quill3')",
+       {"Save file \"" + root + "/Big.quill3\" (67108865 bytes) is larger than 67108864 bytes; it is not read"}},
       {"a save kept aside, the folder's flush failing",
        [&] {
          std::ofstream(root + "/Ada.quill3") << "cut";

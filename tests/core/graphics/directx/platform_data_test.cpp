@@ -9,6 +9,7 @@
 #include "core/base/whole_file.h"
 #include "core/base/xml_node.h"
 #include "tests/core/graphics/directx/display_fixture.h"
+#include "tests/support/bound_cases.h"
 #include "tests/support/fifo_guard.h"
 
 using namespace displaytest;
@@ -123,6 +124,25 @@ TEST_F(DisplayTest, TheDisplayFileSetsTheLowMemoryMode) {
   }
 }
 
+// A display file larger than its kind's bound holds no setting: it is not read, said once with its
+// place and size, and the mode stays off, as without it.
+TEST_F(DisplayTest, ADisplayFilePastItsBoundIsNotRead) {
+  const std::string place = common.Path() + "/display.xml";
+  for (const BoundCase& c : BoundCases(kMaxSettingsFileBytes)) {
+    SCOPED_TRACE(c.name);
+    TRenderer::Destroy();
+    SetLogPath(nullptr);
+    std::remove((logs.Path() + "/logfile.txt").c_str());
+    SetLogPath(logs.Path().c_str());
+    WriteSized(place, "<Settings LowMemoryVideo=\"1\"/>", c.size);
+    MakeDisplay();
+    EXPECT_EQ(display->IsLowMemoryVideo(), c.read);
+    EXPECT_EQ(Logged(TooLargeLine("Display settings file", place, c.size, kMaxSettingsFileBytes)), !c.read) << Log();
+    EXPECT_FALSE(Logged("is damaged")) << Log();
+  }
+  std::remove(place.c_str());
+}
+
 // What is no plain file at the display file's place (a pipe, never waited on, a folder with
 // something in it or nothing, a link to nothing, a link that loops) holds no setting: it is passed
 // over with a log line saying what stands there and where, and the mode stays off.
@@ -193,7 +213,7 @@ TEST_F(DisplayTest, OutOfVideoMemoryIsRecordedOnceAndTheNextRunStartsSixteenBitF
   // The whole file is that one element, in the framework's XML writing.
   std::string file = CommonFile("display.xml");
   TXmlNode written;
-  written.LoadFile("common:display.xml");
+  written.LoadFile("common:display.xml", kMaxSettingsFileBytes, "Display settings file");
   ASSERT_EQ(written.GetChildCount(), 1) << file;
   ASSERT_NE(written.GetChild("Settings"), nullptr) << file;
   EXPECT_EQ(written.GetChild("Settings")->GetAttribute("LowMemoryVideo"), "1");

@@ -4,12 +4,14 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "core/base/file.h"
 #include "core/base/log.h"
+#include "core/graphics/images/image_limits.h"
 #include "core/graphics/images/image_reader.h"
 #include "core/graphics/images/jpeg2000.h"
 #include "core/graphics/images/png_image.h"
@@ -356,6 +358,29 @@ TEST_F(ImageTest, Jpeg2000BordersStretchToTheSide) {
     for (int x = 0; x < 4; ++x)
       EXPECT_EQ(Px(pixels, side, x, y), 0xFF000000u | want[y][x] * 0x010101u) << x << "," << y;
   FreeImagePixels(pixels);
+}
+
+// A JPEG-2000 file larger than the pixels of the largest picture is none the game can use, and its
+// decoder would hold a tile's coded bytes whole: it is not read, said once with its place and
+// size, whatever its start holds.
+TEST_F(ImageTest, AJpeg2000FilePastTheLargestPicturesPixelsIsNotRead) {
+  const std::string logs = mTemp.File("logs"), file = mTemp.File("big.jp2");
+  SetLogPath(logs.c_str());
+  const Jp2Spec s = Jp2(OPJ_CODEC_JP2, 3, 2, 8, false, OPJ_CLRSPC_GRAY, {{1, 2, 3, 4, 5, 6}});
+  for (uint64_t size : {(uint64_t)0, (uint64_t)kMaxCodedImageBytes + 1, (uint64_t)5 << 30}) {
+    SCOPED_TRACE(size);
+    ASSERT_TRUE(WriteJp2(file, s));
+    if (size) std::filesystem::resize_file(file, size);  // sparse: zeros after the picture
+    unsigned char* pixels = nullptr;
+    int w, h, side;
+    bool alpha;
+    EXPECT_EQ(ReadJp2Image(Path("big.jp2").c_str(), &pixels, &w, &h, &side, &alpha), size == 0);
+    FreeImagePixels(pixels);
+    const std::string line = "Image file \"" + file + "\" (" + std::to_string(size) + " bytes) is larger than " +
+                             std::to_string(kMaxCodedImageBytes) + " bytes; it is not read";
+    EXPECT_EQ(ReadHostFile(logs + "/logfile.txt").find(line) != std::string::npos, size != 0) << line;
+  }
+  SetLogPath(nullptr);
 }
 
 TEST_F(ImageTest, Jpeg2000SubsampledComponentsAreReadAtTheirOwnScale) {

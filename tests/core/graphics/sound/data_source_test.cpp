@@ -77,6 +77,25 @@ TEST_F(SoundTest, ShortSoundsDecodeIntoMemoryLongerOnesAndStreamsDecodeAsTheyPla
   }
 }
 
+// A file larger than a sound kept in memory may take (32 MB: here a short tone and zeros after it)
+// is decoded from the file as it plays, never copied into memory whole; one of that size still is.
+TEST_F(SoundTest, AFilePastWhatASoundInMemoryMayTakeIsDecodedFromTheFile) {
+  const size_t kMost = 32u << 20;
+  ToneGen::ToneSpec spec;
+  spec.frames = 44100;
+  for (size_t size : {kMost, kMost + 1}) {
+    SCOPED_TRACE(size);
+    std::vector<uint8_t> bytes = ToneGen::MakeOggTone(spec);
+    bytes.resize(size, 0);
+    const std::string name = "sfx/padded" + std::to_string(size) + ".ogg";
+    AddFile(name, std::move(bytes));
+    TOggDataSource ogg;
+    ASSERT_TRUE(ogg.Open(TStr(name.c_str()), false));
+    EXPECT_EQ(ogg.IsStreamed(), size > kMost);
+    EXPECT_NEAR(ogg.GetDuration(), 1.0, 0.001);
+  }
+}
+
 TEST_F(SoundTest, NamesFindTheirFilesByExtension) {
   Tone("sfx/click.ogg", 0.2);
   AddFile("sfx/readme.ogg", std::vector<uint8_t>(300, 'x'));

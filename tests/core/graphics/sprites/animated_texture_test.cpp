@@ -258,7 +258,9 @@ TEST_F(AnimationTest, FilesAboveSixteenMegabytesAreRefused) {
   std::filesystem::resize_file(path, (16u << 20) + 1);
   TAnimation refused;
   EXPECT_FALSE(ReadAnimationFile(TStr("anims/big.anm"), refused));
-  EXPECT_NE(LogText().find("Animation anims/big.anm is too large"), std::string::npos) << LogText();
+  EXPECT_NE(LogText().find("anims/big.anm\" (16777217 bytes) is larger than 16777216 bytes; it is not read"),
+            std::string::npos)
+      << LogText();
 }
 
 TEST_F(AnimationTest, SetFrameAndFrameSize) {

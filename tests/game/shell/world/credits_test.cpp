@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "core/base/file_bounds.h"
 #include "core/graphics/text/text_layout.h"
 #include "tests/game/shell/world/world_fixture.h"
+#include "tests/support/bound_cases.h"
 
 namespace {
 
@@ -91,6 +93,27 @@ TEST_F(CreditsTest, TheRollWaitsOutItsPauseThenScrollsAndWrapsEachLoop) {
   gNow += 5000 - 20;
   Frame();
   EXPECT_FLOAT_EQ(host.layouts[0].scroll, loop / 2 / 10);  // 2 s into a 4 s loop, in lines of 10
+}
+
+// A credits file larger than the bound of its kind is not read: said once with its place and size,
+// it rolls no line, and the window stands as over an empty file.
+TEST_F(CreditsTest, ACreditsFilePastItsBoundRollsNothing) {
+  PutAsset("credits.txt", "");
+  const std::string path = mTemp.File("assets/credits.txt");
+  for (const BoundCase& c : BoundCases(kMaxTextFileBytes)) {
+    SCOPED_TRACE(c.name);
+    WriteSized(path, "Chief taster | Ada Moss\n", c.size);
+    TCredits::Columns columns;
+    EXPECT_TRUE(TCredits::ReadFile(TStr("credits.txt"), TStr("ffffffff"), columns));
+    EXPECT_EQ(std::string(columns.right.c_str()).rfind("\nAda Moss\n", 0) == 0, c.read) << columns.right.c_str();
+    EXPECT_EQ(LogText().find(TooLargeLine("Credits file", "assets/credits.txt", c.size, kMaxTextFileBytes)) !=
+                  std::string::npos,
+              !c.read);
+  }
+  TCredits* credits = Open("file = 'credits.txt', fontsize = 20, time = 5000, columnwidth = 150");
+  ASSERT_NE(credits, nullptr);
+  EXPECT_EQ(Lines(credits->GetRightLayout()), 1 + 5);
+  EXPECT_EQ(LogText().find("cannot open the credits file"), std::string::npos);
 }
 
 TEST_F(CreditsTest, WithoutATimeAFontSizeOrItsFileTheWindowStillStandsAndSaysWhy) {

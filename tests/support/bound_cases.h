@@ -1,0 +1,51 @@
+// Files of a kind just under, at and past the bound of their kind (core/base/file_bounds.h), and far
+// past it: the cases every reader's table of bounds runs, the file written for each, and the line
+// the game says of one it does not read.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+struct BoundCase {
+  const char* name;
+  uint64_t size;
+  bool read;  // whether a reader takes it
+};
+
+// The far one is sparse, quick to make whatever its size, and larger than an int holds.
+inline std::vector<BoundCase> BoundCases(uint64_t bound) {
+  return {{"just under the bound", bound - 1, true},
+          {"at the bound", bound, true},
+          {"one byte past the bound", bound + 1, false},
+          {"5 GB past it", bound + (5ull << 30), false}};
+}
+
+// Writes body and pads it to size bytes with `pad' (blanks: after a document, or in a script, they
+// change nothing); a file past 64 MB is padded sparsely, with NULs no reader that keeps to its
+// bound ever reads.
+inline void WriteSized(const std::string& path, const std::string& body, uint64_t size, char pad = ' ') {
+  std::filesystem::remove(path);
+  std::ofstream out(path, std::ios::binary);
+  out << body;
+  const uint64_t kSparseFrom = 64u << 20;
+  if (size > kSparseFrom || size < body.size()) {
+    out.close();
+    std::filesystem::resize_file(path, size);
+    return;
+  }
+  std::string padding(1u << 16, pad);
+  for (uint64_t left = size - body.size(); left > 0;) {
+    uint64_t piece = left < padding.size() ? left : padding.size();
+    out.write(padding.data(), (std::streamsize)piece);
+    left -= piece;
+  }
+}
+
+// What the game says of a file of that size it does not read.
+inline std::string TooLargeLine(const std::string& what, const std::string& path, uint64_t size, uint64_t bound) {
+  return what + " \"" + path + "\" (" + std::to_string(size) + " bytes) is larger than " + std::to_string(bound) +
+         " bytes; it is not read";
+}
