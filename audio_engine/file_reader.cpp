@@ -1,7 +1,9 @@
 // Loose-file reads over a C stream.
 #include "audio_engine/file_reader.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 #include "audio_engine/debug.h"
 
@@ -41,6 +43,15 @@ int cFileReader::Read(void* buffer, uint32_t count, uint32_t* read) {
   size_t got = std::fread(buffer, 1, count, mFile->Get());
   mBytesRead += (uint32_t)got;
   *read = (uint32_t)got;
+  return kOk;
+}
+
+int cFileReader::GetSize(uint32_t* size) {
+  *size = 0;
+  std::error_code ec;
+  uintmax_t bytes = std::filesystem::file_size(mPath.c_str(), ec);
+  if (ec) return kNotFound;
+  *size = (uint32_t)std::min<uintmax_t>(bytes, 0xFFFFFFFFu);
   return kOk;
 }
 

@@ -20,7 +20,8 @@ class cFileReader : public cIReader, public cISeek {
   int Close() override;
   int Read(void* buffer, uint32_t count, uint32_t* read) override;
   int Seek(uint32_t position, uint32_t* newPosition) override;
-  int GetSize(uint32_t*) override { return kNotSupported; }
+  // The file's size on the disk; one past what 32 bits hold says 0xFFFFFFFF.
+  int GetSize(uint32_t* size) override;
 
   // Readers open at the moment, library-wide.
   static int OpenCount();

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 #include "audio_engine/debug.h"
 #include "audio_engine/file_reader.h"
@@ -40,13 +42,21 @@ cVexFile::cVexFile(const cString& path) : mPath(path) {
   uint64_t fileSize = std::min<uint64_t>(mMapping.Size(), 0xFFFFFFFFull);
   mSize = (uint32_t)fileSize;
 
-  cFileReader symbols(path + ".symboltable.xml", "rt");
+  const cString symbolsPath = path + ".symboltable.xml";
+  cFileReader symbols(symbolsPath, "rt");
   if (symbols.Open() == kOk) {
     cXmlReader xml;
     cXmlPropertyHandler handler(&xml, &mSymbols);
     xml.PushHandler(&handler);
     xml.Read(&symbols);
     symbols.Close();
+    if (xml.TooLarge()) {
+      std::error_code ec;
+      uintmax_t size = std::filesystem::file_size(symbolsPath.c_str(), ec);
+      std::string sizeWords = ec || size <= kMaxXmlDocumentBytes ? "" : "(" + std::to_string(size) + " bytes) ";
+      Log("Symbol table %s %sis larger than %u bytes; it is not read", symbolsPath.c_str(), sizeWords.c_str(),
+          kMaxXmlDocumentBytes);
+    }
   }
 
   if (fileSize < kHeaderSize) {

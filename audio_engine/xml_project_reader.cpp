@@ -43,7 +43,10 @@ int ReadProject(cIReader* stream, cTarnProject* project, const char* where) {
   cXmlProjectReader handler(&xml, project);
   xml.PushHandler(&handler);
   int r = xml.Read(stream);
-  if (r != kOk)
+  if (xml.TooLarge())
+    Log("Project %s %sis larger than %u bytes; it is not read", where ? where : "(unnamed)", xml.SizeWords().c_str(),
+        kMaxXmlDocumentBytes);
+  else if (r != kOk)
     Log("Project %s: XML error at line %lu, column %lu: %s; the patches before it are kept",
         where ? where : "(unnamed)", xml.ErrorLine(), xml.ErrorColumn(), xml.ErrorText().c_str());
   return r;

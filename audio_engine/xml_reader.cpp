@@ -1,7 +1,9 @@
 // Chunked reading and element dispatch.
 #include "audio_engine/xml_reader.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace Tarn {
 
@@ -11,30 +13,56 @@ void cXmlReader::PopHandler() {
 }
 
 int cXmlReader::Read(cIReader* reader) {
-  cXmlParser parser(this);
+  mTooLarge = false;
+  mStatedSize = 0;
+  // A stream that says its size past the bound is not read at all, though a NUL might end its
+  // document early. The rest is taken whole before a byte of it is parsed, so that one that grew
+  // past the bound reaches no handler; a NUL ends it, and a byte-order mark counts only in the
+  // stream's first chunk.
+  uint32_t stated = 0;
+  if (reader->GetSize(&stated) == kOk && stated > kMaxXmlDocumentBytes) {
+    mTooLarge = true;
+    mStatedSize = stated;
+    mErrorText = "the document is larger than " + std::to_string(kMaxXmlDocumentBytes) + " bytes";
+    return kFailed;
+  }
+  std::string text;
+  size_t firstChunk = 0;
   char chunk[2000];
-  bool first = true;
-  for (;;) {
+  for (bool first = true; text.size() <= kMaxXmlDocumentBytes; first = false) {
     uint32_t got = 0;
-    if (reader->Read(chunk, sizeof chunk, &got) != kOk) break;
+    uint32_t want = (uint32_t)std::min<size_t>(sizeof chunk, kMaxXmlDocumentBytes + 1 - text.size());
+    if (reader->Read(chunk, want, &got) != kOk) break;
     const void* zero = std::memchr(chunk, 0, got);
     size_t length = zero ? (size_t)((const char*)zero - chunk) : got;
-    if (length == 0) break;
-    const char* data = chunk;
-    if (first && length >= 3 && (unsigned char)data[0] == 0xEF && (unsigned char)data[1] == 0xBB &&
-        (unsigned char)data[2] == 0xBF) {
-      data += 3;
-      length -= 3;
-    }
-    first = false;
-    if (!parser.Parse(data, length, false)) break;
+    if (first) firstChunk = length;
+    text.append(chunk, length);
+    if (length == 0 || zero) break;
   }
+  if (text.size() > kMaxXmlDocumentBytes) {
+    mTooLarge = true;
+    uint32_t size = 0;
+    if (reader->GetSize(&size) == kOk && size > kMaxXmlDocumentBytes) mStatedSize = size;
+    mErrorText = "the document is larger than " + std::to_string(kMaxXmlDocumentBytes) + " bytes";
+    return kFailed;
+  }
+  size_t start = firstChunk >= 3 && (unsigned char)text[0] == 0xEF && (unsigned char)text[1] == 0xBB &&
+                         (unsigned char)text[2] == 0xBF
+                     ? 3
+                     : 0;
+  cXmlParser parser(this);
+  if (text.size() > start) parser.Parse(text.data() + start, text.size() - start, false);
   if (!parser.Failed()) parser.Parse("", 0, true);
   if (!parser.Failed()) return kOk;
   mErrorLine = parser.ErrorLine();
   mErrorColumn = parser.ErrorColumn();
   mErrorText = parser.ErrorText();
   return kFailed;
+}
+
+std::string cXmlReader::SizeWords() const {
+  // 0xFFFFFFFF is what a stream of 4 GB or more says.
+  return mStatedSize && mStatedSize != 0xFFFFFFFFu ? "(" + std::to_string(mStatedSize) + " bytes) " : std::string();
 }
 
 void cXmlReader::OnStart(const char* name, const char** attributes) {

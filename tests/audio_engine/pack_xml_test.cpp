@@ -23,6 +23,7 @@
 #include "audio_engine/xml_reader.h"
 #include "tests/audio_engine/support/engine_harness.h"
 #include "tests/audio_engine/support/memory_reader.h"
+#include "tests/support/bound_cases.h"
 #include "tests/support/no_free_files.h"
 #include "tests/support/temp_folder.h"
 
@@ -339,6 +340,46 @@ TEST_F(PackTest, SymbolTableSideFileIsParsed) {
   Write(path + ".symboltable.xml", "<PropertySet><Tempo>90.5</Tempo></PropertySet>");
   cVexFile pack(path);
   EXPECT_FLOAT_EQ(pack.Symbols().GetFloat(NameId("Tempo")), 90.5f);
+}
+
+// A document past the engine's bound reaches no handler: a pack's symbol table of one, or a
+// project, is not read, and is said in one line with its place (and its size where the stream
+// tells it); one at the bound is read whole.
+TEST_F(PackTest, XmlPastTheEnginesBoundIsNotRead) {
+  std::vector<std::string> lines;
+  SetLogSink([&](const std::string& line) { lines.push_back(line); });
+  const std::string path = dir.File("Music.VEX"), symbols = path + ".symboltable.xml";
+  Write(path, BuildPack({}));
+  const std::string bound = std::to_string(kMaxXmlDocumentBytes);
+  for (const BoundCase& c : BoundCases(kMaxXmlDocumentBytes)) {
+    SCOPED_TRACE(c.name);
+    const std::string size = std::to_string(c.size);
+    lines.clear();
+    WriteSized(symbols, "<PropertySet><Tempo>90.5</Tempo></PropertySet>", c.size);
+    {
+      cVexFile pack(path);
+      EXPECT_EQ(pack.Symbols().Has(NameId("Tempo")), c.read);
+    }
+    std::vector<std::string> said;
+    if (!c.read)
+      said.push_back("Symbol table " + symbols + " (" + size + " bytes) is larger than " + bound +
+                     " bytes; it is not read");
+    EXPECT_EQ(lines, said);
+    if (c.size > (64u << 20)) continue;  // a project is read from memory here
+    lines.clear();
+    std::string project = "<Project><Name>Big</Name><PropertySet><Name>Hit</Name></PropertySet></Project>";
+    project.resize(c.size, ' ');
+    MemoryReader reader(project);
+    cTarnProject read;
+    EXPECT_EQ(ReadProject(&reader, &read, "Music.VEX: Big.xml"), c.read ? 0 : 1);
+    EXPECT_EQ(read.FindPatch(NameId("Hit")) != nullptr, c.read);
+    said.clear();
+    if (!c.read)
+      said.push_back("Project Music.VEX: Big.xml (" + size + " bytes) is larger than " + bound +
+                     " bytes; it is not read");
+    EXPECT_EQ(lines, said);
+  }
+  SetLogSink(nullptr);
 }
 
 TEST(XmlVocabulary, TypedValues) {
