@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -23,7 +25,9 @@
 #include <string>
 #include <vector>
 
+#include "core/base/file_bounds.h"
 #include "tests/e2e/game_run.h"
+#include "tests/support/bound_cases.h"
 #include "tests/support/host_file.h"
 #include "tests/support/other_user.h"
 
@@ -37,6 +41,12 @@ constexpr int kBeanHarbour[] = {420, 300};
 
 Steps& ClickOn(Steps& s, const std::string& name) { return s.Add("click " + name).Park().Wait(10); }
 Steps& Quit(Steps& s) { return ClickOn(s, "quit").Wait(20).Add("quit 3"); }
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) n++;
+  return n;
+}
 
 // A world whose one player, Ada, has played twelve weeks to $1,234 (her save edited so), with a
 // table of saved scores.
@@ -140,6 +150,58 @@ TEST(OddFilesTest, WhatIsNoFileWhereAStringOrTheDisplayFileGoesIsPassedOverAndSa
   EXPECT_TRUE(fs::is_fifo(common + "/display.xml"));
   EXPECT_EQ(ReadHostFile(user + "/strings_folder.xml/notes.txt"), "kept");
   EXPECT_NE(ReadHostFile(user + "/ada.quill3").find("\ntime=n:0\n"), std::string::npos);
+}
+
+// A string file of 5 GB in the player's folder and a display file of 5 GB in the common one (sparse,
+// so quick to make): neither is read, each is said once on standard error and in the log with its
+// place and size, and the game starts as it would without them, under a limit on its address space
+// far below either (not under the sanitizers, whose own address space is beyond any limit): its
+// first frame asks the first name as a start without them does, and SIGTERM ends it there with
+// status 0, as at any other moment. Reading one of them (a gigabyte at a time) could not be done
+// within the limit.
+TEST(OddFilesTest, FilesOfGigabytesAreNotReadAndTheStartGoesOn) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  const std::string limit;
+#else
+  const std::string limit = "prlimit --as=" + std::to_string(768u << 20) + " --";
+#endif
+  const uint64_t kHuge = 5ull << 30;
+  std::vector<uint32_t> without;  // the first frame of a start without them
+  for (int with = 0; with < 2; with++) {
+    SCOPED_TRACE(with ? "with the files" : "without them");
+    GameWorld world;
+    const std::string user = world.GameFolder(), common = world.File("common/Kestrune/quillomer-lorvane-design");
+    const std::string strings = user + "/string_x.xml", display = common + "/display.xml";
+    if (with) {
+      fs::create_directories(user);
+      fs::create_directories(common);
+      WriteSized(strings, "<Workbook>", kHuge);
+      WriteSized(display, "<Settings LowMemoryVideo=\"1\"/>", kHuge);
+    }
+    const std::string frame = world.File("first.png"), go = world.File("go");
+    Steps s;
+    s.Park().Wait(10).Add("await window nameentry").Capture(frame).Add("stall file " + go);
+    std::unique_ptr<RunningTool> game = world.Start(s.text, "", "5000:20", limit);
+    ASSERT_TRUE(game->WaitForOutput("stall " + go, kGuardMs)) << game->Out() << world.Log();
+    ASSERT_EQ(kill(game->Pid(), SIGTERM), 0);
+    std::ofstream(go) << "go";
+    ASSERT_EQ(game->Finish(kGuardMs), 0) << game->Out() << world.Log();
+    const std::string out = game->Out(), log = world.Log();
+    EXPECT_NE(log.find("The system asked the game to end (SIGTERM): the game ends"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Low memory video card setting enabled!"), std::string::npos) << log;
+    if (!with) {
+      without = Frame(frame);
+      continue;
+    }
+    for (const std::string& line : {TooLargeLine("String file", strings, kHuge, kMaxStringFileBytes),
+                                    TooLargeLine("Display settings file", display, kHuge, kMaxSettingsFileBytes)}) {
+      EXPECT_EQ(Count(out, line), 1u) << line << "\n" << out;
+      EXPECT_EQ(Count(log, line), 1u) << line << "\n" << log;
+    }
+    EXPECT_EQ(fs::file_size(strings), kHuge);
+    EXPECT_EQ(fs::file_size(display), kHuge);
+    EXPECT_FALSE(Differs(without, Frame(frame), 0, 0, 800, 600));
+  }
 }
 
 // Ada's save cut short inside the lines after its week and money: the start tells her, over the
