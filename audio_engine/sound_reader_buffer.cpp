@@ -41,7 +41,7 @@ int cSoundReaderBuffer::ReadAt(uint32_t offset, void* buffer, uint32_t count, ui
   return kOk;
 }
 
-int cSoundReaderBuffer::Lock() {
+int cSoundReaderBuffer::Lock(size_t most) {
   if (mLocked) return kOk;
   int r = Open();
   if (r != kOk) return r;
@@ -52,13 +52,17 @@ int cSoundReaderBuffer::Lock() {
   }
   mMemory.clear();
   uint8_t chunk[16384];
-  for (;;) {
+  while (mMemory.size() <= most) {
     uint32_t got = 0;
-    mReader->Read(chunk, sizeof chunk, &got);
+    mReader->Read(chunk, (uint32_t)std::min<size_t>(sizeof chunk, most + 1 - mMemory.size()), &got);
     if (got == 0) break;
     mMemory.insert(mMemory.end(), chunk, chunk + got);
   }
   mReaderPosition = mMemory.size();
+  if (mMemory.size() > most) {
+    std::vector<uint8_t>().swap(mMemory);
+    return kOk;
+  }
   mLocked = true;
   return kOk;
 }

@@ -2,6 +2,7 @@
 // from a decoded copy in memory held by a cBufferLock.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -9,6 +10,10 @@
 #include "audio_engine/reader.h"
 
 namespace Tarn {
+
+// The most a sound's decoded copy in memory may take (six minutes of stereo at 44,100 Hz; the
+// game's longest clip is 21 seconds): a longer sound plays from its stream.
+constexpr size_t kMaxLockedBytes = 64u << 20;
 
 class cSoundReaderBuffer : public cIReader {
  public:
@@ -21,8 +26,10 @@ class cSoundReaderBuffer : public cIReader {
 
   // The memory copy.
   int ReadAt(uint32_t offset, void* buffer, uint32_t count, uint32_t* read);
-  // Decodes the whole stream into memory (rewinding first when it had been read).
-  int Lock();
+  // Decodes the whole stream into memory (rewinding first when it had been read), when it takes at
+  // most `most' bytes: a longer one is let go at one byte past it and plays from its stream, as
+  // an unlocked one does (IsLocked tells).
+  int Lock(size_t most = kMaxLockedBytes);
   int Unlock();
   const uint8_t* GetData() const { return mLocked ? mMemory.data() : nullptr; }
   bool IsLocked() const { return mLocked; }

@@ -237,6 +237,34 @@ TEST_F(OggTest, LoopsAreGaplessAndEndSafely) {
   EXPECT_LE(got, 4000u);
 }
 
+// A sound's decoded copy in memory takes no more than its bound: a longer sound is let go one byte
+// past it, and plays from its stream as an unlocked one does; one of the bound's size is kept.
+TEST_F(OggTest, ALockKeepsNoCopyLargerThanItsBound) {
+  ToneGen::ToneSpec spec;
+  spec.frames = 10000;
+  const size_t decoded = 10000 * 4;  // 16-bit stereo
+  BytesReader bytes(ToneGen::MakeOggTone(spec));
+  cOggReader ogg(&bytes);
+  ASSERT_EQ(ogg.Open(), 0);
+  const std::vector<int16_t> once = Decode(&ogg);
+  ASSERT_EQ(once.size() * 2, decoded);
+  for (size_t most : {decoded, decoded - 1}) {
+    SCOPED_TRACE(most);
+    ogg.Seek(0, nullptr);
+    cSoundReaderBuffer buffer(&ogg);
+    ASSERT_EQ(buffer.Lock(most), 0);
+    EXPECT_EQ(buffer.IsLocked(), most >= decoded);
+    EXPECT_EQ(buffer.GetData() != nullptr, most >= decoded);
+    buffer.SetPosition(0);
+    std::vector<int16_t> played(once.size());
+    uint32_t got = 0;
+    buffer.Read(played.data(), (uint32_t)played.size() * 2, &got);
+    EXPECT_EQ(got, decoded);
+    EXPECT_EQ(played, once);
+    buffer.Unlock();
+  }
+}
+
 TEST_F(OggTest, CachedAndStreamedPlayersGiveTheSameMix) {
   TempFolder dir;
   ToneGen::ToneSpec spec;
