@@ -252,6 +252,7 @@ TEST_P(BoxTest, ABoxWhoseProcessIsAskedToEndEndsUnanswered) {
     std::vector<int> boxes = ChildrenOf(game->Pid());
     ASSERT_EQ(boxes.size(), 1u);
     ASSERT_EQ(::kill(boxes[0], signal), 0);
+    ASSERT_TRUE(PollFor(kGoneMs, [&] { return Gone(boxes[0]); })) << "the box's process took no notice";
     EXPECT_EQ(game->Finish(kGuardMs), 1) << game->Out();
     EXPECT_TRUE(Poll([&] { return BoxWindow(screen).empty(); })) << "the box stayed on the screen";
     const std::string log = ReadHostFile(data.File("appdata/Kestrune/quillomer-lorvane-design/logfile.txt"));
@@ -333,13 +334,13 @@ TEST_P(BoxTest, ABoxBeforeAnyWindowEndedFromOutsideEndsUnanswered) {
         << second->Out();
     std::string id;
     ASSERT_TRUE(Poll([&] { return !(id = BoxWindow(screen)).empty(); })) << second->Out();
-    if (c.destroy) {
+    std::vector<int> boxes = ChildrenOf(second->Pid());
+    ASSERT_EQ(boxes.size(), 1u);
+    if (c.destroy)
       screen.Run(std::string("xdotool ") + c.destroy + " " + id);
-    } else {
-      std::vector<int> boxes = ChildrenOf(second->Pid());
-      ASSERT_EQ(boxes.size(), 1u);
+    else
       ASSERT_EQ(::kill(boxes[0], c.signal), 0);
-    }
+    ASSERT_TRUE(PollFor(kGoneMs, [&] { return Gone(boxes[0]); })) << "the box's process went on";
     EXPECT_EQ(second->Finish(kGuardMs), 1) << second->Out();
     const std::string out = second->Out();
     EXPECT_EQ(out.find("The message box's window was destroyed: the box ends unanswered") != std::string::npos,
