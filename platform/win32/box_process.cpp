@@ -4,8 +4,11 @@
 // on the screen, so that every later start finds the program running. The child of a thread that
 // shows a box therefore dies with that thread (the box's thread waits for it, so with the program
 // however it ends) and lets go of what the program opened for itself, all of it close-on-exec:
-// the box's own pipe and the standard streams are not. And it ends, unanswered, when its box's
-// window is destroyed from outside (x11_connection.cpp), where SDL's box would wait for ever.
+// the box's own pipe and the standard streams are not. It ends, unanswered, when its box's
+// window is destroyed from outside (x11_connection.cpp), where SDL's box would wait for ever, and
+// when it is asked to end (SIGTERM, SIGINT, SIGHUP): the program's handlers for those only store
+// the signal for the console's thread, which the fork does not have, so the child puts them back
+// to their default, as an exec would, and unblocks them whatever the forking thread blocked.
 #include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
@@ -25,6 +28,9 @@ namespace {
 
 thread_local bool tForksBoxes = false;
 thread_local pid_t tProgram = 0;  // the program as the thread forks: the box's parent
+thread_local sigset_t tMask;      // the forking thread's own signal mask, put back after the fork
+
+constexpr int kEndSignals[] = {SIGINT, SIGHUP, SIGTERM};
 
 bool OwnedByTheProgram(int fd) {
   int flags = fcntl(fd, F_GETFD);
@@ -69,8 +75,35 @@ void CloseTheProgramsDescriptors() {
     if (OwnedByTheProgram(fd)) close(fd);
 }
 
+// The requests to end are held off across the fork: one sent the moment the child exists is kept
+// for it until it has them at their default, not taken by the program's handler and lost.
 void BeforeFork() {
-  if (tForksBoxes) tProgram = getpid();
+  if (!tForksBoxes) return;
+  tProgram = getpid();
+  sigset_t ends;
+  sigemptyset(&ends);
+  for (int s : kEndSignals) sigaddset(&ends, s);
+  pthread_sigmask(SIG_BLOCK, &ends, &tMask);
+}
+
+void InTheParent() {
+  if (tForksBoxes) pthread_sigmask(SIG_SETMASK, &tMask, nullptr);
+}
+
+// A request to end ends the box's process, unanswered: caught ones go back to their default (an
+// ignored one stays so, as across an exec), and none is blocked.
+void TakeRequestsToEnd() {
+  for (int s : kEndSignals) {
+    struct sigaction action {};
+    if (sigaction(s, nullptr, &action) != 0 || action.sa_handler == SIG_IGN) continue;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    action.sa_handler = SIG_DFL;
+    sigaction(s, &action, nullptr);
+  }
+  sigset_t mask = tMask;
+  for (int s : kEndSignals) sigdelset(&mask, s);
+  sigprocmask(SIG_SETMASK, &mask, nullptr);
 }
 
 void InTheChild() {
@@ -81,6 +114,7 @@ void InTheChild() {
   if (getppid() != tProgram) _exit(1);
   CloseTheProgramsDescriptors();
   win32::X11MarkBoxProcess();
+  TakeRequestsToEnd();
 }
 
 }  // namespace
@@ -88,7 +122,7 @@ void InTheChild() {
 namespace win32 {
 
 void MarkBoxForks(bool on) {
-  static const bool registered = pthread_atfork(&BeforeFork, nullptr, &InTheChild) == 0;
+  static const bool registered = pthread_atfork(&BeforeFork, &InTheParent, &InTheChild) == 0;
   (void)registered;
   tForksBoxes = on;
 }

@@ -7,8 +7,10 @@
 // connection is noted and Xlib's exit is declined (libX11 1.7 and later let the exit handler
 // return), after which Xlib answers every call on that display with nothing at once. Over the
 // same connection the program asks a message box of its own to close, as a window manager would.
-// In a message box's process an error about the box's own window ends the process: the window is
-// gone, and SDL's box would wait for it for ever.
+// In a message box's process (ours from its fork on, whether or not the program had a window) an
+// error about the box's own window, or a lost connection, ends the process, said in a line: the
+// window is gone, and SDL's box would wait for it for ever, or Xlib would print its dump and run
+// the program's exit handlers in the copy.
 #include "platform/win32/x11_connection.h"
 
 #include <SDL.h>
@@ -76,23 +78,29 @@ bool MadeBy(Display* display, XID id) {
   return mask != 0 && id != 0 && (id & ~mask) == base;
 }
 
-// In a box's process, the box's window (or its back buffer) is gone: the box ends unanswered.
-// No locks and no memory: the fork may have left another thread's taken.
-void EndBoxIfItsWindowIsGone(Display* display, XErrorEvent* e) {
-  if (!gBoxProcess || (e->error_code != BadWindow && e->error_code != BadDrawable) ||
-      !MadeBy(display, e->resourceid))
-    return;
+// The box's process ends as a box closed unanswered. No locks and no memory: the fork may have
+// left another thread's taken; and no exit handlers, which are the program's.
+[[noreturn]] void EndBoxUnanswered() {
   static const char kSaid[] = "The message box's window was destroyed: the box ends unanswered\n";
   ssize_t written = write(STDERR_FILENO, kSaid, sizeof kSaid - 1);
   (void)written;
   _exit(1);
 }
 
+// In a box's process, the box's window (or its back buffer) is gone. An error about a window its
+// connection did not make (the program's, which the box names as its owner) is not the box's.
+void EndBoxIfItsWindowIsGone(Display* display, XErrorEvent* e) {
+  if (gBoxProcess && (e->error_code == BadWindow || e->error_code == BadDrawable) && MadeBy(display, e->resourceid))
+    EndBoxUnanswered();
+}
+
 int OnXError(Display* display, XErrorEvent* e) {
   EndBoxIfItsWindowIsGone(display, e);
-  bool aboutWindow = e->error_code == BadWindow || e->error_code == BadDrawable;
-  if (aboutWindow && NoteDestroyed(e->resourceid)) return 0;
-  {
+  // The watched windows are the program's, on another connection (and their lock may be one a
+  // thread the fork left behind had taken): not the box's.
+  if (!gBoxProcess) {
+    bool aboutWindow = e->error_code == BadWindow || e->error_code == BadDrawable;
+    if (aboutWindow && NoteDestroyed(e->resourceid)) return 0;
     auto& w = W();
     std::lock_guard<std::mutex> lock(w.mutex);
     if (w.gone.count(e->resourceid)) return 0;  // SDL still speaks to it until it is told
@@ -108,6 +116,7 @@ int OnXError(Display* display, XErrorEvent* e) {
 }
 
 int OnIoError(Display* display) {
+  if (gBoxProcess) EndBoxUnanswered();  // killed by its window (xdotool windowkill), or X ended
   auto& w = W();
   if (!w.lost.load()) {
     const char* name = DisplayString(display);  // the record's own field: no request
@@ -260,7 +269,15 @@ bool X11AskToClose(const char* title, const std::vector<uint32_t>& before) {
   return asked;
 }
 
-void X11MarkBoxProcess() { gBoxProcess = 1; }
+void X11MarkBoxProcess() {
+  gBoxProcess = 1;
+#if defined(SDL_VIDEO_DRIVER_X11)
+  // Also where the program had no window yet (a second start's box): Xlib's own would end the box
+  // with its dump. Xlib's global lock they take is one the box's own connection takes as it opens.
+  XSetErrorHandler(OnXError);
+  XSetIOErrorHandler(OnIoError);
+#endif
+}
 
 bool X11ConnectionLost() { return W().lost.load(); }
 

@@ -37,11 +37,12 @@ std::vector<uint32_t> X11NamedWindows();
 // when there was none. SDL thread.
 bool X11AskToClose(const char* title, const std::vector<uint32_t>& before);
 
-// The calling process is a message box's (SDL forks one from the thread that shows a box, and it
-// inherits our error handler): from now on an error about a window or drawable its own X
-// connection made says the box's window was destroyed from outside. SDL's box would go on
-// waiting for events on it for ever, and the program with it; the process ends instead, as a
-// box closed without an answer. Called in the child right after the fork: async-signal-safe.
+// The calling process is a message box's (SDL forks one from the thread that shows a box): our
+// handlers are put in place, whether or not the program had a window, and from now on an error
+// about a window or drawable its own X connection made, or its connection lost, says the box's
+// window was destroyed from outside. SDL's box would go on waiting for events on it for ever, and
+// the program with it, or Xlib end it with its dump; the process ends instead, with 1, as a box
+// closed without an answer. Called in the child right after the fork: no memory asked for.
 void X11MarkBoxProcess();
 
 // True once the X connection is lost: from then on no X or SDL video call may be made (Xlib

@@ -2,9 +2,11 @@
 // started by a person (no script drives it) in too little memory to start says so in a box of
 // its own on the screen, that nothing was lost, and ends when the person has read it and pressed
 // Enter, not before; or when the session ends meanwhile (SIGTERM), at once, the box gone with it;
-// or when the box's window is destroyed from outside, as a box closed unanswered; killed
-// outright, the box's process goes with it and the next start runs. A copy that may not
-// run beside another on one data folder says so in a box that fits the screen.
+// or when the box's window is destroyed from outside, or the box's own process is asked to end,
+// as a box closed unanswered; killed outright, the box's process goes with it and the next start
+// runs. A copy that may not run beside another on one data folder says so in a box that fits the
+// screen, and ends as the game does when that box, shown before any window of its own, is ended
+// from outside.
 // A box the program shows over another connection of its own is asked to close over SDL's.
 #include "platform/win32/win32.h"
 #include "platform/win32/x11_connection.h"
@@ -114,10 +116,11 @@ TEST_P(BoxTest, ASignalEndsTheGameWhileTheBoxWaits) {
   EXPECT_NE(world.Prefs().find("savegame = Ada"), std::string::npos) << world.Prefs();
 }
 
-// The box's window is destroyed from outside (xdotool windowclose: an XDestroyWindow, as some
-// desktop tools do) while it waits: the box ends as one closed without an answer, saying so, and
-// the game goes on as it then does (short of memory at the start: it ends, with 1), where both
-// waited for ever.
+// The box's window is destroyed from outside while it waits (xdotool windowclose: an
+// XDestroyWindow, as some desktop tools do; windowkill: the box's connection killed by its
+// window): the box ends as one closed without an answer, saying so, and the game goes on as it
+// then does (short of memory at the start: it ends, with 1), where both waited for ever or Xlib
+// ended the box's process with its own words.
 TEST_P(BoxTest, ABoxWhoseWindowIsDestroyedEndsUnanswered) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "the sanitizers' own address space is beyond any limit";
@@ -126,17 +129,21 @@ TEST_P(BoxTest, ABoxWhoseWindowIsDestroyedEndsUnanswered) {
   if (!HaveTools(windowManager)) GTEST_SKIP() << "needs Xvfb, xdotool, xwd and openbox (scripts/setup)";
   XScreen screen(1024, 768, windowManager);
   ASSERT_TRUE(screen.Ready()) << screen.Log();
-  WorldFolder data;
-  std::unique_ptr<RunningTool> game = StartShortOfMemory(screen, data);
-  ASSERT_TRUE(game->WaitForOutput("[message box] ", kGuardMs)) << game->Out();
-  std::string id;
-  ASSERT_TRUE(Poll([&] { return !(id = BoxWindow(screen)).empty(); })) << game->Out();
-  EXPECT_TRUE(Drawn(screen, id, data.File("box.xwd")));
-  screen.Run("xdotool windowclose " + id);
-  EXPECT_EQ(game->Finish(kGuardMs), 1) << game->Out();
-  EXPECT_NE(game->Out().find("The message box's window was destroyed: the box ends unanswered"), std::string::npos)
-      << game->Out();
-  EXPECT_TRUE(Poll([&] { return BoxWindow(screen).empty(); })) << "the box stayed on the screen";
+  for (const char* destroy : {"windowclose", "windowkill"}) {
+    SCOPED_TRACE(destroy);
+    WorldFolder data;
+    std::unique_ptr<RunningTool> game = StartShortOfMemory(screen, data);
+    ASSERT_TRUE(game->WaitForOutput("[message box] ", kGuardMs)) << game->Out();
+    std::string id;
+    ASSERT_TRUE(Poll([&] { return !(id = BoxWindow(screen)).empty(); })) << game->Out();
+    EXPECT_TRUE(Drawn(screen, id, data.File("box.xwd")));
+    screen.Run(std::string("xdotool ") + destroy + " " + id);
+    EXPECT_EQ(game->Finish(kGuardMs), 1) << game->Out();
+    EXPECT_NE(game->Out().find("The message box's window was destroyed: the box ends unanswered"), std::string::npos)
+        << game->Out();
+    EXPECT_EQ(game->Out().find("X connection to"), std::string::npos) << game->Out();
+    EXPECT_TRUE(Poll([&] { return BoxWindow(screen).empty(); })) << "the box stayed on the screen";
+  }
 }
 
 // The processes the program's threads made (a box's, forked by the thread that shows it).
@@ -223,6 +230,46 @@ TEST_P(BoxTest, AGameKilledTakesItsBoxWithItAndTheNextStartRuns) {
   EXPECT_EQ(next->Finish(kGuardMs), 0) << next->Out();
 }
 
+// The process that shows the box, not the game, is asked to end (a person's kill, a desktop's
+// tool, a terminal's Ctrl+C or hang-up reaching it alone) while the box waits: the box ends as one
+// closed without an answer, and the game goes on as it then does (short of memory at the start:
+// it ends, with 1), nobody having asked it to end; where the box's process took the request for
+// the game's and the box stayed until answered.
+TEST_P(BoxTest, ABoxWhoseProcessIsAskedToEndEndsUnanswered) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' own address space is beyond any limit";
+#endif
+  bool windowManager = GetParam();
+  if (!HaveTools(windowManager)) GTEST_SKIP() << "needs Xvfb, xdotool, xwd and openbox (scripts/setup)";
+  XScreen screen(1024, 768, windowManager);
+  ASSERT_TRUE(screen.Ready()) << screen.Log();
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    WorldFolder data;
+    std::unique_ptr<RunningTool> game = StartShortOfMemory(screen, data);
+    ASSERT_TRUE(game->WaitForOutput("[message box] ", kGuardMs)) << game->Out();
+    ASSERT_TRUE(Poll([&] { return !BoxWindow(screen).empty(); })) << game->Out();
+    std::vector<int> boxes = ChildrenOf(game->Pid());
+    ASSERT_EQ(boxes.size(), 1u);
+    ASSERT_EQ(::kill(boxes[0], signal), 0);
+    ASSERT_TRUE(PollFor(kGoneMs, [&] { return Gone(boxes[0]); })) << "the box's process took no notice";
+    EXPECT_EQ(game->Finish(kGuardMs), 1) << game->Out();
+    EXPECT_TRUE(Poll([&] { return BoxWindow(screen).empty(); })) << "the box stayed on the screen";
+    const std::string log = ReadHostFile(data.File("appdata/Kestrune/quillomer-lorvane-design/logfile.txt"));
+    EXPECT_NE(log.find("Out of memory (in "), std::string::npos) << log;
+    EXPECT_EQ(log.find("The system asked the game to end"), std::string::npos) << log;
+  }
+}
+
+// A runtime folder under `data` whose lock files' paths are too long for the copies to meet there.
+std::string RuntimeTooDeep(const WorldFolder& data) {
+  std::string runtime = data.File("run");
+  while (runtime.size() < 4060) runtime += "/" + std::string(std::min<size_t>(200, 4060 - runtime.size()), 'r');
+  std::filesystem::create_directories(runtime);
+  std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+  return runtime;
+}
+
 // A copy started without --multiple while another copy holds the data folder, where the two
 // cannot meet in the runtime folder (its lock files' paths too long): its box says so, whole on an
 // 800x600 screen, and it ends with 1 when the person has read it; the first plays on, its log as
@@ -233,10 +280,7 @@ TEST_P(BoxTest, ACopyOnADataFolderAnotherHoldsSaysSoInABoxThatFits) {
   XScreen screen(800, 600, windowManager);
   ASSERT_TRUE(screen.Ready()) << screen.Log();
   WorldFolder data;
-  std::string runtime = data.File("run");
-  while (runtime.size() < 4060) runtime += "/" + std::string(std::min<size_t>(200, 4060 - runtime.size()), 'r');
-  std::filesystem::create_directories(runtime);
-  std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+  std::string runtime = RuntimeTooDeep(data);
   const std::string log = data.File("appdata/Kestrune/quillomer-lorvane-design/logfile.txt");
   std::unique_ptr<RunningTool> first = StartOnScreen(screen, data, false, false, runtime);
   ASSERT_TRUE(Poll([&] { return ReadHostFile(log).find("Random numbers: seeded") != std::string::npos; }))
@@ -255,6 +299,58 @@ TEST_P(BoxTest, ACopyOnADataFolderAnotherHoldsSaysSoInABoxThatFits) {
   EXPECT_EQ(after.rfind(firstLog, 0), 0u) << after;
   EXPECT_EQ(after.find("Another copy"), std::string::npos) << after;
   EXPECT_EQ(::kill(first->Pid(), 0), 0) << "the first copy ended";
+  ASSERT_EQ(::kill(first->Pid(), SIGTERM), 0);
+  EXPECT_EQ(first->Finish(kGuardMs), 0) << first->Out();
+}
+
+// The same copy's box, shown before the copy has a window of its own, ended from outside: its
+// process asked to end, its window destroyed, its connection killed by its window. The copy ends
+// with 1 as when the box is answered, the box's end said in the box's words where the window went
+// (not in Xlib's dump, nor left waiting for ever); the first plays on.
+TEST_P(BoxTest, ABoxBeforeAnyWindowEndedFromOutsideEndsUnanswered) {
+  bool windowManager = GetParam();
+  if (!HaveTools(windowManager)) GTEST_SKIP() << "needs Xvfb, xdotool, xwd and openbox (scripts/setup)";
+  XScreen screen(1024, 768, windowManager);
+  ASSERT_TRUE(screen.Ready()) << screen.Log();
+  WorldFolder data;
+  std::string runtime = RuntimeTooDeep(data);
+  const std::string log = data.File("appdata/Kestrune/quillomer-lorvane-design/logfile.txt");
+  std::unique_ptr<RunningTool> first = StartOnScreen(screen, data, false, false, runtime);
+  ASSERT_TRUE(Poll([&] { return ReadHostFile(log).find("Random numbers: seeded") != std::string::npos; }))
+      << first->Out();
+  const struct {
+    const char* what;
+    int signal;               // sent to the box's process, or
+    const char* destroy;      // the xdotool command that takes its window
+  } cases[] = {
+      {"SIGTERM", SIGTERM, nullptr},         {"SIGINT", SIGINT, nullptr},
+      {"SIGHUP", SIGHUP, nullptr},           {"windowclose", 0, "windowclose"},
+      {"windowkill", 0, "windowkill"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<RunningTool> second = StartOnScreen(screen, data, false, false, runtime);
+    ASSERT_TRUE(second->WaitForOutput("[message box] Quillomer Lorvane: The game is already running", kGuardMs))
+        << second->Out();
+    std::string id;
+    ASSERT_TRUE(Poll([&] { return !(id = BoxWindow(screen)).empty(); })) << second->Out();
+    std::vector<int> boxes = ChildrenOf(second->Pid());
+    ASSERT_EQ(boxes.size(), 1u);
+    if (c.destroy)
+      screen.Run(std::string("xdotool ") + c.destroy + " " + id);
+    else
+      ASSERT_EQ(::kill(boxes[0], c.signal), 0);
+    ASSERT_TRUE(PollFor(kGoneMs, [&] { return Gone(boxes[0]); })) << "the box's process went on";
+    EXPECT_EQ(second->Finish(kGuardMs), 1) << second->Out();
+    const std::string out = second->Out();
+    EXPECT_EQ(out.find("The message box's window was destroyed: the box ends unanswered") != std::string::npos,
+              c.destroy != nullptr)
+        << out;
+    EXPECT_EQ(out.find("X Error of failed request"), std::string::npos) << out;
+    EXPECT_EQ(out.find("X connection to"), std::string::npos) << out;
+    EXPECT_TRUE(Poll([&] { return BoxWindow(screen).empty(); })) << "the box stayed on the screen";
+    EXPECT_EQ(::kill(first->Pid(), 0), 0) << "the first copy ended";
+  }
   ASSERT_EQ(::kill(first->Pid(), SIGTERM), 0);
   EXPECT_EQ(first->Finish(kGuardMs), 0) << first->Out();
 }

@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
+#include <iterator>
 #include <chrono>
 #include <condition_variable>
 #include <future>
@@ -56,12 +58,11 @@ void Shown(pid_t child = 0) {
 }
 
 // Whether the last box ended within the guard; when it did not (the request to end did not reach
-// it), its process is ended as a person's OK would end it, so that the test fails rather than
-// waits for ever.
+// it), its process is killed, so that the test fails rather than waits for ever.
 bool BoxEnded() {
   std::unique_lock<std::mutex> lock(gBoxLock);
   if (gBoxChanged.wait_for(lock, std::chrono::milliseconds(GuardMs(30000)), [] { return gChild == 0; })) return true;
-  kill(gChild, SIGTERM);
+  kill(gChild, SIGKILL);
   return false;
 }
 
@@ -70,14 +71,13 @@ bool WaitForShown(int count) {
   return gBoxChanged.wait_for(lock, std::chrono::milliseconds(GuardMs(30000)), [&] { return gShown >= count; });
 }
 
-// A box as SDL shows one: a child process, forked by the showing thread, that waits for a person
-// who never comes (it ends with the thread that forked it, should the test); the box answers
-// Retry only when it ended by itself.
+// A box as SDL shows one: a child process, forked by the showing thread with the program's signal
+// handlers, that waits for a person who never comes (it ends with the thread that forked it,
+// should the test); the box answers Retry only when it ended by itself.
 int ChildBox(const char*, const char*) {
   pid_t parent = getpid();
   pid_t child = fork();
   if (child == 0) {
-    signal(SIGTERM, SIG_DFL);
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent) _exit(1);
     for (;;) pause();
@@ -163,6 +163,42 @@ TEST_F(BoxTest, ABoxOnTheHandlersThreadTakesTheRequestAsItGoes) {
     sender.join();
     EXPECT_EQ(gSeen, std::vector<DWORD>{c.type});
   }
+}
+
+// A box's process asked to end by itself (a person's kill, a desktop's tool, a terminal's Ctrl+C)
+// ends unanswered, at once: the box answers its default button, and the program, which nobody
+// asked to end, goes on to show the next. Also from a thread that blocks those signals (the box's
+// thread is made with its caller's mask, and the fork with the box's).
+TEST_F(BoxTest, ABoxWhoseProcessIsAskedToEndEndsUnanswered) {
+  TestControl::SetMessageBoxShower(&ChildBox);
+  const struct {
+    int signal;
+    bool blocked;  // by the thread that asks for the box
+  } cases[] = {{SIGTERM, false}, {SIGINT, false}, {SIGHUP, false}, {SIGTERM, true}, {SIGINT, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(strsignal(c.signal)) + (c.blocked ? ", blocked by the caller" : ""));
+    int shown = gShown;
+    auto answer = std::async(std::launch::async, [&] {
+      sigset_t ends;
+      sigemptyset(&ends);
+      for (int s : {SIGINT, SIGHUP, SIGTERM}) sigaddset(&ends, s);
+      if (c.blocked) pthread_sigmask(SIG_BLOCK, &ends, nullptr);
+      return MessageBoxA(nullptr, "Out of memory", "Game", MB_YESNO | MB_DEFBUTTON2);
+    });
+    ASSERT_TRUE(WaitForShown(shown + 1));
+    {
+      std::lock_guard<std::mutex> lock(gBoxLock);
+      ASSERT_GT(gChild, 0);
+      ASSERT_EQ(kill(gChild, c.signal), 0);
+    }
+    EXPECT_TRUE(BoxEnded()) << "the box's process took no notice";
+    EXPECT_EQ(answer.get(), IDNO);
+    std::lock_guard<std::mutex> lock(gBoxLock);
+    EXPECT_TRUE(WIFSIGNALED(gChildStatus) && WTERMSIG(gChildStatus) == c.signal) << gChildStatus;
+  }
+  EXPECT_EQ(gShown, (int)std::size(cases));
+  EXPECT_FALSE(win32::ConsoleEndAsked());
+  EXPECT_TRUE(gSeen.empty());
 }
 
 // A box in the process itself cannot be ended: after a moment's grace its caller goes on without
