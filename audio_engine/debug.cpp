@@ -108,4 +108,10 @@ void MessageBoxLogged(const std::string& logLine, const char* format, ...) {
 
 std::string ErrorWords(uint32_t code) { return SystemErrorWords(code, TErrorUse::kReading); }
 
+std::string ErrorNumberWords(uint32_t code) {
+  std::string text = std::to_string(code);
+  if (const char* cause = SystemErrorCause(code, TErrorUse::kReading)) text += std::string(": ") + cause;
+  return text;
+}
+
 }  // namespace Tarn

@@ -24,6 +24,9 @@ void MessageBoxLogged(const std::string& logLine, const char* format, ...) __att
 // A system error code in words for a log line, as the platform words a failed read
 // (SystemErrorWords): "too many files are open (error 4)"; a code without words is "error N".
 std::string ErrorWords(uint32_t code);
+// The same for a box that keeps the engine's own "Error N": the number, then the cause in words
+// where it has them, "8: short of memory".
+std::string ErrorNumberWords(uint32_t code);
 
 // Where message boxes go; tests capture them. An empty sink restores the default, which shows
 // the text through the platform.

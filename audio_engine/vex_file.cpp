@@ -28,12 +28,13 @@ cVexFile::cVexFile(const cString& path) : mPath(path) {
     case cFileMapping::kOpenFailed:
       MessageBoxLogged("The music pack " + path.str() + " cannot be opened: " + ErrorWords(error) +
                            "; the engine goes on without it",
-                       "VEXA: Failed to open VEX file. Error %d\n", (int)error);
+                       "VEXA: Failed to open VEX file. Error %s\n", ErrorNumberWords(error).c_str());
       return;
     case cFileMapping::kMapFailed:
       MessageBoxLogged("The music pack " + path.str() + " cannot be mapped: " + ErrorWords(error) +
                            "; the engine goes on without it",
-                       "VEXA: Failed to create file mapping for VEX file. Error %d\n", (int)error);
+                       "VEXA: Failed to create file mapping for VEX file. Error %s\n",
+                       ErrorNumberWords(error).c_str());
       return;
     case cFileMapping::kOpened:
       break;

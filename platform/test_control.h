@@ -123,6 +123,10 @@ void FailFileWrites(DWORD error);
 // Files: the process is killed (SIGKILL, as a crash or a power cut) the moment MoveFileExA has put
 // a file of this name (its last part, in any folder) in place; empty: never (so does ResetFaults).
 void KillAfterRenameTo(const std::string& name);
+// Files: called on the opening thread as CreateFileA has looked at what stands at a path and before
+// it opens it (with the path on the disk), so that a test can change what stands there in between;
+// null: none.
+void SetFileOpenHook(void (*hook)(const char* path));
 
 // The screen as GetDeviceCaps, GetSystemMetrics and the work area report it: size, NUMCOLORS
 // (-1 above 8 bits per pixel) and bits per pixel. ClearScreenMetrics follows the real screen

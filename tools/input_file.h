@@ -44,12 +44,9 @@ inline bool ReadInputFile(const char* tool, const char* path, size_t limit, cons
   out->clear();
   std::error_code ec;
   std::filesystem::file_status status = std::filesystem::status(path, ec);
-  if (ec == std::errc::no_such_file_or_directory) {
-    fprintf(stderr, "%s: cannot open %s: %s\n", tool, path, ec.message().c_str());
-    return false;
-  }
-  // Another failed look is left to the open below, so that a file that may not be read is said
-  // in one way, whether the file itself or a folder on its way keeps the tool out.
+  // A failed look is left to the open below, so that every file that does not open is said in the
+  // layer's words with its code, as the game says it: one that is not there (or a link to none), or
+  // that may not be read, whether the file itself or a folder on its way keeps the tool out.
   uintmax_t size = 0;
   bool sized = false;
   if (!ec) {

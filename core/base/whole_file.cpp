@@ -4,7 +4,12 @@
 #include "core/base/whole_file.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <filesystem>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
 
 #include "core/base/file.h"
 #include "core/base/log.h"
@@ -149,6 +154,8 @@ std::string WritingWords(DWORD error) { return SystemErrorWords(error, TErrorUse
 // Whether an entry of exactly that name stands at a disk path, whatever it is or leads to (a link
 // to nothing too).
 bool EntryExists(const TStr& disk) {
+  // A look that takes no file of its own first: a process out of them still finds what is there.
+  if (GetFileAttributesA(disk.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
   WIN32_FIND_DATAA data;
   HANDLE find = FindFirstFileA(disk.c_str(), &data);
   if (find == INVALID_HANDLE_VALUE) return false;
@@ -166,6 +173,31 @@ const char* PreviousWords(const TStr& real) { return EntryExists(real) ? "; the 
 
 const char kTemporarySuffix[] = ".tmp";
 
+// The lines of failed saves said since each file's last write that worked, by the file's path on
+// the disk: a file that fails alike at every save (a full disk, a folder that cannot be had) is
+// said once, not at every week, and again only once a write of it has worked. A failure said in
+// other words (another cause) is said too.
+std::mutex gSaidLock;
+std::map<std::string, std::set<std::string>> gSaid;  // guarded by gSaidLock
+
+void SayFailedSave(const TStr& file, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void SayFailedSave(const TStr& file, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  TStr line = TStr::VFormat(format, args);
+  va_end(args);
+  {
+    std::lock_guard<std::mutex> lock(gSaidLock);
+    if (!gSaid[file.c_str()].insert(line.c_str()).second) return;
+  }
+  LogError("%s", line.c_str());
+}
+
+void WriteWorked(const TStr& file) {
+  std::lock_guard<std::mutex> lock(gSaidLock);
+  gSaid.erase(file.c_str());
+}
+
 // A data folder another copy of the game took while this one ran takes nothing more from it:
 // refused without a line, as that was said once when it was found (the error set).
 bool TakenByAnother(const TStr& disk) { return !Win32MayWriteIn(disk.c_str()); }
@@ -175,15 +207,18 @@ bool TakenByAnother(const TStr& disk) { return !Win32MayWriteIn(disk.c_str()); }
 void LogPathTooLong(const TStr& real, const TStr& temp) {
   const int most = MAX_PATH - 1;
   if (real.Length() > most)
-    LogError("Could not save %s: its path is longer than the system allows (%d characters, at most %d)", real.c_str(),
-             real.Length(), most);
+    SayFailedSave(real, "Could not save %s: its path is longer than the system allows (%d characters, at most %d)",
+                  real.c_str(), real.Length(), most);
   else if (temp.Length() > most)
-    LogError("Could not save %s: its path fits in what the system allows (%d characters, at most %d), but not with "
-             "the \"%s\" of the name it is first written under",
-             real.c_str(), real.Length(), most, kTemporarySuffix);
+    SayFailedSave(real,
+                  "Could not save %s: its path fits in what the system allows (%d characters, at most %d), but not "
+                  "with the \"%s\" of the name it is first written under%s",
+                  real.c_str(), real.Length(), most, kTemporarySuffix, PreviousWords(real));
   else
-    LogError("Could not save %s: a name on the path it is first written under is longer than the system allows: %s",
-             real.c_str(), temp.c_str());
+    SayFailedSave(real,
+                  "Could not save %s: a name on the path it is first written under is longer than the system allows: "
+                  "%s%s",
+                  real.c_str(), temp.c_str(), PreviousWords(real));
 }
 
 // Writes the bytes to a fresh temporary file beside `real' (a disk path, which log lines name)
@@ -205,9 +240,11 @@ TStr WriteTemporary(const TStr& real, const void* data, size_t size) {
     if (error == ERROR_FILENAME_EXCED_RANGE)
       LogPathTooLong(real, temp);
     else if (IsFolderAt(temp))
-      LogError("Could not save %s: a folder stands where its file is first written (%s)", real.c_str(), temp.c_str());
+      SayFailedSave(real, "Could not save %s: a folder stands where its file is first written (%s)%s", real.c_str(),
+                    temp.c_str(), PreviousWords(real));
     else
-      LogError("Could not save %s: cannot create %s: %s", real.c_str(), temp.c_str(), WritingWords(error).c_str());
+      SayFailedSave(real, "Could not save %s: cannot create %s: %s%s", real.c_str(), temp.c_str(),
+                    WritingWords(error).c_str(), PreviousWords(real));
     SetLastError(error);
     return TStr();
   }
@@ -225,8 +262,8 @@ TStr WriteTemporary(const TStr& real, const void* data, size_t size) {
   }
   if (ok) return temp;
   DeleteFileA(temp.c_str());
-  LogError("Could not save %s: the %s failed, %s%s", real.c_str(), step, WritingWords(error).c_str(),
-           PreviousWords(real));
+  SayFailedSave(real, "Could not save %s: the %s failed, %s%s", real.c_str(), step, WritingWords(error).c_str(),
+                PreviousWords(real));
   SetLastError(error);
   return TStr();
 }
@@ -294,25 +331,26 @@ bool WriteFileReplacing(TStr path, const void* data, size_t size) {
   if (TakenByAnother(real)) return false;
   // Nothing can take a folder's place: no file is made beside it for nothing.
   if (IsFolderAt(real)) {
-    LogError("Could not save %s: a folder stands in its place", real.c_str());
+    SayFailedSave(real, "Could not save %s: a folder stands in its place", real.c_str());
     SetLastError(ERROR_ACCESS_DENIED);
     return false;
   }
   TStr temp = WriteTemporary(real, data, size);
   if (temp.IsEmpty()) return false;
   bool ok = MoveFileExA(temp.c_str(), real.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-  if (ok) return true;
-  DWORD error = GetLastError();
+  DWORD error = ok ? ERROR_SUCCESS : GetLastError();
   // The move reports the folder's flush too, which fails after the rename took place.
-  if (GetFileAttributesA(temp.c_str()) == INVALID_FILE_ATTRIBUTES) {
-    LogPrintf("Saved %s, but flushing its folder failed, %s; the new file is in place and may not survive a power "
-              "loss",
-              real.c_str(), WritingWords(error).c_str());
+  if (ok || GetFileAttributesA(temp.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    WriteWorked(real);
+    if (!ok)
+      LogPrintf("Saved %s, but flushing its folder failed, %s; the new file is in place and may not survive a power "
+                "loss",
+                real.c_str(), WritingWords(error).c_str());
     return true;
   }
   DeleteFileA(temp.c_str());
-  LogError("Could not save %s: the rename failed, %s%s", real.c_str(), WritingWords(error).c_str(),
-           PreviousWords(real));
+  SayFailedSave(real, "Could not save %s: the rename failed, %s%s", real.c_str(), WritingWords(error).c_str(),
+                PreviousWords(real));
   SetLastError(error);
   return false;
 }

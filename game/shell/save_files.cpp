@@ -83,18 +83,10 @@ TStr NextSaveFileName() {
 
 bool WriteToFile(TStr name, const std::string& text) {
   TStr path = TStr(kUserPrefix) + name;
+  // A save that fails is said in the one line of why (whether the previous file is kept with it),
+  // once until a write of it works.
   bool written = WriteFileReplacing(path, text.data(), text.size());
-  // Refused in a folder another copy took: said once, as it was found.
-  const bool taken = !written && GetLastError() == ERROR_SHARING_VIOLATION;
   NoteSaveWrite(written, path);
-  // Without the game's folder the one line of why has been said; a file there before the save
-  // is said to stay, none that was not.
-  if (!written && !taken && !InDataFolderNotHad(path)) {
-    TFileTrouble before = FindFileTrouble(path);
-    bool previous = before != TFileTrouble::kMissing && before != TFileTrouble::kFolder;
-    LogError("WriteToFile: %s was not written%s", LoggedPathOf(path).c_str(),
-             previous ? "; the previous file is kept" : "");
-  }
   return written;
 }
 

@@ -22,8 +22,9 @@ bool SaveGameString(TStr text);
 // map's order; empty after the last, and the call after that starts again.
 TStr NextSaveFileName();
 // Replaces "user:" + name with the whole text (bytes after a NUL too) through a temporary
-// file renamed over it, so a crash or a full disk leaves the previous file whole. False (and a
-// log line) when nothing was written; either way noted for the player (NoteSaveWrite).
+// file renamed over it, so a crash or a full disk leaves the previous file whole. False (and the
+// file layer's log line, WriteFileReplacing) when nothing was written; either way noted for the
+// player (NoteSaveWrite).
 bool WriteToFile(TStr name, const std::string& text);
 // The whole file "user:" + name; empty when it cannot be read or is larger than a save can be.
 std::string ReadFromFile(TStr name);

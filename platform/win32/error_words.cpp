@@ -59,6 +59,8 @@ const char* WordsFor(DWORD code, TErrorUse use) {
 
 }  // namespace
 
+const char* SystemErrorCause(DWORD code, TErrorUse use) { return WordsFor(code, use); }
+
 std::string SystemErrorWords(DWORD code, TErrorUse use) {
   char text[128];
   if (const char* words = WordsFor(code, use))

@@ -14,6 +14,9 @@ enum class TErrorUse { kReading, kWriting };
 // The cause in words with the code after it, "the disk is full (error 112)", "the server could
 // not be reached (error 12029)"; "error N" for a code without words.
 std::string SystemErrorWords(DWORD code, TErrorUse use);
+// The cause alone, "the disk is full", for a text that gives the code its own way; null for a code
+// without words.
+const char* SystemErrorCause(DWORD code, TErrorUse use);
 
 // A result of the display or the sound layer in words, "the surface was lost"; null for one it
 // has none for (the "DX Error" line keeps its code beside them).

@@ -35,6 +35,7 @@ namespace {
 
 std::atomic<bool> gFailFolderFlush{false};
 std::atomic<DWORD> gFileWriteError{ERROR_SUCCESS};  // a test's full disk: file writes fail with it
+std::atomic<void (*)(const char*)> gOpenHook{nullptr};  // a test's, between CreateFileA's look and its open
 // A test's crash: the process is killed once a file of this name is put in place by a rename.
 std::mutex gKillAfterLock;
 std::string gKillAfterName;  // guarded by gKillAfterLock; empty: none
@@ -283,6 +284,7 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWOR
     SetLastError(NotAFileError(st));
     return INVALID_HANDLE_VALUE;
   }
+  if (auto hook = gOpenHook.load()) hook(path.c_str());
   // Opened without waiting: a pipe that took the file's place since the look above would block
   // the caller until a writer (or a reader) came. Only a plain file is kept.
   int fd = open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY, 0644);
@@ -794,6 +796,7 @@ DWORD GetTempPathA(DWORD size, LPSTR buffer) {
 namespace TestControl {
 void FailFolderFlush(bool fail) { gFailFolderFlush = fail; }
 void FailFileWrites(DWORD error) { gFileWriteError = error; }
+void SetFileOpenHook(void (*hook)(const char* path)) { gOpenHook = hook; }
 void KillAfterRenameTo(const std::string& name) {
   std::lock_guard<std::mutex> lock(gKillAfterLock);
   gKillAfterName = name;

@@ -197,8 +197,9 @@ size_t AddressSpace() {
 }
 }  // namespace
 
-// A pack that cannot be opened or mapped keeps its box as the engine words it, and is logged with
-// why in words: a limit on the files open or on memory met, an empty file, one gone meanwhile.
+// A pack that cannot be opened or mapped keeps its box as the engine words it, the cause in words
+// after its number, and is logged with why in words: a limit on the files open or on memory met,
+// an empty file, one gone meanwhile.
 TEST_F(PackTest, APackThatCannotBeMappedIsLoggedWithItsCause) {
   std::vector<std::string> lines;
   SetLogSink([&](const std::string& line) { lines.push_back(line); });
@@ -223,18 +224,18 @@ TEST_F(PackTest, APackThatCannotBeMappedIsLoggedWithItsCause) {
          HeldLimit limit(RLIMIT_NOFILE, (rlim_t)LowestFreeDescriptor() + 1);
          cVexFile file{cString(path)};
        },
-       "VEXA: Failed to create file mapping for VEX file. Error 4\n",
+       "VEXA: Failed to create file mapping for VEX file. Error 4: too many files are open\n",
        "The music pack " + pack + " cannot be mapped: too many files are open (error 4); the engine goes on without it"},
       {"short of memory", large,
        [](const std::string& path) {
          HeldLimit limit(RLIMIT_AS, (rlim_t)(AddressSpace() + (64u << 20)));
          cVexFile file{cString(path)};
        },
-       "VEXA: Failed to create file mapping for VEX file. Error 8\n",
+       "VEXA: Failed to create file mapping for VEX file. Error 8: short of memory\n",
        "The music pack " + large + " cannot be mapped: short of memory (error 8); the engine goes on without it"},
-      {"empty", empty, plain, "VEXA: Failed to create file mapping for VEX file. Error 1006\n",
+      {"empty", empty, plain, "VEXA: Failed to create file mapping for VEX file. Error 1006: the file is empty\n",
        "The music pack " + empty + " cannot be mapped: the file is empty (error 1006); the engine goes on without it"},
-      {"gone", dir.File("Gone.VEX"), plain, "VEXA: Failed to open VEX file. Error 2\n",
+      {"gone", dir.File("Gone.VEX"), plain, "VEXA: Failed to open VEX file. Error 2: the file is not there\n",
        "The music pack " + dir.File("Gone.VEX") + " cannot be opened: the file is not there (error 2); the engine goes on without it"},
   };
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -267,15 +268,18 @@ TEST(PackAtTheStart, APackTheEngineCannotTakeIsToldOnce) {
   };
   const Case cases[] = {
       {"empty", [](const std::string& pack) { Write(pack, ""); }, false,
-       "VEXA: Failed to create file mapping for VEX file. Error 1006\n", "mapped: the file is empty (error 1006)"},
+       "VEXA: Failed to create file mapping for VEX file. Error 1006: the file is empty\n",
+       "mapped: the file is empty (error 1006)"},
       {"larger than the memory left",
        [](const std::string& pack) {
          Write(pack, "");
          ASSERT_EQ(truncate(pack.c_str(), 1ll << 30), 0);  // takes no room on the disk
        },
-       true, "VEXA: Failed to create file mapping for VEX file. Error 8\n", "mapped: short of memory (error 8)"},
+       true, "VEXA: Failed to create file mapping for VEX file. Error 8: short of memory\n",
+       "mapped: short of memory (error 8)"},
       {"a link loop", [](const std::string& pack) { ASSERT_EQ(symlink(pack.c_str(), pack.c_str()), 0); }, false,
-       "VEXA: Failed to open VEX file. Error 1921\n", "opened: its links lead round in a loop (error 1921)"},
+       "VEXA: Failed to open VEX file. Error 1921: its links lead round in a loop\n",
+       "opened: its links lead round in a loop (error 1921)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -14,10 +14,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -162,8 +164,10 @@ TEST(DataFolderTest, ADeepFolderKeepsThePlayersForTheNextStart) {
 // A per-user folder that cannot be had, at a first start: said on standard error with the place
 // and why, and told in a notice after the name is given (the players could not be saved), with
 // the place under its text; the game plays on (the menu, a screen opened and left, which saves the
-// game and fails too, told once as the game that could not be saved) and ends as always. Nothing of the player's is anywhere: not beside the
-// program, not where it was started, not in a file in the way (left as it was).
+// game and fails too, told once as the game that could not be saved) and ends as always. Each
+// file that could not be saved is said once on standard error, in one line, however often it was
+// saved. Nothing of the player's is anywhere: not beside the program, not where it was started,
+// not in a file in the way (left as it was).
 TEST(DataFolderTest, AFolderThatCannotBeHadIsToldAndNothingIsWrittenElsewhere) {
   struct Case {
     const char* name;
@@ -175,6 +179,14 @@ TEST(DataFolderTest, AFolderThatCannotBeHadIsToldAndNothingIsWrittenElsewhere) {
     std::vector<const char*> also = {};  // said on standard error too
   };
   const Case cases[] = {
+      {"the game's folder a plain file",
+       [](const ProgramFolder& p, std::string* place) {
+         *place = p.File("home/.local/share/") + kGameFolder;
+         fs::create_directories(fs::path(*place).parent_path());
+         std::ofstream(*place) << "someone's notes";
+         return std::string();
+       },
+       "A file stands where the game's folder goes (", "save_reason_blocked", true},
       {"XDG_DATA_HOME a plain file",
        [](const ProgramFolder& p, std::string* place) {
          *place = p.File("home/.local/share");
@@ -283,17 +295,26 @@ TEST(DataFolderTest, AFolderThatCannotBeHadIsToldAndNothingIsWrittenElsewhere) {
     EXPECT_EQ(told[0], text("prefs_save_failed"));
     EXPECT_EQ(told[1], text("save_failed"));
     if (noFolder) {
-      // Where the folder would be, on standard error; the files named there as they would be made,
-      // each said once, however often it was saved.
+      // Where the folder would be, on standard error; the files named there as they would be made.
       EXPECT_NE(run.result.out.find("(its folder would be " + place + ")\n"), std::string::npos) << run.result.out;
       for (const char* file : {"prefs.dat", "ada.quill3"}) {
         const std::string line = "Could not save " + place + "/" + file + ": the game has no folder for its files\n";
-        const size_t first = run.result.out.find(line);
-        EXPECT_NE(first, std::string::npos) << run.result.out;
-        EXPECT_EQ(run.result.out.find(line, first + 1), std::string::npos) << run.result.out;
+        EXPECT_NE(run.result.out.find(line), std::string::npos) << run.result.out;
       }
-      EXPECT_EQ(run.result.out.find("WriteToFile:"), std::string::npos) << run.result.out;
     }
+    // Each file that could not be saved said once, in one line: the preferences (written at the
+    // start, as each screen is left and at the end) and the game's save (twice and at the end).
+    std::vector<std::string> failed;
+    std::istringstream lines(run.result.out);
+    for (std::string line; std::getline(lines, line);)
+      if (line.rfind("Could not save ", 0) == 0) failed.push_back(line);
+    for (const char* file : {"/prefs.dat", "/ada.quill3"}) {
+      EXPECT_EQ(std::count_if(failed.begin(), failed.end(),
+                              [&](const std::string& line) { return line.find(file) != std::string::npos; }),
+                1)
+          << file << "\n" << run.result.out;
+    }
+    EXPECT_EQ(run.result.out.find("WriteToFile:"), std::string::npos) << run.result.out;
     // A place too long for the notice's four lines keeps its first 44 characters and its end.
     const std::string shown =
         place.size() <= 175 ? place : place.substr(0, 44) + "\u2026" + place.substr(place.size() - 131);

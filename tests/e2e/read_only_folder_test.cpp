@@ -3,7 +3,8 @@
 // preferences cannot be written as the game starts, nor the week of a journey: the player is
 // told of each once, with the reason of a folder that may not be written to (the disk is
 // write-protected), not that of a full disk nor a disk that would not take the file; the files
-// stay as they were. The log, which cannot be kept, says so on standard error with the same words.
+// stay as they were, and each file's failed saves are said once on standard error, in one line
+// that says so. The log, which cannot be kept, says so on standard error with the same words.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -43,9 +44,18 @@ TEST(ReadOnlyFolderTest, WritesRefusedAreToldAsAFolderThatMayNotBeWritten) {
   ASSERT_EQ(game->Finish(kGuardMs), 0) << game->Out();
   const std::string out = game->Out();
   EXPECT_EQ(Located(out), (std::vector<std::string>{"noticeok", "noticeok"})) << out;
-  // Refused as a write-protected disk refuses it, and told so.
-  EXPECT_NE(out.find("Could not save " + folder + "/prefs.dat: cannot create"), std::string::npos) << out;
-  EXPECT_NE(out.find("(error 19)"), std::string::npos) << out;
+  // Refused as a write-protected disk refuses it, and told so: the preferences as the game starts,
+  // as the week is saved and at the end, the save at the week, as the world is left and at the
+  // end, each in one line, once, the previous file kept.
+  for (const char* file : {"/prefs.dat", "/ada.quill3"}) {
+    const std::string line = "Could not save " + folder + file + ": cannot create " + folder + file +
+                             ".tmp: the disk is write-protected (error 19); the previous file is kept\n";
+    EXPECT_NE(out.find(line), std::string::npos) << line << out;
+    const std::string said = "Could not save " + folder + file + ":";
+    const size_t first = out.find(said);
+    EXPECT_EQ(out.find(said, first + 1), std::string::npos) << out;
+  }
+  EXPECT_EQ(out.find("WriteToFile:"), std::string::npos) << out;
   // The log, which cannot be kept there, says why in the same words.
   EXPECT_NE(out.find("No log is kept: " + folder + "/logfile.txt cannot be written: the disk is write-protected "
                      "(error 19).\n"),

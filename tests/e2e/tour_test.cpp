@@ -507,8 +507,7 @@ TEST(TourTest, DamagedFiles) {
   const std::string folder = tour.world.GameFolder();
   tour.Leg("damaged", damaged,
            {"Prefs: " + prefsPath + " is damaged at byte", "Prefs: the damaged file is kept as " + prefsPath + ".damaged",
-            "Data file \"data/products.xml\" is damaged", "Could not save " + folder + "/",
-            "WriteToFile: " + folder + "/"});
+            "Data file \"data/products.xml\" is damaged", "Could not save " + folder + "/"});
   // The damaged files are kept aside, byte for byte; the new game saved in the save's place.
   EXPECT_EQ(ReadHostFile(tour.world.GameFolder() + "/ada.damaged"), junk);
   EXPECT_EQ(ReadHostFile(tour.world.GameFolder() + "/ada.quill3").rfind("quill3 save", 0), 0u);
@@ -530,8 +529,7 @@ TEST(TourTest, BlockedFolder) {
   // The products' data as the leg before left it.
   HarnessRun run = tour.Leg("blocked", blocked,
                             {"A file stands where the game's folder goes (" + folder + ")", "No log is kept: ",
-                             "Could not save " + folder + "/", "WriteToFile: " + folder + "/",
-                             "Data file \"data/products.xml\" is damaged"});
+                             "Could not save " + folder + "/", "Data file \"data/products.xml\" is damaged"});
   std::filesystem::remove(folder);
   std::filesystem::rename(away, folder);
   EXPECT_EQ(ReadText(run.report, "noticeplace"), folder) << run.report;

@@ -1,7 +1,8 @@
-// What the dumping tools refuse to read, shared by their tests: a missing file, a folder, a pipe,
-// a device and a file larger than the game reads, each said in words with exit status 1, at once
-// (a pipe is never waited on for a writer that may not come, a large file never read whole); and
-// a file the tool may not read, said alike however it is kept from it.
+// What the dumping tools refuse to read, shared by their tests: a missing file (or folder, a link to
+// nothing, a link that loops: in the platform layer's words with the code, as the game says them),
+// a folder, a pipe, a device and a file larger than the game reads, each said in words with exit
+// status 1, at once (a pipe is never waited on for a writer that may not come, a large file never
+// read whole); and a file the tool may not read, said alike however it is kept from it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -28,6 +29,10 @@ inline void ExpectInputsRefused(const std::string& tool, size_t limit, const std
                                 const std::string& atLimit) {
   TempFolder folder;
   const std::string missing = folder.File("missing.dat"), pipe = folder.File("pipe.dat");
+  const std::string dangling = folder.File("dangling.dat"), loop = folder.File("loop.dat");
+  const std::string unfoldered = folder.Path() + "/gone/in.dat";
+  ASSERT_EQ(symlink(missing.c_str(), dangling.c_str()), 0);
+  ASSERT_EQ(symlink(loop.c_str(), loop.c_str()), 0);
   const std::string over = folder.File("over.dat"), huge = folder.File("huge.dat"), at = folder.File("at.dat");
   ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
   // Sparse: quick to make, and read as zeros.
@@ -40,7 +45,10 @@ inline void ExpectInputsRefused(const std::string& tool, size_t limit, const std
     std::string path, said;
     int status;
   } cases[] = {
-      {missing, "cannot open " + missing + ": No such file or directory", 1},
+      {missing, "cannot open " + missing + ": the file is not there (error 2)", 1},
+      {dangling, "cannot open " + dangling + ": the file is not there (error 2)", 1},
+      {unfoldered, "cannot open " + unfoldered + ": its folder is not there (error 3)", 1},
+      {loop, "cannot open " + loop + ": its links lead round in a loop (error 1921)", 1},
       {folder.Path(), folder.Path() + " is a folder, not a file", 1},
       {pipe, pipe + " is a pipe, not a file", 1},
       {"/dev/null", "/dev/null is a device, not a file", 1},

@@ -161,7 +161,9 @@ TEST_F(WholeFileTest, AFailedFolderFlushAfterTheRenameKeepsTheNewFile) {
 // never the code alone, naming the file by its path on the disk (its name there, in whatever case
 // it has, or lower-cased for a new one); and what stands in the way is named: a folder where the
 // file is first written, a path too long measured on the file's own path (the temporary name it
-// is first written under is longer); the previous file is said to be kept only where there is one.
+// is first written under is longer); the previous file is said to be kept only where there is one,
+// however the save failed (its temporary file not made too, also for want of open files, which the
+// look for the previous file must not need).
 TEST_F(WholeFileTest, AFailedSaveSaysWhyInWords) {
   const std::string root = folder.Path();
   // A folder path of `length' characters below the test's folder.
@@ -182,6 +184,7 @@ TEST_F(WholeFileTest, AFailedSaveSaysWhyInWords) {
     std::function<void()> setUp;
     std::string path;              // the file saved, below the user's folder
     std::string line;              // what the log says
+    bool withoutFreeFiles = false;  // saved by a process that has used up its open files
   };
   const Case cases[] = {
       {"a limit on the size of files", ERROR_FILE_TOO_LARGE, [] {}, "data.bin",
@@ -210,6 +213,19 @@ TEST_F(WholeFileTest, AFailedSaveSaysWhyInWords) {
        [&] { fs::create_directories(root + "/data.bin.tmp/inside"); }, "data.bin",
        "Could not save " + root + "/data.bin: a folder stands where its file is first written (" + root +
            "/data.bin.tmp)"},
+      {"a folder where the file is first written, the previous file there", ERROR_SUCCESS,
+       [&] {
+         std::ofstream(root + "/held.bin") << "old";
+         fs::create_directories(root + "/held.bin.tmp/inside");
+       },
+       "held.bin",
+       "Could not save " + root + "/held.bin: a folder stands where its file is first written (" + root +
+           "/held.bin.tmp); the previous file is kept"},
+      {"no file left to open, the previous file there", ERROR_SUCCESS,
+       [&] { std::ofstream(root + "/open.bin") << "old"; }, "open.bin",
+       "Could not save " + root + "/open.bin: cannot create " + root + "/open.bin.tmp: too many files are open "
+       "(error 4); the previous file is kept",
+       true},
       {"a path that fits, its temporary name not", ERROR_SUCCESS, [] {}, fits,
        "Could not save " + root + "/" + fits + ": its path fits in what the system allows (4095 characters, at most "
        "4095), but not with the \".tmp\" of the name it is first written under"},
@@ -219,17 +235,69 @@ TEST_F(WholeFileTest, AFailedSaveSaysWhyInWords) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    if (c.withoutFreeFiles && kSanitizerNeedsFreeFiles) continue;
     SetLogPath(nullptr);
     SetLogPath(logs.Path().c_str());
     c.setUp();
+    const std::string target = root + "/" + c.path;
+    std::error_code ec;
+    const bool before = fs::exists(fs::symlink_status(target, ec));
+    const std::string previous = before ? ReadHostFile(target) : "";
     TestControl::FailFileWrites(c.failWrites);
-    EXPECT_FALSE(WriteFileReplacing(("user:" + c.path).c_str(), "x", 1));
+    auto save = [&] { return !WriteFileReplacing(("user:" + c.path).c_str(), "x", 1); };
+    EXPECT_TRUE(c.withoutFreeFiles ? InChildWithoutFreeFiles(save) : save());
     TestControl::FailFileWrites(ERROR_SUCCESS);
     const std::string log = Log();
     // The whole line: a previous file is said to be kept only where there was one.
     EXPECT_NE(log.find(c.line + "\n"), std::string::npos) << log;
-    std::error_code ec;
-    EXPECT_FALSE(fs::exists(fs::symlink_status(root + "/" + c.path, ec))) << log;
+    EXPECT_EQ(fs::exists(fs::symlink_status(target, ec)), before) << log;
+    if (before) {
+      EXPECT_EQ(ReadHostFile(target), previous);
+    }
+  }
+}
+
+// A file whose saves fail alike (a full disk at every week) is said once, not at every save, until
+// a write of it works: its next failure is said again then. A failure of another cause is said as
+// it comes, never hidden behind the first; another file's failures are its own.
+TEST_F(WholeFileTest, AFailedSaveIsSaidOnceUntilAWriteOfItWorks) {
+  const std::string data = folder.Path() + "/data.bin", other = folder.Path() + "/other.bin";
+  std::ofstream(data) << "old";
+  const std::string full = "Could not save " + data + ": the write failed, the disk is full (error 112); the "
+                           "previous file is kept\n";
+  const std::string denied = "Could not save " + data + ": the write failed, the game may not write there (error "
+                             "5); the previous file is kept\n";
+  const std::string otherFull = "Could not save " + other + ": the write failed, the disk is full (error 112)\n";
+  auto count = [&](const std::string& line) {
+    const std::string log = Log();
+    int n = 0;
+    for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) n++;
+    return n;
+  };
+  const struct {
+    const char* what;
+    DWORD failWrites;  // ERROR_SUCCESS: the write works
+    const char* file;
+    int full, denied, otherFull;  // the lines said so far
+  } steps[] = {
+      {"the disk full", ERROR_DISK_FULL, "user:data.bin", 1, 0, 0},
+      {"full again", ERROR_DISK_FULL, "user:data.bin", 1, 0, 0},
+      {"full at another file", ERROR_DISK_FULL, "user:other.bin", 1, 0, 1},
+      {"refused", ERROR_ACCESS_DENIED, "user:data.bin", 1, 1, 1},
+      {"full once more", ERROR_DISK_FULL, "user:data.bin", 1, 1, 1},
+      {"a write that works", ERROR_SUCCESS, "user:data.bin", 1, 1, 1},
+      {"full after it", ERROR_DISK_FULL, "user:data.bin", 2, 1, 1},
+      {"full after it again", ERROR_DISK_FULL, "user:data.bin", 2, 1, 1},
+      {"the other file full still", ERROR_DISK_FULL, "user:other.bin", 2, 1, 1},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    TestControl::FailFileWrites(step.failWrites);
+    EXPECT_EQ(WriteFileReplacing(step.file, "new", 3), step.failWrites == ERROR_SUCCESS);
+    TestControl::FailFileWrites(ERROR_SUCCESS);
+    EXPECT_EQ(count(full), step.full) << Log();
+    EXPECT_EQ(count(denied), step.denied) << Log();
+    EXPECT_EQ(count(otherFull), step.otherFull) << Log();
   }
 }
 

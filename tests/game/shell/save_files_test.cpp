@@ -413,8 +413,7 @@ TEST_F(SaveFilesTest, LogLinesNameAFileByItsPathOnTheDisk) {
        {"Kept " + root + "/Ada.quill3 aside as " + root + "/ada.damaged, but flushing its folder failed, the disk "
         "failed to write it (error 29); the rename may not survive a power loss"}},
       {"a new save not written", [] { TestControl::FailFileWrites(ERROR_DISK_FULL); }, "WriteToFile('New.quill3', 'x')",
-       {"Could not save " + root + "/new.quill3: the write failed, the disk is full (error 112)",
-        "WriteToFile: " + root + "/new.quill3 was not written"}},
+       {"Could not save " + root + "/new.quill3: the write failed, the disk is full (error 112)"}},
       {"a save not written over the previous one",
        [&] {
          std::ofstream(root + "/Old.quill3") << "week 3";
@@ -422,8 +421,7 @@ TEST_F(SaveFilesTest, LogLinesNameAFileByItsPathOnTheDisk) {
        },
        "WriteToFile('old.QUILL3', 'x')",
        {"Could not save " + root + "/Old.quill3: the write failed, the disk is full (error 112); the previous file is "
-        "kept",
-        "WriteToFile: " + root + "/Old.quill3 was not written; the previous file is kept"}},
+        "kept"}},
       {"a copy without the game's folder", [&] { SetDataFolders(TStr(), common.Path().c_str(), TStr()); },
        "KeepCopy('Ann.damaged', 'cut')", {"Could not keep ann.damaged: the game has no folder for its files"}},
   };
@@ -437,6 +435,8 @@ TEST_F(SaveFilesTest, LogLinesNameAFileByItsPathOnTheDisk) {
     const std::string log = Log();
     for (const std::string& line : c.lines) EXPECT_NE(log.find(": " + line + "\n"), std::string::npos) << log;
   }
+  // A save that was not written is said in that one line, not again in the script's words.
+  EXPECT_EQ(Log().find("WriteToFile:"), std::string::npos) << Log();
   EXPECT_EQ(HostFile("Old.quill3"), "week 3");
   EXPECT_EQ(HostFile("ada.damaged"), "cut");
 }
