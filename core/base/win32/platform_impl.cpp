@@ -403,12 +403,19 @@ void TPlatformImpl::SetUpDataFolders() {
 
 namespace {
 // Said on standard error alone: the log lies in the folder taken, and its lock may be held here.
-void SayFolderTaken(const char* folder) {
-  std::fprintf(stderr,
-               "Another copy of the game now uses this data folder (%s), made again since this copy took it: this "
-               "one writes nothing more there (no save, no players, no scores, no log), so what is played from now "
-               "on is not saved\n",
-               folder);
+void SayFolderTaken(const char* folder, BOOL heldByAnother) {
+  if (heldByAnother)
+    std::fprintf(stderr,
+                 "Another copy of the game now uses this data folder (%s), made again since this copy took it: this "
+                 "one writes nothing more there (no save, no players, no scores, no log), so what is played from now "
+                 "on is not saved\n",
+                 folder);
+  else
+    std::fprintf(stderr,
+                 "This data folder (%s) was made again since this copy took it, by another copy of the game or by "
+                 "someone else, and is not this copy's: it writes nothing more there (no save, no players, no scores, "
+                 "no log), so what is played from now on is not saved\n",
+                 folder);
   std::fflush(stderr);
 }
 }  // namespace
