@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 
 constexpr int kGuardMs = 120000;  // real time; only a run that hangs meets it
 constexpr int kReturn = 13;
-constexpr int kBeanHarbour[] = {420, 300};
+constexpr int kBeanHarbour[] = {420, 300}, kSugarQuay[] = {630, 420};
 
 Steps& ClickOn(Steps& s, const std::string& name) { return s.Add("click " + name).Park().Wait(10); }
 
@@ -226,5 +226,36 @@ TEST_P(FolderTakenTest, AFolderTheFirstCopyDidNotMakeIsNeverItsAgain) {
 
 INSTANTIATE_TEST_SUITE_P(Orders, FolderTakenTest, testing::ValuesIn(kTakenCases),
                          [](const testing::TestParamInfo<TakenCase>& info) { return std::string(info.param.name); });
+
+// A copy let run with --multiple on the folder another holds shares it (each saves over the
+// other's progress), but only that folder: made again by the other, it is not the sharer's, which
+// writes nothing more there (its two weeks of Ada's none of it) and says so.
+TEST_F(FolderHoldTest, ACopySharingTheFolderWritesNothingInOneTheOtherMadeAgain) {
+  std::unique_ptr<RunningTool> a = StartA();
+  Steps s;
+  s.Park().Wait(10);
+  std::unique_ptr<RunningTool> b =
+      Start("B", Journeys(s, Go("goB"), {kBeanHarbour, kSugarQuay}, Go("quitB")), "--multiple");
+  ASSERT_TRUE(b->WaitForOutput(": locate play at", kGuardMs)) << b->Out();
+  EXPECT_NE(b->Out().find("Another copy of the game is running on this data folder (" + Game() + "): each saves over"),
+            std::string::npos)
+      << b->Out();
+
+  fs::remove_all(Game());
+  Let("goA");
+  Let("quitA");
+  EXPECT_EQ(a->Finish(kGuardMs), 0) << a->Out();
+  Let("goB");
+  Let("quitB");
+  EXPECT_EQ(b->Finish(kGuardMs), 0) << b->Out();
+
+  EXPECT_EQ(Count(b->Out(), "This data folder (" + Game() + ") was made again since this copy took it"), 1u)
+      << b->Out();
+  EXPECT_EQ(ReadTexts(b->Out(), "noticetext"), std::vector<std::string>{Label("save_taken")}) << b->Out();
+  EXPECT_EQ(a->Out().find("data folder"), std::string::npos) << a->Out();
+  EXPECT_EQ(Files(), (std::vector<std::string>{"ada.quill3", "logfile.txt", "prefs.dat"}));
+  const std::string save = ReadHostFile(Game() + "/ada.quill3");
+  EXPECT_NE(save.find(kWeekOne), std::string::npos) << "A's week, not B's second\n" << save;
+}
 
 }  // namespace

@@ -420,16 +420,19 @@ void SayFolderTaken(const char* folder, BOOL heldByAnother) {
 }
 }  // namespace
 
-bool TPlatformImpl::HoldDataFolder() {
+bool TPlatformImpl::HoldDataFolder(bool mayShare) {
   if (mFolderHold || mUserFolder.IsEmpty()) return true;
   HANDLE hold = Win32HoldFolder(mUserFolder.c_str());
+  // A folder that cannot be held otherwise (not there, not made) is told as its files fail.
+  if (hold == INVALID_HANDLE_VALUE && GetLastError() != ERROR_LOCK_VIOLATION) return true;
+  // Shared, the folder is followed all the same: one made again by another is not this copy's.
+  const bool shared = hold == INVALID_HANDLE_VALUE;
+  if (shared && mayShare) hold = Win32ShareFolder(mUserFolder.c_str());
   if (hold != INVALID_HANDLE_VALUE) {
     mFolderHold = hold;
     Win32SetFolderTakenListener(&SayFolderTaken);
-    return true;
   }
-  // A folder that cannot be held otherwise (not there, not made) is told as its files fail.
-  return GetLastError() != ERROR_LOCK_VIOLATION;
+  return !shared;
 }
 
 void TPlatformImpl::SayFolderShared() const {
