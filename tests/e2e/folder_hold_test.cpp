@@ -4,7 +4,8 @@
 // again by A first (its journey's save), A holds it and the second (B) is refused as any copy on
 // a held folder is. A folder at its place that A did not make (B's, held or not, running or ended;
 // a person's; a link to another folder) is never A's: A writes nothing more there (no save, no
-// players, no log), says so once on standard error and tells the player, and both end 0.
+// players, no log), says so once on standard error and tells the player, and both end 0. A copy
+// that makes its folder again writes its players there before its game.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -26,7 +27,7 @@ namespace fs = std::filesystem;
 
 constexpr int kGuardMs = 120000;  // real time; only a run that hangs meets it
 constexpr int kReturn = 13;
-constexpr int kBeanHarbour[] = {420, 300}, kSugarQuay[] = {630, 420};
+constexpr int kBeanHarbour[] = {420, 300}, kSugarQuay[] = {630, 420}, kCocoaCove[] = {170, 420};
 
 Steps& ClickOn(Steps& s, const std::string& name) { return s.Add("click " + name).Park().Wait(10); }
 
@@ -256,6 +257,36 @@ TEST_F(FolderHoldTest, ACopySharingTheFolderWritesNothingInOneTheOtherMadeAgain)
   EXPECT_EQ(Files(), (std::vector<std::string>{"ada.quill3", "logfile.txt", "prefs.dat"}));
   const std::string save = ReadHostFile(Game() + "/ada.quill3");
   EXPECT_NE(save.find(kWeekOne), std::string::npos) << "A's week, not B's second\n" << save;
+}
+
+// A copy whose folder went makes it again with its next save, its players first: killed outright
+// the moment that save is in place, the next start finds the player on it.
+TEST_F(FolderHoldTest, AFolderMadeAgainHoldsThePlayersBeforeTheSaveThatMadeIt) {
+  const std::string zoe = "Zo\xC3\xAB";
+  Steps first;
+  first.Park().Wait(10).Type(zoe).Key(kReturn).Wait(10);
+  ClickOn(first, "play");
+  first.Press(kBeanHarbour).Park().Wait(230).Locate("portmap").Add("await file " + Go("goA"));
+  ClickOn(first, "portmap");
+  first.Add("killafter zo\xC3\xAB.quill3").Press(kCocoaCove).Park().Wait(230).Add("stall file " + Go("never"));
+  {
+    std::unique_ptr<RunningTool> a = Start("A", first.text);
+    ASSERT_TRUE(a->WaitForOutput(": locate portmap at", kGuardMs)) << a->Out();
+    fs::remove_all(Game());
+    Let("goA");
+    EXPECT_FALSE(a->WaitForOutput("stall " + Go("never"), kGuardMs)) << "not killed\n" << a->Out();
+    EXPECT_NE(a->Finish(kGuardMs), 0) << a->Out();
+  }
+
+  Steps again;
+  again.Park().Wait(10).Locate("play");
+  ClickOn(again, "quit").Wait(20).Add("quit 3");
+  std::unique_ptr<RunningTool> a = Start("A", again.text);
+  EXPECT_EQ(a->Finish(kGuardMs), 0) << a->Out();
+  EXPECT_EQ(Located(a->Out()), std::vector<std::string>{"play"}) << "not a first start\n" << a->Out();
+  EXPECT_NE(Prefs().find("name = " + zoe), std::string::npos) << Prefs();
+  const std::string save = ReadHostFile(Game() + "/zo\xC3\xAB.quill3");
+  EXPECT_NE(save.find("\ntime=n:2\n"), std::string::npos) << save;
 }
 
 }  // namespace
