@@ -350,6 +350,8 @@ local saveNamePending = false
 -- that no profile names, which the next start would pass by for a new game under another name.
 -- One that names another save (shared with a profile, from before) names it until the new one is
 -- written, so a crash between leaves it the game it had.
+-- Players gone from the disk (the game's folder removed, made again by this save) are written
+-- first as well, each profile naming what it named: a crash after the save leaves its player.
 function Player:SaveGame()
   if not self.saveName then return true end
   if GetCurrentUser() ~= gameOwner then
@@ -359,9 +361,10 @@ function Player:SaveGame()
   local named = LoadGameString()
   local nameFirst = named == "" or (named == self.saveName and saveNamePending)
   local nameWritten = true
-  if nameFirst then
-    nameWritten = SaveGameString(self.saveName)
-    saveNamePending = not nameWritten
+  if nameFirst or PlayersFileMissing() then
+    local first = nameFirst and self.saveName or named
+    nameWritten = SaveGameString(first)
+    if first == self.saveName then saveNamePending = not nameWritten end
   end
   if not WriteToFile(self.saveName .. ".quill3", SaveText(self)) then return false end
   NoteSaved(self, self.gameKey)

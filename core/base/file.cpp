@@ -247,9 +247,9 @@ bool TFile::Open(TStr path, int mode) {
     data = std::make_unique<TMemoryFile>();
   } else {
     if (mode >= 2) {
+      // Made through the platform: the game's folder made again here is this copy's own.
       fs::path parent = fs::path(resolved.c_str()).parent_path();
-      std::error_code ec;
-      if (!parent.empty()) fs::create_directories(parent, ec);
+      if (!parent.empty()) SHCreateDirectoryExA(nullptr, parent.string().c_str(), nullptr);
     }
     data = std::make_unique<TDiskFileData>();
   }

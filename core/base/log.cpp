@@ -254,11 +254,10 @@ std::FILE* HeldLog(bool* remade) {
     gLogStream = OpenLog("r+");
     if (!gLogStream && errno == ENOENT) {
       gLogStream = OpenLog("w");
-      // Its folder went with it: made again, as at the start, and held at once.
+      // Its folder went with it: made again, as at the start, this copy's own and held at once.
       if (!gLogStream && errno == ENOENT && gLogKept) {
-        std::error_code ec;
         try {
-          std::filesystem::create_directories(LogPaths().folder, ec);
+          SHCreateDirectoryExA(nullptr, LogPaths().folder.c_str(), nullptr);
         } catch (const std::bad_alloc&) {
         }
         if (!Win32MayWriteIn(gLogPath.c_str())) return nullptr;

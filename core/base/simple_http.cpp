@@ -170,8 +170,9 @@ void TSimpleHttpRequest::Receive() {
   TDiskFileData* out = nullptr;
   if (mWantsFile) {
     out = new TDiskFileData;
-    std::error_code ec;
-    if (*mOutputFile) std::filesystem::create_directories(std::filesystem::path(mOutputFile).parent_path(), ec);
+    // Made through the platform: the game's folder made again here is this copy's own.
+    if (*mOutputFile)
+      SHCreateDirectoryExA(nullptr, std::filesystem::path(mOutputFile).parent_path().string().c_str(), nullptr);
     if (!*mOutputFile || !out->Open(mOutputFile, kFileWriteBinary)) {
       delete out;
       delete[] piece;

@@ -225,9 +225,9 @@ void LogPathTooLong(const TStr& real, const TStr& temp) {
 // and flushes it to the disk. Its name, or empty when it could not be made whole (removed again,
 // logged, the error set).
 TStr WriteTemporary(const TStr& real, const void* data, size_t size) {
-  std::error_code ec;
+  // Made through the platform: the game's folder made again here is this copy's own.
   std::filesystem::path target(real.c_str());
-  if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
+  if (target.has_parent_path()) SHCreateDirectoryExA(nullptr, target.parent_path().string().c_str(), nullptr);
 
   // A temporary file left by a process that ended while saving is removed, not reused: opening
   // it again would write through whatever it has become (a link to another file) and fail

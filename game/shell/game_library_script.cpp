@@ -24,6 +24,7 @@ void RegisterGameLibrary() {
   RegisterLuaFunction(L, "SetWindowPos", &SetWindowPosition);
   RegisterLuaFunction(L, "LoadGameString", &LoadGameString);
   RegisterLuaFunction(L, "SaveGameString", &SaveGameString);
+  RegisterLuaFunction(L, "PlayersFileMissing", &PlayersFileMissing);
   RegisterLuaFunction(L, "CheckConfig", &CheckConfig);
   RegisterLuaFunction(L, "LogScore", &LogScore);
   RegisterLuaFunction(L, "WriteToFile", &WriteToFile);

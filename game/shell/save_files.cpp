@@ -68,6 +68,11 @@ bool SaveGameString(TStr text) {
   return saved;
 }
 
+bool PlayersFileMissing() {
+  TStr disk = DiskPathOf("user:prefs.dat");
+  return !disk.IsEmpty() && FindDiskFileTrouble(disk) == TFileTrouble::kMissing;
+}
+
 TStr NextSaveFileName() {
   const size_t prefix = strlen(kUserPrefix), extension = strlen(kSaveExtension);
   while (GetNextFileInFolder(kUserPrefix, gLastSavePath, false)) {

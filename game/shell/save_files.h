@@ -18,6 +18,9 @@ TStr LoadUserGameString(int user);
 // Stored for the current user and saved at once; nothing with no current user. False when the
 // preferences could not be written (noted for the player, NoteSaveWrite).
 bool SaveGameString(TStr text);
+// Whether the players' file (the preferences) is not there in the game's folder, as when the folder
+// was removed and is made again by the next write; false without a folder.
+bool PlayersFileMissing();
 // The next save file's bare name (without "user:" and ".quill3"), one per call in the file
 // map's order; empty after the last, and the call after that starts again.
 TStr NextSaveFileName();

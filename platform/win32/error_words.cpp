@@ -37,7 +37,7 @@ const char* WordsFor(DWORD code, TErrorUse use) {
     case ERROR_FILE_NOT_FOUND: return "the file is not there";
     case ERROR_PATH_NOT_FOUND: return "its folder is not there";
     case ERROR_TOO_MANY_OPEN_FILES: return "too many files are open";
-    case ERROR_SHARING_VIOLATION: return "another copy of the game now uses its folder";
+    case ERROR_SHARING_VIOLATION: return "its folder was made again by another copy of the game or by someone else";
     case ERROR_ACCESS_DENIED: return writing ? "the game may not write there" : "it may not be read";
     case ERROR_NOT_ENOUGH_MEMORY: return "short of memory";
     case ERROR_WRITE_PROTECT: return "the disk is write-protected";

@@ -70,20 +70,21 @@ struct FindObject : KObject {
   size_t next = 0;
 };
 
-// The folders this process holds (Win32HoldFolder). A hold follows its folder: one removed and
-// made again is held anew as this process writes there, and one another process holds by then is
-// never written again. All below guarded by gHoldsLock, which is never held while the kernel lock
-// is taken.
+// The folders this process holds (Win32HoldFolder) or shares (Win32ShareFolder), each followed at
+// its place: this process writes there only while the folder there is the one it took or one it
+// made again itself (CreateDirectoryA), held as it is made. Any other found there (made by another
+// process, held or not, or a link to another folder) is never written again. All below guarded by
+// gHoldsLock, which is never held while the kernel lock is taken.
 std::mutex gHoldsLock;
 std::atomic<int> gHoldCount{0};  // so that a process that holds nothing pays nothing per write
-std::atomic<void (*)(const char*)> gTakenListener{nullptr};
+std::atomic<void (*)(const char*, BOOL)> gTakenListener{nullptr};
 
 struct HoldObject : KObject {
   std::string folder;  // as held: "/" separators, none at the end
-  int fd = -1;         // the folder held now, locked
+  int fd = -1;         // the folder taken, open (locked where held): kept open, its identity is never another's
   dev_t device = 0;
   ino_t inode = 0;
-  bool taken = false;  // another process holds the folder now at that place
+  bool taken = false;  // the folder at that place is another's
   ~HoldObject() override;
 };
 
@@ -208,52 +209,93 @@ bool IsUnder(const std::string& path, const std::string& folder) {
   return path.compare(0, folder.size(), folder) == 0 && (path.size() == folder.size() || path[folder.size()] == '/');
 }
 
-// Whether the hold still has the folder at its place, held anew when the one there now is not
-// the one held and nobody holds it (gHoldsLock held). A folder not there is nobody's yet: the
-// write that makes it again, or the next one there, holds it.
-bool StillHeld(HoldObject& hold) {
-  struct stat st;
-  if (stat(hold.folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return true;
-  if (st.st_dev == hold.device && st.st_ino == hold.inode) return true;
-  int fd = open(hold.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return true;  // the write itself meets why
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    bool another = errno == EWOULDBLOCK;
-    close(fd);
-    return !another;
-  }
-  if (fstat(fd, &st) != 0) {
-    close(fd);
-    return true;
-  }
-  close(hold.fd);
-  hold.fd = fd;
-  hold.device = st.st_dev;
-  hold.inode = st.st_ino;
-  return true;
+// Whether another process holds the folder at the path now (a look: let go at once).
+bool HeldElsewhere(const std::string& folder) {
+  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool held = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  close(fd);
+  return held;
 }
 
-// Before a write at a path: false, with ERROR_SHARING_VIOLATION, when it lies in a folder held
-// that another process has taken (found now, or before).
+// Whether the folder at the hold's place is still this process's (gHoldsLock held): the one it
+// took, or none there yet (the write that makes it again is this process's own, and the folder
+// it makes its own: TakeMadeFolder). heldByAnother: whether another process holds the one there.
+bool StillOurs(const HoldObject& hold, bool* heldByAnother) {
+  struct stat st;
+  if (stat(hold.folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return true;  // the write meets why
+  if (st.st_dev == hold.device && st.st_ino == hold.inode) return true;
+  *heldByAnother = HeldElsewhere(hold.folder);
+  return false;
+}
+
+void TellTaken(const std::string& folder, bool heldByAnother) {
+  if (folder.empty()) return;
+  if (auto listener = gTakenListener.load()) listener(folder.c_str(), heldByAnother);
+}
+
+// Before a write at a path: false, with ERROR_SHARING_VIOLATION, when it lies in a folder
+// followed that is another's now (found now, or before).
 bool MayWriteAt(const std::string& hostPath) {
   if (gHoldCount == 0) return true;
   std::string path = PathToCompare(hostPath), found;
-  bool may = true;
+  bool may = true, held = false;
   {
     std::lock_guard<std::mutex> lock(gHoldsLock);
     for (HoldObject* hold : Holds()) {
       if (!IsUnder(path, hold->folder)) continue;
-      if (!hold->taken && !StillHeld(*hold)) {
+      if (!hold->taken && !StillOurs(*hold, &held)) {
         hold->taken = true;
         found = hold->folder;
       }
       if (hold->taken) may = false;
     }
   }
-  if (!found.empty())
-    if (auto listener = gTakenListener.load()) listener(found.c_str());
+  TellTaken(found, held);
   if (!may) SetLastError(ERROR_SHARING_VIOLATION);
   return may;
+}
+
+// A folder this process has just made at a followed place is its own: held at once, before
+// anything goes in, unless another process took it in between (then another's).
+void TakeMadeFolder(const std::string& hostPath) {
+  if (gHoldCount == 0) return;
+  std::string path = PathToCompare(hostPath), found;
+  bool held = false;
+  {
+    std::lock_guard<std::mutex> lock(gHoldsLock);
+    bool locked = false;  // a second hold of this process on the place shares the first's lock
+    for (HoldObject* hold : Holds()) {
+      if (hold->taken || hold->folder != path) continue;
+      int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      struct stat st;
+      if (fd < 0) {
+        // Short of files, it is this process's all the same, unheld; gone again at once, the
+        // next write there finds what stands there.
+        if (errno != ENOENT && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+          hold->device = st.st_dev;
+          hold->inode = st.st_ino;
+        }
+        continue;
+      }
+      if (fstat(fd, &st) != 0) {
+        close(fd);
+        continue;
+      }
+      if (!locked && flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        close(fd);
+        hold->taken = held = true;
+        found = hold->folder;
+        continue;
+      }
+      locked = true;
+      if (hold->fd >= 0) close(hold->fd);
+      hold->fd = fd;
+      hold->device = st.st_dev;
+      hold->inode = st.st_ino;
+    }
+  }
+  TellTaken(found, held);
 }
 
 }  // namespace
@@ -422,8 +464,7 @@ BOOL CreateDirectoryA(LPCSTR name, LPSECURITY_ATTRIBUTES) {
                                                                           : ErrnoToError(errno));
     return FALSE;
   }
-  // A held folder made again is held at once, before anything goes in.
-  MayWriteAt(path);
+  TakeMadeFolder(path);
   return TRUE;
 }
 
@@ -498,7 +539,10 @@ BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
   return TRUE;
 }
 
-HANDLE Win32HoldFolder(LPCSTR folder) {
+namespace {
+
+// A folder followed for this process, locked (held) or not (shared).
+HANDLE FollowFolder(LPCSTR folder, bool hold) {
   if (!folder || !*folder) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return INVALID_HANDLE_VALUE;
@@ -510,7 +554,7 @@ HANDLE Win32HoldFolder(LPCSTR folder) {
     return INVALID_HANDLE_VALUE;
   }
   struct stat st;
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0 || fstat(fd, &st) != 0) {
+  if ((hold && flock(fd, LOCK_EX | LOCK_NB) != 0) || fstat(fd, &st) != 0) {
     int e = errno;
     close(fd);
     SetLastError(e == EWOULDBLOCK                  ? ERROR_LOCK_VIOLATION
@@ -518,22 +562,30 @@ HANDLE Win32HoldFolder(LPCSTR folder) {
                                                   : ErrnoToError(e));
     return INVALID_HANDLE_VALUE;
   }
-  auto hold = std::make_shared<HoldObject>();
-  hold->folder = PathToCompare(path);
-  hold->fd = fd;
-  hold->device = st.st_dev;
-  hold->inode = st.st_ino;
+  auto followed = std::make_shared<HoldObject>();
+  followed->folder = PathToCompare(path);
+  followed->fd = fd;
+  followed->device = st.st_dev;
+  followed->inode = st.st_ino;
   {
     std::lock_guard<std::mutex> lock(gHoldsLock);
-    Holds().push_back(hold.get());
+    Holds().push_back(followed.get());
     gHoldCount = (int)Holds().size();
   }
-  return AddHandle(hold);
+  return AddHandle(followed);
 }
+
+}  // namespace
+
+HANDLE Win32HoldFolder(LPCSTR folder) { return FollowFolder(folder, true); }
+
+HANDLE Win32ShareFolder(LPCSTR folder) { return FollowFolder(folder, false); }
 
 BOOL Win32MayWriteIn(LPCSTR path) { return path && MayWriteAt(HostPath(path)); }
 
-void Win32SetFolderTakenListener(void (*listener)(const char* folder)) { gTakenListener = listener; }
+void Win32SetFolderTakenListener(void (*listener)(const char* folder, BOOL heldByAnother)) {
+  gTakenListener = listener;
+}
 
 BOOL CopyFileA(LPCSTR from, LPCSTR to, BOOL failIfExists) {
   HANDLE in = CreateFileA(from, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);

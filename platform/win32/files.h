@@ -93,18 +93,25 @@ BOOL UnmapViewOfFile(LPCVOID address);
 // so that a copy that crashed leaves no hold behind. Never waits: INVALID_HANDLE_VALUE with
 // ERROR_LOCK_VIOLATION when another holds it (another process, or another hold of this one),
 // or with the error met (no such folder, a file system that keeps no such locks).
-// The hold follows the folder at its place: removed and made again, the one there is held as this
-// process makes it or next writes there (a file opened for writing or made, a folder made or
-// removed, a file deleted, moved or renamed), and one that another process holds by then is never
-// written again by this one: every such call there fails with ERROR_SHARING_VIOLATION. Reads are
-// not looked at.
+// The hold follows the folder at its place: this process writes there only while the folder
+// there is the one held or one it made again itself (CreateDirectoryA, SHCreateDirectoryExA),
+// which is held as it is made. Any other folder found there as this process writes (made by
+// another process, held or not, running or ended; a link to another folder) is another's: that
+// write (a file opened for writing or made, a folder made or removed, a file deleted, moved or
+// renamed) and every later one there fail with ERROR_SHARING_VIOLATION. Nothing there yet is no
+// one's: the write meets why. Reads are not looked at.
 HANDLE Win32HoldFolder(LPCSTR folder);
+// Follows a folder as a hold does without locking it, for a process let share a folder another
+// holds: its writes go there while the folder there is the one shared or one it made again itself
+// (held then); any other is another's.
+HANDLE Win32ShareFolder(LPCSTR folder);
 // The same look for a write that goes past these calls (the C library's): false, with
-// ERROR_SHARING_VIOLATION, when the path lies in a held folder another process has taken.
+// ERROR_SHARING_VIOLATION, when the path lies in a folder followed that is another's now.
 BOOL Win32MayWriteIn(LPCSTR path);
-// Called once for each held folder found taken by another process, with its path, on the thread
-// whose write found it (the log's lock may be held there: it must not log).
-void Win32SetFolderTakenListener(void (*listener)(const char* folder));
+// Called once for each folder followed that is found another's, with its path and whether another
+// process holds it now, on the thread whose write found it (the log's lock may be held there: it
+// must not log).
+void Win32SetFolderTakenListener(void (*listener)(const char* folder, BOOL heldByAnother));
 
 // Folders. No 260-character limit: the length needed is reported as on the original.
 DWORD GetCurrentDirectoryA(DWORD size, LPSTR buffer);

@@ -329,6 +329,21 @@ BOOL SHGetSpecialFolderPathA(HWND owner, LPSTR path, int csidl, BOOL create) {
   return SHGetFolderPathA(owner, csidl | (create ? CSIDL_FLAG_CREATE : 0), nullptr, 0, path) == S_OK;
 }
 
+int SHCreateDirectoryExA(HWND, LPCSTR path, const SECURITY_ATTRIBUTES*) {
+  if (!path || !*path) return ERROR_BAD_PATHNAME;
+  std::string folder = HostPath(path);
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  if (DWORD attributes = GetFileAttributesA(folder.c_str()); attributes != INVALID_FILE_ATTRIBUTES)
+    return attributes & FILE_ATTRIBUTE_DIRECTORY ? ERROR_ALREADY_EXISTS : ERROR_FILE_EXISTS;
+  // Level by level, each through CreateDirectoryA: a followed folder made here is this process's.
+  for (size_t end = folder.find('/', 1);; end = folder.find('/', end + 1)) {
+    bool last = end == std::string::npos;
+    if (!CreateDirectoryA(folder.substr(0, end).c_str(), nullptr) && (last || GetLastError() != ERROR_ALREADY_EXISTS))
+      return (int)GetLastError();
+    if (last) return ERROR_SUCCESS;
+  }
+}
+
 HINSTANCE ShellExecuteA(HWND, LPCSTR operation, LPCSTR file, LPCSTR parameters, LPCSTR, INT) {
   if (!file || !*file) return (HINSTANCE)(intptr_t)ERROR_FILE_NOT_FOUND;
   {

@@ -26,6 +26,11 @@
 // HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE).
 HRESULT SHGetFolderPathA(HWND owner, int csidl, HANDLE token, DWORD flags, LPSTR path);
 BOOL SHGetSpecialFolderPathA(HWND owner, LPSTR path, int csidl, BOOL create);
+// Makes the folder and each one on the way to it that is not there, each by CreateDirectoryA (so
+// that a folder followed, Win32HoldFolder, made here is this process's). ERROR_SUCCESS when made;
+// ERROR_ALREADY_EXISTS when it was there, ERROR_FILE_EXISTS when something else is; else the
+// error of the level that failed. A relative path is taken from the current folder.
+int SHCreateDirectoryExA(HWND owner, LPCSTR path, const SECURITY_ATTRIBUTES* attributes);
 // Why the user has no home folder, in words for a person ("HOME is not set, and the user
 // database gives /nonexistent, which is not there"), into text (cut to size bytes with the
 // terminator); the words' length, 0 when the user has a home folder.

@@ -403,26 +403,36 @@ void TPlatformImpl::SetUpDataFolders() {
 
 namespace {
 // Said on standard error alone: the log lies in the folder taken, and its lock may be held here.
-void SayFolderTaken(const char* folder) {
-  std::fprintf(stderr,
-               "Another copy of the game now uses this data folder (%s), made again since this copy took it: this "
-               "one writes nothing more there (no save, no players, no scores, no log), so what is played from now "
-               "on is not saved\n",
-               folder);
+void SayFolderTaken(const char* folder, BOOL heldByAnother) {
+  if (heldByAnother)
+    std::fprintf(stderr,
+                 "Another copy of the game now uses this data folder (%s), made again since this copy took it: this "
+                 "one writes nothing more there (no save, no players, no scores, no log), so what is played from now "
+                 "on is not saved\n",
+                 folder);
+  else
+    std::fprintf(stderr,
+                 "This data folder (%s) was made again since this copy took it, by another copy of the game or by "
+                 "someone else, and is not this copy's: it writes nothing more there (no save, no players, no scores, "
+                 "no log), so what is played from now on is not saved\n",
+                 folder);
   std::fflush(stderr);
 }
 }  // namespace
 
-bool TPlatformImpl::HoldDataFolder() {
+bool TPlatformImpl::HoldDataFolder(bool mayShare) {
   if (mFolderHold || mUserFolder.IsEmpty()) return true;
   HANDLE hold = Win32HoldFolder(mUserFolder.c_str());
+  // A folder that cannot be held otherwise (not there, not made) is told as its files fail.
+  if (hold == INVALID_HANDLE_VALUE && GetLastError() != ERROR_LOCK_VIOLATION) return true;
+  // Shared, the folder is followed all the same: one made again by another is not this copy's.
+  const bool shared = hold == INVALID_HANDLE_VALUE;
+  if (shared && mayShare) hold = Win32ShareFolder(mUserFolder.c_str());
   if (hold != INVALID_HANDLE_VALUE) {
     mFolderHold = hold;
     Win32SetFolderTakenListener(&SayFolderTaken);
-    return true;
   }
-  // A folder that cannot be held otherwise (not there, not made) is told as its files fail.
-  return GetLastError() != ERROR_LOCK_VIOLATION;
+  return !shared;
 }
 
 void TPlatformImpl::SayFolderShared() const {

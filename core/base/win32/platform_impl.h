@@ -59,9 +59,9 @@ class TPlatformImpl : public TPlatformSettingTarget {
   // Resolves the user, common and desktop folders (unless embedded without "-pq=").
   void SetUpDataFolders();
   // Holds the per-user folder for the run, before anything in it is touched. False when another
-  // running copy holds it (each would save over the other's progress). Never waits; a copy that
-  // crashed holds nothing.
-  bool HoldDataFolder();
+  // running copy holds it (each would save over the other's progress); mayShare: then followed
+  // without holding it (Win32ShareFolder). Never waits; a copy that crashed holds nothing.
+  bool HoldDataFolder(bool mayShare);
   // Says, once the log is open, that another copy holds the data folder and this one plays on
   // (copies allowed to run side by side).
   void SayFolderShared() const;

@@ -202,7 +202,7 @@ int RunApplication(HINSTANCE instance, HINSTANCE previous, char* commandLine, in
     // folder is held first: a copy that may not share it ends before it touches anything there,
     // the other copy's log included.
     const bool ownFolder = (!impl->mEmbedded || TPlatform::IsPqMode()) && !impl->mUserFolder.IsEmpty();
-    const bool shared = ownFolder && !impl->HoldDataFolder();
+    const bool shared = ownFolder && !impl->HoldDataFolder(allowMultiple);
     if (shared && !allowMultiple) {
       status = impl->RefuseSharedFolder();
     } else {

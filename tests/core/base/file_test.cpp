@@ -11,6 +11,7 @@
 #include "core/base/directory_iterator.h"
 #include "core/base/file.h"
 #include "core/base/settings.h"
+#include "core/base/whole_file.h"
 #include "platform/win32/win32.h"
 #include "tests/core/base/file_fixture.h"
 
@@ -374,4 +375,47 @@ TEST_F(FileLayerTest, FullPathAndWorkingDirectory) {
   EXPECT_EQ(std::string(GetWorkingDirectory().c_str()), fs::current_path().string());
   EXPECT_EQ(std::string(GetFullPath("a/../b.txt").c_str()), (fs::current_path() / "b.txt").string());
   EXPECT_STREQ(GetFullPath("").c_str(), "");
+}
+
+// The player's folder held, removed, and made again by the framework's own writers (a file
+// replaced, a file opened for writing, the log made again): each makes it this process's own,
+// held at once, and writes there; never a folder another made, to be left alone.
+TEST_F(FileLayerTest, TheHeldFolderMadeAgainByTheFrameworksOwnWritersIsThisProcesss) {
+  struct Case {
+    const char* name;
+    bool (*write)();
+    const char* file;  // what the write leaves in the folder
+  };
+  const Case cases[] = {
+      {"a file replaced", [] { return WriteFileReplacing("user:save.txt", "week", 4); }, "save.txt"},
+      {"a file opened for writing",
+       [] {
+         TFile file;
+         return file.Open("user:notes.txt", kFileWriteBinary) && file.Write("note", 4) == 4;
+       },
+       "notes.txt"},
+      {"the log",
+       [] {
+         LogPrintf("a line");
+         return true;
+       },
+       "logfile.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::create_directories(UserFolder());
+    const bool log = std::string(c.file) == "logfile.txt";
+    SetLogPath(log ? UserFolder().c_str() : (Root() + "/log").c_str());
+    HANDLE held = Win32HoldFolder(UserFolder().c_str());
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    fs::remove_all(Root() + "/data");
+    EXPECT_TRUE(c.write());
+    EXPECT_TRUE(fs::is_regular_file(UserFolder() + "/" + c.file));
+    EXPECT_TRUE(Win32MayWriteIn((UserFolder() + "/prefs.dat").c_str()));
+    HANDLE again = Win32HoldFolder(UserFolder().c_str());
+    EXPECT_EQ(again, INVALID_HANDLE_VALUE) << "held as it was made";
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_LOCK_VIOLATION);
+    if (again != INVALID_HANDLE_VALUE) CloseHandle(again);
+    EXPECT_TRUE(CloseHandle(held));
+  }
 }

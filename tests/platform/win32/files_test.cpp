@@ -506,9 +506,10 @@ TEST(FilesTest, AFolderIsHeldByOneHolderAtATimeAndNeverWaitedOn) {
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILE_NOT_FOUND);
 }
 
-// The folders a hold was found taken in, as the listener heard of them.
-std::vector<std::string> gTakenFolders;
-void NoteTaken(const char* folder) { gTakenFolders.push_back(folder); }
+// The folders a hold was found taken in, as the listener heard of them, and whether another
+// process held the folder then.
+std::vector<std::pair<std::string, bool>> gTakenFolders;
+void NoteTaken(const char* folder, BOOL heldByAnother) { gTakenFolders.emplace_back(folder, heldByAnother != FALSE); }
 
 // Whether another holder (a second open of the folder, as another process's is: the lock is the
 // open's) could hold the folder at the path now; let go again at once.
@@ -520,43 +521,152 @@ bool OthersCouldHold(const std::string& folder) {
   return could;
 }
 
-// A held folder removed and made again: by this process (a folder made), or by someone who does
-// not hold it (this process's next write there), it is held at once, before anything goes in, and
-// the writes go on; where the folder stood outside the hold, nothing changes.
-TEST(FilesTest, AHoldFollowsItsFolderMadeAgainWhereNobodyHoldsIt) {
+// A folder followed (held, or shared without its lock) removed or moved aside, and something put
+// at its place. A folder this process makes there (made alone, or with those on the way to it and
+// inside it) is its own: held at once, before anything goes in, and the writes go on; so is its
+// own folder reached by a link. Any other is another's (made by someone who does not hold it, a
+// link to another folder): the first write there and every later one fail with
+// ERROR_SHARING_VIOLATION, heard of once, and the folder is left to others.
+TEST(FilesTest, AFollowedFolderIsWrittenOnlyWhileItIsTheOneTakenOrOneThisProcessMadeAgain) {
   TempFolder t;
-  const std::string folder = t.Path() + "/maker/game";
-  for (bool byThisProcess : {true, false}) {
-    SCOPED_TRACE(byThisProcess ? "made again by this process" : "made again by another, unheld");
-    gTakenFolders.clear();
-    Win32SetFolderTakenListener(&NoteTaken);
-    std::filesystem::create_directories(folder);
-    HANDLE held = Win32HoldFolder((folder + "/").c_str());
-    ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    std::filesystem::remove_all(t.Path() + "/maker");
-    EXPECT_TRUE(OthersCouldHold(t.Path())) << "the folder around is not held";
-    ASSERT_TRUE(CreateDirectoryA((t.Path() + "/maker").c_str(), nullptr));
-    if (byThisProcess) {
-      ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
-      EXPECT_FALSE(OthersCouldHold(folder)) << "held as it is made";
-    } else {
-      ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
-      EXPECT_TRUE(OthersCouldHold(folder)) << "not held before this process writes there";
+  const std::string maker = t.Path() + "/maker", folder = maker + "/game", aside = t.Path() + "/aside",
+                    other = t.Path() + "/other";
+  struct Case {
+    const char* name;
+    bool movedAside;            // else removed with the folder it lies in
+    std::function<bool()> put;  // at its place then; false where that failed
+    bool ours;
+    bool madeHere;  // held from then on, also where it was only shared
+  };
+  const Case cases[] = {
+      {"made again here", false,
+       [&] { return CreateDirectoryA(maker.c_str(), nullptr) && CreateDirectoryA((folder + "/").c_str(), nullptr); },
+       true, true},
+      {"made again here with the folders on the way and one inside", false,
+       [&] { return SHCreateDirectoryExA(nullptr, (folder + "/sub").c_str(), nullptr) == ERROR_SUCCESS; }, true, true},
+      {"moved aside and made again here", true, [&] { return CreateDirectoryA(folder.c_str(), nullptr) != FALSE; },
+       true, true},
+      {"moved aside, a link to it in its place", true, [&] { return symlink(aside.c_str(), folder.c_str()) == 0; },
+       true, false},
+      {"made again by another", false, [&] { return std::filesystem::create_directories(folder); }, false, false},
+      {"moved aside, an empty folder made by another in its place", true,
+       [&] { return mkdir(folder.c_str(), 0700) == 0; }, false, false},
+      {"a link to another folder in its place", false,
+       [&] {
+         return mkdir(maker.c_str(), 0700) == 0 && mkdir(other.c_str(), 0700) == 0 &&
+                symlink(other.c_str(), folder.c_str()) == 0;
+       },
+       false, false},
+  };
+  Win32SetFolderTakenListener(&NoteTaken);
+  for (const Case& c : cases) {
+    for (bool held : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (held ? ", held" : ", shared"));
+      gTakenFolders.clear();
+      std::filesystem::create_directories(folder);
+      HANDLE followed = held ? Win32HoldFolder((folder + "/").c_str()) : Win32ShareFolder(folder.c_str());
+      ASSERT_NE(followed, INVALID_HANDLE_VALUE);
+      if (c.movedAside)
+        std::filesystem::rename(folder, aside);
+      else
+        std::filesystem::remove_all(maker);
+      ASSERT_TRUE(c.put());
+
+      HANDLE file = CreateFileA((folder + "//save.txt").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+      if (c.ours) {
+        ASSERT_NE(file, INVALID_HANDLE_VALUE) << GetLastError();
+        CloseHandle(file);
+        EXPECT_TRUE(Win32MayWriteIn((folder + "/prefs.dat").c_str()));
+        EXPECT_TRUE(MoveFileExA((folder + "/save.txt").c_str(), (folder + "/kept.txt").c_str(), 0));
+        EXPECT_EQ(OthersCouldHold(folder), !(held || c.madeHere));
+        EXPECT_EQ(gTakenFolders, (std::vector<std::pair<std::string, bool>>{}));
+      } else {
+        EXPECT_EQ(file, INVALID_HANDLE_VALUE);
+        EXPECT_EQ(GetLastError(), (DWORD)ERROR_SHARING_VIOLATION);
+        SetLastError(ERROR_SUCCESS);
+        EXPECT_FALSE(CreateDirectoryA((folder + "/new").c_str(), nullptr)) << "nor any later write";
+        EXPECT_EQ(GetLastError(), (DWORD)ERROR_SHARING_VIOLATION);
+        EXPECT_FALSE(std::filesystem::exists(folder + "/save.txt"));
+        EXPECT_TRUE(OthersCouldHold(folder)) << "left to others";
+        EXPECT_EQ(gTakenFolders, (std::vector<std::pair<std::string, bool>>{{folder, false}}));
+      }
+      EXPECT_TRUE(CloseHandle(followed));
+      if (c.ours) {
+        EXPECT_TRUE(OthersCouldHold(folder)) << "let go";
+      }
+      for (const std::string& f : {maker, aside, other}) std::filesystem::remove_all(f);
     }
-    HANDLE file = CreateFileA((folder + "//save.txt").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE) << GetLastError();
-    CloseHandle(file);
-    EXPECT_FALSE(OthersCouldHold(folder));
-    EXPECT_EQ(Win32HoldFolder(folder.c_str()), INVALID_HANDLE_VALUE);
-    EXPECT_EQ(GetLastError(), (DWORD)ERROR_LOCK_VIOLATION);
-    EXPECT_TRUE(Win32MayWriteIn((folder + "/prefs.dat").c_str()));
-    EXPECT_TRUE(MoveFileExA((folder + "/save.txt").c_str(), (folder + "/kept.txt").c_str(), 0));
-    EXPECT_EQ(gTakenFolders, std::vector<std::string>{});
-    EXPECT_TRUE(CloseHandle(held));
-    EXPECT_TRUE(OthersCouldHold(folder)) << "let go";
-    std::filesystem::remove_all(t.Path() + "/maker");
   }
   Win32SetFolderTakenListener(nullptr);
+}
+
+// Nothing at a held folder's place, or a file standing there, is nobody's: the writes there fail
+// as they would anyway, unheard of, and a folder this process makes there next is its own.
+TEST(FilesTest, AHeldFolderMissingOrBlockedIsNobodysUntilThisProcessMakesItAgain) {
+  TempFolder t;
+  const std::string folder = t.Path() + "/game";
+  gTakenFolders.clear();
+  Win32SetFolderTakenListener(&NoteTaken);
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  HANDLE held = Win32HoldFolder(folder.c_str());
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  auto makesSave = [&] {
+    HANDLE file = CreateFileA((folder + "/save.txt").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    return file != INVALID_HANDLE_VALUE;
+  };
+  std::filesystem::remove_all(folder);
+  EXPECT_FALSE(makesSave());
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_PATH_NOT_FOUND);
+  WriteFile(folder, "in the way");
+  EXPECT_FALSE(makesSave());
+  EXPECT_NE(GetLastError(), (DWORD)ERROR_SHARING_VIOLATION);
+  EXPECT_EQ(SHCreateDirectoryExA(nullptr, folder.c_str(), nullptr), ERROR_FILE_EXISTS);
+  std::filesystem::remove(folder);
+  EXPECT_EQ(SHCreateDirectoryExA(nullptr, folder.c_str(), nullptr), ERROR_SUCCESS);
+  EXPECT_TRUE(makesSave());
+  EXPECT_FALSE(OthersCouldHold(folder));
+  EXPECT_EQ(gTakenFolders, (std::vector<std::pair<std::string, bool>>{}));
+  EXPECT_TRUE(CloseHandle(held));
+  Win32SetFolderTakenListener(nullptr);
+}
+
+// A held folder made again by this process while it has no file left to open is its own all the
+// same: the writes there go on once files are free again.
+TEST(FilesTest, AHeldFolderMadeAgainShortOfFilesIsStillThisProcesss) {
+  if (kSanitizerNeedsFreeFiles) GTEST_SKIP() << "the sanitizer's type checks need files of their own";
+  TempFolder t;
+  const std::string folder = t.Path() + "/game";
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  HANDLE held = Win32HoldFolder(folder.c_str());  // the child's too
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(InChildWithoutFreeFiles([&] {
+    return rmdir(folder.c_str()) == 0 && CreateDirectoryA(folder.c_str(), nullptr) &&
+           Win32MayWriteIn((folder + "/save.txt").c_str());
+  }));
+  CloseHandle(held);
+}
+
+// Folders made with those on the way to them: what each outcome answers.
+TEST(FilesTest, FoldersAreMadeWithThoseOnTheWay) {
+  TempFolder t;
+  WriteFile(t.Path() + "/file", "");
+  struct Case {
+    std::string path;
+    int answer;
+  };
+  const Case cases[] = {
+      {t.Path() + "/a/b/c/", ERROR_SUCCESS},
+      {t.Path() + "/a/b", ERROR_ALREADY_EXISTS},
+      {t.Path() + "/file", ERROR_FILE_EXISTS},
+      {t.Path() + "/file/d", ERROR_PATH_NOT_FOUND},
+      {"", ERROR_BAD_PATHNAME},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(SHCreateDirectoryExA(nullptr, c.path.c_str(), nullptr), c.answer);
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(t.Path() + "/a/b/c"));
 }
 
 // A held folder removed and made again by another copy that holds it: every write this process
@@ -615,7 +725,7 @@ TEST(FilesTest, AHeldFolderMadeAgainAndHeldByAnotherIsNeverWrittenAgain) {
       EXPECT_EQ(GetLastError(), (DWORD)ERROR_SHARING_VIOLATION);
     }
   }
-  EXPECT_EQ(gTakenFolders, std::vector<std::string>{folder});
+  EXPECT_EQ(gTakenFolders, (std::vector<std::pair<std::string, bool>>{{folder, true}}));
   EXPECT_EQ(ReadHostFile(folder + "/bo.quill3"), "Bo's");
   EXPECT_FALSE(std::filesystem::exists(in));
   EXPECT_TRUE(std::filesystem::is_directory(folder + "/sub"));
@@ -625,7 +735,7 @@ TEST(FilesTest, AHeldFolderMadeAgainAndHeldByAnotherIsNeverWrittenAgain) {
 
   EXPECT_TRUE(CloseHandle(held));
   EXPECT_TRUE(opens(in, GENERIC_WRITE, CREATE_NEW)) << "nothing held, nothing refused";
-  EXPECT_EQ(gTakenFolders, std::vector<std::string>{folder});
+  EXPECT_EQ(gTakenFolders, (std::vector<std::pair<std::string, bool>>{{folder, true}}));
   Win32SetFolderTakenListener(nullptr);
 }
 
