@@ -39,7 +39,10 @@ DWORD GetCurrentProcessId();
 [[noreturn]] void ExitProcess(UINT code);
 
 // Mutexes, events and waitable timers. A named mutex is also seen by other processes (a lock
-// file), so a second process learns ERROR_ALREADY_EXISTS; ownership stays within a process.
+// file), so a second process learns ERROR_ALREADY_EXISTS; ownership stays within a process. A
+// wait on a mutex another process holds by its name waits until that process lets go of it (it
+// closes it or ends: looked at every 50 ms); the mutex is then the waiter's, WAIT_ABANDONED, as
+// one whose owner ended without releasing it.
 HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES attributes, BOOL initialOwner, LPCSTR name);
 HANDLE OpenMutexA(DWORD access, BOOL inherit, LPCSTR name);
 BOOL ReleaseMutex(HANDLE mutex);

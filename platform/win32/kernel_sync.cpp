@@ -87,12 +87,17 @@ std::map<const void*, DWORD> gParkedDue;
 
 const HANDLE kCurrentThread = (HANDLE)(intptr_t)-2;
 
+// How often a wait on a name another process holds looks whether it has let go: the system
+// tells nobody of a lock let go.
+constexpr DWORD kLookElsewhereMs = 50;
+
 struct MutexObject : KObject, std::enable_shared_from_this<MutexObject> {
   DWORD owner = 0;
   DWORD count = 0;
   bool abandoned = false;
   int lockFd = -1;  // held while this process owns the name across processes
   std::string lockPath;
+  std::string heldElsewhere;  // the name, while another process holds it
   ~MutexObject() override {
     if (lockFd < 0) return;
     // Removed while still locked, so a name's file lives only as long as its holder; a process
@@ -101,8 +106,17 @@ struct MutexObject : KObject, std::enable_shared_from_this<MutexObject> {
     close(lockFd);
   }
   bool Waitable() const override { return true; }
-  bool IsSignaled(DWORD) override { return owner == 0 || owner == ThreadId(); }
+  bool IsSignaled(DWORD) override {
+    if (!heldElsewhere.empty() && !TakeFromElsewhere()) return false;
+    return owner == 0 || owner == ThreadId();
+  }
   bool Acquire(DWORD) override;
+  bool NextDue(DWORD* due) const override {
+    if (heldElsewhere.empty()) return false;
+    *due = timeGetTime() + kLookElsewhereMs;
+    return true;
+  }
+  bool TakeFromElsewhere();
 };
 
 struct EventObject : KObject {
@@ -205,7 +219,7 @@ constexpr const char* kLockFolderLost =
 std::string LockFolder() { return OwnRuntimeFolder("orvella-mutex", kLockFolderLost); }
 
 // True when another process holds the name; else keeps the lock file open in `fd` and its
-// path in `path`.
+// path in `path` (none: the name is seen by this process alone, or could not be looked at).
 bool NameHeldElsewhere(const std::string& name, int* fd, std::string* path) {
   std::string file = name;
   for (char& c : file)
@@ -245,6 +259,22 @@ bool NameHeldElsewhere(const std::string& name, int* fd, std::string* path) {
     close(f);
   }
   return false;
+}
+
+// The other process has let go of the name (it closed it or ended): the mutex is this process's
+// from now on, and the next wait on it learns that the other never released it, as a mutex its
+// owner left is abandoned. Kernel lock held.
+bool MutexObject::TakeFromElsewhere() {
+  int fd = -1;
+  std::string path;
+  if (NameHeldElsewhere(heldElsewhere, &fd, &path) || fd < 0) return false;
+  lockFd = fd;
+  lockPath = std::move(path);
+  heldElsewhere.clear();
+  owner = 0;
+  count = 0;
+  abandoned = true;
+  return true;
 }
 
 template <class T>
@@ -647,6 +677,7 @@ HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL initialOwner, LPCSTR name) {
     m->lockFd = fd;
     m->lockPath = std::move(path);
     if (elsewhere) {
+      m->heldElsewhere = name;
       lock.unlock();
       SetLastError(ERROR_ALREADY_EXISTS);
       return h;  // like the original: a handle to the existing mutex, not owned

@@ -351,6 +351,8 @@ BOOL PostMessageA(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
     for (HWND t : tops) PostToQueue(t, message, wParam, lParam);
     return TRUE;
   }
+  // A message box's window takes WM_CLOSE alone; its own thread answers it.
+  if (IsBoxWindow(h)) return message == WM_CLOSE ? CloseBoxWindow(h) : TRUE;
   if (h && !IsWindow(h)) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
@@ -374,7 +376,13 @@ BOOL PostThreadMessageA(DWORD thread, UINT message, WPARAM wParam, LPARAM lParam
   return TRUE;
 }
 
-LRESULT SendMessageA(HWND h, UINT message, WPARAM wParam, LPARAM lParam) { return Send(h, message, wParam, lParam); }
+LRESULT SendMessageA(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (IsBoxWindow(h)) {
+    if (message == WM_CLOSE) CloseBoxWindow(h);
+    return 0;
+  }
+  return Send(h, message, wParam, lParam);
+}
 LRESULT SendMessageW(HWND h, UINT message, WPARAM wParam, LPARAM lParam) { return Send(h, message, wParam, lParam); }
 
 void PostQuitMessage(int exitCode) {

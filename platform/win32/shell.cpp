@@ -29,6 +29,7 @@
 #include "platform/win32/internal.h"
 #include "platform/win32/sdl_window.h"
 #include "platform/win32/user_internal.h"
+#include "platform/win32/x11_box.h"
 #include "platform/win32/x11_connection.h"
 
 #ifndef ORVELLA_PRODUCT_NAME
@@ -514,10 +515,24 @@ struct BoxJob {
   UINT type = 0, def = 0;
   int buttons[3] = {};
   int (*shower)(const char*, const char*) = nullptr;
+  int closeAnswer = 0;  // the answer of a box closed by WM_CLOSE; 0: it takes none
+  HWND handle = nullptr;  // its window's, as FindWindowA gives it
   std::atomic<pid_t> thread{0};
   std::atomic<int> pressed{0};
   std::atomic<bool> over{false};
+  std::atomic<bool> closeAsked{false};  // by the program (WM_CLOSE)
+  std::atomic<bool> settled{false};     // over, or asked to close: the caller's wait ends
 };
+
+// The boxes shown on threads of their own now (guarded by gShellLock), and the next handle of a
+// box's window: odd, apart from the window table's handles and those of other processes' windows.
+std::vector<std::shared_ptr<BoxJob>> gShownBoxes;
+uintptr_t gNextBoxHandle = 0x7E000001;
+
+// How often the box's window is looked for to bring it forward, and for how long at most: SDL
+// shows it within a moment, later on a loaded machine. How often a topmost box looks whether a
+// window came above it.
+constexpr int kBoxLookMs = 50, kBoxLooks = 600, kBoxKeepMs = 200;
 
 // How long an ended box's thread is given to come back before it is left (its box in the process
 // itself); meanwhile a child forked late is ended too.
@@ -530,7 +545,7 @@ void* RunBox(void* arg) {
   job->thread = gettid();
   int pressed = 0;
   AddBoxThread(job->thread);
-  if (!ConsoleEndAsked()) {
+  if (!ConsoleEndAsked() && !job->closeAsked) {
     MarkBoxForks(true);
     pressed = job->shower ? job->shower(job->caption.c_str(), job->text.c_str())
                           : ShowBox(job->parent, job->text.c_str(), job->caption.c_str(), job->type, job->buttons,
@@ -540,9 +555,28 @@ void* RunBox(void* arg) {
   RemoveBoxThread(job->thread);
   job->pressed = pressed;
   job->over = true;
+  job->settled = true;
   WakeConsoleWaits();
   return nullptr;
 }
+
+// The box's window goes from the list of those FindWindowA finds as the wait for it ends.
+struct ShownBox {
+  explicit ShownBox(const std::shared_ptr<BoxJob>& job) : job(job) {
+    std::lock_guard<std::mutex> lock(gShellLock);
+    try {
+      gShownBoxes.push_back(job);
+      job->handle = (HWND)gNextBoxHandle;
+      gNextBoxHandle += 2;
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  ~ShownBox() {
+    std::lock_guard<std::mutex> lock(gShellLock);
+    std::erase(gShownBoxes, job);
+  }
+  std::shared_ptr<BoxJob> job;
+};
 
 // The answer (0: none), or -1 when the box could not be given a thread of its own.
 int ShowWatchedBox(const std::shared_ptr<BoxJob>& job) {
@@ -558,8 +592,18 @@ int ShowWatchedBox(const std::shared_ptr<BoxJob>& job) {
       onScreen = false;
     }
   }
+  // The box's window on X, to bring forward once it shows: before the box is made, to tell it
+  // from the windows there.
+  std::unique_ptr<X11BoxWindow> look;
+  if (!job->shower) {
+    try {
+      look = std::make_unique<X11BoxWindow>(job->caption.c_str());
+    } catch (const std::bad_alloc&) {
+    }
+  }
   auto* handed = new (std::nothrow) std::shared_ptr<BoxJob>(job);
   if (!handed) return -1;
+  ShownBox shown(job);
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
   pthread_attr_setstacksize(&attributes, kBoxThreadStack);
@@ -570,15 +614,34 @@ int ShowWatchedBox(const std::shared_ptr<BoxJob>& job) {
     delete handed;
     return -1;
   }
-  WaitForConsoleEnd(job->over);
-  // Asked to end: the box's process is ended, or (none there) its window asked to close, once
-  // (after that SDL's connection is the box thread's again as it returns).
+  // Until the box is answered, a request to end comes or the program closes it; meanwhile its
+  // window is brought forward once it shows, and a topmost one (MB_TOPMOST) kept above the
+  // windows that come after it.
+  const bool topmost = job->type & MB_TOPMOST;
+  for (int looked = 0; !job->settled && !ConsoleEndAsked();) {
+    bool forward = look && look->Forward();
+    bool looking = look && look->Reached() && looked < kBoxLooks && (!forward || topmost);
+    WaitForConsoleEnd(job->settled, true, !looking ? -1 : forward ? kBoxKeepMs : kBoxLookMs);
+    if (!looking) continue;
+    try {
+      if (forward) {
+        look->KeepOnTop();
+      } else {
+        looked++;
+        look->BringForward();
+      }
+    } catch (const std::bad_alloc&) {
+      looked = kBoxLooks;
+    }
+  }
+  // Asked to end, or closed: the box's process is ended, or (none there) its window asked to
+  // close, once (after that SDL's connection is the box thread's again as it returns).
   bool closeAsked = false;
   for (int waited = 0; !job->over && waited < kBoxEndGraceMs; waited += kBoxEndStepMs) {
     pid_t showing = job->thread;
-    if (showing && EndChildrenOf(showing) == 0 && onScreen && !closeAsked) {
+    if (showing && EndChildrenOf(showing) == 0 && !closeAsked) {
       try {
-        closeAsked = X11AskToClose(job->caption.c_str(), before);
+        closeAsked = (onScreen && X11AskToClose(job->caption.c_str(), before)) || (look && look->AskToClose());
       } catch (const std::bad_alloc&) {
       }
     }
@@ -589,7 +652,7 @@ int ShowWatchedBox(const std::shared_ptr<BoxJob>& job) {
     return 0;
   }
   pthread_join(thread, nullptr);
-  return job->pressed;
+  return job->closeAsked ? job->closeAnswer : job->pressed.load();
 }
 
 // The box for a person, watched for a request to end; unwatched (as the system would show it)
@@ -610,6 +673,13 @@ int ShowToAPerson(HWND owner, const char* text, const char* caption, UINT type, 
     job->parent = parent;
     job->type = type;
     job->def = def;
+    // As the system's box takes WM_CLOSE: as its Cancel, or its OK where that is its only button;
+    // one of Yes and No, or of Abort, Retry and Ignore, cannot be closed so.
+    switch (type & 0xF) {
+      case MB_OK: job->closeAnswer = IDOK; break;
+      case MB_OKCANCEL: case MB_YESNOCANCEL: case MB_RETRYCANCEL: job->closeAnswer = IDCANCEL; break;
+      default: break;
+    }
     std::copy(buttons, buttons + 3, job->buttons);
     job->shower = shower;
     int pressed = ShowWatchedBox(job);
@@ -622,6 +692,39 @@ int ShowToAPerson(HWND owner, const char* text, const char* caption, UINT type, 
 }
 
 }  // namespace
+
+namespace win32 {
+
+HWND FindBoxWindow(const char* title) {
+  std::lock_guard<std::mutex> lock(gShellLock);
+  for (auto& job : gShownBoxes)
+    if (job->handle && !job->over && (!title || job->caption == title)) return job->handle;
+  return nullptr;
+}
+
+bool IsBoxWindow(HWND h) {
+  std::lock_guard<std::mutex> lock(gShellLock);
+  for (auto& job : gShownBoxes)
+    if (h && job->handle == h && !job->over) return true;
+  return false;
+}
+
+bool CloseBoxWindow(HWND h) {
+  std::shared_ptr<BoxJob> closed;
+  {
+    std::lock_guard<std::mutex> lock(gShellLock);
+    for (auto& job : gShownBoxes)
+      if (h && job->handle == h && !job->over) closed = job;
+  }
+  if (!closed) return false;
+  if (!closed->closeAnswer) return true;
+  closed->closeAsked = true;
+  closed->settled = true;
+  WakeConsoleWaits();
+  return true;
+}
+
+}  // namespace win32
 
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   static const int kButtons[][3] = {{IDOK, IDOK, IDOK},        {IDOK, IDCANCEL, IDCANCEL},

@@ -269,6 +269,15 @@ int EndChildrenOf(int thread);
 // Marks the calling thread as one that shows boxes in child processes (box_process.cpp): a child
 // it forks meanwhile dies with the program and keeps none of the program's own descriptors.
 void MarkBoxForks(bool on);
+// The window of a message box this process shows on a thread of its own, titled `title` (any,
+// when null), as FindWindowA finds it by the system's class of dialogs ("#32770"); null when none.
+HWND FindBoxWindow(const char* title);
+// Whether `h` is the window of a box shown now.
+bool IsBoxWindow(HWND h);
+// The box of `h` closed as the system's box takes WM_CLOSE: it goes, and MessageBoxA answers its
+// Cancel, or its OK where that is its only button (a box of Yes and No, or of Abort, Retry and
+// Ignore, stays). False when `h` is no box shown.
+bool CloseBoxWindow(HWND h);
 // A box's text with each line longer than `most` characters (code points, not bytes) broken at
 // its last space before them, as the system's box breaks its text to fit the screen; a word
 // longer than a line is left whole.

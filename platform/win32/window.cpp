@@ -703,7 +703,7 @@ BOOL DestroyWindow(HWND h) {
   return TRUE;
 }
 
-BOOL IsWindow(HWND h) { return FindWin(h) != nullptr; }
+BOOL IsWindow(HWND h) { return FindWin(h) != nullptr || IsBoxWindow(h); }
 
 BOOL IsWindowVisible(HWND h) {
   Lock lock(KernelLock());
@@ -753,7 +753,11 @@ BOOL IsWindowEnabled(HWND h) {
   return w && !(w->style & WS_DISABLED);
 }
 
+// The system's class of dialogs, a message box's among them.
+constexpr const char* kDialogClass = "#32770";
+
 HWND FindWindowA(LPCSTR className, LPCSTR title) {
+  if (className && strcmp(className, kDialogClass) == 0) return FindBoxWindow(title);
   {
     Lock lock(KernelLock());
     auto cls = className ? FindClassLocked(className) : nullptr;

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -85,7 +86,17 @@ void RemoveOwnSocket() {
   if (gSocket >= 0 && SocketAddress(getpid(), &addr)) unlink(addr.sun_path);
 }
 
-bool OpenSocketLocked() {
+// Says that nothing can be made in the folder, where that is the folder's fault (read-only, not
+// writable), not this process's (short of descriptors or memory); the words, empty when it is not.
+std::string SayCannotMake(const std::string& folder, int error, std::string* why = nullptr) {
+  if (error == EMFILE || error == ENFILE || error == ENOMEM || error == ENOBUFS || error == EINTR) return "";
+  std::string words =
+      win32::SayFolderUnused(folder, std::string("its files cannot be made (") + strerrordesc_np(error) + ")", kChannelLost);
+  if (why) *why = words;
+  return words;
+}
+
+bool OpenSocketLocked(const std::string& folder) {
   if (gSocket >= 0) return true;
   sockaddr_un addr;
   if (!SocketAddress(getpid(), &addr)) return false;
@@ -93,6 +104,7 @@ bool OpenSocketLocked() {
   if (s < 0) return false;
   unlink(addr.sun_path);
   if (bind(s, (sockaddr*)&addr, sizeof addr) != 0) {
+    SayCannotMake(folder, errno);
     close(s);
     return false;
   }
@@ -118,11 +130,14 @@ namespace win32 {
 void ChannelPublish(HWND h, const std::string& className) {
   std::lock_guard<std::mutex> lock(gChannelLock);
   std::string folder = Folder();
-  if (folder.empty() || !OpenSocketLocked()) return;
+  if (folder.empty() || !OpenSocketLocked(folder)) return;
   std::string file = folder + "/" + Escape(className) + "@" + std::to_string((long)getpid()) + "." +
                      std::to_string((uintptr_t)h);
   FILE* f = fopen(file.c_str(), "w");
-  if (!f) return;
+  if (!f) {
+    SayCannotMake(folder, errno);
+    return;
+  }
   fprintf(f, "%lu\n", (unsigned long)(uintptr_t)h);
   fclose(f);
   gPublished[(uintptr_t)h] = file;
@@ -175,7 +190,12 @@ HWND ChannelFind(const std::string& className) {
 std::string ChannelUnusable() {
   std::string why;
   sockaddr_un addr;
-  SocketAddress(getpid(), &addr, &why);
+  // A folder nothing can be made in holds no other process's window either: the first could
+  // not leave its own there.
+  if (SocketAddress(getpid(), &addr, &why)) {
+    std::string folder = Folder(&why);
+    if (!folder.empty() && access(folder.c_str(), W_OK) != 0) SayCannotMake(folder, errno, &why);
+  }
   return why;
 }
 

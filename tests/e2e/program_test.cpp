@@ -245,19 +245,30 @@ TEST_F(ProgramTest, ASecondInstanceEndsWithoutARuntimeFolderToo) {
 // holding the data folder, ends with 1 before its game runs, saying so on standard error and in its
 // box (none shown under the harness), and leaves the first's log as it was. Where the copies meet
 // by their lock but cannot reach each other's windows (the sockets' paths too long, the windows'
-// folder in /tmp writable by all), or the first has no window yet (it waits before making it), the
-// second brings nothing forward: it ends with 1 too, its box saying so and standard error why. A
-// runtime folder others may enter is not used at all: the copies meet in /tmp, and the second
-// brings the first forward, ending with 0, nothing made in that folder.
+// folder in /tmp writable by all, or read-only), the second brings nothing forward: it ends with 1
+// too, its box saying so and standard error why. A first that holds its lock before it makes its
+// window (it waits before making it) is waited for: the second says so, brings its window forward
+// as it comes and ends with 0 before its game runs; or, where the first ends first (killed), goes
+// on as the game; or, where none comes in as long as a start takes (on the second's manual clock,
+// at once), says so in its box and ends with 1. A runtime folder others may enter is not used at
+// all: the copies meet in /tmp, and the second brings the first forward, ending with 0, nothing
+// made in that folder.
+enum class Meanwhile {
+  kNothing,      // the first stalls throughout; the second runs on the manual clock
+  kWindowComes,  // the first makes its window once the second waits for it
+  kFirstEnds,    // the first is killed once the second waits for its window
+};
+
 struct SharedFolderCase {
   const char* name;
   size_t runtime;      // the runtime folder's path length; 0: none (XDG_RUNTIME_DIR unset)
   const char* lay;     // shell commands in the copies' mount namespace first ({RUN} the runtime folder, {UID})
   const char* first;   // the first copy's script; it stalls on the file {GO}
   const char* unused;  // what each copy says once of a folder not used ({RUN}, {UID}, * anything); empty: nothing
-  int status;          // the second copy's; 0: it brought the first forward, nothing made in {RUN}
+  int status;          // the second copy's
   const char* said;    // by the second copy, on standard error ({DATA} the game's folder, {RUN}, {UID})
   const char* box;     // the second copy's box; empty: none
+  Meanwhile meanwhile = Meanwhile::kNothing;
 };
 
 constexpr const char* kStalls = "frame 2 stall file {GO}\nframe 3 quit\n";
@@ -265,6 +276,10 @@ constexpr const char* kHeldBox = "The game is already running (perhaps on anothe
 constexpr const char* kHeld = "Another copy of the game is running on this data folder ({DATA}): this one ends";
 constexpr const char* kNotForwardBox =
     "The game is already running (perhaps on another desktop or screen), but its window could not be brought";
+
+constexpr const char* kStallsBeforeItsWindow = "at window stall file {GO}\nframe 3 quit\n";
+constexpr const char* kWaits =
+    "Another copy of the game is running, without its window yet (it may still be starting): this one waits for it";
 
 const SharedFolderCase kSharedFolderCases[] = {
     {"TheFoldersInTmpWritableByAll", 0, "mkdir -m 777 /tmp/orvella-mutex-{UID} /tmp/orvella-windows-{UID}", kStalls,
@@ -293,9 +308,26 @@ const SharedFolderCase kSharedFolderCases[] = {
      "Another copy of the game is running, but its window cannot be brought forward: the folder "
      "/tmp/orvella-windows-{UID} is not used: other users may write to it. This one ends",
      kNotForwardBox},
-    {"TheFirstWithoutItsWindowYet", 40, "", "at window stall file {GO}\nframe 3 quit\n", "", 1,
-     "Another copy of the game is running (its window is not found: it may still be starting): this one ends",
-     "The game is already running, but its window is not there yet: it may still be starting."},
+    {"TheWindowsFolderReadOnly", 40,
+     "mkdir -m 700 {RUN}/orvella-windows-{UID} && mount --bind {RUN}/orvella-windows-{UID} {RUN}/orvella-windows-{UID} "
+     "&& mount -o remount,bind,ro {RUN}/orvella-windows-{UID} {RUN}/orvella-windows-{UID}",
+     kStalls,
+     "The folder {RUN}/orvella-windows-{UID} is not used: its files cannot be made (Read-only file system). Windows "
+     "are found in this process alone",
+     1,
+     "Another copy of the game is running, but its window cannot be brought forward: the folder "
+     "{RUN}/orvella-windows-{UID} is not used: its files cannot be made (Read-only file system). This one ends",
+     kNotForwardBox},
+    {"TheFirstMakingItsWindowWhileTheSecondWaits", 40, "", kStallsBeforeItsWindow, "", 0, kWaits, "",
+     Meanwhile::kWindowComes},
+    {"TheFirstEndingBeforeItsWindow", 40, "", kStallsBeforeItsWindow, "", 0,
+     "The other copy of the game ended before its window came: this one goes on as the game", "",
+     Meanwhile::kFirstEnds},
+    {"TheFirstWithoutItsWindowAsLongAsAStartTakes", 40, "", kStallsBeforeItsWindow, "", 1,
+     "Another copy of the game is running, but its window has not come in 20 seconds (it may wait at a message of its "
+     "own): this one says so, and brings it forward should it come",
+     "The game is already running, but its window is not there yet: it may still be starting. It comes to the front "
+     "as soon as it is there."},
     {"ARuntimeFolderOthersMayEnter", 40, "chmod 755 {RUN}", kStalls,
      "The runtime folder {RUN} (XDG_RUNTIME_DIR) is not used: other users may read or enter it (mode 755, not 700). "
      "Its folders lie in /tmp instead",
@@ -350,17 +382,27 @@ TEST_F(ProgramTest, ACopyWithoutMultipleEndsOnADataFolderAnotherCopyHolds) {
     const std::string unused = Filled(c.unused, names), said = Filled(c.said, names);
     std::ofstream(work.File("first.txt")) << Filled(c.first, names);
     std::ofstream(work.File("second.txt")) << "frame 1 quit\n";
-    auto copy = [&](const std::string& script, const std::string& report) {
+    // A second that waits for the first's window waits on the system's clock.
+    auto copy = [&](const std::string& script, const std::string& report, bool manualClock) {
       return "env " + (c.runtime ? "XDG_RUNTIME_DIR=" + runtime : std::string("-u XDG_RUNTIME_DIR")) +
              " ORVELLA_APPDATA_DIR=" + data + " ORVELLA_HARNESS_SCRIPT=" + work.File(script) +
-             " ORVELLA_HARNESS_REPORT=" + report + " ORVELLA_HARNESS_MANUAL_CLOCK=5000:20 " +
+             " ORVELLA_HARNESS_REPORT=" + report + (manualClock ? " ORVELLA_HARNESS_MANUAL_CLOCK=5000:20 " : " ") +
              shared.Prefix(work.Path()) + " " + ToolPath("quillomer-lorvane");
     };
-    RunningTool first(RunningTool::Command{copy("first.txt", "/dev/stdout")});
+    RunningTool first(RunningTool::Command{copy("first.txt", "/dev/stdout", true)});
     ASSERT_TRUE(first.WaitForOutput(": stall ")) << first.Out();
     const std::string firstLog = ReadHostFile(log);
 
-    RunningTool second(RunningTool::Command{copy("second.txt", secondReport)});
+    RunningTool second(
+        RunningTool::Command{copy("second.txt", secondReport, c.meanwhile == Meanwhile::kNothing)});
+    if (c.meanwhile != Meanwhile::kNothing) {
+      ASSERT_TRUE(second.WaitForOutput(kWaits)) << second.Out();
+      if (c.meanwhile == Meanwhile::kWindowComes) {
+        std::ofstream(go) << "go";
+      } else {
+        ASSERT_EQ(kill(first.Pid(), SIGKILL), 0);
+      }
+    }
     EXPECT_EQ(second.Finish(), c.status) << second.Out();
     for (const std::string& out : {first.Out(), second.Out()}) {
       if (*c.unused) {
@@ -378,9 +420,18 @@ TEST_F(ProgramTest, ACopyWithoutMultipleEndsOnADataFolderAnotherCopyHolds) {
     } else {
       EXPECT_EQ(second.Out().find(boxed), std::string::npos) << second.Out();
     }
+    if (c.meanwhile == Meanwhile::kFirstEnds) {
+      EXPECT_NE(ReadHostFile(secondReport).find(": quit\n"), std::string::npos) << ReadHostFile(secondReport);
+      EXPECT_EQ(first.Finish(), -1) << first.Out();
+      continue;
+    }
     EXPECT_EQ(ReadHostFile(secondReport), "");
-    EXPECT_EQ(ReadHostFile(log), firstLog);
-    if (c.status == 0) {
+    if (c.meanwhile == Meanwhile::kNothing) {
+      EXPECT_EQ(ReadHostFile(log), firstLog);
+    } else {  // the first went on meanwhile: its log alone
+      EXPECT_EQ(Count(ReadHostFile(log), "quillomer-lorvane-design, version"), 1u) << ReadHostFile(log);
+    }
+    if (c.status == 0 && c.meanwhile == Meanwhile::kNothing) {  // brought forward at once, met in /tmp
       EXPECT_EQ(RunCommand("ls -A " + runtime).out, "");
     }
 

@@ -242,37 +242,123 @@ TPlatformImpl::TPlatformImpl(char* commandLine, bool allowMultiple) {
   }
 }
 
+namespace {
+
+// How long a second start waits, unseen, for the window of a first that holds its lock without
+// one yet (the two started at once, as a double-click starts them): as long as a start takes on
+// a loaded machine. One that takes longer (it may wait at a message of its own) is said in a box.
+constexpr DWORD kFirstWindowWaitMs = 20000;
+// How often the first's window and lock are looked at meanwhile, and while a box shows.
+constexpr DWORD kFirstWindowLookMs = 100;
+// The system's class of dialogs, a message box's among them: how a program finds its own box.
+constexpr const char* kBoxClass = "#32770";
+// How long a box asked to close is given to go.
+constexpr DWORD kBoxCloseMs = 10000;
+
+const char* const kNotThereYetBox =
+    "The game is already running, but its window is not there yet: it may still be starting. It comes to the "
+    "front as soon as it is there.";
+const char* const kNotForwardBox =
+    "The game is already running (perhaps on another desktop or screen), but its window could not be brought to "
+    "the front. Switch to it yourself; this one closes.";
+
+struct InstanceBox {
+  const char* text;
+  const char* caption;
+};
+
+// Topmost: the first's window, still starting, may come after it.
+DWORD WINAPI ShowInstanceBox(LPVOID param) {
+  auto* box = (const InstanceBox*)param;
+  MessageBoxA(nullptr, box->text, box->caption, MB_OK | MB_ICONINFORMATION | MB_TOPMOST);
+  return 0;
+}
+
+// Closes the box shown on `thread`, whose window may not be there yet; returns once the thread has
+// ended, or the box would not go.
+void CloseInstanceBox(HANDLE thread, const char* caption) {
+  const DWORD start = GetTickCount();
+  while (WaitForSingleObject(thread, kFirstWindowLookMs) == WAIT_TIMEOUT && GetTickCount() - start < kBoxCloseMs)
+    if (HWND box = FindWindowA(kBoxClass, caption)) PostMessageA(box, WM_CLOSE, 0, 0);
+}
+
+}  // namespace
+
 void TPlatformImpl::CheckSingleInstance() {
   SetLastError(0);
   mMutex = CreateMutexA(nullptr, TRUE, mMutexName.c_str());
   if (GetLastError() != ERROR_ALREADY_EXISTS) return;
-  HWND first = FindWindowA(mClassName.c_str(), nullptr);
-  if (first && SetForegroundWindow(first)) {
+  // No log: the folder's log is the other copy's. The words are fixed, the string table unread.
+  ReadVersionBlock();  // the boxes' title
+  // The first may still be starting: its window is waited for while it holds its lock.
+  const DWORD start = GetTickCount();
+  bool waiting = false;
+  for (;;) {
+    if (HWND first = FindWindowA(mClassName.c_str(), nullptr)) BringFirstForward(first);
+    char why[1024] = "";
+    if (Win32WindowChannelUnusable(why, sizeof why)) {
+      LogError("Another copy of the game is running, but its window cannot be brought forward: %s. This one ends", why);
+      TellAndWatch(false);
+    }
+    if (GetTickCount() - start >= kFirstWindowWaitMs) break;
+    if (!waiting) {
+      LogError("Another copy of the game is running, without its window yet (it may still be starting): this one "
+               "waits for it");
+      waiting = true;
+    }
+    DWORD waited = WaitForSingleObject(mMutex, kFirstWindowLookMs);
+    if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
+      LogError("The other copy of the game ended before its window came: this one goes on as the game");
+      return;
+    }
+  }
+  LogError("Another copy of the game is running, but its window has not come in %u seconds (it may wait at a "
+           "message of its own): this one says so, and brings it forward should it come",
+           (unsigned)(kFirstWindowWaitMs / 1000));
+  TellAndWatch(true);
+}
+
+void TPlatformImpl::BringFirstForward(HWND first) {
+  if (SetForegroundWindow(first)) {
     ShowWindow(first, SW_SHOWNORMAL);
     ExitProcess(0);
   }
-  // Nothing comes forward, which is what the person started it for: they are told where they
-  // look, and standard error says why, where the channel to the first's window tells it. No log:
-  // the folder's log is the other copy's. The words are fixed, the string table unread.
-  char why[1024] = "";
-  const char* box;
-  if (!first && Win32WindowChannelUnusable(why, sizeof why)) {
-    LogError("Another copy of the game is running, but its window cannot be brought forward: %s. This one ends", why);
-    box = "The game is already running (perhaps on another desktop or screen), but its window could not be brought "
-          "to the front. Switch to it yourself; this one closes.";
-  } else if (!first) {
-    LogError("Another copy of the game is running (its window is not found: it may still be starting): this one "
-             "ends");
-    box = "The game is already running, but its window is not there yet: it may still be starting. This one "
-          "closes; the game shows its window once it is ready.";
-  } else {
-    LogError("Another copy of the game is running, but its window could not be brought forward: this one ends");
-    box = "The game is already running (perhaps on another desktop or screen), but its window could not be brought "
-          "to the front. Switch to it yourself; this one closes.";
+  LogError("Another copy of the game is running, but its window could not be brought forward: this one ends");
+  TellAndWatch(false);
+}
+
+void TPlatformImpl::TellAndWatch(bool notThereYet) {
+  // Nothing comes forward, which is what the person started it for: they are told where they look,
+  // and the box goes once its words no longer hold. Meanwhile this thread watches the first.
+  InstanceBox box{notThereYet ? kNotThereYetBox : kNotForwardBox, mProductName.c_str()};
+  HANDLE thread = CreateThread(nullptr, 0, ShowInstanceBox, &box, 0, nullptr);
+  if (!thread) {
+    ShowInstanceBox(&box);  // unwatched, as the system shows one
+    ExitProcess(1);
   }
-  ReadVersionBlock();  // the box's title
-  MessageBoxA(nullptr, box, mProductName.c_str(), MB_OK | MB_ICONINFORMATION);
-  ExitProcess(1);
+  const HANDLE watched[2] = {thread, mMutex};
+  for (;;) {
+    DWORD waited = WaitForMultipleObjects(2, watched, FALSE, kFirstWindowLookMs);
+    if (waited == WAIT_OBJECT_0 || waited == WAIT_FAILED) ExitProcess(1);  // answered, or not shown
+    if (waited == WAIT_OBJECT_0 + 1 || waited == WAIT_ABANDONED_0 + 1) {
+      // The first has ended: the game no longer runs. The person who was told to switch to it ends
+      // here too; one whose game never came has it now.
+      CloseInstanceBox(thread, box.caption);
+      if (!notThereYet) {
+        LogError("The other copy of the game has ended: this one ends too");
+        ExitProcess(1);
+      }
+      CloseHandle(thread);
+      LogError("The other copy of the game ended before its window came: this one goes on as the game");
+      return;
+    }
+    if (!notThereYet) continue;
+    if (HWND first = FindWindowA(mClassName.c_str(), nullptr)) {
+      CloseInstanceBox(thread, box.caption);
+      CloseHandle(thread);
+      BringFirstForward(first);
+    }
+  }
 }
 
 void TPlatformImpl::ReadVersionBlock() {

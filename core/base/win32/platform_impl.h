@@ -147,7 +147,19 @@ class TPlatformImpl : public TPlatformSettingTarget {
   TPlatformImpl(char* commandLine, bool allowMultiple);
   // Shutdown, then what no platform took down.
   void ReleaseParts();
+  // The single-instance rule: a copy that finds another holding the program's name brings that
+  // one's window forward and ends, waiting for it while the other may still be starting; where
+  // nothing comes forward it says so in a box, watched while it shows. Returns where this copy
+  // goes on as the game (the other ended before its window came).
   void CheckSingleInstance();
+  // Ends with 0 once the first's window is brought forward, else says so (TellAndWatch).
+  void BringFirstForward(HWND first);
+  // Says in a box that the first's window is not there yet, or cannot be brought forward, and
+  // watches while the box shows: it goes when its words no longer hold. This copy ends when the
+  // person answers, or when the first ends while its window could not be brought forward; the
+  // "not there yet" box goes when the window comes, which is brought forward, and when the first
+  // ends, where this copy goes on as the game instead (returns).
+  void TellAndWatch(bool notThereYet);
   void ReadVersionBlock();
   void StartMouseThread();
   static DWORD WINAPI MouseThreadMain(LPVOID self);

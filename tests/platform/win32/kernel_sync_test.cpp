@@ -1,6 +1,7 @@
 // Threads, mutexes, events, timers and waits of the Win32 stand-in, under the manual clock.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -178,6 +179,38 @@ TEST(KernelSyncTest, NamedMutexSeenByASecondProcess) {
   EXPECT_EQ(run(), 1);  // the second process learns ERROR_ALREADY_EXISTS
   CloseHandle(mine);
   EXPECT_EQ(run(), 0);
+}
+
+// A wait on a named mutex another process holds waits for that process to let go of it, by
+// closing it or by ending (killed outright too); the mutex is then this process's, abandoned as
+// one whose owner left it, and other processes see it held.
+TEST(KernelSyncTest, AWaitOnANamedMutexAnotherProcessHoldsEndsWhenItLetsGo) {
+  TestControl::UseRealClock();
+  for (bool killed : {false, true}) {
+    SCOPED_TRACE(killed ? "killed" : "closed");
+    TempFolder work;
+    const std::string name = UniqueName(killed ? "Killed_MUTEX" : "Closed_MUTEX"), go = work.File("go");
+    RunningTool holder("win32-mutex-helper", "--hold " + go + " " + name);
+    ASSERT_TRUE(holder.WaitForOutput("held\n")) << holder.Out();
+    SetLastError(0);
+    HANDLE mine = CreateMutexA(nullptr, TRUE, name.c_str());
+    ASSERT_EQ(GetLastError(), (DWORD)ERROR_ALREADY_EXISTS);
+    EXPECT_EQ(WaitForSingleObject(mine, 0), WAIT_TIMEOUT);
+    EXPECT_EQ(WaitForSingleObject(mine, 120), WAIT_TIMEOUT);
+    if (killed) {
+      ASSERT_EQ(kill(holder.Pid(), SIGKILL), 0);
+    } else {
+      std::ofstream(go) << "go";
+    }
+    EXPECT_EQ(WaitForSingleObject(mine, (DWORD)GuardMs(60000)), WAIT_ABANDONED);
+    EXPECT_EQ(RunTool("win32-mutex-helper", name).status, 1);
+    EXPECT_TRUE(ReleaseMutex(mine));
+    CloseHandle(mine);
+    EXPECT_EQ(RunTool("win32-mutex-helper", name).status, 0);
+    if (!killed) {
+      EXPECT_TRUE(holder.WaitForOutput("let go\n")) << holder.Out();
+    }
+  }
 }
 
 // Without a runtime folder (XDG_RUNTIME_DIR unset, or naming none: a plain file, a relative

@@ -1,9 +1,13 @@
 // Second process of the cross-process mutex test: exits 1 when the named mutex already exists
 // (another process holds it), 0 when it is new, 2 on a bad call. With "--held" first, it takes
-// the mutex itself, runs itself again as that second process and exits with its answer.
+// the mutex itself, runs itself again as that second process and exits with its answer. With
+// "--hold FILE" first, it takes the mutex, says "held", and closes it once FILE is there, saying
+// "let go", then waits to be ended.
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "platform/win32/win32.h"
@@ -11,6 +15,17 @@
 extern char** environ;
 
 int main(int argc, char** argv) {
+  if (argc == 4 && strcmp(argv[1], "--hold") == 0) {
+    HANDLE h = CreateMutexA(nullptr, TRUE, argv[3]);
+    if (!h || GetLastError() == ERROR_ALREADY_EXISTS) return 2;
+    std::printf("held\n");
+    std::fflush(stdout);
+    while (access(argv[2], F_OK) != 0) usleep(2000);
+    CloseHandle(h);
+    std::printf("let go\n");
+    std::fflush(stdout);
+    for (;;) pause();
+  }
   bool held = argc == 3 && strcmp(argv[1], "--held") == 0;
   if (argc < 2 || (argc > 2 && !held)) return 2;
   const char* name = argv[argc - 1];
