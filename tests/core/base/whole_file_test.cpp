@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -178,6 +179,8 @@ TEST_F(WholeFileTest, AFailedSaveSaysWhyInWords) {
     return path.substr(root.size() + 1);
   };
   const std::string fits = deep(MAX_PATH - 1 - 9) + "/data.bin", over = deep(MAX_PATH - 9) + "/data.bin";
+  const std::string fitsKept = fits.substr(0, fits.size() - 8) + "kept.bin";
+  const std::string longName = std::string(NAME_MAX - 3, 'n');  // ".tmp" makes it one too long
   struct Case {
     const char* what;
     DWORD failWrites;              // every write of a file's bytes fails so (ERROR_SUCCESS: none)
@@ -229,6 +232,14 @@ TEST_F(WholeFileTest, AFailedSaveSaysWhyInWords) {
       {"a path that fits, its temporary name not", ERROR_SUCCESS, [] {}, fits,
        "Could not save " + root + "/" + fits + ": its path fits in what the system allows (4095 characters, at most "
        "4095), but not with the \".tmp\" of the name it is first written under"},
+      {"a path that fits, its temporary name not, the previous file there", ERROR_SUCCESS,
+       [&] { std::ofstream(root + "/" + fitsKept) << "old"; }, fitsKept,
+       "Could not save " + root + "/" + fitsKept + ": its path fits in what the system allows (4095 characters, at "
+       "most 4095), but not with the \".tmp\" of the name it is first written under; the previous file is kept"},
+      {"a name that fits, its temporary name not, the previous file there", ERROR_SUCCESS,
+       [&] { std::ofstream(root + "/" + longName) << "old"; }, longName,
+       "Could not save " + root + "/" + longName + ": a name on the path it is first written under is longer than "
+       "the system allows: " + root + "/" + longName + ".tmp; the previous file is kept"},
       {"a path too long", ERROR_SUCCESS, [] {}, over,
        "Could not save " + root + "/" + over + ": its path is longer than the system allows (4096 characters, at "
        "most 4095)"},
