@@ -136,14 +136,15 @@ TEST_F(FolderHoldTest, TheFolderMadeAgainByTheFirstCopyIsItsAndTheSecondIsRefuse
 
 // The orders A met: the folder gone (removed, moved aside, Kestrune removed) and B's made in its
 // place by B's start, or an empty folder or a link to one put there first, which B's start takes;
-// B at its menu when A writes, or ended; no B at all (a person's empty folder); both copies let
-// run side by side. Whatever A did not make is not A's.
+// B at its menu when A writes, or ended; no B at all (a person's empty folder); B let run beside
+// another copy (--multiple), and both. Whatever A did not make is not A's.
 enum class Second { kRunning, kEnded, kNone };
 struct TakenCase {
   const char* name;
   void (*change)(const std::string& maker, const std::string& game);
   Second b;
-  const char* args;  // both copies'
+  const char* aArgs;
+  const char* bArgs;
 };
 
 void Removed(const std::string&, const std::string& game) { fs::remove_all(game); }
@@ -160,15 +161,20 @@ void LinkInItsPlace(const std::string& maker, const std::string& game) {
 }
 
 const TakenCase kTakenCases[] = {
-    {"Removed_BRunning", Removed, Second::kRunning, ""},
-    {"Removed_BEnded", Removed, Second::kEnded, ""},
-    {"MovedAside_BEnded", MovedAside, Second::kEnded, ""},
-    {"KestruneRemoved_BEnded", MakerRemoved, Second::kEnded, ""},
-    {"EmptyFolderInItsPlace_BEnded", EmptyInItsPlace, Second::kEnded, ""},
-    {"LinkToAnEmptyFolderInItsPlace_BEnded", LinkInItsPlace, Second::kEnded, ""},
-    {"EmptyFolderInItsPlace_NoB", EmptyInItsPlace, Second::kNone, ""},
-    {"Removed_BEnded_BothMultiple", Removed, Second::kEnded, "--multiple"},
-    {"KestruneRemoved_BRunning_BothMultiple", MakerRemoved, Second::kRunning, "--multiple"},
+    {"Removed_BRunning", Removed, Second::kRunning, "", ""},
+    {"Removed_BEnded", Removed, Second::kEnded, "", ""},
+    {"MovedAside_BEnded", MovedAside, Second::kEnded, "", ""},
+    {"KestruneRemoved_BEnded", MakerRemoved, Second::kEnded, "", ""},
+    {"EmptyFolderInItsPlace_BEnded", EmptyInItsPlace, Second::kEnded, "", ""},
+    {"LinkToAnEmptyFolderInItsPlace_BEnded", LinkInItsPlace, Second::kEnded, "", ""},
+    {"EmptyFolderInItsPlace_NoB", EmptyInItsPlace, Second::kNone, "", ""},
+    {"Removed_BEnded_BMultiple", Removed, Second::kEnded, "", "--multiple"},
+    {"MovedAside_BEnded_BMultiple", MovedAside, Second::kEnded, "", "--multiple"},
+    {"KestruneRemoved_BEnded_BMultiple", MakerRemoved, Second::kEnded, "", "--multiple"},
+    {"EmptyFolderInItsPlace_BEnded_BMultiple", EmptyInItsPlace, Second::kEnded, "", "--multiple"},
+    {"LinkToAnEmptyFolderInItsPlace_BEnded_BMultiple", LinkInItsPlace, Second::kEnded, "", "--multiple"},
+    {"Removed_BEnded_BothMultiple", Removed, Second::kEnded, "--multiple", "--multiple"},
+    {"KestruneRemoved_BRunning_BothMultiple", MakerRemoved, Second::kRunning, "--multiple", "--multiple"},
 };
 
 void PrintTo(const TakenCase& c, std::ostream* out) { *out << c.name; }
@@ -177,14 +183,16 @@ class FolderTakenTest : public FolderHoldTest, public testing::WithParamInterfac
 
 TEST_P(FolderTakenTest, AFolderTheFirstCopyDidNotMakeIsNeverItsAgain) {
   const TakenCase& c = GetParam();
-  std::unique_ptr<RunningTool> a = StartA(c.args);
+  std::unique_ptr<RunningTool> a = StartA(c.aArgs);
   c.change(Maker(), Game());
   std::unique_ptr<RunningTool> b;
+  std::string boSave;
   if (c.b != Second::kNone) {
     if (c.b == Second::kEnded) Let("quitB");
-    b = Start("B", Plays("Bo", "", Go("quitB")), c.args);
+    b = Start("B", Plays("Bo", "", Go("quitB")), c.bArgs);
     ASSERT_TRUE(b->WaitForOutput(": cursor at", kGuardMs)) << b->Out();
-    ASSERT_NE(ReadHostFile(Game() + "/bo.quill3").find(kWeekOne), std::string::npos);
+    boSave = ReadHostFile(Game() + "/bo.quill3");
+    ASSERT_NE(boSave.find(kWeekOne), std::string::npos) << boSave;
     if (c.b == Second::kEnded) {
       EXPECT_EQ(b->Finish(kGuardMs), 0) << b->Out();
     }
@@ -220,6 +228,7 @@ TEST_P(FolderTakenTest, AFolderTheFirstCopyDidNotMakeIsNeverItsAgain) {
   EXPECT_EQ(Files(), (std::vector<std::string>{"bo.quill3", "logfile.txt", "prefs.dat"}));
   EXPECT_NE(Prefs().find("name = Bo"), std::string::npos) << Prefs();
   EXPECT_EQ(Prefs().find("name = Ada"), std::string::npos) << Prefs();
+  EXPECT_EQ(ReadHostFile(Game() + "/bo.quill3"), boSave);
   const std::string log = ReadHostFile(Game() + "/logfile.txt");
   EXPECT_EQ(log.find("Sound event"), std::string::npos) << log;
   EXPECT_EQ(log.find("The log file was gone"), std::string::npos) << log;
