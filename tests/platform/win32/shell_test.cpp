@@ -191,7 +191,7 @@ TEST_F(BoxTest, ABoxWhoseProcessIsAskedToEndEndsUnanswered) {
       ASSERT_GT(gChild, 0);
       ASSERT_EQ(kill(gChild, c.signal), 0);
     }
-    EXPECT_TRUE(BoxEnded()) << "the box's process took no notice";
+    ASSERT_TRUE(BoxEnded()) << "the box's process took no notice";
     EXPECT_EQ(answer.get(), IDNO);
     std::lock_guard<std::mutex> lock(gBoxLock);
     EXPECT_TRUE(WIFSIGNALED(gChildStatus) && WTERMSIG(gChildStatus) == c.signal) << gChildStatus;
