@@ -4,14 +4,30 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
+#include <set>
+#include <string>
 
 #include "audio_engine/debug.h"
+#include "platform/win32/win32.h"
 
 namespace Tarn {
 
 namespace {
 std::atomic<int> gOpenReaders{0};
+
+// A file that is there but cannot be opened (a pipe, a folder, no room for a descriptor) is said
+// once per path: a sound streamed from it would try again at each play.
+void SayUnopened(const cString& path, uint32_t error) {
+  static std::mutex lock;
+  static std::set<std::string> said;
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    if (!said.insert(path.str()).second) return;
+  }
+  Log("The file %s cannot be opened: %s; the engine goes on without it", path.c_str(), ErrorWords(error).c_str());
 }
+}  // namespace
 
 int cFileReader::OpenCount() { return gOpenReaders; }
 
@@ -19,7 +35,12 @@ int cFileReader::Open() {
   Close();
   auto* file = new cAutoFile(mPath, mMode.c_str());
   if (!file->Get()) {
+    const uint32_t error = file->Error();
     delete file;
+    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
+      SayUnopened(mPath, error);
+      return kFailed;
+    }
     Trace("cFileReader::Open: File %s not found", mPath.c_str());
     return kNotFound;
   }

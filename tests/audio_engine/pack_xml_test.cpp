@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -24,6 +25,7 @@
 #include "tests/audio_engine/support/engine_harness.h"
 #include "tests/audio_engine/support/memory_reader.h"
 #include "tests/support/bound_cases.h"
+#include "tests/support/fifo_guard.h"
 #include "tests/support/no_free_files.h"
 #include "tests/support/temp_folder.h"
 
@@ -344,6 +346,39 @@ TEST_F(PackTest, SymbolTableSideFileIsParsed) {
   Write(path + ".symboltable.xml", "<PropertySet><Tempo>90.5</Tempo></PropertySet>");
   cVexFile pack(path);
   EXPECT_FLOAT_EQ(pack.Symbols().GetFloat(NameId("Tempo")), 90.5f);
+}
+
+// A pipe where the engine reads a file (a pack's symbol table as the engine starts, a loose sound
+// file) is never waited on: the start goes on as without the file, which is said once, with its
+// place and why, however often it is tried.
+TEST_F(PackTest, APipeInAFilesPlaceIsNotWaitedOn) {
+  const std::string pack = dir.File("Music.VEX"), symbols = pack + ".symboltable.xml", loose = dir.File("loose.ogg");
+  Write(pack, BuildPack({}));
+  ASSERT_EQ(mkfifo(symbols.c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo(loose.c_str(), 0600), 0);
+  auto said = [](const std::string& path) {
+    return "The file " + path + " cannot be opened: it is no plain file (error 222); the engine goes on without it";
+  };
+  VexaTest::EngineHarness engine;
+  bool started = false;
+  EXPECT_TRUE(ReturnsWithoutWaiting(symbols, [&] { started = engine.Start(dir.Path()); })) << "the start waited";
+  EXPECT_TRUE(started);
+  EXPECT_EQ(cPersist::PackCount(), 1u);
+  EXPECT_EQ(engine.lines, std::vector<std::string>{said(symbols)});
+  engine.lines.clear();
+  tVariant name;
+  name.SetString("loose.ogg");
+  for (int attempt = 0; attempt < 2; attempt++) {
+    cIReader* reader = nullptr;
+    cPersist::Open(name, &reader);
+    ASSERT_NE(reader, nullptr);
+    int opened = 0;
+    EXPECT_TRUE(ReturnsWithoutWaiting(loose, [&] { opened = reader->Open(); })) << "the open waited";
+    EXPECT_NE(opened, 0);
+    delete reader;
+  }
+  EXPECT_EQ(engine.lines, std::vector<std::string>{said(loose)});
+  EXPECT_TRUE(engine.messages.empty());
 }
 
 // A document past the engine's bound reaches no handler: a pack's symbol table of one, or a

@@ -112,6 +112,30 @@ TEST(OddFilesTest, APipeWhereAFileGoesNeverHoldsUpTheStart) {
   }
 }
 
+// A pipe where the music pack's symbol table goes: the music engine's start goes on at once (a run
+// that waited on it would meet the guard) without the table, says so in the log, and the game plays.
+TEST(OddFilesTest, APipeWhereTheMusicsSymbolTableGoesNeverHoldsUpTheStart) {
+  GameWorld world;
+  ASSERT_NO_FATAL_FAILURE(AdasWorld(world));
+  world.SetAsset("vexa/Game.VEX.symboltable.xml", "");
+  const std::string path = world.Folders()[0] + "/assets/vexa/Game.VEX.symboltable.xml";
+  fs::remove(path);
+  ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+  Steps s;
+  s.Park().Wait(10).Locate("play");
+  Quit(s);
+  std::unique_ptr<RunningTool> game = world.Start(s.text);
+  ASSERT_EQ(game->Finish(kGuardMs), 0) << game->Out();
+  std::vector<std::string> located = Located(game->Out());
+  ASSERT_FALSE(located.empty()) << game->Out();
+  EXPECT_EQ(located[0], "play") << game->Out();
+  EXPECT_NE(world.Log().find("The file " + path +
+                             " cannot be opened: it is no plain file (error 222); the engine goes on without it"),
+            std::string::npos)
+      << world.Log();
+  EXPECT_TRUE(fs::is_fifo(path));
+}
+
 // What is no file where a string file goes, in the player's folder or the common one (a pipe, a
 // folder, a link to nothing, a link that loops), or where the display file goes (a pipe): the
 // start goes on at once (a run that waited on a pipe would meet the guard), each is said as passed

@@ -50,6 +50,13 @@ std::vector<std::string> SaidLines(const std::string& out) {
 TEST(OpenFilesTest, UnderEveryLimitTheGameSaysWhyAndItsLogKeepsItsLines) {
   if (kSanitizerNeedsFreeFiles) GTEST_SKIP() << "the sanitizer's type checks need files of their own";
   GameWorld world;
+  // A runtime folder of the test's own: a named lock another copy of the game on the machine holds
+  // (the sound manager's) is not held here, which leaves a run one descriptor more, and the one
+  // limit at which the music engine alone fails could then fall between two runs.
+  const std::string runtime = world.File("runtime");
+  fs::create_directories(runtime);
+  fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+  const std::string ownRuntime = "env XDG_RUNTIME_DIR=" + runtime + " ";
   Steps first;
   first.Park().Wait(10).Type("Ada").Key(13).Wait(10).Add("quit 3");
   ASSERT_EQ(world.Run(first.text).result.status, 0);
@@ -71,7 +78,7 @@ TEST(OpenFilesTest, UnderEveryLimitTheGameSaysWhyAndItsLogKeepsItsLines) {
   held.Add("stall file " + go).Add("quit 3");
   int limit = 0;
   {
-    std::unique_ptr<RunningTool> game = world.Start(held.text);
+    std::unique_ptr<RunningTool> game = world.Start(held.text, "", "5000:20", ownRuntime);
     ASSERT_TRUE(game->WaitForOutput("stall " + go, kGuardMs)) << game->Out();
     limit = LowestFreeDescriptor(game->Pid());
     std::ofstream(go) << "go";
@@ -95,7 +102,7 @@ TEST(OpenFilesTest, UnderEveryLimitTheGameSaysWhyAndItsLogKeepsItsLines) {
     SCOPED_TRACE("at most " + std::to_string(limit) + " files open");
     lay();
     std::unique_ptr<RunningTool> game =
-        world.Start(quit.text, "", "5000:20", "prlimit --nofile=" + std::to_string(limit) + " --");
+        world.Start(quit.text, "", "5000:20", ownRuntime + "prlimit --nofile=" + std::to_string(limit) + " --");
     int status = game->Finish(kGuardMs);
     const std::string out = game->Out();
     // 1: the main script could not be read, and the game ended at the harness's quit.
