@@ -270,6 +270,23 @@ std::string RuntimeTooDeep(const WorldFolder& data) {
   return runtime;
 }
 
+const char* const kGameLog = "appdata/Kestrune/quillomer-lorvane-design/logfile.txt";
+
+// Starts a copy in that runtime folder; true once it holds the data folder (it has seeded).
+bool StartHolding(const XScreen& screen, const WorldFolder& data, const std::string& runtime,
+                  std::unique_ptr<RunningTool>& copy) {
+  copy = StartOnScreen(screen, data, false, false, runtime);
+  return Poll([&] { return ReadHostFile(data.File(kGameLog)).find("Random numbers: seeded") != std::string::npos; });
+}
+
+// Starts a second copy there, which cannot meet the first; true once its box is on the screen, `id`.
+bool StartWithItsBox(const XScreen& screen, const WorldFolder& data, const std::string& runtime,
+                     std::unique_ptr<RunningTool>& copy, std::string& id) {
+  copy = StartOnScreen(screen, data, false, false, runtime);
+  return copy->WaitForOutput("[message box] Quillomer Lorvane: The game is already running", kGuardMs) &&
+         Poll([&] { return !(id = BoxWindow(screen)).empty(); });
+}
+
 // A copy started without --multiple while another copy holds the data folder, where the two
 // cannot meet in the runtime folder (its lock files' paths too long): its box says so, whole on an
 // 800x600 screen, and it ends with 1 when the person has read it; the first plays on, its log as
@@ -281,16 +298,12 @@ TEST_P(BoxTest, ACopyOnADataFolderAnotherHoldsSaysSoInABoxThatFits) {
   ASSERT_TRUE(screen.Ready()) << screen.Log();
   WorldFolder data;
   std::string runtime = RuntimeTooDeep(data);
-  const std::string log = data.File("appdata/Kestrune/quillomer-lorvane-design/logfile.txt");
-  std::unique_ptr<RunningTool> first = StartOnScreen(screen, data, false, false, runtime);
-  ASSERT_TRUE(Poll([&] { return ReadHostFile(log).find("Random numbers: seeded") != std::string::npos; }))
-      << first->Out();
+  const std::string log = data.File(kGameLog);
+  std::unique_ptr<RunningTool> first, second;
+  ASSERT_TRUE(StartHolding(screen, data, runtime, first)) << first->Out();
   const std::string firstLog = ReadHostFile(log);
-  std::unique_ptr<RunningTool> second = StartOnScreen(screen, data, false, false, runtime);
-  ASSERT_TRUE(second->WaitForOutput("[message box] Quillomer Lorvane: The game is already running", kGuardMs))
-      << second->Out();
   std::string id;
-  ASSERT_TRUE(Poll([&] { return !(id = BoxWindow(screen)).empty(); })) << second->Out();
+  ASSERT_TRUE(StartWithItsBox(screen, data, runtime, second, id)) << second->Out();
   EXPECT_TRUE(Drawn(screen, id, data.File("box.xwd")));
   screen.Run("xdotool windowfocus " + id + " key Return");
   EXPECT_EQ(second->Finish(kGuardMs), 1) << second->Out();
@@ -314,10 +327,8 @@ TEST_P(BoxTest, ABoxBeforeAnyWindowEndedFromOutsideEndsUnanswered) {
   ASSERT_TRUE(screen.Ready()) << screen.Log();
   WorldFolder data;
   std::string runtime = RuntimeTooDeep(data);
-  const std::string log = data.File("appdata/Kestrune/quillomer-lorvane-design/logfile.txt");
-  std::unique_ptr<RunningTool> first = StartOnScreen(screen, data, false, false, runtime);
-  ASSERT_TRUE(Poll([&] { return ReadHostFile(log).find("Random numbers: seeded") != std::string::npos; }))
-      << first->Out();
+  std::unique_ptr<RunningTool> first;
+  ASSERT_TRUE(StartHolding(screen, data, runtime, first)) << first->Out();
   const struct {
     const char* what;
     int signal;               // sent to the box's process, or
@@ -329,11 +340,9 @@ TEST_P(BoxTest, ABoxBeforeAnyWindowEndedFromOutsideEndsUnanswered) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    std::unique_ptr<RunningTool> second = StartOnScreen(screen, data, false, false, runtime);
-    ASSERT_TRUE(second->WaitForOutput("[message box] Quillomer Lorvane: The game is already running", kGuardMs))
-        << second->Out();
+    std::unique_ptr<RunningTool> second;
     std::string id;
-    ASSERT_TRUE(Poll([&] { return !(id = BoxWindow(screen)).empty(); })) << second->Out();
+    ASSERT_TRUE(StartWithItsBox(screen, data, runtime, second, id)) << second->Out();
     std::vector<int> boxes = ChildrenOf(second->Pid());
     ASSERT_EQ(boxes.size(), 1u);
     if (c.destroy)

@@ -49,3 +49,13 @@ inline std::string TooLargeLine(const std::string& what, const std::string& path
   return what + " \"" + path + "\" (" + std::to_string(size) + " bytes) is larger than " + std::to_string(bound) +
          " bytes; it is not read";
 }
+
+// Bytes this process has read from files so far (/proc/self/io's rchar).
+inline uint64_t BytesRead() {
+  std::ifstream io("/proc/self/io");
+  std::string name;
+  uint64_t value = 0;
+  while (io >> name >> value)
+    if (name == "rchar:") return value;
+  return 0;
+}

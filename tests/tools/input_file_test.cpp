@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/test_control.h"
+#include "tests/support/bound_cases.h"
 #include "tests/support/fifo_guard.h"
 #include "tests/support/temp_folder.h"
 #include "tools/input_file.h"
@@ -40,16 +41,6 @@ void OnOpen(const char* path) {
   auto change = std::move(gAtOpen);
   gAtOpen = nullptr;
   change();
-}
-
-// Bytes this process has read from files so far (/proc/self/io's rchar).
-uint64_t BytesRead() {
-  std::ifstream io("/proc/self/io");
-  std::string name;
-  uint64_t value = 0;
-  while (io >> name >> value)
-    if (name == "rchar:") return value;
-  return 0;
 }
 
 struct Read {

@@ -39,16 +39,6 @@ void OnStartPoint(const char* point) {
   change();
 }
 
-// Bytes this process has read from files so far (/proc/self/io's rchar).
-uint64_t BytesRead() {
-  std::ifstream io("/proc/self/io");
-  std::string name;
-  uint64_t value = 0;
-  while (io >> name >> value)
-    if (name == "rchar:") return value;
-  return 0;
-}
-
 // Occurrences of a piece of text.
 size_t Count(const std::string& text, const std::string& piece) {
   size_t n = 0;
