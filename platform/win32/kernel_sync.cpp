@@ -91,13 +91,39 @@ const HANDLE kCurrentThread = (HANDLE)(intptr_t)-2;
 // tells nobody of a lock let go.
 constexpr DWORD kLookElsewhereMs = 50;
 
+// A lock on the first byte of a name's lock file marks that the process holding the name owns the
+// mutex (the lock on the whole file only says it has the name open): another process waits only
+// on an owner, as it would for the system's mutex, not on every process that merely opened it.
+bool MarkOwned(int fd, bool owned) {
+  struct flock byte {};
+  byte.l_type = owned ? F_WRLCK : F_UNLCK;
+  byte.l_whence = SEEK_SET;
+  byte.l_len = 1;
+  return fcntl(fd, F_OFD_SETLK, &byte) == 0;
+}
+
+// Whether another open of the file holds that mark.
+bool MarkedOwnedElsewhere(int fd) {
+  struct flock byte {};
+  byte.l_type = F_WRLCK;
+  byte.l_whence = SEEK_SET;
+  byte.l_len = 1;
+  // Where the look fails, the holder is taken to own it: the wait goes on as for an owner.
+  return fcntl(fd, F_OFD_GETLK, &byte) != 0 || byte.l_type != F_UNLCK;
+}
+
 struct MutexObject : KObject, std::enable_shared_from_this<MutexObject> {
   DWORD owner = 0;
   DWORD count = 0;
   bool abandoned = false;
-  int lockFd = -1;  // held while this process owns the name across processes
+  int lockFd = -1;  // held while this process has the name across processes
   std::string lockPath;
-  std::string heldElsewhere;  // the name, while another process holds it
+  bool markedOwned = false;   // lockFd carries the owner's mark
+  std::string heldElsewhere;  // the name, while another process holds and owns it
+  void SetMark(bool owned) {
+    if (lockFd < 0 || markedOwned == owned) return;
+    if (MarkOwned(lockFd, owned) || !owned) markedOwned = owned;
+  }
   ~MutexObject() override {
     if (lockFd < 0) return;
     // Removed while still locked, so a name's file lives only as long as its holder; a process
@@ -179,6 +205,7 @@ bool MutexObject::Acquire(DWORD) {
     count = 0;
   }
   count++;
+  SetMark(true);
   bool wasAbandoned = abandoned;
   abandoned = false;
   return wasAbandoned;
@@ -200,6 +227,7 @@ void AbandonOwnedLocked(ThreadState& t) {
       m->owner = 0;
       m->count = 0;
       m->abandoned = true;
+      m->SetMark(false);
       WakeObjectLocked(*m);
     }
   }
@@ -218,9 +246,11 @@ constexpr const char* kLockFolderLost =
 
 std::string LockFolder() { return OwnRuntimeFolder("orvella-mutex", kLockFolderLost); }
 
-// True when another process holds the name; else keeps the lock file open in `fd` and its
-// path in `path` (none: the name is seen by this process alone, or could not be looked at).
-bool NameHeldElsewhere(const std::string& name, int* fd, std::string* path) {
+// True when another process holds the name, `owned` telling whether it owns the mutex; else keeps
+// the lock file open in `fd` and its path in `path` (none: the name is seen by this process alone,
+// or could not be looked at), marked as its owner's where `owner` (before the name is held, so
+// that no other process finds the name held and not yet owned: two copies started at once).
+bool NameHeldElsewhere(const std::string& name, bool owner, int* fd, std::string* path, bool* owned) {
   std::string file = name;
   for (char& c : file)
     if (c == '/' || c == '\\') c = '_';
@@ -243,7 +273,9 @@ bool NameHeldElsewhere(const std::string& name, int* fd, std::string* path) {
                       kLockFolderLost);
       return false;
     }
+    const bool marked = owner && MarkOwned(f, true);
     if (flock(f, LOCK_EX | LOCK_NB) != 0) {
+      *owned = marked || MarkedOwnedElsewhere(f);
       close(f);
       return true;
     }
@@ -252,6 +284,8 @@ bool NameHeldElsewhere(const std::string& name, int* fd, std::string* path) {
     struct stat held, named;
     if (fstat(f, &held) == 0 && stat(file.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
         held.st_ino == named.st_ino) {
+      // Another starting at once may have had the mark for the moment of its own look.
+      for (int look = 0; owner && !marked && look < 100 && !MarkOwned(f, true); look++) usleep(1000);
       *fd = f;
       *path = file;
       return false;
@@ -261,13 +295,20 @@ bool NameHeldElsewhere(const std::string& name, int* fd, std::string* path) {
   return false;
 }
 
-// The other process has let go of the name (it closed it or ended): the mutex is this process's
-// from now on, and the next wait on it learns that the other never released it, as a mutex its
-// owner left is abandoned. Kernel lock held.
+// Whether the other process has let go: released the mutex (then free), or closed the name or
+// ended owning it (then the name is this process's from now on, and the next wait on it learns
+// that the other never released it, as a mutex its owner left is abandoned). Kernel lock held.
 bool MutexObject::TakeFromElsewhere() {
   int fd = -1;
   std::string path;
-  if (NameHeldElsewhere(heldElsewhere, &fd, &path) || fd < 0) return false;
+  bool owned = false;
+  if (NameHeldElsewhere(heldElsewhere, false, &fd, &path, &owned)) {
+    // Released, the name still open there: free, as a mutex its owner let go, and only this
+    // process's to wait on from now on.
+    if (!owned) heldElsewhere.clear();
+    return !owned;
+  }
+  if (fd < 0) return false;
   lockFd = fd;
   lockPath = std::move(path);
   heldElsewhere.clear();
@@ -672,12 +713,13 @@ HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL initialOwner, LPCSTR name) {
   if (name && *name) {
     int fd = -1;
     std::string path;
-    bool elsewhere = NameHeldElsewhere(name, &fd, &path);
+    bool owned = false;
+    bool elsewhere = NameHeldElsewhere(name, initialOwner, &fd, &path, &owned);
     Lock lock(KernelLock());
     m->lockFd = fd;
     m->lockPath = std::move(path);
     if (elsewhere) {
-      m->heldElsewhere = name;
+      if (owned) m->heldElsewhere = name;
       lock.unlock();
       SetLastError(ERROR_ALREADY_EXISTS);
       return h;  // like the original: a handle to the existing mutex, not owned
@@ -719,6 +761,7 @@ BOOL ReleaseMutex(HANDLE mutex) {
     }
     if (--m->count == 0) {
       m->owner = 0;
+      m->SetMark(false);
       auto& owned = State().owned;
       for (size_t i = 0; i < owned.size(); i++) {
         auto o = owned[i].lock();

@@ -181,35 +181,49 @@ TEST(KernelSyncTest, NamedMutexSeenByASecondProcess) {
   EXPECT_EQ(run(), 0);
 }
 
-// A wait on a named mutex another process holds waits for that process to let go of it, by
-// closing it or by ending (killed outright too); the mutex is then this process's, abandoned as
-// one whose owner left it, and other processes see it held.
-TEST(KernelSyncTest, AWaitOnANamedMutexAnotherProcessHoldsEndsWhenItLetsGo) {
+// A wait on a named mutex another process owns waits for that process to let go of it: by
+// releasing it (it is then free, the name still open there), or by closing it or ending (killed
+// outright too: the mutex is then this process's, abandoned as one whose owner left it, and other
+// processes see it held). A name another process only has open, unowned, is free at once.
+TEST(KernelSyncTest, AWaitOnANamedMutexAnotherProcessOwnsEndsWhenItLetsGo) {
   TestControl::UseRealClock();
-  for (bool killed : {false, true}) {
-    SCOPED_TRACE(killed ? "killed" : "closed");
+  const struct {
+    const char* what;
+    const char* mode;  // the holder's
+    bool killed;
+    DWORD answer;  // once it let go
+  } cases[] = {
+      {"closed", "--hold", false, WAIT_ABANDONED},
+      {"killed", "--hold", true, WAIT_ABANDONED},
+      {"released", "--release", false, WAIT_OBJECT_0},
+      {"only open", "--open", false, WAIT_OBJECT_0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool owned = std::string(c.mode) != "--open";
     TempFolder work;
-    const std::string name = UniqueName(killed ? "Killed_MUTEX" : "Closed_MUTEX"), go = work.File("go");
-    RunningTool holder("win32-mutex-helper", "--hold " + go + " " + name);
+    const std::string name = UniqueName((std::string(c.what).substr(0, 4) + "_MUTEX").c_str()), go = work.File("go");
+    RunningTool holder("win32-mutex-helper", std::string(c.mode) + " " + go + " " + name);
     ASSERT_TRUE(holder.WaitForOutput("held\n")) << holder.Out();
     SetLastError(0);
     HANDLE mine = CreateMutexA(nullptr, TRUE, name.c_str());
     ASSERT_EQ(GetLastError(), (DWORD)ERROR_ALREADY_EXISTS);
-    EXPECT_EQ(WaitForSingleObject(mine, 0), WAIT_TIMEOUT);
-    EXPECT_EQ(WaitForSingleObject(mine, 120), WAIT_TIMEOUT);
-    if (killed) {
-      ASSERT_EQ(kill(holder.Pid(), SIGKILL), 0);
-    } else {
-      std::ofstream(go) << "go";
+    if (owned) {
+      EXPECT_EQ(WaitForSingleObject(mine, 0), WAIT_TIMEOUT);
+      EXPECT_EQ(WaitForSingleObject(mine, 120), WAIT_TIMEOUT);
+      if (c.killed) {
+        ASSERT_EQ(kill(holder.Pid(), SIGKILL), 0);
+      } else {
+        std::ofstream(go) << "go";
+        EXPECT_TRUE(holder.WaitForOutput("let go\n")) << holder.Out();
+      }
     }
-    EXPECT_EQ(WaitForSingleObject(mine, (DWORD)GuardMs(60000)), WAIT_ABANDONED);
+    EXPECT_EQ(WaitForSingleObject(mine, owned ? (DWORD)GuardMs(60000) : 0), c.answer);
+    // Where the other still has the name, a third process finds it there as before.
     EXPECT_EQ(RunTool("win32-mutex-helper", name).status, 1);
     EXPECT_TRUE(ReleaseMutex(mine));
     CloseHandle(mine);
-    EXPECT_EQ(RunTool("win32-mutex-helper", name).status, 0);
-    if (!killed) {
-      EXPECT_TRUE(holder.WaitForOutput("let go\n")) << holder.Out();
-    }
+    EXPECT_EQ(RunTool("win32-mutex-helper", name).status, c.answer == WAIT_ABANDONED ? 0 : 1);
   }
 }
 

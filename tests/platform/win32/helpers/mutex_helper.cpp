@@ -2,7 +2,8 @@
 // (another process holds it), 0 when it is new, 2 on a bad call. With "--held" first, it takes
 // the mutex itself, runs itself again as that second process and exits with its answer. With
 // "--hold FILE" first, it takes the mutex, says "held", and closes it once FILE is there, saying
-// "let go", then waits to be ended.
+// "let go", then waits to be ended; with "--release FILE" the same, but it releases the mutex and
+// keeps it open; with "--open FILE" it only opens the name, unowned, and keeps it.
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,13 +16,16 @@
 extern char** environ;
 
 int main(int argc, char** argv) {
-  if (argc == 4 && strcmp(argv[1], "--hold") == 0) {
-    HANDLE h = CreateMutexA(nullptr, TRUE, argv[3]);
+  const bool hold = argc == 4 && strcmp(argv[1], "--hold") == 0;
+  const bool release = argc == 4 && strcmp(argv[1], "--release") == 0;
+  const bool open = argc == 4 && strcmp(argv[1], "--open") == 0;
+  if (hold || release || open) {
+    HANDLE h = CreateMutexA(nullptr, open ? FALSE : TRUE, argv[3]);
     if (!h || GetLastError() == ERROR_ALREADY_EXISTS) return 2;
     std::printf("held\n");
     std::fflush(stdout);
     while (access(argv[2], F_OK) != 0) usleep(2000);
-    CloseHandle(h);
+    if (release ? !ReleaseMutex(h) : !CloseHandle(h)) return 2;
     std::printf("let go\n");
     std::fflush(stdout);
     for (;;) pause();
