@@ -659,6 +659,9 @@ bool EnsureSdl() {
   std::call_once(gSdlOnce, [] {
     gSdlThread = ThreadId();
     gSdlReady = InitSdl();
+    // What the start set on this thread (its error text) SDL keeps until told, and this thread
+    // may be one of the program's that ends: the starting thread's is not needed afterwards.
+    SDL_TLSCleanup();
   });
   return gSdlReady;
 }

@@ -552,6 +552,8 @@ void* RunBox(void* arg) {
                                     job->def);
     MarkBoxForks(false);
   }
+  // SDL keeps what it set on this thread (its error text) until told: the thread is not SDL's.
+  SDL_TLSCleanup();
   RemoveBoxThread(job->thread);
   job->pressed = pressed;
   job->over = true;
