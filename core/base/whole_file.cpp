@@ -17,16 +17,6 @@
 #include "platform/win32/error_words.h"
 #include "platform/win32/win32.h"
 
-bool ReadWholeFile(TStr path, std::vector<char>* out, size_t maxBytes) {
-  TFile file;
-  if (!file.Open(path, kFileReadBinary)) return false;
-  int size = file.GetSize();
-  size_t want = size > 0 ? std::min((size_t)size, maxBytes) : 0;
-  out->assign(want, 0);
-  if (want > 0) out->resize((size_t)std::max(0, file.Read(out->data(), (int)want)));
-  return true;
-}
-
 namespace {
 
 // A file's size as the line saying it too large gives it: the disk's (past what the layer's int
@@ -52,10 +42,14 @@ void SayTooLarge(const char* what, const TStr& path, unsigned long long size, si
 
 }  // namespace
 
+void SayFileTooLarge(TStr path, TFile& file, size_t bound, const char* what) {
+  SayTooLarge(what, path, SizeToSay(path, file), bound);
+}
+
 bool FileWithinBound(TStr path, TFile& file, size_t bound, const char* what) {
   int size = file.GetSize();
   if (size <= 0 || (size_t)size <= bound) return true;
-  SayTooLarge(what, path, SizeToSay(path, file), bound);
+  SayFileTooLarge(path, file, bound, what);
   return false;
 }
 
@@ -82,7 +76,7 @@ TBoundedRead ReadBoundedFile(TStr path, size_t bound, const char* what, std::vec
   }
   if (!large) return TBoundedRead::kRead;
   std::vector<char>().swap(*out);
-  SayTooLarge(what, path, SizeToSay(path, file), bound);
+  SayFileTooLarge(path, file, bound, what);
   return TBoundedRead::kTooLarge;
 }
 

@@ -8,10 +8,6 @@
 #include "core/base/file_data.h"
 #include "core/base/str.h"
 
-// The whole file at a virtual path; false when it does not open. At most maxBytes are read
-// (the rest is left unread), so a hostile file cannot make its reader allocate without limit.
-bool ReadWholeFile(TStr path, std::vector<char>* out, size_t maxBytes);
-
 // How a bounded read ended: read whole, not opened (not there, or no plain file that can be
 // read), or larger than its bound and not read.
 enum class TBoundedRead { kRead, kNotOpened, kTooLarge };
@@ -27,6 +23,9 @@ class TFile;
 // For a reader that takes a file in pieces but whose decoder may hold it whole: false, said as
 // ReadBoundedFile says it, when the file open at path is larger than bound.
 bool FileWithinBound(TStr path, TFile& file, size_t bound, const char* what);
+// Says that the file open at path is larger than bound, as ReadBoundedFile says it: for a reader
+// that takes it in pieces and finds it grew past its bound as it read it.
+void SayFileTooLarge(TStr path, TFile& file, size_t bound, const char* what);
 
 // How a checked read ended. A file that is there but cannot be read (no permission, a folder of
 // that name, too many files open, a read error) is not an absent one: whoever would save in its

@@ -9,10 +9,13 @@
 #include "core/base/log.h"
 #include "core/base/whole_file.h"
 #include "core/base/zxml.h"
+#include "platform/test_control.h"
 
 // ---- character sources ----
 
-TGetCharFile::TGetCharFile(const char* path) : mPath(path) { mFile = FileOpen(path, kFileReadBinary); }
+TGetCharFile::TGetCharFile(const char* path, size_t bound) : mPath(path), mBound(bound) {
+  mFile = FileOpen(path, kFileReadBinary);
+}
 
 TGetCharFile::~TGetCharFile() { FileClose(mFile); }
 
@@ -23,12 +26,16 @@ int TGetCharFile::UngetChar(int c) {
 }
 
 int TGetCharFile::GetChar() {
-  if (mStop || !mFile) return -1;
+  if (mStop || !mFile || mTooLarge) return -1;
   if (mPosition >= mLength) {
     int keep = mLength < kKeep ? mLength : kKeep;
     memmove(mBuffer, mBuffer + mLength - keep, (size_t)keep);
-    int got = FileRead(mFile, mBuffer + keep, kBlock);
-    if (got <= 0) {
+    // One byte past the bound tells a file that grew since its size was looked at.
+    size_t room = mBound - mTaken;
+    int got = FileRead(mFile, mBuffer + keep, room < (size_t)kBlock ? (int)room + 1 : kBlock);
+    mTaken += got > 0 ? (size_t)got : 0;
+    mTooLarge = mTaken > mBound;
+    if (got <= 0 || mTooLarge) {
       mPosition = mLength = keep;
       return -1;
     }
@@ -41,12 +48,16 @@ int TGetCharFile::GetChar() {
 void TGetCharFile::Rewind() {
   FileSeek(mFile, 0, kSeekStart);
   mPosition = mLength = 0;
+  mTaken = 0;
+  mTooLarge = false;
 }
 
 void TGetCharFile::Reopen() {
   FileClose(mFile);
   mFile = FileOpen(mPath.c_str(), kFileReadBinary);
   mPosition = mLength = 0;
+  mTaken = 0;
+  mTooLarge = false;
 }
 
 int TGetCharString::UngetChar(int c) {
@@ -493,11 +504,28 @@ void TXmlNode::Parse(TGetChar* source) {
 
 bool TXmlNode::LoadFile(const char* path, size_t bound, const char* what) {
   mParseError = false;
-  std::vector<char> data;
-  if (ReadBoundedFile(path, bound, what, &data) != TBoundedRead::kRead) return false;
-  // An empty file is an empty document, which is damaged: never the null of no text.
-  LoadString(data.empty() ? "" : data.data(), (int)data.size());
-  return true;
+  TGetCharFile source(path, bound);
+  if (!source.IsOpen()) return false;
+  TFile& file = *source.GetFile();
+  if (!FileWithinBound(path, file, bound, what)) return false;
+  TestControl::PassStartPoint("boundedlook");
+  char head[4];
+  if (FileRead(&file, head, 4) == 4 && IsZxml(head, 4)) {
+    // A container is decompressed whole.
+    std::vector<char> data;
+    if (ReadBoundedFile(path, bound, what, &data) != TBoundedRead::kRead) return false;
+    LoadString(data.data(), (int)data.size());
+    return true;
+  }
+  source.Rewind();
+  Parse(&source);
+  if (!source.TooLarge()) return true;
+  // It grew past its bound as it was read: nothing of it is kept.
+  mChildren.clear();
+  mChildIterator = 0;
+  mParseError = false;
+  SayFileTooLarge(path, file, bound, what);
+  return false;
 }
 
 void TXmlNode::LoadString(const char* text) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -45,7 +46,8 @@ class TGetChar {
 
 class TGetCharFile : public TGetChar {
  public:
-  explicit TGetCharFile(const char* path);
+  // Reads at most `bound' bytes of the file: one past it ends the source, TooLarge then telling.
+  explicit TGetCharFile(const char* path, size_t bound = SIZE_MAX);
   ~TGetCharFile() override;
   int UngetChar(int c) override;
   int GetChar() override;
@@ -53,6 +55,8 @@ class TGetCharFile : public TGetChar {
   void Reopen();
   bool IsOpen() const { return mFile != nullptr; }
   TFile* GetFile() const { return mFile; }
+  // Whether the file held more than the bound (it grew since its size was looked at).
+  bool TooLarge() const { return mTooLarge; }
 
  private:
   // Bytes are taken from the file a block at a time; the last few of the previous block are
@@ -61,6 +65,9 @@ class TGetCharFile : public TGetChar {
   static constexpr int kBlock = 8192;
   TStr mPath;
   TFile* mFile = nullptr;
+  size_t mBound;
+  size_t mTaken = 0;  // bytes taken from the file since its start
+  bool mTooLarge = false;
   unsigned char mBuffer[kKeep + kBlock];
   int mPosition = 0;
   int mLength = 0;

@@ -83,10 +83,45 @@ TEST_F(BoundedReadTest, AFileIsNeverReadPastItsBound) {
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(out.size(), c.result == TBoundedRead::kRead ? kBound : 0u);
     EXPECT_LE(read, c.mostRead + kReadSlack);
-    if (c.said) EXPECT_EQ(Count(LogText(), TooLargeLine("Input file", file, c.said, kBound)), 1u) << LogText();
+    if (c.said) {
+      EXPECT_EQ(Count(LogText(), TooLargeLine("Input file", file, c.said, kBound)), 1u) << LogText();
+    }
   }
   TestControl::SetStartPointHook(nullptr);
   EXPECT_EQ(Count(LogText(), "is larger than"), 3u) << LogText();
+}
+
+// An XML file is parsed as it is read: one that grows past its bound meanwhile is read one byte
+// past it and no further, keeps nothing of what was parsed, and is said once; one that grows to
+// the bound is parsed whole.
+TEST_F(BoundedReadTest, AnXmlFileGrownPastItsBoundAsItIsParsedKeepsNothing) {
+  const std::string file = UserFolder() + "/data.xml";
+  const std::string body = "<root><cocoa>taken</cocoa></root>";
+  const struct {
+    const char* name;
+    uint64_t grownTo;
+    bool kept;
+  } cases[] = {{"grown to the bound", kBound, true}, {"grown past the bound", 100 * kBound, false}};
+  TestControl::SetStartPointHook(OnStartPoint);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteSized(file, body, body.size());
+    // Blanks after the document, added in place: the reader has the file open.
+    gAtLook = [&] {
+      std::ofstream out(file, std::ios::binary | std::ios::app);
+      out << std::string(c.grownTo - body.size(), ' ');
+    };
+    TXmlNode document;
+    uint64_t before = BytesRead();
+    EXPECT_EQ(document.LoadFile("user:data.xml", kBound, "Data file"), c.kept);
+    uint64_t read = BytesRead() - before;
+    gAtLook = nullptr;
+    EXPECT_EQ(document.GetChild("root") != nullptr, c.kept);
+    EXPECT_FALSE(document.HadParseError());
+    EXPECT_LE(read, kBound + 1 + kReadSlack);
+    EXPECT_EQ(Count(LogText(), TooLargeLine("Data file", file, c.grownTo, kBound)), c.kept ? 0u : 1u) << LogText();
+  }
+  TestControl::SetStartPointHook(nullptr);
 }
 
 // A pack's member is a file as any other: its size in the directory is its size.

@@ -59,11 +59,9 @@ TEST_F(WholeFileTest, WritesReplaceAndReadBack) {
   EXPECT_EQ(ReadHostFile(path), "");
   ASSERT_TRUE(WriteFileReplacing("user:sub/folder/data.bin", "second", 6));
   std::vector<char> back;
-  ASSERT_TRUE(ReadWholeFile("user:sub/folder/data.bin", &back, 1 << 20));
+  ASSERT_EQ(ReadBoundedFile("user:sub/folder/data.bin", 1 << 20, "Data file", &back), TBoundedRead::kRead);
   EXPECT_EQ(std::string(back.begin(), back.end()), "second");
-  ASSERT_TRUE(ReadWholeFile("user:sub/folder/data.bin", &back, 3));
-  EXPECT_EQ(std::string(back.begin(), back.end()), "sec");
-  EXPECT_FALSE(ReadWholeFile("user:absent.bin", &back, 1 << 20));
+  EXPECT_EQ(ReadBoundedFile("user:absent.bin", 1 << 20, "Data file", &back), TBoundedRead::kNotOpened);
   EXPECT_FALSE(fs::exists(path + ".tmp"));
 }
 

@@ -351,7 +351,7 @@ TEST_F(CustomTextEditTest, EachAcceptedCharacterPlaysATypingSoundAndAMissingOneB
   RunPlatform("", [&](TPlatform* p) {
     p->SetDisplayMode(800, 600, false);
     std::vector<char> click;
-    ASSERT_TRUE(ReadWholeFile("vexa/ui_click.ogg", &click, 1 << 20));
+    ASSERT_EQ(ReadBoundedFile("vexa/ui_click.ogg", 1 << 20, "Sound file", &click), TBoundedRead::kRead);
     for (const char* name : {"sfx/sfx_typing_01.ogg", "sfx/sfx_typing_02.ogg", "sfx/sfx_typing_03.ogg",
                              "sfx/sfx_typing_04.ogg"})
       RegisterMemoryFile(name, click.data(), (uint32_t)click.size());
