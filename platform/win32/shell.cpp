@@ -697,6 +697,16 @@ int ShowToAPerson(HWND owner, const char* text, const char* caption, UINT type, 
 
 namespace win32 {
 
+// The box shown now whose window is `h`; any window's handle but a box's is even, and not looked
+// for: every message posted or sent asks.
+static std::shared_ptr<BoxJob> ShownBoxOf(HWND h) {
+  if (!((uintptr_t)h & 1)) return nullptr;
+  std::lock_guard<std::mutex> lock(gShellLock);
+  for (auto& job : gShownBoxes)
+    if (job->handle == h && !job->over) return job;
+  return nullptr;
+}
+
 HWND FindBoxWindow(const char* title) {
   std::lock_guard<std::mutex> lock(gShellLock);
   for (auto& job : gShownBoxes)
@@ -704,20 +714,10 @@ HWND FindBoxWindow(const char* title) {
   return nullptr;
 }
 
-bool IsBoxWindow(HWND h) {
-  std::lock_guard<std::mutex> lock(gShellLock);
-  for (auto& job : gShownBoxes)
-    if (h && job->handle == h && !job->over) return true;
-  return false;
-}
+bool IsBoxWindow(HWND h) { return ShownBoxOf(h) != nullptr; }
 
 bool CloseBoxWindow(HWND h) {
-  std::shared_ptr<BoxJob> closed;
-  {
-    std::lock_guard<std::mutex> lock(gShellLock);
-    for (auto& job : gShownBoxes)
-      if (h && job->handle == h && !job->over) closed = job;
-  }
+  std::shared_ptr<BoxJob> closed = ShownBoxOf(h);
   if (!closed) return false;
   if (!closed->closeAnswer) return true;
   closed->closeAsked = true;
