@@ -17,7 +17,21 @@ namespace {
 
 using namespace realscreen;
 
-class BoxTest : public ::testing::TestWithParam<bool> {};
+// With a window manager (openbox) or without; skipped where the screen's tools are missing.
+class BoxTest : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    if (!HaveTools(GetParam())) GTEST_SKIP() << "needs Xvfb, xdotool, xwd and openbox (scripts/setup)";
+  }
+};
+
+// The game short of memory cannot be had under a sanitizer: its own address space is beyond any
+// limit.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
 
 // The game started on the screen as a person starts it, with the data folders under `data`
 // (appdata, common, desktop), in room for the program and its libraries, none for the game's start.
@@ -57,12 +71,8 @@ bool Drawn(const XScreen& screen, const std::string& id, const std::string& file
 }
 
 TEST_P(BoxTest, ShortOfMemoryAtTheStartTheBoxWaitsForThePerson) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "the sanitizers' own address space is beyond any limit";
-#endif
-  bool windowManager = GetParam();
-  if (!HaveTools(windowManager)) GTEST_SKIP() << "needs Xvfb, xdotool, xwd and openbox (scripts/setup)";
-  XScreen screen(1024, 768, windowManager);
+  if (kSanitized) GTEST_SKIP() << "the sanitizers' own address space is beyond any limit";
+  XScreen screen(1024, 768, GetParam());
   ASSERT_TRUE(screen.Ready()) << screen.Log();
   WorldFolder data;
   std::unique_ptr<RunningTool> game = StartShortOfMemory(screen, data);
@@ -85,11 +95,7 @@ TEST_P(BoxTest, ShortOfMemoryAtTheStartTheBoxWaitsForThePerson) {
 // the log names the request, the status is still memory's, and the save is as it was (the start
 // had not loaded it: there was nothing more to save).
 TEST_P(BoxTest, ASignalEndsTheGameWhileTheBoxWaits) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "the sanitizers' own address space is beyond any limit";
-#endif
-  bool windowManager = GetParam();
-  if (!HaveTools(windowManager)) GTEST_SKIP() << "needs Xvfb, xdotool, xwd and openbox (scripts/setup)";
+  if (kSanitized) GTEST_SKIP() << "the sanitizers' own address space is beyond any limit";
   GameWorld world;
   Steps first;
   first.Park().Wait(10).Type("Ada").Key(13).Wait(30).Add("quit 0");
@@ -98,7 +104,7 @@ TEST_P(BoxTest, ASignalEndsTheGameWhileTheBoxWaits) {
   const std::string save = ReadHostFile(saveFile);
   ASSERT_NE(save.find("\nquill3 end\n"), std::string::npos) << save;
 
-  XScreen screen(1024, 768, windowManager);
+  XScreen screen(1024, 768, GetParam());
   ASSERT_TRUE(screen.Ready()) << screen.Log();
   WorldFolder data(world.File(""));
   std::unique_ptr<RunningTool> game = StartShortOfMemory(screen, data);
@@ -122,12 +128,8 @@ TEST_P(BoxTest, ASignalEndsTheGameWhileTheBoxWaits) {
 // then does (short of memory at the start: it ends, with 1), where both waited for ever or Xlib
 // ended the box's process with its own words.
 TEST_P(BoxTest, ABoxWhoseWindowIsDestroyedEndsUnanswered) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "the sanitizers' own address space is beyond any limit";
-#endif
-  bool windowManager = GetParam();
-  if (!HaveTools(windowManager)) GTEST_SKIP() << "needs Xvfb, xdotool, xwd and openbox (scripts/setup)";
-  XScreen screen(1024, 768, windowManager);
+  if (kSanitized) GTEST_SKIP() << "the sanitizers' own address space is beyond any limit";
+  XScreen screen(1024, 768, GetParam());
   ASSERT_TRUE(screen.Ready()) << screen.Log();
   for (const char* destroy : {"windowclose", "windowkill"}) {
     SCOPED_TRACE(destroy);
@@ -197,12 +199,8 @@ std::vector<std::string> OpenBelow(int pid, const std::string& folder) {
 // copy, its data folder, its log), goes with the game at once, its box with it, and the next start
 // runs as the only copy.
 TEST_P(BoxTest, AGameKilledTakesItsBoxWithItAndTheNextStartRuns) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "the sanitizers' own address space is beyond any limit";
-#endif
-  bool windowManager = GetParam();
-  if (!HaveTools(windowManager)) GTEST_SKIP() << "needs Xvfb, xdotool, xwd and openbox (scripts/setup)";
-  XScreen screen(1024, 768, windowManager);
+  if (kSanitized) GTEST_SKIP() << "the sanitizers' own address space is beyond any limit";
+  XScreen screen(1024, 768, GetParam());
   ASSERT_TRUE(screen.Ready()) << screen.Log();
   WorldFolder data;
   const std::string log = data.File("appdata/Kestrune/quillomer-lorvane-design/logfile.txt");
@@ -236,12 +234,8 @@ TEST_P(BoxTest, AGameKilledTakesItsBoxWithItAndTheNextStartRuns) {
 // it ends, with 1), nobody having asked it to end; where the box's process took the request for
 // the game's and the box stayed until answered.
 TEST_P(BoxTest, ABoxWhoseProcessIsAskedToEndEndsUnanswered) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "the sanitizers' own address space is beyond any limit";
-#endif
-  bool windowManager = GetParam();
-  if (!HaveTools(windowManager)) GTEST_SKIP() << "needs Xvfb, xdotool, xwd and openbox (scripts/setup)";
-  XScreen screen(1024, 768, windowManager);
+  if (kSanitized) GTEST_SKIP() << "the sanitizers' own address space is beyond any limit";
+  XScreen screen(1024, 768, GetParam());
   ASSERT_TRUE(screen.Ready()) << screen.Log();
   for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(strsignal(signal));
@@ -292,9 +286,7 @@ bool StartWithItsBox(const XScreen& screen, const WorldFolder& data, const std::
 // 800x600 screen, and it ends with 1 when the person has read it; the first plays on, its log as
 // it was.
 TEST_P(BoxTest, ACopyOnADataFolderAnotherHoldsSaysSoInABoxThatFits) {
-  bool windowManager = GetParam();
-  if (!HaveTools(windowManager)) GTEST_SKIP() << "needs Xvfb, xdotool, xwd and openbox (scripts/setup)";
-  XScreen screen(800, 600, windowManager);
+  XScreen screen(800, 600, GetParam());
   ASSERT_TRUE(screen.Ready()) << screen.Log();
   WorldFolder data;
   std::string runtime = RuntimeTooDeep(data);
@@ -321,9 +313,7 @@ TEST_P(BoxTest, ACopyOnADataFolderAnotherHoldsSaysSoInABoxThatFits) {
 // with 1 as when the box is answered, the box's end said in the box's words where the window went
 // (not in Xlib's dump, nor left waiting for ever); the first plays on.
 TEST_P(BoxTest, ABoxBeforeAnyWindowEndedFromOutsideEndsUnanswered) {
-  bool windowManager = GetParam();
-  if (!HaveTools(windowManager)) GTEST_SKIP() << "needs Xvfb, xdotool, xwd and openbox (scripts/setup)";
-  XScreen screen(1024, 768, windowManager);
+  XScreen screen(1024, 768, GetParam());
   ASSERT_TRUE(screen.Ready()) << screen.Log();
   WorldFolder data;
   std::string runtime = RuntimeTooDeep(data);
@@ -379,9 +369,8 @@ int Shown(const XScreen& screen, const std::string& title) {
 // box's title, goes; a window of that title there before, and one of another title, stay. Boxes of
 // another program (xmessage) stand in for the program's.
 TEST_P(BoxTest, ABoxOfTheProgramIsAskedToCloseOverSdlsConnection) {
-  bool windowManager = GetParam();
-  if (!HaveTools(windowManager) || !Have("xmessage")) GTEST_SKIP() << "needs Xvfb, xdotool, xwd, xmessage and openbox";
-  XScreen screen(1024, 768, windowManager);
+  if (!Have("xmessage")) GTEST_SKIP() << "needs xmessage (scripts/setup)";
+  XScreen screen(1024, 768, GetParam());
   ASSERT_TRUE(screen.Ready()) << screen.Log();
   setenv("DISPLAY", screen.Display().c_str(), 1);
   unsetenv("SDL_VIDEODRIVER");
