@@ -34,6 +34,9 @@ struct KObject {
   virtual bool Acquire(DWORD now) { return false; }  // true when the wait is "abandoned"
   // A time (timeGetTime) at which the object may become signaled by itself; false if none.
   virtual bool NextDue(DWORD* due) const { return false; }
+  // Whether it waits on another process (a named mutex it owns), looked at again every so often
+  // of real time: no event of this process, nor of its clock, tells when that lets go.
+  virtual bool LooksElsewhere() const { return false; }
   std::vector<Waiter*> waiters;  // the threads blocked on this object now (kernel lock)
 };
 

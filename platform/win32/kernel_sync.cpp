@@ -137,11 +137,7 @@ struct MutexObject : KObject, std::enable_shared_from_this<MutexObject> {
     return owner == 0 || owner == ThreadId();
   }
   bool Acquire(DWORD) override;
-  bool NextDue(DWORD* due) const override {
-    if (heldElsewhere.empty()) return false;
-    *due = timeGetTime() + kLookElsewhereMs;
-    return true;
-  }
+  bool LooksElsewhere() const override { return !heldElsewhere.empty(); }
   bool TakeFromElsewhere();
 };
 
@@ -493,8 +489,9 @@ DWORD WaitLoopLocked(Lock& lock, const Objects& objects, bool waitAll, DWORD ms,
       }
     }
     DWORD due = 0;
-    bool hasDue = false;
+    bool hasDue = false, elsewhere = false;
     for (auto& o : objects) {
+      elsewhere = elsewhere || o->LooksElsewhere();
       DWORD d;
       if (o->NextDue(&d) && (!hasDue || (int32_t)(d - due) < 0)) {
         due = d;
@@ -529,7 +526,9 @@ DWORD WaitLoopLocked(Lock& lock, const Objects& objects, bool waitAll, DWORD ms,
         if (remaining != INFINITE) gParkedDue[&me] = now + remaining;
         gClockWaiters++;
         ObserverCv().notify_all();  // lets WaitForClockWaiters and WaitForClockSettled see us
-        BlockLocked(lock, INFINITE);
+        // Another process lets go in real time, and this process's clock does not move for it:
+        // looked at again after a while of real time.
+        BlockLocked(lock, elsewhere ? kLookElsewhereMs : INFINITE);
         gClockWaiters--;
         gParkedDue.erase(&me);
         if (!IsManualClockOwner()) SetWokenLocked(me, true);
@@ -537,6 +536,7 @@ DWORD WaitLoopLocked(Lock& lock, const Objects& objects, bool waitAll, DWORD ms,
     } else {
       DWORD slice = remaining;
       if (pumping && (slice == INFINITE || slice > hooks->pumpSliceMs)) slice = hooks->pumpSliceMs;
+      if (elsewhere && slice > kLookElsewhereMs) slice = kLookElsewhereMs;
       BlockLocked(lock, slice);
     }
   }

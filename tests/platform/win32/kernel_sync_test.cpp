@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <new>
@@ -225,6 +226,34 @@ TEST(KernelSyncTest, AWaitOnANamedMutexAnotherProcessOwnsEndsWhenItLetsGo) {
     CloseHandle(mine);
     EXPECT_EQ(RunTool("win32-mutex-helper", name).status, c.answer == WAIT_ABANDONED ? 0 : 1);
   }
+}
+
+// Under the manual clock, a wait on a named mutex another process owns looks at it in real time:
+// the program's time does not move while the wait has no end of its own, and a timed wait of the
+// thread that moves the clock ends at its time, as any.
+TEST(KernelSyncTest, AWaitOnANamedMutexAnotherProcessOwnsLeavesTheManualClockAlone) {
+  TempFolder work;
+  const std::string name = UniqueName("Clock_MUTEX"), go = work.File("go");
+  RunningTool holder("win32-mutex-helper", "--release " + go + " " + name);
+  ASSERT_TRUE(holder.WaitForOutput("held\n")) << holder.Out();
+  TestControl::UseManualClock(5000);
+  SetLastError(0);
+  HANDLE mine = CreateMutexA(nullptr, TRUE, name.c_str());
+  ASSERT_EQ(GetLastError(), (DWORD)ERROR_ALREADY_EXISTS);
+  EXPECT_EQ(WaitForSingleObject(mine, 120), WAIT_TIMEOUT);
+  EXPECT_EQ(timeGetTime(), 5120u);
+  // The holder lets go a while after the wait began.
+  std::thread release([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::ofstream(go) << "go";
+  });
+  EXPECT_EQ(WaitForSingleObject(mine, INFINITE), WAIT_OBJECT_0);
+  release.join();
+  EXPECT_EQ(timeGetTime(), 5120u);
+  EXPECT_TRUE(holder.WaitForOutput("let go\n")) << holder.Out();
+  EXPECT_TRUE(ReleaseMutex(mine));
+  CloseHandle(mine);
+  TestControl::UseRealClock();
 }
 
 // Without a runtime folder (XDG_RUNTIME_DIR unset, or naming none: a plain file, a relative
