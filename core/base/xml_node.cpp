@@ -522,7 +522,7 @@ bool TXmlNode::LoadFile(const char* path, size_t bound, const char* what) {
   if (!source.TooLarge()) return true;
   // It grew past its bound as it was read: nothing of it is kept.
   mChildren.clear();
-  mChildIterator = 0;
+  ResetChildIterator();
   mParseError = false;
   SayFileTooLarge(path, file, bound, what);
   return false;
