@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -59,3 +60,13 @@ inline uint64_t BytesRead() {
     if (name == "rchar:") return value;
   return 0;
 }
+
+// What a reader reads besides the file it is tested on (the other files it looks at, the C
+// library's buffer past the last byte), at most.
+inline constexpr uint64_t kReadsBeside = 1u << 20;
+
+// Runs `read`, a reader at work on the file at `path`, on this thread, and answers the bytes this
+// thread read meanwhile; more than `most` fails the test. A reader that does not keep to its bound
+// finds the file cut to nothing under it as soon as it has read past `most`, so that it meets the
+// file's end at once instead of reading through gigabytes of a sparse file for minutes.
+uint64_t ReadWithin(const std::string& path, uint64_t most, const std::function<void()>& read);

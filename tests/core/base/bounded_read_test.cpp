@@ -76,13 +76,12 @@ TEST_F(BoundedReadTest, AFileIsNeverReadPastItsBound) {
     WriteSized(file, "", c.size, 'x');
     gAtLook = c.atLook;
     std::vector<char> out;
-    uint64_t before = BytesRead();
-    TBoundedRead result = ReadBoundedFile("user:input.dat", kBound, "Input file", &out);
-    uint64_t read = BytesRead() - before;
+    TBoundedRead result = TBoundedRead::kNotOpened;
+    ReadWithin(file, c.mostRead + kReadSlack,
+               [&] { result = ReadBoundedFile("user:input.dat", kBound, "Input file", &out); });
     gAtLook = nullptr;
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(out.size(), c.result == TBoundedRead::kRead ? kBound : 0u);
-    EXPECT_LE(read, c.mostRead + kReadSlack);
     if (c.said) {
       EXPECT_EQ(Count(LogText(), TooLargeLine("Input file", file, c.said, kBound)), 1u) << LogText();
     }
@@ -189,7 +188,9 @@ TEST_F(BoundedReadTest, EachReaderKeepsToTheBoundOfItsKind) {
       SCOPED_TRACE(c.name);
       const std::string path = kind.disk[0] == '/' ? kind.disk : Root() + "/" + kind.disk;
       WriteSized(path, kind.body, c.size, kind.pad);
-      EXPECT_EQ(kind.takes(), c.read);
+      bool took = false;
+      ReadWithin(path, kind.bound + kReadsBeside, [&] { took = kind.takes(); });
+      EXPECT_EQ(took, c.read);
       const std::string line = TooLargeLine(kind.what, kind.disk, c.size, kind.bound);
       EXPECT_EQ(Count(LogText(), line), c.read ? 0u : 1u) << LogText();
       fs::remove(path);

@@ -36,7 +36,8 @@ TEST_F(FontCacheTest, AFontFilePastItsBoundIsNotRead) {
     SCOPED_TRACE(c.name);
     WriteSized(path, font, c.size, '\0');
     TFontCache::Get().Clear();
-    TVectorFont* loaded = TFontCache::Get().GetFont("fonts/big.mvec");
+    TVectorFont* loaded = nullptr;
+    ReadWithin(path, kMaxFontFileBytes + kReadsBeside, [&] { loaded = TFontCache::Get().GetFont("fonts/big.mvec"); });
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(loaded->FindGlyph(kOwnGlyph) >= 0, c.read);
     EXPECT_EQ(LogText().find(TooLargeLine("Font file", "assets/fonts/big.mvec", c.size, kMaxFontFileBytes)) !=
