@@ -3,9 +3,14 @@
 // and a box shown on a thread of its own is found by FindWindowA in the system's class of dialogs
 // and ended by WM_CLOSE, as the system's box is.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <string>
 
@@ -17,6 +22,37 @@ namespace {
 
 using realscreen::Poll;
 using realscreen::XScreen;
+
+// A box shown on a thread of its own, as a program shows one beside its window, that ends with
+// the case however the case ends: one still shown at its end (a check failed before it was
+// closed) is ended with the process SDL shows it in, a child of another thread of this process
+// than the test's, where the wait for its answer would wait for a click nobody gives.
+class BoxOnAThread {
+ public:
+  explicit BoxOnAThread(const char* title)
+      : mTest((pid_t)syscall(SYS_gettid)),
+        mAnswer(std::async(std::launch::async, [title] { return MessageBoxA(nullptr, "Read me.", title, MB_OK); })) {}
+  ~BoxOnAThread() {
+    if (!mAnswer.valid() || mAnswer.wait_for(std::chrono::seconds(0)) == std::future_status::ready) return;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+      if (task.path().filename() == std::to_string(mTest)) continue;  // X's tools, started by the test
+      std::ifstream children(task.path() / "children");
+      for (pid_t child; children >> child;) kill(child, SIGKILL);
+    }
+    // Past that, its thread is left to the process's end rather than waited for.
+    if (mAnswer.wait_for(std::chrono::milliseconds(GuardMs(realscreen::kGuardMs))) != std::future_status::ready)
+      new std::future<int>(std::move(mAnswer));
+  }
+  // Its answer, once the box has gone within the guard; 0 when it has not.
+  int Answer() {
+    bool gone = mAnswer.wait_for(std::chrono::milliseconds(GuardMs(realscreen::kGuardMs))) == std::future_status::ready;
+    return gone ? mAnswer.get() : 0;
+  }
+
+ private:
+  pid_t mTest;
+  std::future<int> mAnswer;
+};
 
 LRESULT CALLBACK PlainProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcA(h, message, wParam, lParam);
@@ -46,7 +82,7 @@ TEST(MessageBoxX11Test, ComesToTheFrontWithTheKeyboardAndGoesAtWmClose) {
     setenv("LC_ALL", c.locale, 1);
     screen.Run("xdotool windowfocus " + own);
     ASSERT_TRUE(Poll([&] { return focus() == std::atol(own.c_str()); }, 50)) << focus();
-    auto answer = std::async(std::launch::async, [&] { return MessageBoxA(nullptr, "Read me.", title, MB_OK); });
+    BoxOnAThread shown(title);
     // The box has the keyboard: the focused window is one other than ours, of no class.
     long box = 0;
     EXPECT_TRUE(Poll([&] {
@@ -54,13 +90,13 @@ TEST(MessageBoxX11Test, ComesToTheFrontWithTheKeyboardAndGoesAtWmClose) {
       return box != 0 && box != std::atol(own.c_str()) &&
              screen.Run("xprop -id " + std::to_string(box) + " WM_CLASS").find("not found") != std::string::npos;
     }, 50)) << "the focus stayed on " << box;
-    HWND found = nullptr;
-    ASSERT_TRUE(Poll([&] { return (found = FindWindowA("#32770", title)) != nullptr; }, 20));
+    // Listed before it shows: found at once.
+    HWND found = FindWindowA("#32770", title);
+    ASSERT_NE(found, nullptr) << "the box shown was not found";
     EXPECT_EQ(FindWindowA("#32770", "Another title"), nullptr);
     EXPECT_TRUE(IsWindow(found));
     EXPECT_TRUE(PostMessageA(found, WM_CLOSE, 0, 0));
-    ASSERT_EQ(answer.wait_for(std::chrono::milliseconds(realscreen::kGuardMs)), std::future_status::ready);
-    EXPECT_EQ(answer.get(), IDOK);
+    ASSERT_EQ(shown.Answer(), IDOK) << "the box did not go at WM_CLOSE";
     EXPECT_EQ(FindWindowA("#32770", title), nullptr);
     EXPECT_FALSE(IsWindow(found));
   }
