@@ -15,8 +15,9 @@ void AdvanceClock(uint32_t ms);
 void UseRealClock();
 bool IsManualClock();
 // Blocks until at least `count` threads wait on the manual clock (Sleep or a timed wait), so a
-// test can advance time knowing where its workers stand.
-void WaitForClockWaiters(int count);
+// test can advance time knowing where its workers stand. Gives up after realMs of real time
+// (false), in case a worker never comes to its wait.
+bool WaitForClockWaiters(int count, uint32_t realMs);
 // Blocks until every thread the manual clock has let go is waiting on it again (or has ended)
 // and none waits for a time already reached: the work due up to now is done. Gives up after
 // realMs of real time (false), in case a woken thread waits on something else.

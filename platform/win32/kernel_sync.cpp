@@ -580,9 +580,9 @@ DWORD WaitEngine(DWORD count, const HANDLE* handles, bool waitAll, DWORD ms, con
 
 using namespace win32;
 
-void TestControl::WaitForClockWaiters(int count) {
+bool TestControl::WaitForClockWaiters(int count, uint32_t realMs) {
   Lock lock(KernelLock());
-  ObserverCv().wait(lock, [&] { return gClockWaiters >= count; });
+  return ObserverCv().wait_for(lock, std::chrono::milliseconds(realMs), [&] { return gClockWaiters >= count; });
 }
 
 bool TestControl::WaitForClockSettled(uint32_t realMs) {

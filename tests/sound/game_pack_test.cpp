@@ -33,7 +33,7 @@ class GamePack : public ::testing::Test {
     ASSERT_EQ(DSoundTest::PlayingBufferCount(), 1) << "the engine did not start";
     // The engine's timer thread waits on the clock before the clock moves, or its first
     // ticks could pass it by.
-    TestControl::WaitForClockWaiters(1);
+    ASSERT_TRUE(TestControl::WaitForClockWaiters(1, GuardMs(10000))) << "the engine's timer never waited";
     Render(200);
   }
   void TearDown() override {

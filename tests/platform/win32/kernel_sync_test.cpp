@@ -2,14 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <new>
 #include <string>
 #include <thread>
@@ -22,8 +22,6 @@
 #include "tests/support/shared_folders.h"
 #include "tests/support/temp_folder.h"
 
-extern char** environ;
-
 namespace {
 
 // Runs `body` on a CreateThread thread and hands back its handle.
@@ -33,8 +31,14 @@ HANDLE StartThread(F* body) {
       nullptr, 0, [](LPVOID p) -> DWORD { return (*static_cast<F*>(p))(); }, body, 0, nullptr);
 }
 
+// Waits for the thread to end, in real time and within a guard (a timed wait of the manual
+// clock's owner would move that clock): a thread that does not end fails the test, not hangs it.
 DWORD Join(HANDLE thread) {
-  EXPECT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(GuardMs(60000));
+  DWORD ended;
+  while ((ended = WaitForSingleObject(thread, 0)) == WAIT_TIMEOUT && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(ended, WAIT_OBJECT_0) << "the thread did not end";
   DWORD code = 0;
   EXPECT_TRUE(GetExitCodeThread(thread, &code));
   CloseHandle(thread);
@@ -57,6 +61,18 @@ long Switches(pid_t tid, bool* sleeping = nullptr) {
   }
   return total;
 }
+
+// The mutex helper run to its end (within RunningTool's guard); its exit status, -1 when it did not
+// end by itself.
+int RunHelper(const std::string& args) {
+  RunningTool helper("win32-mutex-helper", args);
+  int status = helper.Finish();
+  EXPECT_NE(status, -1) << "the helper did not end: " << helper.Out();
+  return status;
+}
+
+// How long a worker may take to come to its wait on the manual clock.
+constexpr uint32_t kClockGuardMs = GuardMs(10000);
 
 std::string UniqueName(const char* stem) {
   return std::string(stem) + "_" + std::to_string(getpid()) + "_" + std::to_string(timeGetTime());
@@ -160,26 +176,12 @@ TEST(KernelSyncTest, NamedMutexInOneProcess) {
 }
 
 TEST(KernelSyncTest, NamedMutexSeenByASecondProcess) {
-  // The helper is built beside the test program.
-  char self[4096];
-  DWORD n = GetModuleFileNameA(nullptr, self, sizeof self);
-  ASSERT_GT(n, 0u);
-  std::string helper = std::string(self, n);
-  helper = helper.substr(0, helper.rfind('/') + 1) + "win32-mutex-helper";
   std::string name = UniqueName("TwoProcess_MUTEX");
-  auto run = [&]() {
-    pid_t pid;
-    char* argv[] = {helper.data(), name.data(), nullptr};
-    EXPECT_EQ(posix_spawn(&pid, helper.c_str(), nullptr, nullptr, argv, environ), 0);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  };
-  EXPECT_EQ(run(), 0);  // nobody holds it
+  EXPECT_EQ(RunHelper(name), 0);  // nobody holds it
   HANDLE mine = CreateMutexA(nullptr, TRUE, name.c_str());
-  EXPECT_EQ(run(), 1);  // the second process learns ERROR_ALREADY_EXISTS
+  EXPECT_EQ(RunHelper(name), 1);  // the second process learns ERROR_ALREADY_EXISTS
   CloseHandle(mine);
-  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(RunHelper(name), 0);
 }
 
 // A wait on a named mutex another process owns waits for that process to let go of it: by
@@ -219,12 +221,12 @@ TEST(KernelSyncTest, AWaitOnANamedMutexAnotherProcessOwnsEndsWhenItLetsGo) {
         EXPECT_TRUE(holder.WaitForOutput("let go\n")) << holder.Out();
       }
     }
-    EXPECT_EQ(WaitForSingleObject(mine, owned ? (DWORD)GuardMs(60000) : 0), c.answer);
+    ASSERT_EQ(WaitForSingleObject(mine, owned ? (DWORD)GuardMs(60000) : 0), c.answer) << "the wait did not end";
     // Where the other still has the name, a third process finds it there as before.
-    EXPECT_EQ(RunTool("win32-mutex-helper", name).status, 1);
+    EXPECT_EQ(RunHelper(name), 1);
     EXPECT_TRUE(ReleaseMutex(mine));
     CloseHandle(mine);
-    EXPECT_EQ(RunTool("win32-mutex-helper", name).status, c.answer == WAIT_ABANDONED ? 0 : 1);
+    EXPECT_EQ(RunHelper(name), c.answer == WAIT_ABANDONED ? 0 : 1);
   }
 }
 
@@ -242,13 +244,29 @@ TEST(KernelSyncTest, AWaitOnANamedMutexAnotherProcessOwnsLeavesTheManualClockAlo
   ASSERT_EQ(GetLastError(), (DWORD)ERROR_ALREADY_EXISTS);
   EXPECT_EQ(WaitForSingleObject(mine, 120), WAIT_TIMEOUT);
   EXPECT_EQ(timeGetTime(), 5120u);
-  // The holder lets go a while after the wait began.
+  // The holder lets go a while after the wait began; past a guard of real time an event beside
+  // the mutex ends a wait that missed it.
+  HANDLE guard = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  std::mutex lock;
+  std::condition_variable ended;
+  bool waited = false, guarded = false;  // guarded by lock
   std::thread release([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     std::ofstream(go) << "go";
+    std::unique_lock<std::mutex> hold(lock);
+    guarded = !ended.wait_for(hold, std::chrono::milliseconds(GuardMs(60000)), [&] { return waited; });
+    if (guarded) SetEvent(guard);
   });
-  EXPECT_EQ(WaitForSingleObject(mine, INFINITE), WAIT_OBJECT_0);
+  HANDLE either[] = {mine, guard};
+  EXPECT_EQ(WaitForMultipleObjects(2, either, FALSE, INFINITE), WAIT_OBJECT_0);
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    EXPECT_FALSE(guarded) << "the wait missed the holder's release: it ended at the guard";
+    waited = true;
+  }
+  ended.notify_all();
   release.join();
+  CloseHandle(guard);
   EXPECT_EQ(timeGetTime(), 5120u);
   EXPECT_TRUE(holder.WaitForOutput("let go\n")) << holder.Out();
   EXPECT_TRUE(ReleaseMutex(mine));
@@ -381,7 +399,10 @@ TEST(KernelSyncTest, AWaiterWakesOnlyForItsOwnObjects) {
     };
     HANDLE t = StartThread(&worker);
     bool sleeping = false;
-    while (!tid || (Switches(tid, &sleeping), !sleeping)) std::this_thread::yield();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(GuardMs(60000));
+    while ((!tid || (Switches(tid, &sleeping), !sleeping)) && std::chrono::steady_clock::now() < end)
+      std::this_thread::yield();
+    EXPECT_TRUE(sleeping) << "the waiting thread never slept";
     long before = Switches(tid);
     for (int round = 0; round < 50; round++) {
       for (auto& n : noise) {
@@ -410,10 +431,10 @@ TEST(KernelSyncTest, WorkerWaitEndsWhenTheTestAdvancesTheClockPastItsDeadline) {
     return r;
   };
   HANDLE t = StartThread(&worker);
-  TestControl::WaitForClockWaiters(1);
+  ASSERT_TRUE(TestControl::WaitForClockWaiters(1, kClockGuardMs));
   TestControl::AdvanceClock(99);
   // Not yet timed out: the worker is still inside its wait.
-  TestControl::WaitForClockWaiters(1);
+  ASSERT_TRUE(TestControl::WaitForClockWaiters(1, kClockGuardMs));
   EXPECT_EQ(WaitForSingleObject(t, 0), WAIT_TIMEOUT);
   EXPECT_EQ(state.load(), 1);
   TestControl::AdvanceClock(1);
@@ -431,9 +452,9 @@ TEST(KernelSyncTest, WorkerSleepWaitsForTheManualClock) {
     return timeGetTime();
   };
   HANDLE t = StartThread(&sleeper);
-  TestControl::WaitForClockWaiters(1);
+  ASSERT_TRUE(TestControl::WaitForClockWaiters(1, kClockGuardMs));
   TestControl::AdvanceClock(20);
-  TestControl::WaitForClockWaiters(1);
+  ASSERT_TRUE(TestControl::WaitForClockWaiters(1, kClockGuardMs));
   EXPECT_FALSE(woke.load());
   TestControl::AdvanceClock(30);
   EXPECT_GE(Join(t), 50u);
@@ -463,10 +484,10 @@ TEST(KernelSyncTest, SettledClockMeansEveryDueTickIsDone) {
   };
   HANDLE t = StartThread(&ticker);
   HANDLE shortLived = StartThread(&once);
-  TestControl::WaitForClockWaiters(2);
+  ASSERT_TRUE(TestControl::WaitForClockWaiters(2, kClockGuardMs));
   for (int step = 1; step <= 40; step++) {
     TestControl::AdvanceClock(20);
-    ASSERT_TRUE(TestControl::WaitForClockSettled(GuardMs(10000)));
+    ASSERT_TRUE(TestControl::WaitForClockSettled(kClockGuardMs));
     ASSERT_EQ(ticks.load(), step);
   }
   EXPECT_EQ(Join(shortLived), 0u);

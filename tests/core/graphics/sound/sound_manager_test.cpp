@@ -13,6 +13,7 @@
 #include "core/graphics/sound/stream_spooler.h"
 #include "tests/core/graphics/sound/sound_fixture.h"
 #include "tests/support/failing_new.h"
+#include "tests/support/guard.h"
 
 namespace {
 
@@ -95,7 +96,7 @@ TEST_F(SoundTest, StreamThreadRefillsItsOwnManagerEvery50ms) {
   Manager(true);
   auto instance = SoundOf(std::make_shared<PatternSource>(5.0))->Play(false);
   DSoundTest::TakeWrites();
-  TestControl::WaitForClockWaiters(1);
+  ASSERT_TRUE(TestControl::WaitForClockWaiters(1, GuardMs(10000))) << "the stream thread never waited";
   TestControl::AdvanceClock(50);
   std::vector<DSoundTest::WriteRecord> writes;
   ASSERT_TRUE(Eventually([&] {
