@@ -11,27 +11,13 @@
 #include <chrono>
 #include <thread>
 
-namespace {
-
-// Bytes the thread `tid` of this process has read from files so far.
-uint64_t BytesReadBy(pid_t tid) {
-  std::ifstream io("/proc/self/task/" + std::to_string(tid) + "/io");
-  std::string name;
-  uint64_t value = 0;
-  while (io >> name >> value)
-    if (name == "rchar:") return value;
-  return 0;
-}
-
-}  // namespace
-
 uint64_t ReadWithin(const std::string& path, uint64_t most, const std::function<void()>& read) {
   const pid_t reader = (pid_t)syscall(SYS_gettid);
-  const uint64_t before = BytesReadBy(reader);
+  const uint64_t before = BytesRead(reader);
   std::atomic<bool> done{false}, cut{false};
   std::thread counter([&] {
     while (!done) {
-      if (BytesReadBy(reader) - before > most) {
+      if (BytesRead(reader) - before > most) {
         // Its next read meets the end: a sparse file of gigabytes would take minutes to read.
         std::error_code failed;
         std::filesystem::resize_file(path, 0, failed);
@@ -44,7 +30,7 @@ uint64_t ReadWithin(const std::string& path, uint64_t most, const std::function<
   read();
   done = true;
   counter.join();
-  const uint64_t taken = BytesReadBy(reader) - before;
+  const uint64_t taken = BytesRead(reader) - before;
   if (cut || taken > most)
     ADD_FAILURE() << path << " was read past " << most << " bytes" << (cut ? ", cut short under the reader" : "")
                   << ": " << taken << " read";

@@ -51,9 +51,10 @@ inline std::string TooLargeLine(const std::string& what, const std::string& path
          " bytes; it is not read";
 }
 
-// Bytes this process has read from files so far (/proc/self/io's rchar).
-inline uint64_t BytesRead() {
-  std::ifstream io("/proc/self/io");
+// Bytes this thread (or the thread `tid` of this process) has read from files so far (its task's
+// rchar): what other threads read meanwhile, guards that look at it included, is not counted.
+inline uint64_t BytesRead(int tid = 0) {
+  std::ifstream io(tid ? "/proc/self/task/" + std::to_string(tid) + "/io" : std::string("/proc/thread-self/io"));
   std::string name;
   uint64_t value = 0;
   while (io >> name >> value)

@@ -1,7 +1,9 @@
 // A call that might wait on a pipe (a FIFO) for good, guarded so that a test meets a hang as a
-// failure rather than as its time-out: the call runs on a thread of its own; when it has not
-// returned within the guard (real time, far past what a slow machine takes), the pipe is opened
-// and closed at both ends until the call goes on, and the guard reports that it waited.
+// failure rather than as its time-out: the call runs on a thread of its own; when that thread is
+// seen waiting on a pipe (where the kernel says it sleeps), or the call has not returned within the
+// guard (real time, far past what a slow machine takes: for a wait in a process it started), the
+// pipe is opened and closed at both ends until the call goes on, and the guard reports that it
+// waited.
 #pragma once
 
 #include <functional>
