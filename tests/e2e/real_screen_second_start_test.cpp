@@ -161,7 +161,7 @@ TEST_P(SecondStartTest, ThatCannotReachTheFirstsWindowSaysSoInABox) {
     }
     game.Let("minimize");
     EXPECT_EQ(game.Finish(), 0) << game.Out();
-    EXPECT_TRUE(Poll([&] { return BoxWindow(screen).empty(); })) << "the box stayed";
+    ASSERT_TRUE(Poll([&] { return BoxWindow(screen).empty(); })) << "the box stayed";
     EXPECT_EQ(again.Finish(kGuardMs), 1) << again.Out();
     EXPECT_NE(again.Out().find("The other copy of the game has ended: this one ends too"), std::string::npos)
         << again.Out();
@@ -321,7 +321,7 @@ TEST_P(StartedTwiceTest, TheBoxOfAFirstWithoutItsWindowGoesWhenItsWordsNoLongerH
     } else {
       ASSERT_EQ(::kill(first.Pid(), SIGKILL), 0);
     }
-    EXPECT_TRUE(Poll([&] { return BoxWindow(*screen).empty(); })) << "the box stayed";
+    ASSERT_TRUE(Poll([&] { return BoxWindow(*screen).empty(); })) << "the box stayed";
     if (windowComes) {
       EXPECT_EQ(second.Finish(kGuardMs), 0) << second.Out();
       InFrontWithTheKeyboard("a");
