@@ -99,7 +99,8 @@ TEST_F(ModelTest, AFilePastTheLargestMeshIsNotRead) {
   for (const BoundCase& c : BoundCases(kMaxMeshFileBytes)) {
     SCOPED_TRACE(c.name);
     WriteSized(path, MeshBytes::Make(8, 12).mBytes, c.size, '\0');
-    std::shared_ptr<TModel> model = TModel::Get(TStr("meshes/big.mesh"));
+    std::shared_ptr<TModel> model;
+    ReadWithin(path, kMaxMeshFileBytes + kReadsBeside, [&] { model = TModel::Get(TStr("meshes/big.mesh")); });
     EXPECT_EQ(model != nullptr, c.read);
     if (model) EXPECT_EQ(model->GetVertexCount(), 8u);
     model.reset();

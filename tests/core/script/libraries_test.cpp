@@ -102,7 +102,9 @@ TEST_F(LibraryTest, AScriptPastItsBoundIsNotRead) {
     WriteSized(path, "return 'taken'\n", c.size);
     const std::string refused =
         "error: cannot read big.lua: it is larger than " + std::to_string(kMaxScriptFileBytes) + " bytes";
-    EXPECT_EQ(RunFile("big.lua"), c.read ? "taken" : refused);
+    std::string ran;
+    ReadWithin(path, kMaxScriptFileBytes + kReadsBeside, [&] { ran = RunFile("big.lua"); });
+    EXPECT_EQ(ran, c.read ? "taken" : refused);
     EXPECT_EQ(LogText().find(TooLargeLine("Script file", "assets/big.lua", c.size, kMaxScriptFileBytes)) !=
                   std::string::npos,
               !c.read)

@@ -104,7 +104,10 @@ TEST_F(CreditsTest, ACreditsFilePastItsBoundRollsNothing) {
     SCOPED_TRACE(c.name);
     WriteSized(path, "Chief taster | Ada Moss\n", c.size);
     TCredits::Columns columns;
-    EXPECT_TRUE(TCredits::ReadFile(TStr("credits.txt"), TStr("ffffffff"), columns));
+    bool read = false;
+    ReadWithin(path, kMaxTextFileBytes + kReadsBeside,
+               [&] { read = TCredits::ReadFile(TStr("credits.txt"), TStr("ffffffff"), columns); });
+    EXPECT_TRUE(read);
     EXPECT_EQ(std::string(columns.right.c_str()).rfind("\nAda Moss\n", 0) == 0, c.read) << columns.right.c_str();
     EXPECT_EQ(LogText().find(TooLargeLine("Credits file", "assets/credits.txt", c.size, kMaxTextFileBytes)) !=
                   std::string::npos,
