@@ -27,12 +27,6 @@ constexpr int kReturn = 13;
 
 Steps& Quit(Steps& s) { return s.Add("click quit").Park().Wait(30).Add("quit 3"); }
 
-size_t Count(const std::string& text, const std::string& part) {
-  size_t n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) n++;
-  return n;
-}
-
 // A world whose one player, Ada, has a save.
 void AdasWorld(GameWorld& world) {
   Steps first;
@@ -86,9 +80,9 @@ TEST(FileBoundsTest, APlayersFilePastItsBoundIsSaidOneWay) {
       const std::string out = run.result.out, log = world.Log();
       const std::string line = std::string(kind.what) + " \"" + place + "\" (" + std::to_string(size) +
                                " bytes) is larger than " + std::to_string(kind.bound) + " bytes; " + kind.then;
-      EXPECT_EQ(Count(out, line), 1u) << line << "\n" << out;
-      EXPECT_EQ(Count(log, line), 1u) << line << "\n" << log;
-      EXPECT_EQ(Count(log, "bytes) is larger than"), 1u) << log;
+      EXPECT_EQ(Occurrences(out, line), 1u) << line << "\n" << out;
+      EXPECT_EQ(Occurrences(log, line), 1u) << line << "\n" << log;
+      EXPECT_EQ(Occurrences(log, "bytes) is larger than"), 1u) << log;
       if (kind.after) {
         EXPECT_NE(log.find(kind.after(place)), std::string::npos) << log;
       }
@@ -125,8 +119,8 @@ TEST(FileBoundsTest, WhatIsNoFileWhereTheSettingsGoIsSaidByItsPlace) {
     ASSERT_EQ(run.result.status, 0) << run.result.out << world.Log();
     EXPECT_EQ(Located(run.report), std::vector<std::string>{"nameentry"}) << run.report;
     const std::string line = std::string("Settings file \"assets/settings.xml\" is passed over: ") + c.why;
-    EXPECT_EQ(Count(run.result.out, line), 1u) << line << "\n" << run.result.out;
-    EXPECT_EQ(Count(world.Log(), line), 1u) << line << "\n" << world.Log();
+    EXPECT_EQ(Occurrences(run.result.out, line), 1u) << line << "\n" << run.result.out;
+    EXPECT_EQ(Occurrences(world.Log(), line), 1u) << line << "\n" << world.Log();
   }
 }
 
@@ -145,6 +139,6 @@ TEST(FileBoundsTest, AGameStringFilePastTheBoundOfGameDataIsNotRead) {
   ASSERT_EQ(run.result.status, 0) << run.result.out << world.Log();
   EXPECT_EQ(Located(run.report), std::vector<std::string>{"play"}) << run.report;
   const std::string line = TooLargeLine("Data file", "assets/data/game_strings.xml", size, kMaxDataFileBytes);
-  EXPECT_EQ(Count(run.result.out, line), 1u) << line << "\n" << run.result.out;
-  EXPECT_EQ(Count(world.Log(), line), 1u) << line << "\n" << world.Log();
+  EXPECT_EQ(Occurrences(run.result.out, line), 1u) << line << "\n" << run.result.out;
+  EXPECT_EQ(Occurrences(world.Log(), line), 1u) << line << "\n" << world.Log();
 }

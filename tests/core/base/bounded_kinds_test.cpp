@@ -15,7 +15,6 @@
 #include "core/base/prefs.h"
 #include "core/base/settings.h"
 #include "core/base/whole_file.h"
-#include "platform/test_control.h"
 #include "tests/core/base/file_fixture.h"
 #include "tests/support/bound_cases.h"
 
@@ -27,21 +26,6 @@ namespace fs = std::filesystem;
 // filled at the last piece would add a block of the disk (4 KB) or more.
 constexpr uint64_t kCounterSlack = 512;
 
-// Grows the file in place, in 4 KB pieces, once the reader has taken its size.
-std::function<void()> gAtLook;
-void OnStartPoint(const char* point) {
-  if (std::string(point) != "boundedlook" || !gAtLook) return;
-  auto change = std::move(gAtLook);
-  gAtLook = nullptr;
-  change();
-}
-
-size_t Count(const std::string& text, const std::string& piece) {
-  size_t n = 0;
-  for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) n++;
-  return n;
-}
-
 }  // namespace
 
 class BoundedKindsTest : public FileLayerTest {
@@ -50,11 +34,11 @@ class BoundedKindsTest : public FileLayerTest {
     FileLayerTest::SetUp();
     SetSetting("encryptionkey", "Rk47vbnwJAAA");
     SetSetting("ksgamehandle", "qlgame");
-    TestControl::SetStartPointHook(OnStartPoint);
+    WatchBoundedLook(true);
   }
   void TearDown() override {
-    TestControl::SetStartPointHook(nullptr);
-    gAtLook = nullptr;
+    WatchBoundedLook(false);
+    ChangeAtLook() = nullptr;
     FileLayerTest::TearDown();
   }
 };
@@ -98,7 +82,8 @@ TEST_F(BoundedKindsTest, EveryKindPastItsBoundIsSaidOneWayAndReadNoFurther) {
       const uint64_t said = c.grownTo ? kind.bound + c.grownTo : size;
       WriteSized(kind.disk, "", size, 'x');
       if (c.grownTo) {
-        gAtLook = [&] {
+        // Grown in place, in 4 KB pieces.
+        ChangeAtLook() = [&] {
           std::ofstream out(kind.disk, std::ios::binary | std::ios::app);
           const std::string piece(4096, 'x');
           for (uint64_t at = size; at < said; at += piece.size())
@@ -111,15 +96,15 @@ TEST_F(BoundedKindsTest, EveryKindPastItsBoundIsSaidOneWayAndReadNoFurther) {
       kind.read();
       uint64_t read = BytesRead() - start;
       const std::string err = testing::internal::GetCapturedStderr(), log = LogText().substr(before.size());
-      EXPECT_EQ(gAtLook, nullptr) << "the reader never looked";
-      gAtLook = nullptr;
+      EXPECT_EQ(ChangeAtLook(), nullptr) << "the reader never looked";
+      ChangeAtLook() = nullptr;
 
       const std::string line = kind.what + " \"" + kind.place + "\" (" + std::to_string(said) +
                                " bytes) is larger than " + std::to_string(kind.bound) + " bytes; " + kind.then;
-      EXPECT_EQ(Count(log, line), 1u) << line << "\n" << log;
-      EXPECT_EQ(Count(err, line), 1u) << line << "\n" << err;
+      EXPECT_EQ(Occurrences(log, line), 1u) << line << "\n" << log;
+      EXPECT_EQ(Occurrences(err, line), 1u) << line << "\n" << err;
       // Said once, in no other words besides.
-      EXPECT_EQ(Count(log, "larger than"), 1u) << log;
+      EXPECT_EQ(Occurrences(log, "larger than"), 1u) << log;
       EXPECT_LE(read, kind.bound + 1 + kCounterSlack) << "read " << read << " bytes";
       for (const std::string& left : {kind.disk, kind.disk + ".damaged", user + "/hiscore.dat.damaged"})
         fs::remove(left);
