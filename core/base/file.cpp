@@ -224,7 +224,8 @@ TStr LoggedPathOf(TStr path) {
     return TStr(Lower(rest).c_str());
   }
   // A file beside the program by its path there.
-  if (StartsWith(key, "::")) return DiskPathOf(path);
+  if (StartsWith(key, "::"))
+    if (TStr disk = DiskPathOf(path); !disk.IsEmpty()) return disk;
   return path;
 }
 
