@@ -174,8 +174,14 @@ local function ReadSave(name)
   -- The log names the file as it stands on the disk, found before it may be moved aside.
   local place = SaveFilePath(file)
   local trouble = FileTrouble(file)
-  local text = trouble == "" and ReadFromFile(file) or ""
-  if trouble == "" and text == "" then trouble = "error" end
+  local text = ""
+  if trouble == "" or trouble == "large" then
+    -- One too large is given to the read too, which says it as every file past its bound is said;
+    -- one that grew past it as it was read is found too large after.
+    text = ReadFromFile(file)
+    trouble = text == "" and FileTrouble(file) or ""
+    if text == "" and trouble == "" then trouble = "error" end
+  end
   if trouble == "empty" then
     LogNote("The save " .. place .. " is empty; a new game starts")
     saveTrouble = { "save_damaged_title", Sentences(GetString("save_empty"), GetString("save_new_game")) }

@@ -74,6 +74,10 @@ int TDiskFileData::Read(void* buffer, int bytes) {
   return (int)got;
 }
 
+void TDiskFileData::ReadUnbuffered() {
+  if (mFile) setvbuf(mFile, nullptr, _IONBF, 0);
+}
+
 int TDiskFileData::Write(const void* buffer, int bytes) {
   if (!mFile || bytes <= 0) return 0;
   return (int)fwrite(buffer, 1, (size_t)bytes, mFile);

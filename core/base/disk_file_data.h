@@ -19,6 +19,7 @@ class TDiskFileData : public TFileData {
   int Read(void* buffer, int bytes) override;
   int Write(const void* buffer, int bytes) override;
   bool IsEOF() override;
+  void ReadUnbuffered() override;
 
  private:
   FILE* mFile = nullptr;

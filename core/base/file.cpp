@@ -223,6 +223,9 @@ TStr LoggedPathOf(TStr path) {
     // No place on the disk to name: the name it would have there.
     return TStr(Lower(rest).c_str());
   }
+  // A file beside the program by its path there.
+  if (StartsWith(key, "::"))
+    if (TStr disk = DiskPathOf(path); !disk.IsEmpty()) return disk;
   return path;
 }
 
@@ -231,12 +234,17 @@ TStr DiskPathOf(TStr path) {
   bool mapped = GetFileMap().count(key) != 0;
   TStr resolved = ResolvePath(path, false);
   if (!mapped) GetFileMap().erase(key);  // resolving a data-folder path maps it
+  // Beside the program, where what stands may be no file (a folder, a link to nothing).
+  if (resolved.Length() == 0 && !mapped && StartsWith(key.c_str(), "::"))
+    return FindRealPath(TStr(""), TStr(path.c_str() + 2));
   if (resolved.Length() == 0 || resolved[0] == '@' || resolved[0] == '&') return TStr();
   return resolved;
 }
 
 bool TFile::Open(TStr path, int mode) {
   Close();
+  bool unbuffered = (mode & kFileUnbuffered) != 0;
+  mode &= ~kFileUnbuffered;
   TStr resolved = ResolvePath(path, mode < 2);
   if (resolved.Length() == 0) return false;
   std::unique_ptr<TFileData> data;
@@ -254,6 +262,7 @@ bool TFile::Open(TStr path, int mode) {
     data = std::make_unique<TDiskFileData>();
   }
   if (!data->Open(resolved, mode)) return false;
+  if (unbuffered) data->ReadUnbuffered();
   mData = std::move(data);
   return true;
 }

@@ -63,7 +63,8 @@ TStr DiskPathOf(TStr path);
 // How log lines name the file at a virtual path: one in a data folder ("user:Ada.quill3") by its
 // path on the disk as it stands there, or as it would be made (".../ada.quill3"), also where the
 // system gave the game no such folder (GetDataFolderNotGiven; the file's name alone where it
-// names no place either); any other path as given.
+// names no place either); one beside the program ("::assets/settings.xml") by its path from there
+// ("assets/settings.xml", whatever stands there); any other path as given.
 TStr LoggedPathOf(TStr path);
 
 // Finds the real path of a path relative to a real folder, matching each component without

@@ -12,6 +12,10 @@ enum {
   kFileAppendBinary = 4,  // "ab"
   kFileAppendText = 5,    // "at"
 };
+// Added to a read mode: a disk file read through no buffer of the C library's, each read taking
+// from the disk no more than it asks for, so that a bounded read of a file that grows meanwhile
+// reads one byte past the bound and no further (a buffer would be filled past it).
+constexpr int kFileUnbuffered = 8;
 
 // Seek origins. Not the stdio numbering: 0 is the current position.
 enum {
@@ -32,4 +36,6 @@ class TFileData {
   virtual int Read(void* buffer, int bytes) = 0;
   virtual int Write(const void* buffer, int bytes) = 0;
   virtual bool IsEOF() = 0;
+  // Called at once after Open, before any other call: reads take no more than they ask for.
+  virtual void ReadUnbuffered() {}
 };

@@ -239,8 +239,8 @@ void TKsHiscores::LoadLocalFile() {
       break;
   }
   if (file.size() > kHiscoreMaxFileSize) {
-    LogError("HiScores: %s is larger than %zu bytes; it is not read, and kept aside before scores are saved",
-             ScoresFile().c_str(), kHiscoreMaxFileSize);
+    SayFileTooLarge(kHiscoreFile, kHiscoreMaxFileSize, "High score file",
+                    "it is not read, and kept aside before scores are saved");
     mFileDamaged = true;
     return;
   }

@@ -104,8 +104,7 @@ TPrefs::TPrefs(bool saveEnabled, TPrefsCheck check) : mSaveEnabled(saveEnabled),
     return;
   }
   if (file.size() > kPrefsMaxFileSize) {
-    LogError("Prefs: %s is larger than %u bytes; the rest is ignored", LoggedPathOf(mFileName).c_str(),
-             kPrefsMaxFileSize);
+    SayFileTooLarge(mFileName, kPrefsMaxFileSize, "Preferences file", "the rest is ignored");
     mFileTooLarge = true;
     file.resize(kPrefsMaxFileSize);
     KeepDamaged(nullptr, 0);

@@ -8,6 +8,7 @@
 
 #include "core/base/cipher.h"
 #include "core/base/log.h"
+#include "core/base/whole_file.h"
 #include "core/base/xml_node.h"
 
 const char* const gSettingKeys[kSettingKeyCount] = {
@@ -76,6 +77,8 @@ int GetSettingClamped(TStr key, int def, int lo, int hi) {
 }
 
 void LoadSettingsFile(const char* path) {
+  // What is no plain file that can be read holds no setting, and is said.
+  if (!ReadableOrAbsent("Settings file", path)) return;
   TXmlNode document;
   LoadXmlFileLoggingDamage(document, path, "Settings", kMaxSettingsFileBytes);
   TXmlNode* settings = document.GetChild("settings");

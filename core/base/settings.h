@@ -68,7 +68,9 @@ int GetSettingClamped(TStr key, int def, int lo, int hi);
 
 // Reads an XML settings file (plain or compressed): every child element of "settings", in
 // document order, becomes SetSetting(name, text). A missing file or element changes nothing; a
-// damaged file (cut short, or holding no element) is logged and read up to the damage.
+// damaged file (cut short, or holding no element) is logged and read up to the damage; what is no
+// file that can be read (a pipe, a folder, a link to nothing or one that loops) is passed over and
+// logged with what stands there and its place.
 void LoadSettingsFile(const char* path = "::assets/settings.xml");
 
 // Empties the map and clears the flag: for tests, which need a fresh store.

@@ -20,30 +20,37 @@
 namespace {
 
 // A file's size as the line saying it too large gives it: the disk's (past what the layer's int
-// holds) or its pack's; 0 when neither tells more than the bound read past.
-unsigned long long SizeToSay(const TStr& path, TFile& file) {
+// holds) or its pack's (from the open file, where there is one); 0 when neither tells more than
+// the bound read past.
+unsigned long long SizeToSay(const TStr& path, TFile* file) {
   TStr disk = DiskPathOf(path);
   if (!disk.IsEmpty()) {
     std::error_code ec;
     uintmax_t size = std::filesystem::file_size(disk.c_str(), ec);
     return ec ? 0 : (unsigned long long)size;
   }
-  return (unsigned long long)std::max(0, file.GetSize());
+  return file ? (unsigned long long)std::max(0, file->GetSize()) : 0;
 }
 
-void SayTooLarge(const char* what, const TStr& path, unsigned long long size, size_t bound) {
+void SayTooLarge(const char* what, const TStr& path, unsigned long long size, size_t bound, const char* then) {
   TStr disk = DiskPathOf(path);
   TStr named = disk.IsEmpty() ? LoggedPathOf(path) : disk;
   if (size > bound)
-    LogError("%s \"%s\" (%llu bytes) is larger than %zu bytes; it is not read", what, named.c_str(), size, bound);
+    LogError("%s \"%s\" (%llu bytes) is larger than %zu bytes; %s", what, named.c_str(), size, bound, then);
   else
-    LogError("%s \"%s\" is larger than %zu bytes; it is not read", what, named.c_str(), bound);
+    LogError("%s \"%s\" is larger than %zu bytes; %s", what, named.c_str(), bound, then);
 }
+
+const char kNotRead[] = "it is not read";
 
 }  // namespace
 
 void SayFileTooLarge(TStr path, TFile& file, size_t bound, const char* what) {
-  SayTooLarge(what, path, SizeToSay(path, file), bound);
+  SayTooLarge(what, path, SizeToSay(path, &file), bound, kNotRead);
+}
+
+void SayFileTooLarge(TStr path, size_t bound, const char* what, const char* then) {
+  SayTooLarge(what, path, SizeToSay(path, nullptr), bound, then);
 }
 
 bool FileWithinBound(TStr path, TFile& file, size_t bound, const char* what) {
@@ -56,7 +63,7 @@ bool FileWithinBound(TStr path, TFile& file, size_t bound, const char* what) {
 TBoundedRead ReadBoundedFile(TStr path, size_t bound, const char* what, std::vector<char>* out, int mode) {
   out->clear();
   TFile file;
-  if (!file.Open(path, mode)) return TBoundedRead::kNotOpened;
+  if (!file.Open(path, mode | kFileUnbuffered)) return TBoundedRead::kNotOpened;
   // The layer's size stops at the largest int, which tells a file past any bound all the same.
   int size = file.GetSize();
   bool large = size > 0 && (size_t)size > bound;
@@ -83,7 +90,7 @@ TBoundedRead ReadBoundedFile(TStr path, size_t bound, const char* what, std::vec
 TFileRead ReadWholeFileChecked(TStr path, std::vector<char>* out, size_t maxBytes) {
   out->clear();
   TFile file;
-  if (!file.Open(path, kFileReadBinary)) {
+  if (!file.Open(path, kFileReadBinary | kFileUnbuffered)) {
     // Only a disk file can be there and still refuse to open; a search that fails for any other
     // reason than a missing file or folder, a path too long to be one or links that loop on its
     // way (no permission on the folder), says it may be there.
@@ -102,6 +109,7 @@ TFileRead ReadWholeFileChecked(TStr path, std::vector<char>* out, size_t maxByte
   }
   // Read to the end rather than trusting the size: a size past 2 GB does not fit the layer's int.
   int size = file.GetSize();
+  TestControl::PassStartPoint("boundedlook");
   if (size > 0) out->reserve(std::min((size_t)size, maxBytes));
   const size_t kPiece = 1u << 16;
   while (out->size() < maxBytes) {

@@ -26,6 +26,9 @@ bool FileWithinBound(TStr path, TFile& file, size_t bound, const char* what);
 // Says that the file open at path is larger than bound, as ReadBoundedFile says it: for a reader
 // that takes it in pieces and finds it grew past its bound as it read it.
 void SayFileTooLarge(TStr path, TFile& file, size_t bound, const char* what);
+// The same line for a file read by other means, its size taken from the disk, with what becomes of
+// it in place of `it is not read' (a reader that takes what lies within the bound).
+void SayFileTooLarge(TStr path, size_t bound, const char* what, const char* then);
 
 // How a checked read ended. A file that is there but cannot be read (no permission, a folder of
 // that name, too many files open, a read error) is not an absent one: whoever would save in its

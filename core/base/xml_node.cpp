@@ -14,7 +14,7 @@
 // ---- character sources ----
 
 TGetCharFile::TGetCharFile(const char* path, size_t bound) : mPath(path), mBound(bound) {
-  mFile = FileOpen(path, kFileReadBinary);
+  mFile = FileOpen(path, kFileReadBinary | kFileUnbuffered);
 }
 
 TGetCharFile::~TGetCharFile() { FileClose(mFile); }
@@ -54,7 +54,7 @@ void TGetCharFile::Rewind() {
 
 void TGetCharFile::Reopen() {
   FileClose(mFile);
-  mFile = FileOpen(mPath.c_str(), kFileReadBinary);
+  mFile = FileOpen(mPath.c_str(), kFileReadBinary | kFileUnbuffered);
   mPosition = mLength = 0;
   mTaken = 0;
   mTooLarge = false;

@@ -50,7 +50,7 @@ QRNStringFile* QRNStringFile::Get() { return gStringFile; }
 void QRNStringFile::LoadStringFile(TStr path) {
   if (!FileExists(path)) return;
   TXmlNode document;
-  LoadXmlFileLoggingDamage(document, path.c_str(), "Data", kMaxStringFileBytes);
+  LoadXmlFileLoggingDamage(document, path.c_str(), "Data", kMaxDataFileBytes);
   TXmlNode* table = Element(Element(Element(&document, "Workbook"), "Worksheet"), "Table");
   if (!table) return;
   TStr tag;

@@ -62,6 +62,9 @@ class GameWorld {
   }
   // A file of the assets removed.
   void RemoveAsset(const std::string& key) { std::filesystem::remove(MakeReal(key)); }
+  // Where a file of the assets goes, nothing there: for a test that puts there what is no file
+  // (a pipe, a folder, a link), or a file too large to write whole.
+  std::string AssetPlace(const std::string& key) { return MakeReal(key); }
   // The module that records game-state changes (ReadStates), installed with the assets.
   void InstallStateRecorder() {
     std::filesystem::copy_file(ToolPath("staterecorder.ksmod"), MakeReal("staterecorder.ksmod"));

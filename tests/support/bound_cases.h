@@ -8,7 +8,10 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "platform/test_control.h"
 
 struct BoundCase {
   const char* name;
@@ -71,3 +74,26 @@ inline constexpr uint64_t kReadsBeside = 1u << 20;
 // finds the file cut to nothing under it as soon as it has read past `most`, so that it meets the
 // file's end at once instead of reading through gigabytes of a sparse file for minutes.
 uint64_t ReadWithin(const std::string& path, uint64_t most, const std::function<void()>& read);
+
+// How many times a line (or any piece of text) was said.
+inline size_t Occurrences(const std::string& text, const std::string& piece) {
+  size_t n = 0;
+  for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) n++;
+  return n;
+}
+
+// What a test does to a file once, the next time a bounded reader has taken its size and not yet
+// read it (the "boundedlook" start point): a file that grows as it is read. Set it, then install
+// the hook (WatchBoundedLook(true)); the change is dropped once run.
+inline std::function<void()>& ChangeAtLook() {
+  static std::function<void()> change;
+  return change;
+}
+inline void WatchBoundedLook(bool on) {
+  TestControl::SetStartPointHook(on ? +[](const char* point) {
+    if (std::string(point) != "boundedlook" || !ChangeAtLook()) return;
+    auto change = std::move(ChangeAtLook());
+    ChangeAtLook() = nullptr;
+    change();
+  } : nullptr);
+}

@@ -1,7 +1,10 @@
 // Tests of the settings store: defaults, the cheat-mode gate, the listener and its reactions.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -225,7 +228,49 @@ TEST_F(SettingsFileTest, ADamagedSettingsFileSaysSo) {
     std::string path = std::string("::assets/") + c.name;
     LoadSettingsFile(path.c_str());
     EXPECT_STREQ(GetSetting("publisher").c_str(), c.publisher) << c.name;
-    std::string line = "Settings file \"" + path + "\" is damaged";
+    // Named by its place from the program's folder, not by the game's own path to it.
+    std::string line = "Settings file \"assets/" + std::string(c.name) + "\" is damaged";
     EXPECT_EQ(LogText().find(line) != std::string::npos, c.damaged) << c.name << LogText();
   }
+}
+
+// What is no file that can be read where the settings go (a pipe, never waited on, a folder, a
+// link to nothing or one that loops) holds no setting and is said with what stands there and its
+// place, in the log and on standard error; none there at all is said nowhere.
+TEST_F(SettingsFileTest, WhatIsNoFileWhereTheSettingsGoIsPassedOverAndSaid) {
+  namespace fs = std::filesystem;
+  const std::string place = "assets/settings.xml", disk = Root() + "/" + place;
+  const struct {
+    const char* name;
+    std::function<void()> make;
+    const char* why;  // empty: nothing said
+  } cases[] = {
+      {"a pipe", [&] { ASSERT_EQ(mkfifo(disk.c_str(), 0600), 0); }, "it is not a file but a pipe, a device or a socket"},
+      {"a folder", [&] { fs::create_directory(disk); }, "a folder stands in its place"},
+      {"a link to nothing", [&] { fs::create_symlink("gone.xml", disk); }, "it is a link to a file that is not there"},
+      {"a link that loops", [&] { fs::create_symlink("settings.xml", disk); }, "it is a link that loops"},
+      {"nothing", [] {}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(disk);
+    c.make();
+    SetSetting("publisher", "Before");
+    testing::internal::CaptureStderr();
+    LoadSettingsFile("::assets/settings.xml");
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_STREQ(GetSetting("publisher").c_str(), "Before");
+    std::string line = std::string("Settings file \"") + place + "\" is passed over: " + c.why;
+    if (*c.why) {
+      EXPECT_NE(err.find(line), std::string::npos) << err;
+      EXPECT_NE(LogText().find(line), std::string::npos) << LogText();
+    } else {
+      EXPECT_EQ(err, "");
+    }
+  }
+  // Said once each, and nothing of a read that failed besides.
+  const std::string log = LogText();
+  size_t said = 0;
+  for (size_t at = log.find("Settings file"); at != std::string::npos; at = log.find("Settings file", at + 1)) said++;
+  EXPECT_EQ(said, 4u) << log;
 }
