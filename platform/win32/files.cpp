@@ -209,6 +209,15 @@ bool IsUnder(const std::string& path, const std::string& folder) {
   return path.compare(0, folder.size(), folder) == 0 && (path.size() == folder.size() || path[folder.size()] == '/');
 }
 
+// Every copy that uses a folder, holding or sharing it, marks it as used (a shared mark, which
+// any number may have at once): a hold beside another's mark would leave a sharer's folder to two
+// players once the holder it came beside has let go.
+bool MarkUsed(int fd) { return MarkFirstByte(fd, F_RDLCK); }
+
+// Whether an open of the folder other than `fd` marks it as used. Where the system keeps no such
+// marks there is none to find, and the hold alone counts.
+bool MarkedElsewhere(int fd) { return FirstByteMarkedElsewhere(fd) == 1; }
+
 // Whether another process holds the folder at the path now (a look: let go at once).
 bool HeldElsewhere(const std::string& folder) {
   int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -289,6 +298,7 @@ void TakeMadeFolder(const std::string& hostPath) {
         continue;
       }
       locked = true;
+      MarkUsed(fd);
       if (hold->fd >= 0) close(hold->fd);
       hold->fd = fd;
       hold->device = st.st_dev;
@@ -562,6 +572,14 @@ HANDLE FollowFolder(LPCSTR folder, bool hold) {
                                                   : ErrnoToError(e));
     return INVALID_HANDLE_VALUE;
   }
+  // Held, and still shared by one that came while another held it: the folder is not this one's
+  // alone. A sharer that marks it only after this look finds the hold, and says it shares.
+  if (hold && MarkedElsewhere(fd)) {
+    close(fd);
+    SetLastError(ERROR_LOCK_VIOLATION);
+    return INVALID_HANDLE_VALUE;
+  }
+  MarkUsed(fd);
   auto followed = std::make_shared<HoldObject>();
   followed->folder = PathToCompare(path);
   followed->fd = fd;
@@ -580,6 +598,15 @@ HANDLE FollowFolder(LPCSTR folder, bool hold) {
 HANDLE Win32HoldFolder(LPCSTR folder) { return FollowFolder(folder, true); }
 
 HANDLE Win32ShareFolder(LPCSTR folder) { return FollowFolder(folder, false); }
+
+BOOL Win32FolderInUse(LPCSTR folder) {
+  if (!folder || !*folder) return FALSE;
+  int fd = open(HostPath(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return FALSE;
+  const bool used = MarkedElsewhere(fd);
+  close(fd);
+  return used;
+}
 
 BOOL Win32MayWriteIn(LPCSTR path) { return path && MayWriteAt(HostPath(path)); }
 

@@ -91,8 +91,9 @@ BOOL UnmapViewOfFile(LPCVOID address);
 // Holds a folder for this process: an advisory lock on the folder itself (no file is made for
 // it), which the system lets go when the handle is closed or the process ends, however it ends,
 // so that a copy that crashed leaves no hold behind. Never waits: INVALID_HANDLE_VALUE with
-// ERROR_LOCK_VIOLATION when another holds it (another process, or another hold of this one),
-// or with the error met (no such folder, a file system that keeps no such locks).
+// ERROR_LOCK_VIOLATION when another holds it or shares it (another process, or another hold or
+// share of this one; a share outlives the hold it came beside), or with the error met (no such
+// folder, a file system that keeps no such locks).
 // The hold follows the folder at its place: this process writes there only while the folder
 // there is the one held or one it made again itself (CreateDirectoryA, SHCreateDirectoryExA),
 // which is held as it is made. Any other folder found there as this process writes (made by
@@ -103,8 +104,12 @@ BOOL UnmapViewOfFile(LPCVOID address);
 HANDLE Win32HoldFolder(LPCSTR folder);
 // Follows a folder as a hold does without locking it, for a process let share a folder another
 // holds: its writes go there while the folder there is the one shared or one it made again itself
-// (held then); any other is another's.
+// (held then); any other is another's. Nobody holds the folder while it is shared: a hold then
+// fails as on a held one.
 HANDLE Win32ShareFolder(LPCSTR folder);
+// Whether some process holds or shares the folder now (this process's own holds and shares count
+// too). A look that takes nothing, so that another starting meanwhile is not refused for it.
+BOOL Win32FolderInUse(LPCSTR folder);
 // The same look for a write that goes past these calls (the C library's): false, with
 // ERROR_SHARING_VIOLATION, when the path lies in a folder followed that is another's now.
 BOOL Win32MayWriteIn(LPCSTR path);

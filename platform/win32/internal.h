@@ -83,4 +83,12 @@ std::string ProgramFolder();
 // Per-thread identity (a small number, never reused).
 DWORD ThreadId();
 
+// Marks between processes: a lock on a file's first byte (F_RDLCK, which any number of opens may
+// have at once, F_WRLCK, or F_UNLCK to let go) held by the open, never waited for, and let go by
+// the system with the open however the process ends; false when it cannot be had.
+bool MarkFirstByte(int fd, short type);
+// Whether an open of the file other than `fd` (another process's, or another of this one's)
+// marks its first byte: 1, 0, or -1 where the system cannot tell.
+int FirstByteMarkedElsewhere(int fd);
+
 }  // namespace win32

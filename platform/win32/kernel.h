@@ -40,9 +40,10 @@ DWORD GetCurrentProcessId();
 
 // Mutexes, events and waitable timers. A named mutex is also seen by other processes (a lock
 // file), so a second process learns ERROR_ALREADY_EXISTS; ownership stays within a process. A
-// wait on a mutex another process holds by its name waits until that process lets go of it (it
-// closes it or ends: looked at every 50 ms); the mutex is then the waiter's, WAIT_ABANDONED, as
-// one whose owner ended without releasing it.
+// wait on a mutex another process owns by its name waits until that process lets go of it: it
+// releases it (the mutex is then the waiter's, WAIT_OBJECT_0), or closes it or ends still owning
+// it (WAIT_ABANDONED, as one whose owner ended without releasing it). The system tells nobody of
+// that: it is looked at every 50 ms of real time, and a look leaves a manual clock where it is.
 HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES attributes, BOOL initialOwner, LPCSTR name);
 HANDLE OpenMutexA(DWORD access, BOOL inherit, LPCSTR name);
 BOOL ReleaseMutex(HANDLE mutex);

@@ -94,23 +94,11 @@ constexpr DWORD kLookElsewhereMs = 50;
 // A lock on the first byte of a name's lock file marks that the process holding the name owns the
 // mutex (the lock on the whole file only says it has the name open): another process waits only
 // on an owner, as it would for the system's mutex, not on every process that merely opened it.
-bool MarkOwned(int fd, bool owned) {
-  struct flock byte {};
-  byte.l_type = owned ? F_WRLCK : F_UNLCK;
-  byte.l_whence = SEEK_SET;
-  byte.l_len = 1;
-  return fcntl(fd, F_OFD_SETLK, &byte) == 0;
-}
+bool MarkOwned(int fd, bool owned) { return MarkFirstByte(fd, owned ? F_WRLCK : F_UNLCK); }
 
-// Whether another open of the file holds that mark.
-bool MarkedOwnedElsewhere(int fd) {
-  struct flock byte {};
-  byte.l_type = F_WRLCK;
-  byte.l_whence = SEEK_SET;
-  byte.l_len = 1;
-  // Where the look fails, the holder is taken to own it: the wait goes on as for an owner.
-  return fcntl(fd, F_OFD_GETLK, &byte) != 0 || byte.l_type != F_UNLCK;
-}
+// Whether another open of the file holds that mark. Where the look fails, the holder is taken to
+// own it: the wait goes on as for an owner.
+bool MarkedOwnedElsewhere(int fd) { return FirstByteMarkedElsewhere(fd) != 0; }
 
 struct MutexObject : KObject, std::enable_shared_from_this<MutexObject> {
   DWORD owner = 0;
@@ -378,6 +366,23 @@ void* ThreadMain(void* arg) {
 }  // namespace
 
 DWORD ThreadId() { return State().id; }
+
+bool MarkFirstByte(int fd, short type) {
+  struct flock byte {};
+  byte.l_type = type;
+  byte.l_whence = SEEK_SET;
+  byte.l_len = 1;
+  return fcntl(fd, F_OFD_SETLK, &byte) == 0;
+}
+
+int FirstByteMarkedElsewhere(int fd) {
+  struct flock byte {};
+  byte.l_type = F_WRLCK;  // met by any mark of another open
+  byte.l_whence = SEEK_SET;
+  byte.l_len = 1;
+  if (fcntl(fd, F_OFD_GETLK, &byte) != 0) return -1;
+  return byte.l_type != F_UNLCK;
+}
 
 HANDLE AddHandle(std::shared_ptr<KObject> object) {
   Lock lock(KernelLock());

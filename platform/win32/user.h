@@ -522,6 +522,9 @@ BOOL IsIconic(HWND window);
 BOOL IsChild(HWND parent, HWND window);
 BOOL EnableWindow(HWND window, BOOL enable);
 BOOL IsWindowEnabled(HWND window);
+// The system's class of dialogs, a message box's among them: FindWindowA finds a box of this
+// process's by it and its title.
+#define WC_DIALOG "#32770"
 HWND FindWindowA(LPCSTR className, LPCSTR title);
 // Why FindWindowA cannot find another process's window, nor SetForegroundWindow bring it forward
 // (the per-user folder where processes meet is not used: what stands there, the paths of its

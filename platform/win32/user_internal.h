@@ -270,7 +270,7 @@ int EndChildrenOf(int thread);
 // it forks meanwhile dies with the program and keeps none of the program's own descriptors.
 void MarkBoxForks(bool on);
 // The window of a message box this process shows on a thread of its own, titled `title` (any,
-// when null), as FindWindowA finds it by the system's class of dialogs ("#32770"); null when none.
+// when null), as FindWindowA finds it by the system's class of dialogs (WC_DIALOG); null when none.
 HWND FindBoxWindow(const char* title);
 // Whether `h` is the window of a box shown now.
 bool IsBoxWindow(HWND h);

@@ -753,11 +753,8 @@ BOOL IsWindowEnabled(HWND h) {
   return w && !(w->style & WS_DISABLED);
 }
 
-// The system's class of dialogs, a message box's among them.
-constexpr const char* kDialogClass = "#32770";
-
 HWND FindWindowA(LPCSTR className, LPCSTR title) {
-  if (className && strcmp(className, kDialogClass) == 0) return FindBoxWindow(title);
+  if (className && strcmp(className, WC_DIALOG) == 0) return FindBoxWindow(title);
   {
     Lock lock(KernelLock());
     auto cls = className ? FindClassLocked(className) : nullptr;

@@ -5,7 +5,8 @@
 // a held folder is. A folder at its place that A did not make (B's, held or not, running or ended;
 // a person's; a link to another folder) is never A's: A writes nothing more there (no save, no
 // players, no log), says so once on standard error and tells the player, and both end 0. A copy
-// that makes its folder again writes its players there before its game.
+// that makes its folder again writes its players there before its game. A copy without --multiple
+// is refused a folder that one let run beside others still uses after its holder ended.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -58,7 +59,7 @@ std::string Plays(const std::string& name, const std::string& go, const std::str
 class FolderHoldTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* folder : {"runA", "runB", "data", "common", "desktop"}) {
+    for (const char* folder : {"runA", "runB", "runC", "data", "common", "desktop"}) {
       fs::create_directories(mWork.File(folder));
       fs::permissions(mWork.File(folder), fs::perms::owner_all);
     }
@@ -267,6 +268,65 @@ TEST_F(FolderHoldTest, ACopySharingTheFolderWritesNothingInOneTheOtherMadeAgain)
   const std::string save = ReadHostFile(Game() + "/ada.quill3");
   EXPECT_NE(save.find(kWeekOne), std::string::npos) << "A's week, not B's second\n" << save;
 }
+
+// Copies come and go on one data folder, each in a runtime folder of its own: A (let run beside
+// others or not), B let run beside it (--multiple, saying that it shares the folder), then A ends
+// (and B too, where said), then C. A C without --multiple never plays on the folder while another
+// copy uses it, whatever the order they came and went in: it ends with 1, saying why; one let run
+// beside others says it shares; once nobody uses the folder, C plays as the only copy.
+struct ThirdCase {
+  const char* name;
+  const char* aArgs;
+  bool bEnds;  // before C starts
+  const char* cArgs;
+  int cStatus;
+  const char* cSays;  // "" where C says nothing of the folder
+};
+
+constexpr const char* kRefused = "): this one ends, leaving it to the other";
+constexpr const char* kShares = "): each saves over the other's progress";
+
+const ThirdCase kThirdCases[] = {
+    {"APlainCopyAfterTheHolderEnded", "", false, "", 1, kRefused},
+    {"APlainCopyAfterTheFirstOfTwoSharersEnded", "--multiple", false, "", 1, kRefused},
+    {"ASharingCopyAfterTheHolderEnded", "", false, "--multiple", 0, kShares},
+    {"APlainCopyAfterBothEnded", "", true, "", 0, ""},
+};
+
+void PrintTo(const ThirdCase& c, std::ostream* out) { *out << c.name; }
+
+class ThirdCopyTest : public FolderHoldTest, public testing::WithParamInterface<ThirdCase> {};
+
+TEST_P(ThirdCopyTest, APlainCopyNeverPlaysOnAFolderAnotherUses) {
+  const ThirdCase& c = GetParam();
+  const std::string on = "Another copy of the game is running on this data folder (" + Game();
+  std::unique_ptr<RunningTool> a = Start("A", "frame 2 stall file " + Go("goA") + "\nframe 3 quit\n", c.aArgs);
+  ASSERT_TRUE(a->WaitForOutput(": stall ", kGuardMs)) << a->Out();
+  std::unique_ptr<RunningTool> b = Start("B", "frame 2 stall file " + Go("goB") + "\nframe 3 quit\n", "--multiple");
+  ASSERT_TRUE(b->WaitForOutput(": stall ", kGuardMs)) << b->Out();
+  EXPECT_NE(b->Out().find(on + kShares), std::string::npos) << b->Out();
+  Let("goA");
+  EXPECT_EQ(a->Finish(kGuardMs), 0) << a->Out();
+  if (c.bEnds) {
+    Let("goB");
+    EXPECT_EQ(b->Finish(kGuardMs), 0) << b->Out();
+  }
+
+  std::unique_ptr<RunningTool> third = Start("C", "frame 2 quit\n", c.cArgs);
+  EXPECT_EQ(third->Finish(kGuardMs), c.cStatus) << third->Out();
+  if (*c.cSays) {
+    EXPECT_NE(third->Out().find(on + c.cSays), std::string::npos) << third->Out();
+  } else {
+    EXPECT_EQ(third->Out().find("Another copy"), std::string::npos) << third->Out();
+  }
+  EXPECT_EQ(third->Out().find(": quit") != std::string::npos, c.cStatus == 0) << "played its script" << third->Out();
+  if (c.bEnds) return;
+  Let("goB");
+  EXPECT_EQ(b->Finish(kGuardMs), 0) << b->Out();
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, ThirdCopyTest, testing::ValuesIn(kThirdCases),
+                         [](const testing::TestParamInfo<ThirdCase>& info) { return std::string(info.param.name); });
 
 // A copy whose folder went makes it again with its next save, its players first: killed outright
 // the moment that save is in place, the next start finds the player on it.

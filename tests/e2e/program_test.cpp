@@ -1,6 +1,7 @@
 // End to end: the game program as a real process under the test harness: start, scripted
 // input, quit through WM_QUIT, its log and errors on the terminal; the single-instance rule
-// between two processes, with a runtime folder and without one; copies let run beside each other
+// between two processes, with a runtime folder and without one, and a second start asked to end
+// as it waits for the first; copies let run beside each other
 // on one data folder told of it, and one not let run ended; the embedded switch with a bad host.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -170,6 +171,53 @@ TEST_F(ProgramTest, ASecondInstanceBringsTheFirstForwardAndExits) {
   EXPECT_NE(first.Out().find(": quit\n", restored), std::string::npos) << first.Out();
   std::ofstream(otherGo) << "go";
   EXPECT_EQ(other.Finish(), 0) << other.Out();
+}
+
+// A second start that waits for the first's window (the first held before it makes it), asked to
+// end from outside (a logout, kill, a terminal's Ctrl+C or hang-up) ends at once with 0, saying
+// the request, without a box and without its game; nothing is brought forward after it: the
+// first, let go then, plays its script on its own.
+TEST_F(ProgramTest, ASecondStartAskedToEndWhileItWaitsForTheFirstEndsAtOnce) {
+  constexpr int kEndsMs = 10000;  // real time, far past a prompt end, half a start's wait
+  const struct {
+    int signal;
+    const char* said;
+  } cases[] = {
+      {SIGTERM, "The system asked the game to end (SIGTERM): the game ends"},
+      {SIGINT, "Interrupted from the terminal (Ctrl+C, SIGINT): the game ends"},
+      {SIGHUP, "The terminal or the session was closed (SIGHUP): the game ends"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.said);
+    TempFolder work;
+    const std::string runtime = work.File("run"), go = work.File("go"), secondReport = work.File("second-report.txt");
+    std::filesystem::create_directories(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    std::ofstream(work.File("first.txt")) << "at window stall file " << go << "\nframe 3 quit\n";
+    std::ofstream(work.File("second.txt")) << "frame 1 quit\n";
+    // The second on the system's clock: a start's time to wait.
+    auto copy = [&](const std::string& script, const std::string& report, bool manualClock) {
+      return RunningTool::Command{"env -u ORVELLA_HARNESS_MANUAL_CLOCK XDG_RUNTIME_DIR=" + runtime +
+                                  " ORVELLA_APPDATA_DIR=" + work.File("data") + " ORVELLA_HARNESS_SCRIPT=" +
+                                  work.File(script) + " ORVELLA_HARNESS_REPORT=" + report +
+                                  (manualClock ? " ORVELLA_HARNESS_MANUAL_CLOCK=5000:20 " : " ") +
+                                  ToolPath("quillomer-lorvane")};
+    };
+    RunningTool first(copy("first.txt", "/dev/stdout", true));
+    ASSERT_TRUE(first.WaitForOutput(": stall ")) << first.Out();
+    RunningTool second(copy("second.txt", secondReport, false));
+    ASSERT_TRUE(second.WaitForOutput("this one waits for it")) << second.Out();
+    ASSERT_EQ(kill(second.Pid(), c.signal), 0);
+    // At once: the wait, without the request, lasts as long as a start takes.
+    ASSERT_EQ(second.Finish(kEndsMs), 0) << second.Out();
+    EXPECT_NE(second.Out().find(c.said), std::string::npos) << second.Out();
+    EXPECT_EQ(second.Out().find("[message"), std::string::npos) << second.Out();
+    EXPECT_EQ(ReadHostFile(secondReport), "");
+
+    std::ofstream(go) << "go";
+    EXPECT_EQ(first.Finish(), 0) << first.Out();
+    EXPECT_NE(first.Out().find(": quit\n"), std::string::npos) << first.Out();
+  }
 }
 
 // Copies let run beside each other (--multiple) on one data folder would each save over the

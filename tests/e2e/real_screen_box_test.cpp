@@ -6,7 +6,8 @@
 // as a box closed unanswered; killed outright, the box's process goes with it and the next start
 // runs. A copy that may not run beside another on one data folder says so in a box that fits the
 // screen, and ends as the game does when that box, shown before any window of its own, is ended
-// from outside.
+// from outside; the boxes of a second start go with a request to end the copy, and as their words
+// no longer hold.
 // A box the program shows over another connection of its own is asked to close over SDL's.
 #include "platform/win32/win32.h"
 #include "platform/win32/x11_connection.h"
@@ -36,14 +37,15 @@ constexpr bool kSanitized = false;
 // The game started on the screen as a person starts it, with the data folders under `data`
 // (appdata, common, desktop), in room for the program and its libraries, none for the game's start.
 // Without `limited`, with all the room it needs; without `multiple`, as the only copy it may be;
-// `runtime`: its runtime folder, when not `data`'s.
+// `runtime`: its runtime folder, when not `data`'s; `more`: variables of its own ("NAME=VALUE ...").
 std::unique_ptr<RunningTool> StartOnScreen(const XScreen& screen, const WorldFolder& data, bool limited = true,
-                                           bool multiple = true, const std::string& runtime = "") {
+                                           bool multiple = true, const std::string& runtime = "",
+                                           const std::string& more = "") {
   std::string env = "env -u SDL_VIDEODRIVER -u ORVELLA_HARNESS_SCRIPT SDL_AUDIODRIVER=dummy DISPLAY=" +
                     screen.Display() + " ORVELLA_APPDATA_DIR=" + data.File("appdata") +
                     " ORVELLA_COMMON_APPDATA_DIR=" + data.File("common") + " ORVELLA_DESKTOP_DIR=" +
-                    data.File("desktop") + " XDG_RUNTIME_DIR=" + (runtime.empty() ? data.Path() : runtime) +
-                    (limited ? " prlimit --as=80000000 -- " : " ");
+                    data.File("desktop") + " XDG_RUNTIME_DIR=" + (runtime.empty() ? data.Path() : runtime) + " " +
+                    more + (limited ? " prlimit --as=80000000 -- " : " ");
   return std::make_unique<RunningTool>(
       RunningTool::Command{env + ToolPath("quillomer-lorvane") + (multiple ? " --multiple" : "")});
 }
@@ -352,6 +354,84 @@ TEST_P(BoxTest, ABoxBeforeAnyWindowEndedFromOutsideEndsUnanswered) {
   }
   ASSERT_EQ(::kill(first->Pid(), SIGTERM), 0);
   EXPECT_EQ(first->Finish(kGuardMs), 0) << first->Out();
+}
+
+// The boxes of a second start that does not go on as the game, shown to a person: that of a copy
+// refused the data folder another copy holds (each in a runtime folder of its own, so that they do
+// not meet there), and that of one whose first holds its lock but has no window yet (on the manual
+// clock, so that a start's time passes at once). The copy asked to end (SIGTERM, SIGINT, SIGHUP)
+// ends at once with 0, its box gone with it, bringing nothing forward; the refused copy's box goes
+// as its words no longer hold too, once the first has ended, and the copy ends with 1.
+enum class SecondBox { kFolderHeld, kNotThereYet };
+struct SecondBoxCase {
+  const char* name;
+  SecondBox box;
+  int signal;  // sent to the second; 0: the first ends instead
+};
+const SecondBoxCase kSecondBoxCases[] = {
+    {"FolderHeld_SIGTERM", SecondBox::kFolderHeld, SIGTERM},
+    {"FolderHeld_SIGINT", SecondBox::kFolderHeld, SIGINT},
+    {"FolderHeld_TheFirstEnds", SecondBox::kFolderHeld, 0},
+    {"NotThereYet_SIGTERM", SecondBox::kNotThereYet, SIGTERM},
+    {"NotThereYet_SIGHUP", SecondBox::kNotThereYet, SIGHUP},
+};
+
+TEST_P(BoxTest, ASecondStartsBoxGoesWithARequestToEndAndWhenItsWordsNoLongerHold) {
+  XScreen screen(1024, 768, GetParam());
+  ASSERT_TRUE(screen.Ready()) << screen.Log();
+  for (const SecondBoxCase& c : kSecondBoxCases) {
+    SCOPED_TRACE(c.name);
+    WorldFolder data;
+    for (const char* run : {"runA", "runB"}) {
+      std::filesystem::create_directories(data.File(run));
+      std::filesystem::permissions(data.File(run), std::filesystem::perms::owner_all);
+    }
+    const bool held = c.box == SecondBox::kFolderHeld;
+    const std::string go = data.File("go");
+    std::unique_ptr<RunningTool> first, second;
+    if (held) {
+      ASSERT_TRUE(StartHolding(screen, data, data.File("runA"), first)) << first->Out();
+    } else {
+      std::ofstream(data.File("first.txt")) << "at window stall file " << go << "\nframe 3 quit\n";
+      first = StartOnScreen(screen, data, false, false, data.File("runA"),
+                            "ORVELLA_HARNESS_SCRIPT=" + data.File("first.txt") +
+                                " ORVELLA_HARNESS_REPORT=/dev/stdout ORVELLA_HARNESS_MANUAL_CLOCK=5000:20");
+      ASSERT_TRUE(first->WaitForOutput(": stall ", kGuardMs)) << first->Out();
+    }
+    second = StartOnScreen(screen, data, false, false, data.File(held ? "runB" : "runA"),
+                           held ? "" : "ORVELLA_HARNESS_MANUAL_CLOCK=5000:20");
+    const std::string words = held ? "on the same players" : "but its window is not there yet";
+    ASSERT_TRUE(second->WaitForOutput("[message box] Quillomer Lorvane: The game is already running", kGuardMs))
+        << second->Out();
+    EXPECT_NE(second->Out().find(words), std::string::npos) << second->Out();
+    ASSERT_TRUE(Poll([&] { return !BoxWindow(screen).empty(); })) << second->Out();
+
+    if (c.signal) {
+      ASSERT_EQ(::kill(second->Pid(), c.signal), 0);
+    } else {
+      ASSERT_EQ(::kill(first->Pid(), SIGTERM), 0);
+      EXPECT_EQ(first->Finish(kGuardMs), 0) << first->Out();
+    }
+    ASSERT_TRUE(PollFor(kGoneMs, [&] { return BoxWindow(screen).empty(); })) << "the box stayed\n" << second->Out();
+    EXPECT_EQ(second->Finish(kGuardMs), c.signal ? 0 : 1) << second->Out();
+    const std::string out = second->Out();
+    const char* said = c.signal == SIGINT   ? "Interrupted from the terminal (Ctrl+C, SIGINT): the game ends"
+                       : c.signal == SIGHUP ? "The terminal or the session was closed (SIGHUP): the game ends"
+                       : c.signal           ? "The system asked the game to end (SIGTERM): the game ends"
+                                            : "No other copy of the game uses this data folder any more: this one "
+                                              "ends too";
+    EXPECT_NE(out.find(said), std::string::npos) << out;
+    EXPECT_EQ(out.find("goes on as the game"), std::string::npos) << out;
+    if (!c.signal) continue;
+    // The first plays on, or, let go, makes its window and plays its script to its end.
+    if (held) {
+      EXPECT_EQ(::kill(first->Pid(), 0), 0) << "the first copy ended";
+      ASSERT_EQ(::kill(first->Pid(), SIGTERM), 0);
+    } else {
+      std::ofstream(go) << "go";
+    }
+    EXPECT_EQ(first->Finish(kGuardMs), 0) << first->Out();
+  }
 }
 
 LRESULT CALLBACK PlainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -248,10 +248,9 @@ namespace {
 // one yet (the two started at once, as a double-click starts them): as long as a start takes on
 // a loaded machine. One that takes longer (it may wait at a message of its own) is said in a box.
 constexpr DWORD kFirstWindowWaitMs = 20000;
-// How often the first's window and lock are looked at meanwhile, and while a box shows.
+// How often the first's window and lock are looked at meanwhile, and while a box shows (also
+// how soon a request to end is seen then).
 constexpr DWORD kFirstWindowLookMs = 100;
-// The system's class of dialogs, a message box's among them: how a program finds its own box.
-constexpr const char* kBoxClass = "#32770";
 // How long a box asked to close is given to go.
 constexpr DWORD kBoxCloseMs = 10000;
 
@@ -261,6 +260,9 @@ const char* const kNotThereYetBox =
 const char* const kNotForwardBox =
     "The game is already running (perhaps on another desktop or screen), but its window could not be brought to "
     "the front. Switch to it yourself; this one closes.";
+const char* const kFolderHeldBox =
+    "The game is already running (perhaps on another desktop or screen), on the same players and saved games. Only "
+    "one copy can use them at a time, so this one closes.";
 
 struct InstanceBox {
   const char* text;
@@ -279,7 +281,16 @@ DWORD WINAPI ShowInstanceBox(LPVOID param) {
 void CloseInstanceBox(HANDLE thread, const char* caption) {
   const DWORD start = GetTickCount();
   while (WaitForSingleObject(thread, kFirstWindowLookMs) == WAIT_TIMEOUT && GetTickCount() - start < kBoxCloseMs)
-    if (HWND box = FindWindowA(kBoxClass, caption)) PostMessageA(box, WM_CLOSE, 0, 0);
+    if (HWND box = FindWindowA(WC_DIALOG, caption)) PostMessageA(box, WM_CLOSE, 0, 0);
+}
+
+// A copy that does not go on as the game, asked to end from outside while it waits for the first
+// or shows its box (on `thread`), ends at once as the request says, with 0: nothing is brought
+// forward after it, and its box goes with it.
+void EndIfAsked(HANDLE thread = nullptr, const char* caption = nullptr) {
+  if (!gEndRequested) return;
+  if (thread) CloseInstanceBox(thread, caption);
+  ExitProcess(0);
 }
 
 }  // namespace
@@ -294,6 +305,7 @@ void TPlatformImpl::CheckSingleInstance() {
   const DWORD start = GetTickCount();
   bool waiting = false;
   for (;;) {
+    EndIfAsked();
     if (HWND first = FindWindowA(mClassName.c_str(), nullptr)) BringFirstForward(first);
     char why[1024] = "";
     if (Win32WindowChannelUnusable(why, sizeof why)) {
@@ -319,6 +331,7 @@ void TPlatformImpl::CheckSingleInstance() {
 }
 
 void TPlatformImpl::BringFirstForward(HWND first) {
+  EndIfAsked();
   if (SetForegroundWindow(first)) {
     ShowWindow(first, SW_SHOWNORMAL);
     ExitProcess(0);
@@ -334,11 +347,14 @@ void TPlatformImpl::TellAndWatch(bool notThereYet) {
   HANDLE thread = CreateThread(nullptr, 0, ShowInstanceBox, &box, 0, nullptr);
   if (!thread) {
     ShowInstanceBox(&box);  // unwatched, as the system shows one
+    EndIfAsked();
     ExitProcess(1);
   }
   const HANDLE watched[2] = {thread, mMutex};
   for (;;) {
     DWORD waited = WaitForMultipleObjects(2, watched, FALSE, kFirstWindowLookMs);
+    // A box ended by the request has said it to the handlers before it returned.
+    EndIfAsked(thread, box.caption);
     if (waited == WAIT_OBJECT_0 || waited == WAIT_FAILED) ExitProcess(1);  // answered, or not shown
     if (waited == WAIT_OBJECT_0 + 1 || waited == WAIT_ABANDONED_0 + 1) {
       // The first has ended: the game no longer runs. The person who was told to switch to it ends
@@ -532,11 +548,22 @@ int TPlatformImpl::RefuseSharedFolder() const {
   LogError("Another copy of the game is running on this data folder (%s): this one ends, leaving it to the other. "
            "Only one copy may use a data folder, or each would save over the other's progress",
            mUserFolder.c_str());
-  MessageBoxA(nullptr,
-              "The game is already running (perhaps on another desktop or screen), on the same players and saved "
-              "games. Only one copy can use them at a time, so this one closes.",
-              mProductName.c_str(), MB_OK | MB_ICONINFORMATION);
-  return 1;
+  // Watched while it shows, as the boxes of a second start are: it goes once no copy uses the
+  // folder any more, its words no longer true, and with a request to end.
+  InstanceBox box{kFolderHeldBox, mProductName.c_str()};
+  HANDLE thread = CreateThread(nullptr, 0, ShowInstanceBox, &box, 0, nullptr);
+  if (!thread) {
+    ShowInstanceBox(&box);  // unwatched, as the system shows one
+    return gEndRequested ? 0 : 1;
+  }
+  while (WaitForSingleObject(thread, kFirstWindowLookMs) == WAIT_TIMEOUT && !gEndRequested) {
+    if (Win32FolderInUse(mUserFolder.c_str())) continue;
+    LogError("No other copy of the game uses this data folder any more: this one ends too");
+    break;
+  }
+  CloseInstanceBox(thread, box.caption);
+  CloseHandle(thread);
+  return gEndRequested ? 0 : 1;
 }
 
 void TPlatformImpl::ApplyWorkingFolder() {

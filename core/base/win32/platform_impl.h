@@ -66,7 +66,8 @@ class TPlatformImpl : public TPlatformSettingTarget {
   // (copies allowed to run side by side).
   void SayFolderShared() const;
   // Tells that another copy holds the data folder, on standard error and in a box: this one ends
-  // (status 1), its folder untouched.
+  // (status 1), its folder untouched. The box goes once no copy uses the folder any more; asked
+  // to end meanwhile, this one ends at once with 0.
   int RefuseSharedFolder() const;
   // "-wd=": changes the working folder (quoted: up to the closing quote; else to a blank).
   void ApplyWorkingFolder();
@@ -150,7 +151,8 @@ class TPlatformImpl : public TPlatformSettingTarget {
   // The single-instance rule: a copy that finds another holding the program's name brings that
   // one's window forward and ends, waiting for it while the other may still be starting; where
   // nothing comes forward it says so in a box, watched while it shows. Returns where this copy
-  // goes on as the game (the other ended before its window came).
+  // goes on as the game (the other ended before its window came). Asked to end from outside
+  // meanwhile, it ends at once with 0, bringing nothing forward.
   void CheckSingleInstance();
   // Ends with 0 once the first's window is brought forward, else says so (TellAndWatch).
   void BringFirstForward(HWND first);

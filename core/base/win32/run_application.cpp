@@ -218,7 +218,8 @@ int RunApplication(HINSTANCE instance, HINSTANCE previous, char* commandLine, in
 
   // The callback ends in order by itself, short of memory too; what it lets through ends here,
   // so that the platform's end still runs.
-  if (main && status == 0) {
+  // Only on a platform made: a copy refused its data folder has none (and may end with 0, asked to).
+  if (main && platform && status == 0) {
     try {
       TestControl::PassStartPoint("game");
       main(platform, commandLine);

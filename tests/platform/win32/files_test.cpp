@@ -460,6 +460,15 @@ TEST(FilesTest, AHomeThatIsNotThereIsNoneAndIsNotMade) {
   EXPECT_EQ(std::string(path.data()), home + "/Desktop");
 }
 
+// Whether a hold of the folder that another process tries now is refused with ERROR_LOCK_VIOLATION.
+bool RefusedToAnotherProcess(const std::string& folder) {
+  return KillChildAtReady([&](const std::function<void()>& ready) {
+    if (Win32HoldFolder(folder.c_str()) != INVALID_HANDLE_VALUE || GetLastError() != ERROR_LOCK_VIOLATION) return;
+    ready();
+    for (;;) pause();  // until the kill
+  });
+}
+
 // A folder held for a copy of the program: another hold, another process's or a second of this
 // one, is refused at once with ERROR_LOCK_VIOLATION; a hold let go, or held by a process killed
 // outright, leaves the folder free; no file is made for it; a folder that is not there is not held.
@@ -472,11 +481,7 @@ TEST(FilesTest, AFolderIsHeldByOneHolderAtATimeAndNeverWaitedOn) {
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   EXPECT_EQ(Win32HoldFolder(folder.c_str()), INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_LOCK_VIOLATION);
-  EXPECT_TRUE(KillChildAtReady([&](const std::function<void()>& ready) {
-    if (Win32HoldFolder(folder.c_str()) != INVALID_HANDLE_VALUE || GetLastError() != ERROR_LOCK_VIOLATION) return;
-    ready();
-    for (;;) pause();  // until the kill
-  })) << "another process is refused too";
+  EXPECT_TRUE(RefusedToAnotherProcess(folder)) << "another process is refused too";
   EXPECT_TRUE(CloseHandle(held));
   held = Win32HoldFolder(folder.c_str());
   EXPECT_NE(held, INVALID_HANDLE_VALUE) << "let go";
@@ -504,6 +509,40 @@ TEST(FilesTest, AFolderIsHeldByOneHolderAtATimeAndNeverWaitedOn) {
   }
   EXPECT_EQ(Win32HoldFolder((t.Path() + "/missing").c_str()), INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILE_NOT_FOUND);
+}
+
+// A folder shared beside its holder (a copy let run beside another) is used all the same: while it
+// is shared nobody holds it, this process or another, also once the holder it came beside has let
+// go; a look sees each that holds or shares it, and nothing once all have let go (a sharer killed
+// outright among them), and takes nothing: a hold made right after it is not refused.
+TEST(FilesTest, AFolderSharedIsHeldByNobodyWhileItIsShared) {
+  TempFolder t;
+  const std::string folder = t.Path() + "/game";
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  EXPECT_FALSE(Win32FolderInUse(folder.c_str()));
+  HANDLE held = Win32HoldFolder(folder.c_str());
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(Win32FolderInUse(folder.c_str()));
+  HANDLE shared = Win32ShareFolder(folder.c_str());
+  ASSERT_NE(shared, INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(CloseHandle(held));
+  EXPECT_TRUE(Win32FolderInUse(folder.c_str())) << "by the sharer";
+  EXPECT_EQ(Win32HoldFolder(folder.c_str()), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_LOCK_VIOLATION);
+  EXPECT_TRUE(RefusedToAnotherProcess(folder)) << "another process is refused too";
+  EXPECT_TRUE(CloseHandle(shared));
+  EXPECT_FALSE(Win32FolderInUse(folder.c_str()));
+
+  EXPECT_TRUE(KillChildAtReady([&](const std::function<void()>& ready) {
+    if (Win32ShareFolder(folder.c_str()) == INVALID_HANDLE_VALUE || !Win32FolderInUse(folder.c_str())) return;
+    ready();
+    for (;;) pause();  // killed sharing it
+  }));
+  EXPECT_FALSE(Win32FolderInUse(folder.c_str())) << "a killed sharer uses nothing";
+  held = Win32HoldFolder(folder.c_str());
+  EXPECT_NE(held, INVALID_HANDLE_VALUE) << "after a look";
+  CloseHandle(held);
+  EXPECT_FALSE(Win32FolderInUse((t.Path() + "/missing").c_str()));
 }
 
 // The folders a hold was found taken in, as the listener heard of them, and whether another
