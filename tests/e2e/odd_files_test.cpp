@@ -419,6 +419,47 @@ TEST(OddFilesTest, TheGamesFolderTakenAwayWhileItRunsComesBackWithACleanLog) {
   }
 }
 
+// The game's folder replaced by a plain file while the game waits at the menu, then a journey:
+// the save that fails says what stands where its folder goes in the words a start says it in,
+// with the place, and the player is told the same reason.
+TEST(OddFilesTest, AFileWhereTheGamesFolderWentWhileItRunsIsSaidAsAStartSaysIt) {
+  GameWorld world;
+  const std::string go = world.File("go"), game = world.GameFolder();
+  Steps s;
+  s.Park().Wait(10).Type("Ada").Key(kReturn).Wait(10).Locate("play");
+  s.Add("stall file " + go);
+  ClickOn(s, "play");
+  s.Press(kBeanHarbour).Park().Wait(230).Locate("noticeok").Add("read noticetext");
+  ClickOn(s, "noticeok");
+  ClickOn(s, "portmap");
+  ClickOn(s, "mapmenu");
+  Quit(s);
+  std::unique_ptr<RunningTool> running = world.Start(s.text);
+  ASSERT_TRUE(running->WaitForOutput("stall " + go, kGuardMs)) << running->Out();
+  fs::remove_all(game);
+  std::ofstream(game) << "someone's notes";
+  std::ofstream(go) << "go";
+  ASSERT_EQ(running->Finish(kGuardMs), 0) << running->Out();
+
+  const std::string words = "file stands where the game's folder goes (" + game +
+                            "): the game can save nothing there until that file is moved away or renamed";
+  EXPECT_NE(running->Out().find("Could not save " + game + "/ada.quill3: a " + words + "\n"), std::string::npos)
+      << running->Out();
+  EXPECT_EQ(running->Out().find("its folder is not there"), std::string::npos) << running->Out();
+  const std::string told = ReadText(running->Out(), "noticetext");
+  EXPECT_NE(told.find(Label("save_reason_blocked")), std::string::npos) << told;
+
+  // A start on it says the same.
+  Steps start;
+  start.Park().Wait(10).Type("Ada").Key(kReturn).Wait(20).Locate("noticeok");
+  ClickOn(start, "noticeok");
+  Quit(start);
+  HarnessRun run = world.Run(start.text);
+  ASSERT_EQ(run.result.status, 0) << run.result.out;
+  EXPECT_NE(run.result.out.find("A " + words + "\n"), std::string::npos) << run.result.out;
+  EXPECT_EQ(ReadHostFile(game), "someone's notes");
+}
+
 // A save the player may not read (root's, mode 600; the game run as the user nobody): told at the
 // start, moved aside as it is, a new game saved in its place.
 TEST(OddFilesTest, ASaveThePlayerMayNotReadIsToldAndMovedAsideAsItIs) {
