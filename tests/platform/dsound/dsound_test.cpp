@@ -2,14 +2,18 @@
 // status, notifications, the window of the cooperative level, and the SDL device with its
 // silent fallback.
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "platform/dsound/dsound.h"
 #include "platform/dsound/dsound_test_control.h"
+#include "platform/win32/error_words.h"
+#include "tests/support/short_memory.h"
 #include "tests/support/tone_measure.h"
 
 namespace {
@@ -231,6 +235,30 @@ TEST(DSoundDevice, RealDeviceFallsBackToSilentPlayback) {
   EXPECT_TRUE(DSoundTest::IsSilentFallback());
   ds->Release();
   setenv("SDL_AUDIODRIVER", "dummy", 1);
+}
+
+// A device that cannot be opened for want of memory (under an address-space limit SDL cannot make
+// its mixing thread) is short of memory, not missing: the "DX Error" line and the music's say so.
+TEST(DSoundDevice, AnOutputMemoryKeptFromOpeningIsShortOfMemory) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' own address space is beyond any limit";
+#endif
+  DSoundTest::UseManualDevice(false);
+  ChildEnd end = InShortMemoryChild(2u << 20, [] {
+    // New threads' stacks larger than any a thread that ended left for the next to take.
+    pthread_attr_t large;
+    pthread_attr_init(&large);
+    pthread_attr_setstacksize(&large, 16u << 20);
+    pthread_setattr_default_np(&large);
+    pthread_attr_destroy(&large);
+    IDirectSound* ds = nullptr;
+    HRESULT hr = DirectSoundCreate(nullptr, &ds, nullptr);
+    if (hr == DS_OK) ds->Release();
+    std::fprintf(stderr, "result 0x%08X\n", (unsigned)hr);
+    return hr == DSERR_OUTOFMEMORY && ds == nullptr;
+  });
+  EXPECT_TRUE(end.exited && end.status == 0) << end.Describe();
+  EXPECT_STREQ(ResultWords(DSERR_OUTOFMEMORY), "short of memory");
 }
 
 namespace {
