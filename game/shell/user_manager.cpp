@@ -253,9 +253,11 @@ bool UserManager::DeleteUser(int user) {
   std::vector<std::vector<std::pair<TStr, TStr>>> moved;
   for (int i = user; i < count; i++) moved.push_back(mPrefs->GetSectionEntries(installKey, i + 1));
   TStr current = mPrefs->GetString(kCurrentUser, TStr(), -1);
+  bool hadDeleted = mPrefs->HasValue(kDeletedSave, -1);
   TStr deletedBefore = mPrefs->GetString(kDeletedSave, TStr(), -1);
 
-  mPrefs->SetString(kDeletedSave, mPrefs->GetString(kSaveGame, TStr(), user), -1, false);
+  TStr save = mPrefs->GetString(kSaveGame, TStr(), user);
+  if (!save.IsEmpty()) mPrefs->SetString(kDeletedSave, save, -1, false);
   mPrefs->DeleteUser(user);
   mPrefs->SetInt(kUserCount, count - 1, -1, false);  // saved with the current user below
   int next = user - 1;
@@ -270,7 +272,10 @@ bool UserManager::DeleteUser(int user) {
     }
     if (!current.IsEmpty()) mPrefs->SetString(kCurrentUser, current, -1, false);
     mPrefs->SetInt(kUserCount, count, -1, false);
-    mPrefs->SetString(kDeletedSave, deletedBefore, -1, false);
+    if (hadDeleted)
+      mPrefs->SetString(kDeletedSave, deletedBefore, -1, false);
+    else
+      mPrefs->RemoveValue(kDeletedSave, -1);
     LogError("The player %d was not deleted: the preferences could not be written", user);
     return false;
   }
@@ -280,8 +285,8 @@ bool UserManager::DeleteUser(int user) {
 
 TStr UserManager::TakeDeletedSave() {
   TStr name = mPrefs->GetString(kDeletedSave, TStr(), -1);
-  if (!name.IsEmpty()) {
-    mPrefs->SetString(kDeletedSave, TStr(), -1, false);
+  if (mPrefs->HasValue(kDeletedSave, -1)) {
+    mPrefs->RemoveValue(kDeletedSave, -1);
     SavePrefs();
   }
   return name;
