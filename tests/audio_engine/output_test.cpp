@@ -1,6 +1,5 @@
 // Output and timer on the manual DirectSound device and the manual clock.
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include <atomic>
 #include <chrono>
@@ -146,12 +145,7 @@ TEST(OutputShortOfMemory, ADeviceThatCouldNotBeOpenedIsNotSaidToBeMissing) {
   GTEST_SKIP() << "the sanitizers' own address space is beyond any limit";
 #endif
   DSoundTest::UseManualDevice(false);
-  ChildEnd end = InShortMemoryChild(2u << 20, [] {
-    pthread_attr_t large;  // larger than any stack a thread that ended left to be taken again
-    pthread_attr_init(&large);
-    pthread_attr_setstacksize(&large, 16u << 20);
-    pthread_setattr_default_np(&large);
-    pthread_attr_destroy(&large);
+  ChildEnd end = InChildWithNoRoomForAThread([] {
     std::string said;
     SetLogSink([&](const std::string& line) { said += line; });
     cTarnDirectSoundSystem none(nullptr);

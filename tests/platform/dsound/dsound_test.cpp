@@ -2,7 +2,6 @@
 // status, notifications, the window of the cooperative level, and the SDL device with its
 // silent fallback.
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include <cmath>
 #include <cstdio>
@@ -244,13 +243,7 @@ TEST(DSoundDevice, AnOutputMemoryKeptFromOpeningIsShortOfMemory) {
   GTEST_SKIP() << "the sanitizers' own address space is beyond any limit";
 #endif
   DSoundTest::UseManualDevice(false);
-  ChildEnd end = InShortMemoryChild(2u << 20, [] {
-    // New threads' stacks larger than any a thread that ended left for the next to take.
-    pthread_attr_t large;
-    pthread_attr_init(&large);
-    pthread_attr_setstacksize(&large, 16u << 20);
-    pthread_setattr_default_np(&large);
-    pthread_attr_destroy(&large);
+  ChildEnd end = InChildWithNoRoomForAThread([] {
     IDirectSound* ds = nullptr;
     HRESULT hr = DirectSoundCreate(nullptr, &ds, nullptr);
     if (hr == DS_OK) ds->Release();
