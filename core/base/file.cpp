@@ -425,10 +425,6 @@ TBlockWords BlockWords(const TStr& place) {
   }
 }
 
-// Says on standard error (and in the log) why the game's folder, which is not there, cannot be
-// had, with the place that keeps it: a file, a link to nothing or a link that loops on its way
-// (at any level), a path the system refuses, a folder above it that may not be written to. One
-// not to be made yet is only looked at for what stands in its way.
 // What stands where the game's folder goes or where a folder on its way goes, in the words of the
 // line that says so; empty when nothing does. A save that fails for it says it the same way.
 TStr InTheWayWords(const std::string& folder, bool common) {
@@ -445,6 +441,10 @@ TStr InTheWayWords(const std::string& folder, bool common) {
                       words.what.c_str(), which, file.c_str(), words.more.c_str(), folder.c_str(), words.remedy);
 }
 
+// Says on standard error (and in the log) why the game's folder, which is not there, cannot be
+// had, with the place that keeps it: a file, a link to nothing or a link that loops on its way
+// (at any level), a path the system refuses, a folder above it that may not be written to. One
+// not to be made yet is only looked at for what stands in its way.
 void TellFolderTrouble(const std::string& folder, bool common, bool make) {
   const char* which = common ? "common " : "";
   if (TStr words = InTheWayWords(folder, common); !words.IsEmpty()) {
