@@ -11,7 +11,11 @@ cTarnDirectSoundSystem::cTarnDirectSoundSystem(HWND window, cIRendererHost* host
   IDirectSound8* device = nullptr;
   HRESULT hr = DirectSoundCreate8(&DSDEVID_DefaultPlayback, &device, nullptr);
   if (FAILED(hr) || !device) {
-    Log("The music has no sound device: %s; the engine stays silent, and tries again at its next start",
+    // A device that is there but could not be opened (memory ran out) is not said to be missing.
+    Log(hr == DSERR_NODRIVER || SUCCEEDED(hr)
+            ? "The music has no sound device: %s; the engine stays silent, and tries again at its next start"
+            : "The music could not open the sound device: %s; the engine stays silent, and tries again at its next "
+              "start",
         ResultWordsWithCode(hr).c_str());
     mSetupResult = hr;
     return;

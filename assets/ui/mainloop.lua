@@ -502,22 +502,25 @@ end
 -- NAME.quill3.deleted (or NAME.quill3.deleted.2, ...: a copy deleted before stays too), so that a
 -- slip can still be mended by hand; a save another profile keeps too (shared from before) stays.
 -- A save named but never written (its writes failed) leaves nothing to keep: the file map lists
--- the name all the same.
+-- the name all the same. The copy's name, or "" when none was made.
 local function SetAsideSave(name)
   local key = string.lower(name)
-  if name == "" or ProfilesSaves(-1)[key] or not SavesOnDisk()[key] then return end
-  if FileTrouble(name .. ".quill3") == "missing" then return end
+  if name == "" or ProfilesSaves(-1)[key] or not SavesOnDisk()[key] then return "" end
+  if FileTrouble(name .. ".quill3") == "missing" then return "" end
   local place = SaveFilePath(name .. ".quill3")
-  if KeepAside(name .. ".quill3", name .. ".quill3.deleted") == "" then
+  local copy = KeepAside(name .. ".quill3", name .. ".quill3.deleted")
+  if copy == "" then
     LogNote("The save " .. place .. " of a deleted player stays under its name; no player keeps it")
   end
+  return copy
 end
 
 -- Removes player n and its save, both or neither: the game played is saved first (so the copy
--- kept beside is the latest), the profile goes from the preferences in one write, and only once
--- that write is done is the save set aside. When the preferences cannot be written nothing
--- changes and the player hears why. The one made current (the one before, or the last left)
--- plays.
+-- kept beside is the latest), the profile goes from the preferences in one write, which names
+-- the save, and only once that write is done is the save set aside (a game ended between the
+-- two sets it aside at its next start: FinishDeletion). When the preferences cannot be written
+-- nothing changes and the player hears why. The one made current (the one before, or the last
+-- left) plays.
 function RemoveProfile(n)
   Player:SaveGame()
   -- Read after the save, which names a save made for the first time.
@@ -531,10 +534,23 @@ function RemoveProfile(n)
   -- next player's saves that fail are told as their own.
   if ownGame then ForgetGameSaveFailure() end
   SetAsideSave(saveName)
+  TakeDeletedSave()
   Player:LoadGame()
   TellSaveTrouble()
   TellSaveFailure()
   return true
+end
+
+-- The save of a player deleted as the game last ended, before it was set aside, is set aside
+-- now; one a player keeps again (or none on the disk) stays as it is.
+local function FinishDeletion()
+  local name = TakeDeletedSave()
+  if name == "" then return end
+  local place = SaveFilePath(name .. ".quill3")
+  local copy = SetAsideSave(name)
+  if copy ~= "" then
+    LogNote("The save " .. place .. " of a player deleted as the game last ended is kept aside now, as " .. copy)
+  end
 end
 
 -- The window's close button and the menu's Quit.
@@ -584,6 +600,7 @@ return function()
   if gPrefsTrouble ~= "" then
     DoModal("ui/prefs_unreadable.lua")
   end
+  FinishDeletion()
   if GetNumUsers() == 0 then
     gNameMode = "first"
     local name = DoModal("ui/profile_name.lua")

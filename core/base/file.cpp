@@ -434,22 +434,30 @@ TBlockWords BlockWords(const TStr& place) {
   }
 }
 
+// What stands where the game's folder goes or where a folder on its way goes, in the words of the
+// line that says so; empty when nothing does. A save that fails for it says it the same way.
+TStr InTheWayWords(const std::string& folder, bool common) {
+  TStr file = FileInPlaceOfFolder(TStr(folder.c_str()));
+  if (file.IsEmpty()) return TStr();
+  const char* which = common ? "common " : "";
+  std::string maker = fs::path(folder).parent_path().string();
+  TBlockWords words = BlockWords(file);
+  if (folder == file.c_str() || maker == file.c_str())
+    return TStr::Format("%s stands where the game's %sfolder goes (%s%s): the game can save nothing there until %s",
+                        words.what.c_str(), which, file.c_str(), words.more.c_str(), words.remedy);
+  return TStr::Format("%s stands where a folder on the way to the game's %sfolder goes (%s%s), so that its folder "
+                      "(%s) cannot be made: the game can save nothing until %s",
+                      words.what.c_str(), which, file.c_str(), words.more.c_str(), folder.c_str(), words.remedy);
+}
+
 // Says on standard error (and in the log) why the game's folder, which is not there, cannot be
 // had, with the place that keeps it: a file, a link to nothing or a link that loops on its way
 // (at any level), a path the system refuses, a folder above it that may not be written to. One
 // not to be made yet is only looked at for what stands in its way.
 void TellFolderTrouble(const std::string& folder, bool common, bool make) {
   const char* which = common ? "common " : "";
-  std::string maker = fs::path(folder).parent_path().string();
-  if (TStr file = FileInPlaceOfFolder(TStr(folder.c_str())); !file.IsEmpty()) {
-    TBlockWords words = BlockWords(file);
-    if (folder == file.c_str() || maker == file.c_str())
-      LogError("%s stands where the game's %sfolder goes (%s%s): the game can save nothing there until %s",
-               words.what.c_str(), which, file.c_str(), words.more.c_str(), words.remedy);
-    else
-      LogError("%s stands where a folder on the way to the game's %sfolder goes (%s%s), so that its folder (%s) "
-               "cannot be made: the game can save nothing until %s",
-               words.what.c_str(), which, file.c_str(), words.more.c_str(), folder.c_str(), words.remedy);
+  if (TStr words = InTheWayWords(folder, common); !words.IsEmpty()) {
+    LogError("%s", words.c_str());
     return;
   }
   if (!make) return;
@@ -474,6 +482,15 @@ void TellFolderTrouble(const std::string& folder, bool common, bool make) {
 }
 
 }  // namespace
+
+TStr GameFolderInTheWay(TStr disk) {
+  for (bool common : {false, true}) {
+    std::string folder = (common ? gCommonFolder : gUserFolder).c_str();
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    if (!folder.empty() && std::string(disk.c_str()).rfind(folder + "/", 0) == 0) return InTheWayWords(folder, common);
+  }
+  return TStr();
+}
 
 TLinkState LinkStateAt(TStr path) {
   std::error_code ec;

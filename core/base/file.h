@@ -96,6 +96,11 @@ TStr GetFullPath(const char* path);
 // The file that stands where a folder of the path should be (the folder itself or one above it),
 // so that the folder cannot be made; empty when none does.
 TStr FileInPlaceOfFolder(TStr folder);
+// Why a file of the game's folder (or of its common one), by its disk path, cannot be written when
+// a file, a link to nothing or a link that loops stands where that folder or one on its way goes:
+// the words the start says it in ("A file stands where the game's folder goes (...): ..."); empty
+// when nothing stands in the way.
+TStr GameFolderInTheWay(TStr disk);
 // Whether what stands at a path is a link, and where it leads: to nothing, round in a loop, or to
 // something that is there. Things in the way are told as what they are.
 enum class TLinkState { kNotALink, kToNothing, kLoop, kToSomething };

@@ -21,8 +21,10 @@
 
 const char kLogWrapBanner[] =
     "\n\n\n\n ****************** LOG WRAP AROUND ******************\n\n\n\n";
+// A log moved away (its lines kept where it went) and one removed look alike from here: gone.
 const char kLogRemade[] =
-    "The log file was gone (removed while the game ran): it is made again, and holds what is logged from here on";
+    "The log file was gone (moved or removed while the game ran): it is made again, and holds what is logged from "
+    "here on";
 
 namespace {
 // Entries come from the main thread and from worker threads (HTTP, sound); one lock keeps each

@@ -26,5 +26,5 @@ void LogVError(const char* format, va_list args);
 constexpr uint32_t kLogWrapLimit = 102400;
 constexpr uint32_t kLogWrapTarget = 51200;
 extern const char kLogWrapBanner[];
-// The first entry of a log whose file was removed while the program ran, made again.
+// The first entry of a log whose file was moved or removed while the program ran, made again.
 extern const char kLogRemade[];

@@ -399,6 +399,11 @@ void TPrefs::SetInt(TStr key, int value, int user, bool saveNow) {
   SetString(key, TStr::Format("%d", value), user, saveNow);
 }
 
+void TPrefs::RemoveValue(TStr key, int user) {
+  auto section = mCurrent->filled.find(user + 1);
+  if (section != mCurrent->filled.end()) section->second.erase(key);
+}
+
 void TPrefs::DeleteUser(int user) {
   if (user < 0 || user >= GetUserCount()) return;
   int index = user + 1;

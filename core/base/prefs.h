@@ -54,6 +54,8 @@ class TPrefs {
   bool Save();
   // The key is stored for the user (GetString would not give its default).
   bool HasValue(TStr key, int user);
+  // The key no longer stored for the user; saved with the next write.
+  void RemoveValue(TStr key, int user);
 
   TStr GetInstallKey() const { return mInstallKey; }
   // The install key of the program that last wrote the file (its first chunk), lower case; empty

@@ -4,6 +4,7 @@
 #include "core/base/whole_file.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdarg>
 #include <filesystem>
 #include <map>
@@ -239,8 +240,12 @@ TStr WriteTemporary(const TStr& real, const void* data, size_t size) {
   HANDLE file = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     DWORD error = GetLastError();
+    TStr inTheWay;
     if (error == ERROR_FILENAME_EXCED_RANGE)
       LogPathTooLong(real, temp);
+    else if (inTheWay = GameFolderInTheWay(real); !inTheWay.IsEmpty())
+      SayFailedSave(real, "Could not save %s: %c%s", real.c_str(), std::tolower((unsigned char)inTheWay[0]),
+                    inTheWay.c_str() + 1);
     else if (IsFolderAt(temp))
       SayFailedSave(real, "Could not save %s: a folder stands where its file is first written (%s)%s", real.c_str(),
                     temp.c_str(), PreviousWords(real));

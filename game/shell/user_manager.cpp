@@ -29,6 +29,9 @@ const char* const kSaveGame = "savegame";
 // The number of players, kept so that a file that lost its last players at a cut is told from a
 // whole one: the global section comes first in the file.
 const char* const kUserCount = "usercount";
+// The save of the player deleted last, written with the deletion and dropped once that save is
+// kept aside: a game ended between the two finds it at its next start, and sets the save aside then.
+const char* const kDeletedSave = "deletedsave";
 struct Level {
   const char* key;
   int def;
@@ -250,7 +253,11 @@ bool UserManager::DeleteUser(int user) {
   std::vector<std::vector<std::pair<TStr, TStr>>> moved;
   for (int i = user; i < count; i++) moved.push_back(mPrefs->GetSectionEntries(installKey, i + 1));
   TStr current = mPrefs->GetString(kCurrentUser, TStr(), -1);
+  bool hadDeleted = mPrefs->HasValue(kDeletedSave, -1);
+  TStr deletedBefore = mPrefs->GetString(kDeletedSave, TStr(), -1);
 
+  TStr save = mPrefs->GetString(kSaveGame, TStr(), user);
+  if (!save.IsEmpty()) mPrefs->SetString(kDeletedSave, save, -1, false);
   mPrefs->DeleteUser(user);
   mPrefs->SetInt(kUserCount, count - 1, -1, false);  // saved with the current user below
   int next = user - 1;
@@ -265,11 +272,24 @@ bool UserManager::DeleteUser(int user) {
     }
     if (!current.IsEmpty()) mPrefs->SetString(kCurrentUser, current, -1, false);
     mPrefs->SetInt(kUserCount, count, -1, false);
+    if (hadDeleted)
+      mPrefs->SetString(kDeletedSave, deletedBefore, -1, false);
+    else
+      mPrefs->RemoveValue(kDeletedSave, -1);
     LogError("The player %d was not deleted: the preferences could not be written", user);
     return false;
   }
   ApplyCurrentUser(next);
   return true;
+}
+
+TStr UserManager::TakeDeletedSave() {
+  TStr name = mPrefs->GetString(kDeletedSave, TStr(), -1);
+  if (mPrefs->HasValue(kDeletedSave, -1)) {
+    mPrefs->RemoveValue(kDeletedSave, -1);
+    SavePrefs();
+  }
+  return name;
 }
 
 bool UserManager::IsNameInUse(TStr name) {

@@ -53,8 +53,11 @@ class UserManager {
   void ChangeCurrentUserName(TStr name);
   // Removes an existing user; the one before it (or the last left) becomes current. Whole or
   // not at all: false, and nothing changed, when there is no such user or the preferences could
-  // not be written.
+  // not be written. The same write names the user's save for TakeDeletedSave.
   bool DeleteUser(int user);
+  // The save name of the player deleted last whose save was not yet kept aside (empty when none),
+  // forgotten from then on: the preferences are written without it.
+  TStr TakeDeletedSave();
   bool IsNameInUse(TStr name);
   void QuitToMainMenu();
   int GetCurrentUser();

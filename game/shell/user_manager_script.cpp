@@ -10,6 +10,7 @@ void UserManager::RegisterScriptFunctions() {
   mGlobals.Bind("SetCurrentUser", this, &UserManager::SetCurrentUser);
   mGlobals.Bind("ChangeCurrentUserName", this, &UserManager::ChangeCurrentUserName);
   mGlobals.Bind("DeleteUser", this, &UserManager::DeleteUser);
+  mGlobals.Bind("TakeDeletedSave", this, &UserManager::TakeDeletedSave);
   mGlobals.Bind("IsNameInUse", this, &UserManager::IsNameInUse);
   mGlobals.Bind("QuitToMainMenu", this, &UserManager::QuitToMainMenu);
   mGlobals.Bind("GetCurrentUser", this, &UserManager::GetCurrentUser);

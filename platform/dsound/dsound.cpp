@@ -1,15 +1,19 @@
 // Software DirectSound: buffers are mixed into one 44100 Hz stereo stream that SDL plays (or,
 // for tests, that a manual device advances). Each buffer is read at its own frequency with
 // linear interpolation, its volume and pan applied in hundredths of a decibel as DirectSound
-// defines them. Falls back to SDL's dummy driver, silent, when no sound card can be opened.
+// defines them. Falls back to SDL's dummy driver, silent, when no sound card can be opened; an
+// output that memory running out kept from opening is said as such, not as a missing device.
 #include "platform/dsound/dsound.h"
 
 #include <SDL.h>
 #include <dirent.h>
+#include <pthread.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -512,7 +516,34 @@ bool SoundOutputMayExist() {
   return !run.empty() && (Exists(run + "/pulse/native") || Exists(run + "/pipewire-0"));
 }
 
-bool OpenSdl(Mixer& m) {
+// Whether a thread's stack (the size new threads get) can be had now: a thread the system could
+// not make for want of it is memory that ran out, not a device that is missing. Mapped as the C
+// library maps one, so that an address-space limit refuses it alike.
+bool ThreadStackFits() {
+  size_t size = 0;
+  pthread_attr_t attributes;
+  if (pthread_getattr_default_np(&attributes) == 0) {
+    pthread_attr_getstacksize(&attributes, &size);
+    pthread_attr_destroy(&attributes);
+  }
+  if (size == 0) size = 8u << 20;
+  void* stack = mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (stack == MAP_FAILED) return errno != ENOMEM;
+  munmap(stack, size);
+  return true;
+}
+
+// Why SDL's output could not be had, as a result: short of memory where SDL ran out of it or could
+// not make its mixing thread for want of it; otherwise no device.
+HRESULT SdlFailure() {
+  const char* why = SDL_GetError();
+  if (std::strstr(why, "Out of memory")) return DSERR_OUTOFMEMORY;
+  if (std::strstr(why, "thread") && !ThreadStackFits()) return DSERR_OUTOFMEMORY;
+  return DSERR_NODRIVER;
+}
+
+// The SDL output opened (S_OK) or why not.
+HRESULT OpenSdl(Mixer& m) {
   SDL_AudioSpec want{}, have{};
   want.freq = kOutputRate;
   want.format = AUDIO_S16SYS;
@@ -523,20 +554,21 @@ bool OpenSdl(Mixer& m) {
   bool probe = (driver && *driver) || SoundOutputMayExist();
   if (probe && SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
     m.sdlDevice = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (m.sdlDevice) return true;
+    if (m.sdlDevice) return S_OK;
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
   // No sound card (a machine without audio, a virtual display): play silently on the dummy
   // driver so that buffers still advance.
   SDL_SetHintWithPriority("SDL_AUDIODRIVER", "dummy", SDL_HINT_OVERRIDE);
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return SdlFailure();
   m.sdlDevice = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (!m.sdlDevice) {
+    HRESULT failure = SdlFailure();  // before the quit, which may set an error of its own
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return false;
+    return failure;
   }
   m.silentFallback = true;
-  return true;
+  return S_OK;
 }
 
 ULONG_PTR Device::Release() {
@@ -614,7 +646,7 @@ HRESULT Create(LPCGUID guid, IDirectSound** ds, void* outer) {
     Win32EnsureSdl();  // SDL's video starts before its audio thread does (see there)
     // Opened outside the mixer lock: SDL may start calling back at once.
     Mixer probe;
-    if (!OpenSdl(probe)) return DSERR_NODRIVER;
+    if (HRESULT failure = OpenSdl(probe); failure != S_OK) return failure;
     {
       std::lock_guard<std::mutex> lock(m.mutex);
       m.sdlDevice = probe.sdlDevice;

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
 #include <new>
 #include <string>
@@ -17,6 +18,7 @@
 #include "platform/test_control.h"
 #include "tests/support/failing_new.h"
 #include "tests/support/guard.h"
+#include "tests/support/short_memory.h"
 
 using namespace Tarn;
 
@@ -134,6 +136,27 @@ TEST_F(OutputTest, WithoutADeviceTheOutputStaysSilent) {
   EXPECT_EQ(player.Play(), 13);
   EXPECT_EQ(player.Stop(), 13);
   SetLogSink(nullptr);
+}
+
+// A device memory kept from opening (no stack for its mixing thread under an address-space limit)
+// is said as that, not as a device that is not there.
+TEST(OutputShortOfMemory, ADeviceThatCouldNotBeOpenedIsNotSaidToBeMissing) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' own address space is beyond any limit";
+#endif
+  DSoundTest::UseManualDevice(false);
+  ChildEnd end = InChildWithNoRoomForAThread([] {
+    std::string said;
+    SetLogSink([&](const std::string& line) { said += line; });
+    cTarnDirectSoundSystem none(nullptr);
+    SetLogSink(nullptr);
+    std::fprintf(stderr, "%s\n", said.c_str());
+    return none.Device() == nullptr &&
+           said.rfind("The music could not open the sound device: short of memory (error 0x8007000E); the engine stays "
+                      "silent, and tries again at its next start",
+                      0) == 0;
+  });
+  EXPECT_TRUE(end.exited && end.status == 0) << end.Describe();
 }
 
 TEST(UpdateList, ChangesDuringARunApplyAfterIt) {

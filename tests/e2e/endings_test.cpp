@@ -308,6 +308,30 @@ TEST_P(ShortOfMemoryTest, TheGameEndsInOrderOrPlaysOn) {
 INSTANTIATE_TEST_SUITE_P(Endings, ShortOfMemoryTest, testing::ValuesIn(kLimits),
                          [](const testing::TestParamInfo<Limit>& info) { return std::string(info.param.name); });
 
+// Starts under limits that leave too little room for the sound's mixing thread (about 60 MB, as
+// `prlimit --as=62914560`): the sound manager's line says memory ran short, never that there is
+// no sound device; the game ends in order or plays on.
+TEST(ShortOfMemoryAtTheStart, TheSoundIsNotSaidToHaveNoDevice) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' own address space is beyond any limit";
+#endif
+  int shortSaid = 0;
+  for (size_t megabytes = 44; megabytes <= 72; megabytes += 4) {
+    SCOPED_TRACE("limit " + std::to_string(megabytes) + " MB");
+    GameWorld world;
+    Steps s;
+    s.Park().Wait(10).Add("quit 3");
+    std::unique_ptr<RunningTool> game =
+        world.Start(s.text, "", "5000:20", "prlimit --as=" + std::to_string(megabytes << 20) + " --");
+    int status = game->Finish(kGuardMs);
+    const std::string said = game->Out() + world.Log();
+    ASSERT_TRUE(status == 0 || status == 1) << status << "\n" << said;
+    EXPECT_EQ(said.find("no sound device"), std::string::npos) << said;
+    shortSaid += said.find("DX Error: short of memory (0x8007000e), File .\\soundmanager") != std::string::npos;
+  }
+  EXPECT_GT(shortSaid, 0);
+}
+
 // A script that runs out of its memory (the setting "scriptmemorymb") and catches the error with
 // pcall goes on as if nothing happened, but the game does not: it ends by itself, in order, at its
 // next event, its game saved, the log naming the script, the box saying it saved, status 1. Also

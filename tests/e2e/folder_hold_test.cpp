@@ -131,7 +131,7 @@ TEST_F(FolderHoldTest, TheFolderMadeAgainByTheFirstCopyIsItsAndTheSecondIsRefuse
   EXPECT_NE(Prefs().find("name = Ada"), std::string::npos) << Prefs();
   EXPECT_EQ(Prefs().find("name = Bo"), std::string::npos) << Prefs();
   const std::string log = ReadHostFile(Game() + "/logfile.txt");
-  EXPECT_NE(log.find("The log file was gone"), std::string::npos) << log;
+  EXPECT_NE(log.find("The log file was gone (moved or removed while the game ran)"), std::string::npos) << log;
   EXPECT_NE(log.find("Sound event"), std::string::npos) << log;
 }
 

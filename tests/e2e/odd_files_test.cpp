@@ -9,7 +9,7 @@
 // where the game's folder goes, and a folder, a pipe or a link to nothing where its log goes, are
 // said on standard error as what they are, with their places; the first told to the player too.
 // What is no file where a string file or the display file goes is passed over and said. The
-// game's folder removed while it runs comes back, with a log that begins clean.
+// game's folder removed or moved aside while it runs comes back, with a log that begins clean.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -367,43 +367,97 @@ TEST(OddFilesTest, PreferencesThatAreALinkAreToldAndTheLinkKeptAside) {
 }
 
 
-// The game's folder removed while the game waits at the menu (the player clearing it by hand, say),
-// then a journey: the log is made again at once, its folder with it, and begins clean (no run of
-// NUL bytes where the lines lost with it were) with a line saying so, then what is logged from
-// then on; the save and the preferences are written again, with the week and the player.
-TEST(OddFilesTest, TheGamesFolderRemovedWhileItRunsComesBackWithACleanLog) {
+// The game's folder removed, or moved aside, while the game waits at the menu (the player
+// clearing it by hand, say), then a journey: the log is made again at once, its folder with it,
+// and begins clean (no run of NUL bytes where the lines lost with it were) with a line saying it
+// was moved or removed, then what is logged from then on; the save and the preferences are
+// written again, with the week and the player. A folder moved aside keeps its log as it was.
+TEST(OddFilesTest, TheGamesFolderTakenAwayWhileItRunsComesBackWithACleanLog) {
+  for (const bool moved : {false, true}) {
+    SCOPED_TRACE(moved ? "moved aside" : "removed");
+    GameWorld world;
+    const std::string go = world.File("go");
+    Steps s;
+    s.Park().Wait(10).Type("Ada").Key(kReturn).Wait(10).Locate("play");
+    s.Add("stall file " + go);
+    ClickOn(s, "play");
+    s.Press(kBeanHarbour).Park().Wait(230);
+    ClickOn(s, "portmap");
+    ClickOn(s, "mapmenu");
+    Quit(s);
+    std::unique_ptr<RunningTool> game = world.Start(s.text, "options=verbosedebug=1");
+    ASSERT_TRUE(game->WaitForOutput("stall " + go, kGuardMs)) << game->Out();
+    std::string before = world.Log();
+    ASSERT_NE(before.find("Sound event"), std::string::npos) << before;
+    const std::string maker = fs::path(world.GameFolder()).parent_path().string();
+    const std::string aside = maker + ".aside";
+    if (moved)
+      fs::rename(maker, aside);
+    else
+      fs::remove_all(maker);
+    std::ofstream(go) << "go";
+    ASSERT_EQ(game->Finish(kGuardMs), 0) << game->Out();
+
+    std::string log = world.Log();
+    EXPECT_EQ(log.find('\0'), std::string::npos) << log.substr(0, 200);
+    // Each entry is the date and time (24 characters), ": " and the message.
+    const std::string remade =
+        ": The log file was gone (moved or removed while the game ran): it is made again, and holds what is logged "
+        "from here on\n";
+    EXPECT_EQ(log.compare(24, remade.size(), remade), 0) << log.substr(0, 200);
+    // What came after: the journey's sound; nothing of before (the start's first line).
+    EXPECT_NE(log.find("Sound event", remade.size()), std::string::npos) << log;
+    const std::string start = before.substr(26, before.find('\n') - 26);
+    EXPECT_EQ(log.find(start), std::string::npos) << start << "\n" << log;
+    std::string save = ReadHostFile(world.GameFolder() + "/ada.quill3");
+    EXPECT_NE(save.find("\ntime=n:1\n"), std::string::npos) << save;
+    EXPECT_NE(world.Prefs().find("name = Ada"), std::string::npos) << world.Prefs();
+    if (moved) {
+      const std::string kept = ReadHostFile(aside + "/quillomer-lorvane-design/logfile.txt");
+      EXPECT_EQ(kept.compare(0, before.size(), before), 0) << kept.substr(0, 200);
+    }
+  }
+}
+
+// The game's folder replaced by a plain file while the game waits at the menu, then a journey:
+// the save that fails says what stands where its folder goes in the words a start says it in,
+// with the place, and the player is told the same reason.
+TEST(OddFilesTest, AFileWhereTheGamesFolderWentWhileItRunsIsSaidAsAStartSaysIt) {
   GameWorld world;
-  const std::string go = world.File("go");
+  const std::string go = world.File("go"), game = world.GameFolder();
   Steps s;
   s.Park().Wait(10).Type("Ada").Key(kReturn).Wait(10).Locate("play");
   s.Add("stall file " + go);
   ClickOn(s, "play");
-  s.Press(kBeanHarbour).Park().Wait(230);
+  s.Press(kBeanHarbour).Park().Wait(230).Locate("noticeok").Add("read noticetext");
+  ClickOn(s, "noticeok");
   ClickOn(s, "portmap");
   ClickOn(s, "mapmenu");
   Quit(s);
-  std::unique_ptr<RunningTool> game = world.Start(s.text, "options=verbosedebug=1");
-  ASSERT_TRUE(game->WaitForOutput("stall " + go, kGuardMs)) << game->Out();
-  std::string before = world.Log();
-  ASSERT_NE(before.find("Sound event"), std::string::npos) << before;
-  const std::string maker = fs::path(world.GameFolder()).parent_path().string();
-  fs::remove_all(maker);
+  std::unique_ptr<RunningTool> running = world.Start(s.text);
+  ASSERT_TRUE(running->WaitForOutput("stall " + go, kGuardMs)) << running->Out();
+  fs::remove_all(game);
+  std::ofstream(game) << "someone's notes";
   std::ofstream(go) << "go";
-  ASSERT_EQ(game->Finish(kGuardMs), 0) << game->Out();
+  ASSERT_EQ(running->Finish(kGuardMs), 0) << running->Out();
 
-  std::string log = world.Log();
-  EXPECT_EQ(log.find('\0'), std::string::npos) << log.substr(0, 200);
-  // Each entry is the date and time (24 characters), ": " and the message.
-  const std::string remade =
-      ": The log file was gone (removed while the game ran): it is made again, and holds what is logged from here on\n";
-  EXPECT_EQ(log.compare(24, remade.size(), remade), 0) << log.substr(0, 200);
-  // What came after: the journey's sound; nothing of before (the start's first line).
-  EXPECT_NE(log.find("Sound event", remade.size()), std::string::npos) << log;
-  const std::string start = before.substr(26, before.find('\n') - 26);
-  EXPECT_EQ(log.find(start), std::string::npos) << start << "\n" << log;
-  std::string save = ReadHostFile(world.GameFolder() + "/ada.quill3");
-  EXPECT_NE(save.find("\ntime=n:1\n"), std::string::npos) << save;
-  EXPECT_NE(world.Prefs().find("name = Ada"), std::string::npos) << world.Prefs();
+  const std::string words = "file stands where the game's folder goes (" + game +
+                            "): the game can save nothing there until that file is moved away or renamed";
+  EXPECT_NE(running->Out().find("Could not save " + game + "/ada.quill3: a " + words + "\n"), std::string::npos)
+      << running->Out();
+  EXPECT_EQ(running->Out().find("its folder is not there"), std::string::npos) << running->Out();
+  const std::string told = ReadText(running->Out(), "noticetext");
+  EXPECT_NE(told.find(Label("save_reason_blocked")), std::string::npos) << told;
+
+  // A start on it says the same.
+  Steps start;
+  start.Park().Wait(10).Type("Ada").Key(kReturn).Wait(20).Locate("noticeok");
+  ClickOn(start, "noticeok");
+  Quit(start);
+  HarnessRun run = world.Run(start.text);
+  ASSERT_EQ(run.result.status, 0) << run.result.out;
+  EXPECT_NE(run.result.out.find("A " + words + "\n"), std::string::npos) << run.result.out;
+  EXPECT_EQ(ReadHostFile(game), "someone's notes");
 }
 
 // A save the player may not read (root's, mode 600; the game run as the user nobody): told at the

@@ -469,6 +469,63 @@ TEST(ProfilesTest, ADeletedPlayersSaveGoesAndANewPlayerOfTheNameStartsANewGame) 
   EXPECT_EQ(copies, 2u);
 }
 
+// A deletion is two writes: the preferences without the player (naming her save as deleted), then
+// her save set aside. Killed the moment the first is in place (SIGKILL, as a crash or a power cut
+// between them leaves it), her save is still under its name; the next start sets it aside as the
+// deletion would have, says so in the log and forgets it. The other player's save, and one no
+// profile keeps that was left there by hand, stay where they are.
+TEST(ProfilesTest, ADeletionCutOffBeforeItsSaveWasSetAsideIsFinishedAtTheNextStart) {
+  constexpr int kGuardMs = 120000;  // real time; only a run that hangs meets it
+  GameWorld world;
+  Steps steps = FirstStart("Ada");
+  ClickOn(steps, "profiles");
+  NewProfile(steps, "Bob");
+  ClickOn(steps, "back");
+  Journey(steps, kBeanHarbour, 200);
+  Quit(steps);
+  HarnessRun first = world.Run(steps.text);
+  ASSERT_EQ(first.result.status, 0) << first.result.out << world.Log();
+  const std::string bob = SaveOf(world, "Bob"), ada = SaveOf(world, "Ada");
+  ASSERT_EQ(SaveValue(bob, "time"), "n:1") << bob;
+  std::ofstream(world.GameFolder() + "/carl.quill3", std::ios::binary) << bob;
+
+  Steps cut;
+  cut.Park().Wait(10);
+  ClickOn(cut, "profiles");
+  cut.Add("killafter prefs.dat");
+  DeleteCurrent(cut).Add("stall file " + world.File("never"));
+  {
+    std::unique_ptr<RunningTool> game = world.Start(cut.text);
+    EXPECT_FALSE(game->WaitForOutput("stall " + world.File("never"), kGuardMs)) << "not killed\n" << game->Out();
+  }
+  EXPECT_EQ(PrefsValue(world.Prefs(), "user 1", "name"), "") << world.Prefs();
+  ASSERT_EQ(SaveOf(world, "Bob"), bob);
+  ASSERT_FALSE(fs::exists(world.GameFolder() + "/bob.quill3.deleted"));
+
+  Steps again;
+  again.Park().Wait(10);
+  Quit(again);
+  HarnessRun run = world.Run(again.text);
+  ASSERT_EQ(run.result.status, 0) << run.result.out << world.Log();
+  EXPECT_EQ(Located(run.report), std::vector<std::string>{}) << run.report;
+  EXPECT_EQ(SaveOf(world, "Bob"), "");
+  EXPECT_EQ(ReadHostFile(world.GameFolder() + "/bob.quill3.deleted"), bob);
+  EXPECT_EQ(SaveOf(world, "Ada"), ada);
+  EXPECT_EQ(SaveOf(world, "Carl"), bob);
+  const std::string log = world.Log();
+  EXPECT_NE(log.find("The save " + world.GameFolder() +
+                     "/bob.quill3 of a player deleted as the game last ended is kept aside now, as bob.quill3.deleted"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(PrefsValue(world.Prefs(), "global", "deletedsave"), "") << world.Prefs();
+
+  // Started once more, nothing more is set aside.
+  std::ofstream(world.GameFolder() + "/bob.quill3", std::ios::binary) << bob;
+  ASSERT_EQ(world.Run(again.text).result.status, 0) << world.Log();
+  EXPECT_EQ(SaveOf(world, "Bob"), bob);
+  EXPECT_FALSE(fs::exists(world.GameFolder() + "/bob.quill3.deleted.2"));
+}
+
 // Saves that no profile keeps (left by hand, or by a version that kept a deleted player's) under
 // the names a new player's name would give: the new player starts a new game under a name no file
 // has, and the files stay as they were.

@@ -98,3 +98,14 @@ ChildEnd InShortMemoryChild(size_t roomBytes, const std::function<bool()>& body)
   end.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   return end;
 }
+
+ChildEnd InChildWithNoRoomForAThread(const std::function<bool()>& body) {
+  return InShortMemoryChild(2u << 20, [&] {
+    pthread_attr_t large;
+    pthread_attr_init(&large);
+    pthread_attr_setstacksize(&large, 16u << 20);
+    pthread_setattr_default_np(&large);
+    pthread_attr_destroy(&large);
+    return body();
+  });
+}

@@ -23,5 +23,9 @@ ChildEnd InShortMemoryChild(size_t roomBytes, const std::function<bool()>& body)
 // program would, whatever the calling thread is in; returns when it has.
 void TakeAllMemoryOnAnotherThread();
 
+// The same with too little room for a new thread's stack, whose stacks are made larger than any a
+// thread that ended left to be taken again: no thread can be made there.
+ChildEnd InChildWithNoRoomForAThread(const std::function<bool()>& body);
+
 // The address space the calling process holds now (VmSize), in bytes; 0 when unknown.
 size_t AddressSpaceInUse();

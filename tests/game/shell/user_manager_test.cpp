@@ -172,6 +172,31 @@ TEST_F(UserManagerTest, ADeletionTheFileCannotTakeChangesNothing) {
   });
 }
 
+// The deletion's write names the deleted user's save (none for a user without one), until it is
+// taken: then the file holds it no more, and it is taken once.
+TEST_F(UserManagerTest, ADeletionNamesItsSaveInTheFileUntilItIsTaken) {
+  RunPlatform("", [&](TPlatform*) {
+    UserManager* users = Fresh();
+    AddUsers({"U0", "U1"});
+    users->GetPrefs()->SetString("savegame", "u1", 1, true);
+    auto stored = [] {
+      TPrefs reread(true);
+      return reread.HasValue("deletedsave", -1) ? std::string(reread.GetString("deletedsave", "", -1).c_str())
+                                                : std::string("(none)");
+    };
+    Run("DeleteUser(0)");
+    EXPECT_EQ(stored(), "(none)");
+    Run("DeleteUser(0)");
+    EXPECT_EQ(stored(), "u1");
+    Run("gTaken = TakeDeletedSave()");
+    EXPECT_EQ(Global("gTaken"), "u1");
+    EXPECT_EQ(stored(), "(none)");
+    Run("gTaken = TakeDeletedSave()");
+    EXPECT_EQ(Global("gTaken"), "");
+    UserManager::Destroy();
+  });
+}
+
 TEST_F(UserManagerTest, TheSoundOffSwitchFollowsTheProfileBothWays) {
   RunPlatform("", [&](TPlatform*) {
     UserManager* users = Fresh();

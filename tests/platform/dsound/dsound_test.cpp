@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "platform/dsound/dsound.h"
 #include "platform/dsound/dsound_test_control.h"
+#include "platform/win32/error_words.h"
+#include "tests/support/short_memory.h"
 #include "tests/support/tone_measure.h"
 
 namespace {
@@ -231,6 +234,24 @@ TEST(DSoundDevice, RealDeviceFallsBackToSilentPlayback) {
   EXPECT_TRUE(DSoundTest::IsSilentFallback());
   ds->Release();
   setenv("SDL_AUDIODRIVER", "dummy", 1);
+}
+
+// A device that cannot be opened for want of memory (under an address-space limit SDL cannot make
+// its mixing thread) is short of memory, not missing: the "DX Error" line and the music's say so.
+TEST(DSoundDevice, AnOutputMemoryKeptFromOpeningIsShortOfMemory) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' own address space is beyond any limit";
+#endif
+  DSoundTest::UseManualDevice(false);
+  ChildEnd end = InChildWithNoRoomForAThread([] {
+    IDirectSound* ds = nullptr;
+    HRESULT hr = DirectSoundCreate(nullptr, &ds, nullptr);
+    if (hr == DS_OK) ds->Release();
+    std::fprintf(stderr, "result 0x%08X\n", (unsigned)hr);
+    return hr == DSERR_OUTOFMEMORY && ds == nullptr;
+  });
+  EXPECT_TRUE(end.exited && end.status == 0) << end.Describe();
+  EXPECT_STREQ(ResultWords(DSERR_OUTOFMEMORY), "short of memory");
 }
 
 namespace {
