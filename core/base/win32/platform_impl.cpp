@@ -284,13 +284,46 @@ void CloseInstanceBox(HANDLE thread, const char* caption) {
     if (HWND box = FindWindowA(WC_DIALOG, caption)) PostMessageA(box, WM_CLOSE, 0, 0);
 }
 
-// A copy that does not go on as the game, asked to end from outside while it waits for the first
-// or shows its box (on `thread`), ends at once as the request says, with 0: nothing is brought
-// forward after it, and its box goes with it.
-void EndIfAsked(HANDLE thread = nullptr, const char* caption = nullptr) {
-  if (!gEndRequested) return;
-  if (thread) CloseInstanceBox(thread, caption);
-  ExitProcess(0);
+// A copy that does not go on as the game, asked to end from outside while it waits for the first,
+// ends at once as the request says, with 0: nothing is brought forward after it.
+void EndIfAsked() {
+  if (gEndRequested) ExitProcess(0);
+}
+
+enum class BoxEnd { Answered, Asked, Signalled, Untrue };
+
+// Shows `box` on a thread of its own and watches it at each look, so that it goes once its words
+// no longer hold: returns when the person answered it (or it could not be watched and was shown as
+// the system shows one), on a request to end, once `also` (when given) is signalled, or once
+// `holds` says its words are no longer true. The box is gone by the time it returns.
+template <typename Holds>
+BoxEnd WatchInstanceBox(InstanceBox& box, HANDLE also, Holds holds) {
+  HANDLE thread = CreateThread(nullptr, 0, ShowInstanceBox, &box, 0, nullptr);
+  if (!thread) {
+    ShowInstanceBox(&box);
+    return gEndRequested ? BoxEnd::Asked : BoxEnd::Answered;
+  }
+  const HANDLE watched[2] = {thread, also};
+  BoxEnd end;
+  for (;;) {
+    DWORD waited = WaitForMultipleObjects(also ? 2 : 1, watched, FALSE, kFirstWindowLookMs);
+    // A box ended by the request has said it to the handlers before it returned.
+    if (gEndRequested) {
+      end = BoxEnd::Asked;
+    } else if (waited == WAIT_OBJECT_0 || waited == WAIT_FAILED) {
+      end = BoxEnd::Answered;
+    } else if (waited == WAIT_OBJECT_0 + 1 || waited == WAIT_ABANDONED_0 + 1) {
+      end = BoxEnd::Signalled;
+    } else if (!holds()) {
+      end = BoxEnd::Untrue;
+    } else {
+      continue;
+    }
+    break;
+  }
+  CloseInstanceBox(thread, box.caption);  // at once for a box already answered
+  CloseHandle(thread);
+  return end;
 }
 
 }  // namespace
@@ -344,37 +377,26 @@ void TPlatformImpl::TellAndWatch(bool notThereYet) {
   // Nothing comes forward, which is what the person started it for: they are told where they look,
   // and the box goes once its words no longer hold. Meanwhile this thread watches the first.
   InstanceBox box{notThereYet ? kNotThereYetBox : kNotForwardBox, mProductName.c_str()};
-  HANDLE thread = CreateThread(nullptr, 0, ShowInstanceBox, &box, 0, nullptr);
-  if (!thread) {
-    ShowInstanceBox(&box);  // unwatched, as the system shows one
-    EndIfAsked();
+  HWND first = nullptr;
+  auto notThereStill = [&] { return !notThereYet || !(first = FindWindowA(mClassName.c_str(), nullptr)); };
+  switch (WatchInstanceBox(box, mMutex, notThereStill)) {
+    case BoxEnd::Asked:
+      ExitProcess(0);
+    case BoxEnd::Answered:
+      ExitProcess(1);
+    case BoxEnd::Untrue:
+      BringFirstForward(first);
+      return;
+    case BoxEnd::Signalled:
+      break;
+  }
+  // The first has ended: the game no longer runs. The person who was told to switch to it ends
+  // here too; one whose game never came has it now.
+  if (!notThereYet) {
+    LogError("The other copy of the game has ended: this one ends too");
     ExitProcess(1);
   }
-  const HANDLE watched[2] = {thread, mMutex};
-  for (;;) {
-    DWORD waited = WaitForMultipleObjects(2, watched, FALSE, kFirstWindowLookMs);
-    // A box ended by the request has said it to the handlers before it returned.
-    EndIfAsked(thread, box.caption);
-    if (waited == WAIT_OBJECT_0 || waited == WAIT_FAILED) ExitProcess(1);  // answered, or not shown
-    if (waited == WAIT_OBJECT_0 + 1 || waited == WAIT_ABANDONED_0 + 1) {
-      // The first has ended: the game no longer runs. The person who was told to switch to it ends
-      // here too; one whose game never came has it now.
-      CloseInstanceBox(thread, box.caption);
-      if (!notThereYet) {
-        LogError("The other copy of the game has ended: this one ends too");
-        ExitProcess(1);
-      }
-      CloseHandle(thread);
-      LogError("The other copy of the game ended before its window came: this one goes on as the game");
-      return;
-    }
-    if (!notThereYet) continue;
-    if (HWND first = FindWindowA(mClassName.c_str(), nullptr)) {
-      CloseInstanceBox(thread, box.caption);
-      CloseHandle(thread);
-      BringFirstForward(first);
-    }
-  }
+  LogError("The other copy of the game ended before its window came: this one goes on as the game");
 }
 
 void TPlatformImpl::ReadVersionBlock() {
@@ -551,19 +573,12 @@ int TPlatformImpl::RefuseSharedFolder() const {
   // Watched while it shows, as the boxes of a second start are: it goes once no copy uses the
   // folder any more, its words no longer true, and with a request to end.
   InstanceBox box{kFolderHeldBox, mProductName.c_str()};
-  HANDLE thread = CreateThread(nullptr, 0, ShowInstanceBox, &box, 0, nullptr);
-  if (!thread) {
-    ShowInstanceBox(&box);  // unwatched, as the system shows one
-    return gEndRequested ? 0 : 1;
-  }
-  while (WaitForSingleObject(thread, kFirstWindowLookMs) == WAIT_TIMEOUT && !gEndRequested) {
-    if (Win32FolderInUse(mUserFolder.c_str())) continue;
+  auto othersThere = [&] {
+    if (Win32FolderInUse(mUserFolder.c_str())) return true;
     LogError("No other copy of the game uses this data folder any more: this one ends too");
-    break;
-  }
-  CloseInstanceBox(thread, box.caption);
-  CloseHandle(thread);
-  return gEndRequested ? 0 : 1;
+    return false;
+  };
+  return WatchInstanceBox(box, nullptr, othersThere) == BoxEnd::Asked ? 0 : 1;
 }
 
 void TPlatformImpl::ApplyWorkingFolder() {
