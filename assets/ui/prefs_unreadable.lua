@@ -2,8 +2,9 @@
 -- answer). There but not to be read ("denied", "folder", "notfile", "error"): the players could not
 -- be loaded, and nothing is written over that file while it cannot be read; its place
 -- (gUnreadablePrefs) is shown.
--- Damaged ("damaged", "empty", "notkept"): what was wrong, the copy kept of it and its place, and
--- what the game goes on with (the players it still holds, the one who played, or a new name).
+-- Damaged ("damaged", "empty", "notkept"), or larger than the game reads of it ("large",
+-- "large_notkept"): what was wrong, the copy kept of it and its place, and what the game goes on
+-- with (the players it still holds, the one who played, or a new name).
 -- A link to a file that is not there ("link") or one that loops ("loop"): the link kept aside and
 -- its place, and a new name asked; or, when it could not be moved, left alone as a file that
 -- cannot be read is.
@@ -14,11 +15,12 @@ local kPanelHeight = 280
 local trouble = gPrefsTrouble or "denied"
 local title, text, path
 local link = trouble == "link" or trouble == "loop"
+local large = trouble == "large" or trouble == "large_notkept"
 if link and GetPrefsCopy() == "" then
   title = "prefs_unreadable_title"
   text = GetString("prefs_" .. trouble .. "_notkept")
   path = gUnreadablePrefs
-elseif trouble == "damaged" or trouble == "empty" or trouble == "notkept" or link then
+elseif trouble == "damaged" or trouble == "empty" or trouble == "notkept" or large or link then
   local copy = GetPrefsCopy()
   local goesOn = "prefs_goes_on"
   if GetNumUsers() == 0 then
@@ -26,7 +28,7 @@ elseif trouble == "damaged" or trouble == "empty" or trouble == "notkept" or lin
   elseif GetCurrentUser() < 0 then
     goesOn = "prefs_goes_on_choose"
   end
-  title = link and "prefs_unreadable_title" or "prefs_damaged_title"
+  title = link and "prefs_unreadable_title" or large and "prefs_large_title" or "prefs_damaged_title"
   text = GetString("prefs_" .. trouble, (string.gsub(copy, "^.*/", ""))) .. " " .. GetString(goesOn)
   path = copy
 else

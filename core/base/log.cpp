@@ -58,6 +58,45 @@ void CloseLog() {
   gLogStream = nullptr;
 }
 
+// What a link is in a line on standard error, by where it leads; `otherwise' for one that leads
+// somewhere, or for what is no link.
+const char* LinkWhat(TLinkState link, const char* otherwise) {
+  return link == TLinkState::kLoop        ? "a link that loops"
+         : link == TLinkState::kToNothing ? "a link to nothing"
+                                          : otherwise;
+}
+
+// What stands where the log's folder, or a folder on the way to it, goes (a file, a link to
+// nothing, a link that loops), with its place, on standard error after `lead'; false when nothing
+// does. The start and a running log say it in these same words.
+bool SayInTheWay(const char* lead, const char* folder) {
+  namespace fs = std::filesystem;
+  TStr place = FileInPlaceOfFolder(TStr(folder));
+  if (place.IsEmpty()) return false;
+  const char* what = LinkWhat(LinkStateAt(place), "a file");
+  fs::path own = fs::path(folder).lexically_normal();
+  if (!own.has_filename()) own = own.parent_path();
+  if (own == fs::path(place.c_str()))
+    std::fprintf(stderr, "%s: %s stands where its folder goes (%s).\n", lead, what, place.c_str());
+  else
+    std::fprintf(stderr, "%s: %s stands where a folder on the way to its folder goes (%s), so that its folder (%s) "
+                 "cannot be made.\n",
+                 lead, what, place.c_str(), folder);
+  return true;
+}
+
+// A path to the log that cannot be followed to its folder (gone, no folder, a loop) is told by
+// what stands in the way of that folder, as the start tells it; short of memory for that, by the
+// system's words (gLogLock held).
+bool SayLogInTheWay(int error) {
+  if (error != ENOTDIR && error != ENOENT && error != ELOOP) return false;
+  try {
+    return SayInTheWay("The log cannot be written", LogPaths().folder.c_str());
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
 // Said once on standard error, and again only after entries were written: a run without its log
 // would otherwise leave no trace of why. error 0: what stands at the path is no file.
 void SayLogTrouble(int error) {
@@ -68,17 +107,9 @@ void SayLogTrouble(int error) {
                  gLogPath.c_str());
   else if (error == EMFILE || error == ENFILE)
     std::fprintf(stderr, "The log cannot be written: too many files are open (%s).\n", gLogPath.c_str());
-  else
+  else if (!SayLogInTheWay(error))
     std::fprintf(stderr, "The log cannot be written (%s): %s.\n", gLogPath.c_str(), std::strerror(error));
   std::fflush(stderr);
-}
-
-// What a link is in a line on standard error, by where it leads; `otherwise' for one that leads
-// somewhere, or for what is no link.
-const char* LinkWhat(TLinkState link, const char* otherwise) {
-  return link == TLinkState::kLoop        ? "a link that loops"
-         : link == TLinkState::kToNothing ? "a link to nothing"
-                                          : otherwise;
 }
 
 // Something other than a file or a folder where the log goes (a pipe, a socket, a device, a link)
@@ -108,24 +139,10 @@ void SayOddLog() {
 }
 
 // Why the log's folder could not be made, on standard error: what stands where it goes or where a
-// folder on the way to it goes (a file, a link to nothing, a link that loops), with its place.
+// folder on the way to it goes, with its place.
 void SayFolderUnmade(const char* folder) {
-  namespace fs = std::filesystem;
-  TStr place = FileInPlaceOfFolder(TStr(folder));
-  if (place.IsEmpty()) {
+  if (!SayInTheWay("No log is kept", folder))
     std::fprintf(stderr, "No log is kept: its folder could not be made (%s).\n", folder);
-    return;
-  }
-  const char* what = LinkWhat(LinkStateAt(place), "a file");
-  fs::path own = fs::path(folder).lexically_normal();
-  if (!own.has_filename()) own = own.parent_path();
-  if (own == fs::path(place.c_str()))
-    std::fprintf(stderr, "No log is kept: %s stands where its folder goes (%s).\n", what, place.c_str());
-  else
-    std::fprintf(stderr,
-                 "No log is kept: %s stands where a folder on the way to its folder goes (%s), so that its folder "
-                 "(%s) cannot be made.\n",
-                 what, place.c_str(), folder);
 }
 
 // Why the system refuses the log's file, in the words the failed saves have: it is asked once

@@ -70,6 +70,8 @@ class TPrefs {
   bool IsFileDamaged() const { return mFileDamaged; }
   // Of those, a file of no bytes (nothing in it to keep).
   bool IsFileEmpty() const { return mFileEmpty; }
+  // Of those, a file past kPrefsMaxFileSize: what lies within it was read.
+  bool IsFileTooLarge() const { return mFileTooLarge; }
   // The name on the disk of the copy that keeps a damaged file as it was, or a link to nothing as
   // it stood (a numbered one when copies were kept before); empty when none was kept (an empty
   // file, or the copy failed: then nothing is written over the file while this store lives).

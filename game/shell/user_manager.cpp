@@ -323,7 +323,10 @@ TStr UserManager::GetPrefsTrouble() {
   if (trouble == TFileTrouble::kLinkToNothing || trouble == TFileTrouble::kLinkLoop) return TroubleWord(trouble);
   if (!mPrefs->IsFileDamaged()) return TStr();
   if (mPrefs->IsFileEmpty()) return "empty";
-  return mPrefs->GetDamagedCopy().IsEmpty() ? "notkept" : "damaged";
+  bool kept = !mPrefs->GetDamagedCopy().IsEmpty();
+  // Read only up to its bound, it was too large before it was anything else.
+  if (mPrefs->IsFileTooLarge()) return kept ? "large" : "large_notkept";
+  return kept ? "damaged" : "notkept";
 }
 
 TStr UserManager::GetPrefsCopy() {

@@ -70,8 +70,10 @@ class UserManager {
   // What was wrong with the preferences file at start: "" when nothing; the file could not be
   // read ("denied", "folder", "notfile", "toomany", "error"); it was damaged and a copy kept
   // ("damaged"), empty ("empty") or damaged and no copy could be kept ("notkept": nothing is
-  // written over it); a link to a file that is not there ("link") or one that loops ("loop"): the
-  // link kept aside, or, when GetPrefsCopy is empty, left where it is and not written over.
+  // written over it); larger than its bound, read up to it, and moved aside whole ("large") or
+  // left where it is ("large_notkept": nothing is written over it); a link to a file that is not
+  // there ("link") or one that loops ("loop"): the link kept aside, or, when GetPrefsCopy is
+  // empty, left where it is and not written over.
   TStr GetPrefsTrouble();
   // Where the copy of damaged preferences (or the link) was kept on the disk; empty when none was.
   TStr GetPrefsCopy();

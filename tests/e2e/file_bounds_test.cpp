@@ -1,8 +1,8 @@
 // End to end: files past the bound of their kind in a real run. Ada's save, the preferences and
 // the saved scores past theirs (one byte past, or a sparse 5 GB) are each said one way, once, in
 // the log and on standard error, with their place and size, and then dealt with as their kind is
-// (the save kept aside and a new game started, the preferences read up to the bound and kept
-// aside, the scores kept aside before scores are saved). What is no file where the settings go
+// (the save kept aside and a new game started, the preferences read up to the bound, kept aside
+// and told to the player as too large, the scores kept aside before scores are saved). What is no file where the settings go
 // beside the program is passed over and said by its place. A game string file past the bound of
 // game data is not read.
 #include <gtest/gtest.h>
@@ -50,6 +50,7 @@ TEST(FileBoundsTest, APlayersFilePastItsBoundIsSaidOneWay) {
     const char* then;  // after the bound, in the same line
     const char* kept;  // the copy kept aside in the run; none: left where it is
     std::function<std::string(const std::string& place)> after;  // a line that follows, in the log
+    const char* told = nullptr;  // the notice's title and text at the start, its labels' prefix
   } kinds[] = {
       {"the save", "ada.quill3", kMaxSaveFileBytes, "Save file", "it is not read", "ada.damaged",
        [](const std::string& place) {
@@ -58,7 +59,8 @@ TEST(FileBoundsTest, APlayersFilePastItsBoundIsSaidOneWay) {
        }},
       {"the preferences", "prefs.dat", kPrefsMaxFileSize, "Preferences file", "the rest is ignored",
        "prefs.dat.damaged",
-       [](const std::string& place) { return "Prefs: the damaged file is kept as " + place + ".damaged"; }},
+       [](const std::string& place) { return "Prefs: the damaged file is kept as " + place + ".damaged"; },
+       "prefs_large"},
       {"the saved scores", "hiscore.dat", kHiscoreMaxFileSize, "High score file",
        "it is not read, and kept aside before scores are saved", nullptr, nullptr},
   };
@@ -74,10 +76,23 @@ TEST(FileBoundsTest, APlayersFilePastItsBoundIsSaidOneWay) {
       if (!fs::exists(place)) std::ofstream(place, std::ios::binary) << "a table of scores";
       fs::resize_file(place, size);
       Steps s;
-      s.Park().Wait(30).Add("quit 3");
+      s.Park().Wait(30);
+      const std::string told = kind.told ? kind.told : "";
+      if (kind.told) s.Locate("prefsok").Add("read prefstitle").Add("read prefstext");
+      s.Add("quit 3");
       HarnessRun run = world.Run(s.text);
       ASSERT_EQ(run.result.status, 0) << run.result.out << world.Log();
       const std::string out = run.result.out, log = world.Log();
+      if (kind.told) {
+        // Told as what it is: too large, what within the bound was read, and the copy's name.
+        EXPECT_EQ(ReadText(run.report, "prefstitle"), Label(told + "_title")) << run.report;
+        std::string text = Label(told);
+        ASSERT_NE(text.find("%1%"), std::string::npos) << text;
+        text.replace(text.find("%1%"), 3, kind.kept);
+        EXPECT_EQ(ReadText(run.report, "prefstext"), text + " " + Label("prefs_goes_on")) << run.report;
+        // The bound in its own words, kept on one line (a no-break space).
+        EXPECT_NE(text.find(" " + std::to_string(kind.bound >> 20) + "\u00a0MB "), std::string::npos) << text;
+      }
       const std::string line = std::string(kind.what) + " \"" + place + "\" (" + std::to_string(size) +
                                " bytes) is larger than " + std::to_string(kind.bound) + " bytes; " + kind.then;
       EXPECT_EQ(Occurrences(out, line), 1u) << line << "\n" << out;

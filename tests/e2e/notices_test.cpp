@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/base/file_bounds.h"
 #include "tests/core/base/support/loopback_server.h"
 #include "tests/e2e/game_run.h"
 #include "tests/e2e/local_scores.h"
@@ -266,6 +267,13 @@ const TextCase kTexts[] = {
        });
      },
      AtTheStart, "prefs_damaged", nullptr, kPlayersNotice},
+    {"PlayersFileTooLarge", 3, 4, true,
+     [](GameWorld& world) {
+       FirstStartThen(world, "Ada", [](const std::string& folder) {
+         std::filesystem::resize_file(folder + "/prefs.dat", kPrefsMaxFileSize + 1);
+       });
+     },
+     AtTheStart, "prefs_large", nullptr, kPlayersNotice},
 };
 
 void PrintTo(const TextCase& c, std::ostream* out) { *out << c.name; }

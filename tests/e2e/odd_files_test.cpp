@@ -420,8 +420,8 @@ TEST(OddFilesTest, TheGamesFolderTakenAwayWhileItRunsComesBackWithACleanLog) {
 }
 
 // The game's folder replaced by a plain file while the game waits at the menu, then a journey:
-// the save that fails says what stands where its folder goes in the words a start says it in,
-// with the place, and the player is told the same reason.
+// the save that fails, and the log that can no longer be written, say what stands where its folder
+// goes in the words a start says it in, with the place, and the player is told the same reason.
 TEST(OddFilesTest, AFileWhereTheGamesFolderWentWhileItRunsIsSaidAsAStartSaysIt) {
   GameWorld world;
   const std::string go = world.File("go"), game = world.GameFolder();
@@ -446,6 +446,8 @@ TEST(OddFilesTest, AFileWhereTheGamesFolderWentWhileItRunsIsSaidAsAStartSaysIt) 
   EXPECT_NE(running->Out().find("Could not save " + game + "/ada.quill3: a " + words + "\n"), std::string::npos)
       << running->Out();
   EXPECT_EQ(running->Out().find("its folder is not there"), std::string::npos) << running->Out();
+  const std::string inTheLogsWay = "a file stands where its folder goes (" + game + ").\n";
+  EXPECT_NE(running->Out().find("The log cannot be written: " + inTheLogsWay), std::string::npos) << running->Out();
   const std::string told = ReadText(running->Out(), "noticetext");
   EXPECT_NE(told.find(Label("save_reason_blocked")), std::string::npos) << told;
 
@@ -457,6 +459,7 @@ TEST(OddFilesTest, AFileWhereTheGamesFolderWentWhileItRunsIsSaidAsAStartSaysIt) 
   HarnessRun run = world.Run(start.text);
   ASSERT_EQ(run.result.status, 0) << run.result.out;
   EXPECT_NE(run.result.out.find("A " + words + "\n"), std::string::npos) << run.result.out;
+  EXPECT_NE(run.result.out.find("No log is kept: " + inTheLogsWay), std::string::npos) << run.result.out;
   EXPECT_EQ(ReadHostFile(game), "someone's notes");
 }
 

@@ -302,47 +302,54 @@ TEST_F(LogTest, ALogTakenAwayWhileTheProgramRunsIsMadeAgainClean) {
                                               "before the change, again"}));
 }
 
-// A log whose folder cannot be made again (a plain file stands where it was), or whose place a
-// pipe took, is said once on standard error, with why; entries logged meanwhile are dropped (none
-// goes into the pipe, which would hold the game up once full), and the log goes on when it can be
-// made again.
+// A log whose folder cannot be made again (a plain file, a link to nothing or a link that loops
+// stands where it or a folder on the way to it was), or whose place a pipe took, is said once on
+// standard error, with why: what stands in the folder's way in the words the start says it in;
+// entries logged meanwhile are dropped (none goes into the pipe, which would hold the game up once
+// full), and the log goes on when it can be made again.
 TEST_F(LogTest, ALogThatCannotBeMadeAgainIsSaidOnce) {
   namespace fs = std::filesystem;
+  const std::string above = mTemp.Path() + "/user";
   const struct {
     const char* name;
-    std::function<void()> block;
+    std::string place;  // what is laid in the way, removed after
+    std::function<void(const std::string&)> lay;
     std::string said;
   } cases[] = {
-      {"a file where its folder was", [&] {
-         fs::remove_all(mFolder);
-         std::ofstream(mFolder) << "in the way";
-       },
-       "The log cannot be written (" + mFile + "): Not a directory.\n"},
-      {"a pipe where it was", [&] {
-         fs::remove(mFile);
-         ASSERT_EQ(mkfifo(mFile.c_str(), 0600), 0);
-       },
+      {"a file where its folder was", mFolder, [](const std::string& at) { std::ofstream(at) << "in the way"; },
+       "The log cannot be written: a file stands where its folder goes (" + mFolder + ").\n"},
+      {"a link to nothing where its folder was", mFolder,
+       [&](const std::string& at) { fs::create_symlink(mTemp.File("gone"), at); },
+       "The log cannot be written: a link to nothing stands where its folder goes (" + mFolder + ").\n"},
+      {"a link that loops where its folder was", mFolder,
+       [](const std::string& at) { fs::create_symlink(fs::path(at).filename(), at); },
+       "The log cannot be written: a link that loops stands where its folder goes (" + mFolder + ").\n"},
+      {"a file where a folder on the way was", above, [](const std::string& at) { std::ofstream(at) << "in the way"; },
+       "The log cannot be written: a file stands where a folder on the way to its folder goes (" + above +
+           "), so that its folder (" + mFolder + ") cannot be made.\n"},
+      {"a pipe where it was", mFile, [](const std::string& at) { ASSERT_EQ(mkfifo(at.c_str(), 0600), 0); },
        "The log cannot be written: something that is not a file stands where it goes (" + mFile + ").\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     SetLogPath(mFolder.c_str());
     LogPrintf("before");
-    c.block();
+    fs::remove_all(c.place);
+    c.lay(c.place);
     testing::internal::CaptureStderr();
     EXPECT_TRUE(ReturnsWithoutWaiting(mFile, [] {
       LogPrintf("dropped");
       LogPrintf("dropped again");
     }));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
-    if (fs::is_fifo(mFile)) {
-      // Nothing went into it: opened at both ends, it holds nothing to read.
+    if (c.place == mFile) {
+      // Nothing went into the pipe: opened at both ends, it holds nothing to read.
       int fd = open(mFile.c_str(), O_RDONLY | O_NONBLOCK);
       char byte;
       EXPECT_LE(read(fd, &byte, 1), 0);
       close(fd);
     }
-    fs::remove(fs::is_fifo(mFile) ? mFile : mFolder);
+    fs::remove(c.place);
     LogPrintf("kept");
     EXPECT_EQ(Messages(ReadHostFile(mFile)), (std::vector<std::string>{kLogRemade, "kept"}));
   }

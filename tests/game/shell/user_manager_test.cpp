@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/base/file.h"
+#include "core/base/file_bounds.h"
 #include "core/base/game_state.h"
 #include "core/base/hiscore.h"
 #include "core/base/prefs.h"
@@ -517,6 +519,33 @@ TEST_F(UserManagerTest, AnotherInstallsFileIsNoDamage) {
     EXPECT_STREQ(UserManager::Get()->GetPrefsTrouble().c_str(), "");
     UserManager::Destroy();
     SetSetting("installkey", here);
+  });
+}
+
+// Preferences past their bound are told as too large, not as damaged: what lies within the bound
+// is read (Ada, current), and the whole file moved aside, or, when no copy can be kept (a block of
+// memory is mapped where it goes), left where it is.
+TEST_F(UserManagerTest, PreferencesPastTheirBoundAreToldAsTooLarge) {
+  RunPlatform("", [&](TPlatform*) {
+    Fresh();
+    AddUsers({"Ada"});
+    UserManager::Destroy();
+    const std::string path = std::string(GetUserFolder().c_str()) + "/prefs.dat", kept = path + ".damaged";
+    const std::string whole = ReadHostFile(path);
+    for (bool keep : {true, false}) {
+      SCOPED_TRACE(keep ? "kept aside" : "no copy kept");
+      std::filesystem::remove(kept);
+      std::ofstream(path, std::ios::binary) << whole;
+      std::filesystem::resize_file(path, kPrefsMaxFileSize + 1);
+      if (!keep) GetFileMap()["user:prefs.dat.damaged"] = TStr("&1,1");
+      UserManager::Create();
+      UserManager* users = UserManager::Get();
+      EXPECT_STREQ(users->GetPrefsTrouble().c_str(), keep ? "large" : "large_notkept");
+      EXPECT_STREQ(users->GetPrefsCopy().c_str(), keep ? kept.c_str() : "");
+      EXPECT_STREQ(users->GetCurrentUserName().c_str(), "Ada");
+      UserManager::Destroy();
+      GetFileMap().erase(TStr("user:prefs.dat.damaged"));
+    }
   });
 }
 
