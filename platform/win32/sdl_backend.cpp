@@ -1,13 +1,14 @@
 // The SDL2 backend: SDL windows behind top-level windows, and SDL events turned into the Win32
 // messages the framework expects (keys with virtual-key codes and the extended bit, characters
-// as UTF-16 units, mouse, wheel, activation, minimise and restore, close, paint, display
-// change). On X the pointer's events are taken as X made them, each at its own place (SDL's
-// button events carry the last motion's). Also the TestControl injections, which push SDL events
-// so they take the same path.
+// as UTF-16 units as Windows types them on any layout, mouse, wheel, activation, minimise and
+// restore, close, paint, display change). On X the pointer's events are taken as X made them,
+// each at its own place (SDL's button events carry the last motion's), and X tells which keys
+// are AltGr. Also the TestControl injections, which push SDL events so they take the same path.
 #include <SDL.h>
 #include <dirent.h>
 
 #include <atomic>
+#include <bitset>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,7 @@
 #include "platform/win32/window_marks.h"
 #include "platform/win32/x11_connection.h"
 #include "platform/win32/x11_desktop.h"
+#include "platform/win32/x11_keyboard.h"
 #include "platform/win32/x11_picture.h"
 
 namespace win32 {
@@ -177,14 +179,25 @@ void KeyEvent(HWND top, const KeyEntry& k, bool down, bool repeat) {
   PostInput(KeyTarget(top), message, k.vk, lParam);
 }
 
+// The AltGr keys held, by X keycode (SDL thread): X tells which they are (X11AltGrKeyOf), SDL
+// calls them the right Alt. Forgotten when the window loses the keyboard: X tells a release
+// then to the window that has it.
+std::bitset<256> gAltGrKeys;
+
+// Text as Windows types it. A key pressed with Ctrl types nothing, whatever the layout:
+// TranslateMessage makes its control character from the key (Ctrl+A gives 1), where X hands
+// over a letter of any script other than Latin as it is (Ctrl+A on a Russian layout gives "ф").
+// AltGr's letters are typed, as on Windows, where AltGr is Ctrl+Alt; with Alt alone they are
+// system characters.
 void TextEvent(HWND top, const char* utf8) {
-  bool altOnly;
-  {
+  UINT message = WM_CHAR;
+  if (gAltGrKeys.none()) {
     Lock lock(KernelLock());
-    altOnly = (gKeys[VK_MENU] & 0x80) && !(gKeys[VK_CONTROL] & 0x80);
+    if (gKeys[VK_CONTROL] & 0x80) return;
+    if (gKeys[VK_MENU] & 0x80) message = WM_SYSCHAR;
   }
   HWND target = KeyTarget(top);
-  for (char16_t unit : Utf8ToUtf16(utf8)) PostInput(target, altOnly ? WM_SYSCHAR : WM_CHAR, unit, 1);
+  for (char16_t unit : Utf8ToUtf16(utf8)) PostInput(target, message, unit, 1);
 }
 
 void SetButtonLocked(int button, bool down) {
@@ -375,6 +388,9 @@ Uint32 gXPointerEvent = 0;
 Uint32 gDesktopEvent = 0;
 enum : Sint32 { kScreenChange = 1, kManagerChange = 2 };
 std::atomic<bool> gScreenChanged{false}, gManagerChanged{false};
+// A press or release of an AltGr key becomes an event of ours as well, just ahead of SDL's own
+// for the key, so the text typed with it comes after it.
+Uint32 gAltGrEvent = 0;
 
 // Packs two coordinates into a user event's pointer.
 static_assert(sizeof(void*) >= 8, "two 32-bit coordinates in a pointer");
@@ -394,8 +410,8 @@ Sint32 PointerCode(const X11Pointer& p) {
   return (Sint32)((uint32_t)p.kind | button << 4 | (p.serial & 0xFFFFFF) << 8);
 }
 
-// SDL's event watch, inside SDL's pump: an X pointer event becomes an event of ours in the same
-// queue, in its order among the window events.
+// SDL's event watch, inside SDL's pump: an X pointer event, or an AltGr key's, becomes an event
+// of ours in the same queue, in its order among the window events.
 int WatchX(void*, SDL_Event* e) {
   if (e->type != SDL_SYSWMEVENT) return 0;
   X11DesktopChange change = X11DesktopChangeOf(e->syswm.msg);
@@ -406,6 +422,15 @@ int WatchX(void*, SDL_Event* e) {
     if (SDL_PushEvent(&ours) <= 0) (change == X11DesktopChange::kScreen ? gScreenChanged : gManagerChanged) = true;
   }
   X11NoteDestroyNotify(e->syswm.msg);
+  uint32_t keycode;
+  bool down;
+  if (X11AltGrKeyOf(e->syswm.msg, &keycode, &down)) {
+    SDL_Event ours{};
+    ours.type = gAltGrEvent;
+    ours.user.code = (Sint32)(keycode << 1 | (down ? 1 : 0));
+    SDL_PushEvent(&ours);
+    return 0;
+  }
   X11Pointer p;
   if (!X11PointerEventOf(e->syswm.msg, &p)) return 0;
   SDL_Event ours{};
@@ -558,6 +583,7 @@ void HandleEvent(const SDL_Event& e) {
         MouseWheel(top, e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y);
       break;
     case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) gAltGrKeys.reset();
       if (HWND h = WindowFromSdlId(e.window.windowID)) WindowEvent(h, e.window);
       break;
     case SDL_DISPLAYEVENT: DesktopChanged(true, false); break;
@@ -566,6 +592,7 @@ void HandleEvent(const SDL_Event& e) {
         DesktopChanged(true, false, (int)(intptr_t)e.user.data1, (int)(intptr_t)e.user.data2);
       if (gXPointerEvent && e.type == gXPointerEvent) XPointerEvent(FromOurEvent(e.user));
       if (gDesktopEvent && e.type == gDesktopEvent) DesktopEvent(e.user.code);
+      if (gAltGrEvent && e.type == gAltGrEvent) gAltGrKeys.set((uint32_t)e.user.code >> 1 & 255, e.user.code & 1);
       break;
   }
 }
@@ -617,11 +644,12 @@ bool InitSdl() {
     ready = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
   }
   if (!ready) return false;
-  Uint32 ours = SDL_RegisterEvents(3);
+  Uint32 ours = SDL_RegisterEvents(4);
   if (ours == (Uint32)-1) return true;
   gDisplayEvent = ours;
   gXPointerEvent = ours + 1;
   gDesktopEvent = ours + 2;
+  gAltGrEvent = ours + 3;
   const char* driver = SDL_GetCurrentVideoDriver();
   if (driver && strcmp(driver, "x11") == 0) {
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
