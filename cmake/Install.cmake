@@ -33,3 +33,13 @@ if(TARGET quillomer-lorvane)
   install(DIRECTORY ${CMAKE_SOURCE_DIR}/assets/ DESTINATION ${ORVELLA_INSTALL_ASSETS_DIR}
           PATTERN README.md EXCLUDE)
 endif()
+
+# Everything the rules above install, built: tests that install the build (programs run as
+# another user, tests/support/other_user.h) depend on it, so that a build of those tests alone
+# installs.
+add_custom_target(orvella_installable)
+foreach(t ${orvella_installed_programs} orvella_platform VexaAPI ksHarness game_sound_pack)
+  if(TARGET ${t})
+    add_dependencies(orvella_installable ${t})
+  endif()
+endforeach()

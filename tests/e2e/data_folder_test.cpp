@@ -65,23 +65,27 @@ std::string DeepPath(const std::string& base, size_t length) {
 
 // The program in a folder of its own: a copy of it (the program's folder is where the file
 // itself lies), the harness and the assets linked beside it; read-only while the game runs.
-// Started from a working folder of its own, empty.
+// Started from a working folder of its own, empty. For runs as the other user (OpenTo) it comes
+// from the build installed where that user can reach it, its libraries linked where that
+// program looks for them.
 class ProgramFolder {
  public:
-  ProgramFolder() : mBin(mRoot.File("bin")), mStart(mRoot.File("start")) {
+  explicit ProgramFolder(ProgramFrom from = ProgramFrom::kBuild)
+      : mBin(mRoot.File("bin")), mStart(mRoot.File("start")) {
     fs::create_directories(mBin);
     fs::create_directories(mStart);
-    fs::copy_file(ToolPath("quillomer-lorvane"), mBin + "/quillomer-lorvane");
-    fs::create_symlink(ToolPath("ksHarness.so"), mBin + "/ksHarness.so");
-    fs::create_directory_symlink(ToolPath("assets"), mBin + "/assets");
+    fs::copy_file(ProgramPath(from, "quillomer-lorvane"), mBin + "/quillomer-lorvane");
+    fs::create_symlink(ProgramPath(from, "ksHarness.so"), mBin + "/ksHarness.so");
+    fs::create_directory_symlink(ProgramPath(from, "assets"), mBin + "/assets");
+    if (from == ProgramFrom::kOtherUserCopy) fs::create_directory_symlink(OtherUserCopy() + "/lib", mRoot.File("lib"));
     chmod(mBin.c_str(), 0555);
     mBefore = Listing(mBin);
   }
   ~ProgramFolder() { chmod(mBin.c_str(), 0755); }
 
   // One run under the harness: `environment' sets (or, with -u, unsets) the variables that
-  // name the data folders; `runner' runs the program as another user (setpriv's). The harness's
-  // script and report are kept apart.
+  // name the data folders; `runner' runs the program as another user (AsOtherUser). The
+  // harness's script and report are kept apart.
   HarnessRun Run(const std::string& environment, const std::string& steps, const std::string& runner = "") {
     std::string script = mRoot.File("harness/script.txt"), report = mRoot.File("harness/report.txt");
     std::ofstream(script) << steps;
@@ -329,9 +333,8 @@ TEST(DataFolderTest, AFolderThatCannotBeHadIsToldAndNothingIsWrittenElsewhere) {
 // the game run as the user nobody): said on standard error with that folder and the game's, told
 // in a notice with the game's folder as the place; nothing beside the program.
 TEST(DataFolderTest, AFolderThatCannotBeMadeIsToldWithItsPlace) {
-  if (geteuid() != 0 || std::system("command -v setpriv > /dev/null 2>&1") != 0)
-    GTEST_SKIP() << "needs root and setpriv to run the game as another user";
-  ProgramFolder program;
+  if (!CanRunAsOtherUser()) GTEST_SKIP() << "needs root and setpriv to run the game as another user";
+  ProgramFolder program(ProgramFrom::kOtherUserCopy);
   const std::string locked = program.File("locked");
   fs::create_directories(locked);
   const std::string game = locked + "/share/" + kGameFolder;
@@ -342,7 +345,7 @@ TEST(DataFolderTest, AFolderThatCannotBeMadeIsToldWithItsPlace) {
   ClickOn(s, "noticeok").Locate("play");
   Quit(s);
   HarnessRun run = program.Run("XDG_DATA_HOME=" + locked + "/share HOME=" + program.File("home"), s.text,
-                               "setpriv --reuid=65534 --regid=65534 --clear-groups");
+                               AsOtherUser());
   GiveFolders({program.File("home"), program.File("harness"), program.File("start")}, 0);
   program.ExpectUntouched();
   ASSERT_EQ(run.result.status, 0) << run.result.out;
@@ -467,8 +470,7 @@ TEST(DataFolderTest, WithoutHomeTheUserDatabaseGivesTheHomeFolder) {
 // names none); plays on and ends as always. Nothing is written anywhere: not in the folders all users
 // share, not in the test's home folder, not beside the program nor where it was started.
 TEST(DataFolderTest, WithNoHomeFolderAtAllNothingIsWrittenAnywhere) {
-  if (geteuid() != 0 || std::system("command -v setpriv > /dev/null 2>&1") != 0)
-    GTEST_SKIP() << "needs root and setpriv to run the game as another user";
+  if (!CanRunAsOtherUser()) GTEST_SKIP() << "needs root and setpriv to run the game as another user";
   struct Case {
     const char* home;  // HOME, as env sets it
     std::string (*databaseHome)(const ProgramFolder& p);
@@ -515,7 +517,7 @@ TEST(DataFolderTest, WithNoHomeFolderAtAllNothingIsWrittenAnywhere) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.home);
-    ProgramFolder program;
+    ProgramFolder program(ProgramFrom::kOtherUserCopy);
     FreshSharedFolders shared(program.Root());
     if (!shared.Ready()) GTEST_SKIP() << "needs a mount namespace of its own";
     const std::string databaseHome = c.databaseHome(program);
@@ -531,8 +533,7 @@ TEST(DataFolderTest, WithNoHomeFolderAtAllNothingIsWrittenAnywhere) {
     ClickOn(s, "noticeok").Locate("play");
     Quit(s);
     HarnessRun run = program.Run(std::string(c.home) + " XDG_RUNTIME_DIR=" + runtime, s.text,
-                                 shared.Prefix(program.File("start")) +
-                                     " setpriv --reuid=65534 --regid=65534 --clear-groups");
+                                 shared.Prefix(program.File("start")) + " " + AsOtherUser());
     GiveFolders({program.File("home"), program.File("harness"), program.File("start"), runtime}, 0);
     program.ExpectUntouched();
     ASSERT_EQ(run.result.status, 0) << run.result.out;

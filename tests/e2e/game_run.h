@@ -1,7 +1,8 @@
 // Runs of the game in a world of their own: a working folder whose assets are the program's (the
-// build tree's, with the music project the build made; linked, so nothing is copied) with the files a test adds or replaces, data folders that start
+// build tree's, with the music project the build made, or those of the build installed for the
+// other user; linked, so nothing is copied) with the files a test adds or replaces, data folders that start
 // empty and last across the runs of one test, or of several processes in a lasting folder (a
-// restart finds what the last run saved), runs as another user (RunAs), and
+// restart finds what the last run saved), runs as another user (RunAsOtherUser), and
 // readers for what a run leaves: the log, the preferences as prefsdump prints them, the
 // game-state changes a recording module saw. Also the steps of a hand for the harness's scripts
 // (Steps by frames, Hand by the clock), the sound events and game-state values a run left, and
@@ -25,6 +26,7 @@
 #include "platform/directx/directx_test_control.h"
 #include "tests/e2e/harness_run.h"
 #include "tests/support/host_file.h"
+#include "tests/support/other_user.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/tone_measure.h"
@@ -49,7 +51,9 @@ class WorldFolder {
 
 class GameWorld {
  public:
-  GameWorld() { Lay(); }
+  // `from': where its runs' program and assets come from; the other user's copy for a world that
+  // user plays too (RunAsOtherUser).
+  explicit GameWorld(ProgramFrom from = ProgramFrom::kBuild) : mFrom(from) { Lay(); }
   // A world in a lasting folder, which later processes find again as this one leaves it (the
   // tour's legs); laid there when the folder holds none.
   explicit GameWorld(const std::string& folder) : mWork(folder + "/work"), mData(folder + "/data") {
@@ -75,7 +79,7 @@ class GameWorld {
   HarnessRun Run(const std::string& steps, const std::string& args = "", const std::string& clock = "5000:20") {
     DataFolders folders(*this);
     setenv("ORVELLA_STATE_RECORD", mData.File("states.txt").c_str(), 1);
-    HarnessRun run = RunWithHarness(steps, "--multiple -wd=" + mWork.Path() + " " + args + " 2>&1", clock);
+    HarnessRun run = RunWithHarness(steps, "--multiple -wd=" + mWork.Path() + " " + args + " 2>&1", clock, mFrom);
     unsetenv("ORVELLA_STATE_RECORD");
     return run;
   }
@@ -91,8 +95,8 @@ class GameWorld {
                       mData.File("common") + " ORVELLA_DESKTOP_DIR=" + mData.File("desktop") +
                       " ORVELLA_HARNESS_SCRIPT=" + script + " ORVELLA_HARNESS_REPORT=/dev/stdout" +
                       " ORVELLA_HARNESS_MANUAL_CLOCK=" + clock + " ";
-    return std::make_unique<RunningTool>(RunningTool::Command{env + wrap + " " + ToolPath("quillomer-lorvane") +
-                                                              " --multiple -wd=" + mWork.Path() + " " + args});
+    return std::make_unique<RunningTool>(RunningTool::Command{
+        env + wrap + " " + ProgramPath(mFrom, "quillomer-lorvane") + " --multiple -wd=" + mWork.Path() + " " + args});
   }
 
   // The same in a real window on a virtual X display (1024 x 768, so that the game's window fits
@@ -103,7 +107,8 @@ class GameWorld {
     std::ofstream(script) << steps;
     std::string command = "env -u SDL_VIDEODRIVER ORVELLA_HARNESS_SCRIPT=" + script + " ORVELLA_HARNESS_REPORT=" +
                           report + " ORVELLA_HARNESS_MANUAL_CLOCK=5000:20 xvfb-run -a -s '-screen 0 1024x768x24' " +
-                          ToolPath("quillomer-lorvane") + " --multiple -wd=" + mWork.Path() + " > " + out + " 2>&1";
+                          ProgramPath(mFrom, "quillomer-lorvane") + " --multiple -wd=" + mWork.Path() + " > " + out +
+                          " 2>&1";
     HarnessRun run;
     run.result.status = RunCommand(command).status;
     run.result.out = ReadHostFile(out);
@@ -111,10 +116,11 @@ class GameWorld {
     return run;
   }
 
-  // One run under the harness as another user: `runner' is a command that runs what follows it as
-  // that user (setpriv's), who must own the world's folders (Folders) to read the script and
-  // write the report, both kept in the world.
-  HarnessRun RunAs(const std::string& runner, const std::string& steps, const std::string& clock = "5000:20") {
+  // One run under the harness as the other user (other_user.h), in a world laid from that user's
+  // copy (ProgramFrom::kOtherUserCopy); the user must own the world's folders (Folders) to read
+  // the script and write the report, both kept in the world.
+  HarnessRun RunAsOtherUser(const std::string& steps, const std::string& clock = "5000:20") {
+    if (mFrom != ProgramFrom::kOtherUserCopy) ADD_FAILURE() << "a world the other user plays is laid from their copy";
     DataFolders folders(*this);
     std::string script = mData.File("runas_script.txt"), report = mData.File("runas_report.txt");
     std::ofstream(script) << steps;
@@ -123,8 +129,8 @@ class GameWorld {
     setenv("ORVELLA_HARNESS_REPORT", report.c_str(), 1);
     setenv("ORVELLA_HARNESS_MANUAL_CLOCK", clock.c_str(), 1);
     HarnessRun run;
-    RunningTool program(RunningTool::Command{runner + " " + ToolPath("quillomer-lorvane") + " --multiple -wd=" +
-                                             mWork.Path() + " 2>&1"});
+    RunningTool program(RunningTool::Command{AsOtherUser() + " " + ProgramPath(mFrom, "quillomer-lorvane") +
+                                             " --multiple -wd=" + mWork.Path() + " 2>&1"});
     run.result.status = program.Finish(300000);
     run.result.out = program.Out();
     unsetenv("ORVELLA_HARNESS_SCRIPT");
@@ -197,13 +203,14 @@ class GameWorld {
   // The working folder's assets (the program's, linked) and the empty data folders.
   void Lay() {
     namespace fs = std::filesystem;
-    fs::path assets = ToolPath("assets");
+    fs::path assets = ProgramPath(mFrom, "assets");
     fs::create_directories(AssetsPath());
     for (const auto& entry : fs::directory_iterator(assets))
       fs::create_directory_symlink(entry.path(), fs::path(AssetsPath()) / entry.path().filename());
     for (const char* folder : {"appdata", "common", "desktop"}) fs::create_directories(mData.File(folder));
   }
 
+  ProgramFrom mFrom = ProgramFrom::kBuild;
   WorldFolder mWork, mData;
 };
 

@@ -12,6 +12,7 @@
 #include "platform/directx/directx_test_control.h"
 
 #include "tests/support/host_file.h"
+#include "tests/support/other_user.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/temp_folder.h"
 
@@ -20,9 +21,18 @@ struct HarnessRun {
   std::string report;  // one line a step played
 };
 
+// Where the programs a test runs come from: the build, or the build installed where the other
+// user can reach it (other_user.h), for a test that runs them as that user too. The game files
+// its players under its program's path: the runs that share a world come from one place.
+enum class ProgramFrom { kBuild, kOtherUserCopy };
+
+inline std::string ProgramPath(ProgramFrom from, const std::string& name) {
+  return from == ProgramFrom::kBuild ? ToolPath(name) : OtherUserToolPath(name);
+}
+
 // steps: the script's lines; clock: "start[:step]" of ORVELLA_HARNESS_MANUAL_CLOCK.
 inline HarnessRun RunWithHarness(const std::string& steps, const std::string& args,
-                                 const std::string& clock = "5000:20") {
+                                 const std::string& clock = "5000:20", ProgramFrom from = ProgramFrom::kBuild) {
   TempFolder work;
   std::string script = work.File("script.txt"), report = work.File("report.txt");
   std::ofstream(script) << steps;
@@ -30,7 +40,7 @@ inline HarnessRun RunWithHarness(const std::string& steps, const std::string& ar
   setenv("ORVELLA_HARNESS_REPORT", report.c_str(), 1);
   setenv("ORVELLA_HARNESS_MANUAL_CLOCK", clock.c_str(), 1);
   HarnessRun run;
-  run.result = RunTool("quillomer-lorvane", args);
+  run.result = RunCommand(ProgramPath(from, "quillomer-lorvane") + " " + args);
   unsetenv("ORVELLA_HARNESS_SCRIPT");
   unsetenv("ORVELLA_HARNESS_REPORT");
   unsetenv("ORVELLA_HARNESS_MANUAL_CLOCK");

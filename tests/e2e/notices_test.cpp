@@ -89,7 +89,7 @@ const NoticeCase kNotices[] = {
      "submiterrorok", "submittoserver", false},
     {"PrefsUnreadable",
      [](GameWorld& world) {
-       if (geteuid() != 0 || std::system("command -v setpriv > /dev/null 2>&1") != 0) return false;
+       if (!CanRunAsOtherUser()) return false;
        Steps first = FirstStart();
        first.Add("close").Wait(30).Add("quit 3");
        if (world.Run(first.text).result.status != 0) return false;
@@ -119,13 +119,13 @@ class NoticeKeysTest : public testing::TestWithParam<std::tuple<NoticeCase, KeyC
 TEST_P(NoticeKeysTest, TheKeyIsTheNoticesOk) {
   const NoticeCase& notice = std::get<0>(GetParam());
   const KeyCase& key = std::get<1>(GetParam());
-  GameWorld world;
+  GameWorld world(notice.asOtherUser ? ProgramFrom::kOtherUserCopy : ProgramFrom::kBuild);
   if (!notice.prepare(world)) GTEST_SKIP() << "needs root and setpriv to run the game as another user";
   Steps s = notice.reach();
   s.Locate(notice.ok).Key(key.key).Wait(10).Locate(notice.ok, notice.below);
   s.Add("diskfull off").Add("close").Wait(30).Add("quit 3");
   HarnessRun run = notice.asOtherUser
-                       ? world.RunAs("setpriv --reuid=65534 --regid=65534 --clear-groups", s.text)
+                       ? world.RunAsOtherUser(s.text)
                        : world.Run(s.text);
   if (notice.asOtherUser) GiveFolders(world.Folders(), 0);
   ASSERT_EQ(run.result.status, 0) << run.result.out << world.Log() << run.report;

@@ -466,9 +466,8 @@ TEST(OddFilesTest, AFileWhereTheGamesFolderWentWhileItRunsIsSaidAsAStartSaysIt) 
 // A save the player may not read (root's, mode 600; the game run as the user nobody): told at the
 // start, moved aside as it is, a new game saved in its place.
 TEST(OddFilesTest, ASaveThePlayerMayNotReadIsToldAndMovedAsideAsItIs) {
-  if (geteuid() != 0 || std::system("command -v setpriv > /dev/null 2>&1") != 0)
-    GTEST_SKIP() << "needs root and setpriv to run the game as another user";
-  GameWorld world;
+  if (!CanRunAsOtherUser()) GTEST_SKIP() << "needs root and setpriv to run the game as another user";
+  GameWorld world(ProgramFrom::kOtherUserCopy);
   ASSERT_NO_FATAL_FAILURE(AdasWorld(world));
   const std::string path = world.GameFolder() + "/ada.quill3";
   const std::string save = ReadHostFile(path);
@@ -479,7 +478,7 @@ TEST(OddFilesTest, ASaveThePlayerMayNotReadIsToldAndMovedAsideAsItIs) {
   s.Park().Wait(10).Locate("noticeok");
   ClickOn(s, "noticeok");
   Quit(s);
-  HarnessRun run = world.RunAs("setpriv --reuid=65534 --regid=65534 --clear-groups", s.text);
+  HarnessRun run = world.RunAsOtherUser(s.text);
   GiveFolders(world.Folders(), 0);
   ASSERT_EQ(run.result.status, 0) << run.result.out << world.Log();
   EXPECT_EQ(Located(run.report), std::vector<std::string>{"noticeok"}) << run.report;
@@ -496,9 +495,9 @@ TEST(OddFilesTest, ASaveThePlayerMayNotReadIsToldAndMovedAsideAsItIs) {
 // why (golden). A folder standing where the save goes: told at the start, and the notice of the
 // save that failed says so.
 TEST(OddFilesTest, WhatCouldNotBeSavedIsToldInItsOwnWords) {
-  GameWorld world;
-  const std::string game = world.GameFolder();
-  if (geteuid() == 0 && std::system("command -v setpriv > /dev/null 2>&1") == 0) {
+  if (CanRunAsOtherUser()) {
+    GameWorld world(ProgramFrom::kOtherUserCopy);
+    const std::string game = world.GameFolder();
     fs::create_directories(game);
     GiveFolders(world.Folders(), kOtherUserId);
     GiveFolders({game}, 0);  // the game's own folder stays root's
@@ -506,7 +505,7 @@ TEST(OddFilesTest, WhatCouldNotBeSavedIsToldInItsOwnWords) {
     s.Park().Wait(10).Type("Ada").Key(kReturn).Wait(20).Locate("noticeok").Capture(world.File("readonly.png"));
     ClickOn(s, "noticeok");
     Quit(s);
-    HarnessRun run = world.RunAs("setpriv --reuid=65534 --regid=65534 --clear-groups", s.text);
+    HarnessRun run = world.RunAsOtherUser(s.text);
     GiveFolders(world.Folders(), 0);
     ASSERT_EQ(run.result.status, 0) << run.result.out;
     EXPECT_EQ(Located(run.report), std::vector<std::string>{"noticeok"}) << run.report;

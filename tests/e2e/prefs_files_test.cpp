@@ -46,9 +46,8 @@ size_t UserChunk(const std::string& file, int player) {
 }
 
 TEST(PrefsFilesTest, UnreadablePreferencesAreToldAndLeftAlone) {
-  if (geteuid() != 0 || std::system("command -v setpriv > /dev/null 2>&1") != 0)
-    GTEST_SKIP() << "needs root and setpriv to run the game as another user";
-  GameWorld world;
+  if (!CanRunAsOtherUser()) GTEST_SKIP() << "needs root and setpriv to run the game as another user";
+  GameWorld world(ProgramFrom::kOtherUserCopy);
   Steps first = FirstStart("Ada");
   Quit(first);
   HarnessRun made = world.Run(first.text);
@@ -68,7 +67,7 @@ TEST(PrefsFilesTest, UnreadablePreferencesAreToldAndLeftAlone) {
   s.Locate("nameentry").Type("Ada").Key(kReturn).Wait(10);
   s.Locate("profiles");
   Quit(s);
-  HarnessRun run = world.RunAs("setpriv --reuid=65534 --regid=65534 --clear-groups", s.text);
+  HarnessRun run = world.RunAsOtherUser(s.text);
   GiveFolders(world.Folders(), 0);
   ASSERT_EQ(run.result.status, 0) << run.result.out << world.Log();
 

@@ -77,6 +77,31 @@ ToolResult RunTool(const std::string& tool, const std::string& args) {
   return RunCommand(ToolPath(tool) + " " + args);
 }
 
+void RemoveWhenProcessEnds(const std::string& folder) {
+  // The remover waits on a pipe whose writing end only this process holds. It leaves this
+  // process's tree and session at once (its parent ends, init adopts it), so that what kills the
+  // test and all it started (CTest's time-out) lets it remove the folder after.
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) return;
+  std::string script = "read line; exec rm -rf -- \"$0\"", target = folder;
+  char* argv[] = {(char*)"sh", (char*)"-c", script.data(), target.data(), nullptr};
+  pid_t child = fork();
+  if (child == 0) {
+    if (fork() != 0) _exit(0);
+    setsid();
+    int null = open("/dev/null", O_RDWR);
+    if (dup2(ends[0], 0) != 0 || fcntl(0, F_SETFD, 0) != 0 || null < 0) _exit(127);
+    dup2(null, 1);
+    dup2(null, 2);
+    CloseFrom(3);
+    execve("/bin/sh", argv, environ);
+    _exit(127);
+  }
+  close(ends[0]);
+  if (child > 0) waitpid(child, nullptr, 0);
+  // ends[1] stays open, never written, for as long as this process lives.
+}
+
 ToolResult RunCommand(const std::string& line) {
   RunningTool running(RunningTool::ShellLine{}, line + " 2>&1");
   ToolResult r;

@@ -27,6 +27,11 @@ ToolResult RunTool(const std::string& tool, const std::string& args);
 // whose program would outlive a test that is killed).
 ToolResult RunCommand(const std::string& line);
 
+// Removes a folder, with everything in it, once this process has ended however it ends (a kill
+// at CTest's time-out too), for a folder made outside the test's temporary ones that must not be
+// left behind. A child forked from this process and not yet replaced by a program keeps it too.
+void RemoveWhenProcessEnds(const std::string& folder);
+
 // A tool running beside the test, through the shell as RunTool, in a process group of its own.
 // Reads block until the tool writes; the guard (real time, as a normal build needs it: it is
 // stretched for the sanitizer builds, see guard.h) only ends a tool that hangs, so that a

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <sstream>
 
+#include "tests/support/other_user.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -24,12 +26,14 @@ bool Inside(const std::string& path, const std::string& folder) {
 }
 
 // The folders the runs need as they are: the test's, and the trees the programs and their data
-// come from (the build's, whose programs the tests run, and the sources', where the assets lie).
-// As the kernel finds them, and none inside another, which brings it along.
+// come from (the build's, whose programs the tests run, the sources', where the assets lie, and
+// the build installed for the other user, once made). As the kernel finds them, and none inside
+// another, which brings it along.
 std::vector<std::string> FoldersToKeep(const std::string& test) {
   std::vector<std::string> all{test};
   if (const char* bin = std::getenv("ORVELLA_BIN_DIR")) all.push_back(fs::path(bin).parent_path().string());
   if (const char* source = std::getenv("ORVELLA_SOURCE_DIR")) all.push_back(source);
+  if (std::string copy = OtherUserCopyIfMade(); !copy.empty()) all.push_back(copy);
   std::vector<std::string> found;
   for (const std::string& folder : all) {
     std::error_code error;

@@ -2,8 +2,9 @@
 // empty for the programs a test runs, in a mount namespace of the test's own: what a run leaves
 // there is the run's own, whatever other programs left in the machine's, and nothing of it
 // reaches them. The test's folder, and the project's build and source trees the programs come
-// from, stay at their places inside (any of them may lie in one of those folders: a checkout in
-// /tmp). Needs root (mount namespaces); Ready says whether it was had.
+// from (and the build installed for the other user, when made before: other_user.h), stay at
+// their places inside (any of them may lie in one of those folders: a checkout in /tmp). Needs
+// root (mount namespaces); Ready says whether it was had.
 #pragma once
 
 #include <memory>

@@ -72,10 +72,10 @@ inline void ExpectInputsRefused(const std::string& tool, size_t limit, const std
 }
 
 // A file the tool may not read, whether its own mode or a folder on its way keeps the tool out, is
-// said in the same words. The tool runs as another user (tests run as root, who reads everything).
+// said in the same words. The tool runs as another user (tests run as root, who reads everything),
+// from the build installed where that user can reach it, in a folder handed to that user.
 inline void ExpectUnreadableSaidAlike(const std::string& tool) {
-  if (geteuid() != 0 || std::system("command -v setpriv > /dev/null 2>&1") != 0)
-    GTEST_SKIP() << "needs root and setpriv to run the tool as another user";
+  if (!CanRunAsOtherUser()) GTEST_SKIP() << "needs root and setpriv to run the tool as another user";
   TempFolder folder;
   const std::string own = folder.File("own.dat"), theirs = folder.File("theirs.dat");
   const std::string shut = folder.File("shut/in.dat");
@@ -90,12 +90,12 @@ inline void ExpectUnreadableSaidAlike(const std::string& tool) {
   ASSERT_EQ(chmod(theirs.c_str(), 0600), 0);
   ASSERT_EQ(chmod(folder.File("shut").c_str(), 0700), 0);
   auto asOther = [&](const std::string& path) {
-    return RunCommand("setpriv --reuid=65534 --regid=65534 --clear-groups " + ToolPath(tool) + " Rk47vbnwJAAA " +
-                      path);
+    return RunCommand(AsOtherUser() + " " + OtherUserToolPath(tool) + " Rk47vbnwJAAA " + path);
   };
+  // Its own file read first: the words below are the file's, not the tool's or the folder's.
   ToolResult reached = asOther(own);
-  if (reached.out.rfind(tool + ": " + own, 0) != 0 || reached.out.find("cannot open") != std::string::npos)
-    GTEST_SKIP() << "the other user cannot reach the test's folder: " << reached.out;
+  ASSERT_TRUE(reached.out.rfind(tool + ": " + own, 0) == 0 && reached.out.find("cannot open") == std::string::npos)
+      << "the other user cannot reach the tool or the test's folder: " << reached.out;
   for (const std::string& path : {theirs, shut}) {
     SCOPED_TRACE(path);
     ToolResult r = asOther(path);
