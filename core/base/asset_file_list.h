@@ -9,6 +9,9 @@
 void BuildFileMap();
 // Words separated by blanks, tabs and line ends; "-*" empties the set. True when "-*" was met.
 bool ParseExclusionList(char* text, bool add);
+// Lists the tree of realFolder into the file map: each folder once however links reach it, within
+// the scan bounds of file_bounds.h, where one stopped it said once. A request to end that comes
+// meanwhile ends the program there (one that came before does not).
 void ScanFolder(TStr realFolder, TStr virtualPrefix);
 void MountPacks(TStr realFolder, TFileMap& map);
 // Mounts one pack ("::" path). A pack whose directory does not fit its file is skipped whole

@@ -15,15 +15,13 @@ struct TDirectoryIterator::Search {
 TDirectoryIterator::TDirectoryIterator() {}
 TDirectoryIterator::~TDirectoryIterator() { Open(nullptr); }
 
-void TDirectoryIterator::Open(const char* folder) {
+void TDirectoryIterator::Open(const char* folder, const char* match) {
   if (mSearch && mSearch->find != INVALID_HANDLE_VALUE) FindClose(mSearch->find);
   mSearch.reset();
   if (!folder) return;
   std::string pattern = folder;
-  if (!pattern.empty() && (pattern.back() == '/' || pattern.back() == '\\'))
-    pattern += "*";
-  else
-    pattern += "/*";
+  if (pattern.empty() || (pattern.back() != '/' && pattern.back() != '\\')) pattern += "/";
+  pattern += match;
   auto search = std::make_unique<Search>();
   search->find = FindFirstFileA(pattern.c_str(), &search->data);
   if (search->find == INVALID_HANDLE_VALUE) return;
@@ -31,7 +29,7 @@ void TDirectoryIterator::Open(const char* folder) {
   mSearch = std::move(search);
 }
 
-bool TDirectoryIterator::Next(TStr& name, bool* isFolder) {
+bool TDirectoryIterator::Next(TStr& name, bool* isFolder, bool* isLink) {
   while (mSearch && mSearch->haveEntry) {
     WIN32_FIND_DATAA entry = mSearch->data;
     mSearch->haveEntry = FindNextFileA(mSearch->find, &mSearch->data) != 0;
@@ -44,6 +42,7 @@ bool TDirectoryIterator::Next(TStr& name, bool* isFolder) {
     if (folder && !isFolder) continue;
     name = TStr(entry.cFileName);
     if (isFolder) *isFolder = folder;
+    if (isLink) *isLink = (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
     return true;
   }
   return false;

@@ -12,11 +12,13 @@ class TDirectoryIterator {
   TDirectoryIterator(const TDirectoryIterator&) = delete;
   TDirectoryIterator& operator=(const TDirectoryIterator&) = delete;
 
-  // Closes any search under way and starts one on folder (null only closes).
-  void Open(const char* folder);
+  // Closes any search under way and starts one on folder (null only closes), over the names that
+  // match (wildcards "*" and "?", without regard to case).
+  void Open(const char* folder, const char* match = "*");
   // Next entry ("." and ".." never appear); folders are stepped over when isFolder is null.
+  // isLink, when given, tells a link (or another reparse point), whatever it leads to.
   // Closes itself after the last entry.
-  bool Next(TStr& name, bool* isFolder);
+  bool Next(TStr& name, bool* isFolder, bool* isLink = nullptr);
 
  private:
   struct Search;

@@ -34,6 +34,14 @@ constexpr size_t kMaxMeshFileBytes = 8 + (16 + 6) * 0xFFFFu;
 // Members of one pack (.ksp): each is a file of the map, its name and place held in memory; the
 // game's assets are a few hundred files.
 constexpr int32_t kMaxPackMembers = 1 << 20;
+// Entries (files and folders) a scan of a folder tree at start-up lists: each becomes a name of the
+// file map, held for the whole run, and each costs the start a look. The assets folder ships 375
+// (349 files in 26 folders), its largest folder 126 with all below it; the per-user folder holds a
+// few files. A scan lists at most this many below its folder, and as many in the folder itself,
+constexpr int kMaxScanEntries = 16384;
+// and at most this many through any one folder of it, so that one large tree linked in beside the
+// game's own folders never crowds them out.
+constexpr int kMaxScanFolderEntries = 4096;
 // The players' saves (a few KB each; a game played for years stays far below).
 constexpr size_t kMaxSaveFileBytes = 64u << 20;
 // "prefs.dat": bytes read from it and written to it. Real files stay far below.

@@ -51,6 +51,7 @@ void KillIfArmed(const std::string& target) {
 struct FileObject : KObject {
   int fd = -1;
   bool writable = false;
+  bool folder = false;  // opened with FILE_FLAG_BACKUP_SEMANTICS, only to be looked at
   ~FileObject() override {
     if (fd >= 0) close(fd);
   }
@@ -65,8 +66,11 @@ struct MappingObject : KObject {
   }
 };
 
+// A search holds its folder and the names in it, each looked at only as it is handed out: a
+// folder of many entries costs its names, not a record of MAX_PATH bytes and two looks an entry.
 struct FindObject : KObject {
-  std::vector<WIN32_FIND_DATAA> entries;
+  std::string folder;
+  std::vector<std::string> names;  // in the order they are handed out
   size_t next = 0;
 };
 
@@ -308,9 +312,33 @@ void TakeMadeFolder(const std::string& hostPath) {
   TellTaken(found, held);
 }
 
+// A folder opened to be looked at (FILE_FLAG_BACKUP_SEMANTICS): its identity and attributes. The
+// stand-in writes no folder as a file, and the original refuses to make or empty one so.
+HANDLE OpenFolder(const std::string& path, DWORD access, DWORD disposition) {
+  if (disposition == CREATE_NEW) {
+    SetLastError(ERROR_FILE_EXISTS);
+    return INVALID_HANDLE_VALUE;
+  }
+  if ((access & (GENERIC_WRITE | FILE_APPEND_DATA)) || (disposition != OPEN_EXISTING && disposition != OPEN_ALWAYS)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+  }
+  int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    SetPathError(path, errno);
+    return INVALID_HANDLE_VALUE;
+  }
+  auto f = std::make_shared<FileObject>();
+  f->fd = fd;
+  f->folder = true;
+  HANDLE h = AddHandle(f);
+  SetLastError(disposition == OPEN_ALWAYS ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+  return h;
+}
+
 }  // namespace
 
-HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWORD disposition, DWORD,
+HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWORD disposition, DWORD attributeFlags,
                    HANDLE) {
   if (!name || !*name) {
     SetLastError(ERROR_PATH_NOT_FOUND);
@@ -332,6 +360,8 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWOR
   if ((write || disposition != OPEN_EXISTING) && !MayWriteAt(path)) return INVALID_HANDLE_VALUE;
   struct stat st;
   bool existed = stat(path.c_str(), &st) == 0;
+  if (existed && S_ISDIR(st.st_mode) && (attributeFlags & FILE_FLAG_BACKUP_SEMANTICS))
+    return OpenFolder(path, access, disposition);
   if (existed && !S_ISREG(st.st_mode)) {
     SetLastError(NotAFileError(st));
     return INVALID_HANDLE_VALUE;
@@ -370,6 +400,10 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytes, LPDWORD bytesRead, void*)
   if (bytesRead) *bytesRead = 0;
   if (!f) {
     SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (f->folder) {
+    SetLastError(ERROR_INVALID_FUNCTION);
     return FALSE;
   }
   size_t done = 0;
@@ -440,6 +474,39 @@ DWORD SetFilePointer(HANDLE file, LONG distance, PLONG distanceHigh, DWORD metho
   if (distanceHigh) *distanceHigh = (LONG)((uint64_t)pos >> 32);
   SetLastError(ERROR_SUCCESS);
   return (DWORD)pos;
+}
+
+BOOL GetFileInformationByHandle(HANDLE file, LPBY_HANDLE_FILE_INFORMATION information) {
+  auto f = FindAs<FileObject>(file);
+  struct stat st;
+  if (!f || !information) {
+    SetLastError(f ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (fstat(f->fd, &st) != 0) {
+    SetLastError(ErrnoToError(errno));
+    return FALSE;
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (S_ISDIR(st.st_mode))
+    info.dwFileAttributes = FILE_ATTRIBUTE_DIRECTORY;
+  else
+    info.dwFileAttributes = (st.st_mode & 0222) ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_READONLY;
+  info.ftCreationTime = ToFileTime(st.st_ctim);
+  info.ftLastAccessTime = ToFileTime(st.st_atim);
+  info.ftLastWriteTime = ToFileTime(st.st_mtim);
+  // The volume's number is 32 bits: the device's high half folded in keeps devices apart.
+  const uint64_t device = (uint64_t)st.st_dev, index = (uint64_t)st.st_ino;
+  info.dwVolumeSerialNumber = (DWORD)(device ^ (device >> 32));
+  if (!S_ISDIR(st.st_mode)) {
+    info.nFileSizeHigh = (DWORD)((uint64_t)st.st_size >> 32);
+    info.nFileSizeLow = (DWORD)st.st_size;
+  }
+  info.nNumberOfLinks = (DWORD)st.st_nlink;
+  info.nFileIndexHigh = (DWORD)(index >> 32);
+  info.nFileIndexLow = (DWORD)index;
+  *information = info;
+  return TRUE;
 }
 
 BOOL FlushFileBuffers(HANDLE file) {
@@ -634,6 +701,35 @@ BOOL CopyFileA(LPCSTR from, LPCSTR to, BOOL failIfExists) {
   return ok;
 }
 
+namespace {
+
+// The entry `name` of `folder` as the search hands it out.
+WIN32_FIND_DATAA FoundEntry(const std::string& folder, const std::string& name) {
+  WIN32_FIND_DATAA d{};
+  struct stat st;
+  std::string full = folder + "/" + name;
+  // A link is listed as one (a reparse point), with what it leads to when that is there.
+  bool link = lstat(full.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+  if (link) d.dwReserved0 = IO_REPARSE_TAG_SYMLINK;
+  if (stat(full.c_str(), &st) == 0) {
+    d.dwFileAttributes = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY
+                         : S_ISREG(st.st_mode) ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_DEVICE;
+    if (link) d.dwFileAttributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+    d.nFileSizeHigh = S_ISDIR(st.st_mode) ? 0 : (DWORD)((uint64_t)st.st_size >> 32);
+    d.nFileSizeLow = S_ISDIR(st.st_mode) ? 0 : (DWORD)st.st_size;
+    d.ftLastWriteTime = ToFileTime(st.st_mtim);
+    d.ftLastAccessTime = ToFileTime(st.st_atim);
+    d.ftCreationTime = ToFileTime(st.st_ctim);
+  } else {
+    d.dwFileAttributes = link ? FILE_ATTRIBUTE_REPARSE_POINT : FILE_ATTRIBUTE_NORMAL;
+  }
+  if (name[0] == '.' && name != "." && name != "..") d.dwFileAttributes |= FILE_ATTRIBUTE_HIDDEN;
+  memcpy(d.cFileName, name.c_str(), name.size() + 1);
+  return d;
+}
+
+}  // namespace
+
 HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
   if (!pattern || !data) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -641,50 +737,28 @@ HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
   }
   std::string path = HostPath(pattern);
   size_t slash = path.rfind('/');
-  std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
-  if (folder.empty()) folder = "/";
+  auto find = std::make_shared<FindObject>();
+  find->folder = slash == std::string::npos ? "." : path.substr(0, slash);
+  if (find->folder.empty()) find->folder = "/";
   std::string wild = slash == std::string::npos ? path : path.substr(slash + 1);
   if (wild == "*.*") wild = "*";  // the original's spelling of "everything"
-  DIR* dir = opendir(folder.c_str());
+  DIR* dir = opendir(find->folder.c_str());
   if (!dir) {
     SetLastError(errno == EMFILE || errno == ENFILE ? ERROR_TOO_MANY_OPEN_FILES : ERROR_PATH_NOT_FOUND);
     return INVALID_HANDLE_VALUE;
   }
-  auto find = std::make_shared<FindObject>();
   while (dirent* e = readdir(dir)) {
     if (!Matches(wild.c_str(), e->d_name) || strlen(e->d_name) >= MAX_PATH) continue;
-    WIN32_FIND_DATAA d{};
-    struct stat st;
-    std::string full = folder + "/" + e->d_name;
-    // A link is listed as one (a reparse point), with what it leads to when that is there.
-    bool link = lstat(full.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-    if (link) d.dwReserved0 = IO_REPARSE_TAG_SYMLINK;
-    if (stat(full.c_str(), &st) == 0) {
-      d.dwFileAttributes = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY
-                           : S_ISREG(st.st_mode) ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_DEVICE;
-      if (link) d.dwFileAttributes |= FILE_ATTRIBUTE_REPARSE_POINT;
-      d.nFileSizeHigh = S_ISDIR(st.st_mode) ? 0 : (DWORD)((uint64_t)st.st_size >> 32);
-      d.nFileSizeLow = S_ISDIR(st.st_mode) ? 0 : (DWORD)st.st_size;
-      d.ftLastWriteTime = ToFileTime(st.st_mtim);
-      d.ftLastAccessTime = ToFileTime(st.st_atim);
-      d.ftCreationTime = ToFileTime(st.st_ctim);
-    } else {
-      d.dwFileAttributes = link ? FILE_ATTRIBUTE_REPARSE_POINT : FILE_ATTRIBUTE_NORMAL;
-    }
-    if (e->d_name[0] == '.' && strcmp(e->d_name, ".") && strcmp(e->d_name, ".."))
-      d.dwFileAttributes |= FILE_ATTRIBUTE_HIDDEN;
-    strcpy(d.cFileName, e->d_name);
-    find->entries.push_back(d);
+    find->names.emplace_back(e->d_name);
   }
   closedir(dir);
-  if (find->entries.empty()) {
+  if (find->names.empty()) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return INVALID_HANDLE_VALUE;
   }
-  std::sort(find->entries.begin(), find->entries.end(), [](const auto& a, const auto& b) {
-    return strcasecmp(a.cFileName, b.cFileName) < 0;
-  });
-  *data = find->entries[0];
+  std::sort(find->names.begin(), find->names.end(),
+            [](const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) < 0; });
+  *data = FoundEntry(find->folder, find->names[0]);
   find->next = 1;
   return AddHandle(find);
 }
@@ -695,13 +769,16 @@ BOOL FindNextFileA(HANDLE handle, LPWIN32_FIND_DATAA data) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  Lock lock(KernelLock());
-  if (find->next >= find->entries.size()) {
-    lock.unlock();
+  std::string name;
+  {
+    Lock lock(KernelLock());
+    if (find->next < find->names.size()) name = find->names[find->next++];
+  }
+  if (name.empty()) {
     SetLastError(ERROR_NO_MORE_FILES);
     return FALSE;
   }
-  *data = find->entries[find->next++];
+  *data = FoundEntry(find->folder, name);
   return TRUE;
 }
 
@@ -736,6 +813,10 @@ HANDLE CreateFileMappingA(HANDLE file, LPSECURITY_ATTRIBUTES, DWORD protect, DWO
   auto f = FindAs<FileObject>(file);
   if (!f) {
     SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  if (f->folder) {
+    SetLastError(ERROR_ACCESS_DENIED);
     return nullptr;
   }
   struct stat st;

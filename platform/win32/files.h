@@ -7,6 +7,8 @@
 #define FILE_APPEND_DATA 0x00000004u
 #define FILE_SHARE_READ 0x00000001u
 #define FILE_SHARE_WRITE 0x00000002u
+#define FILE_SHARE_DELETE 0x00000004u
+#define FILE_FLAG_BACKUP_SEMANTICS 0x02000000u
 #define CREATE_NEW 1
 #define CREATE_ALWAYS 2
 #define OPEN_EXISTING 3
@@ -52,10 +54,30 @@ struct WIN32_FIND_DATAA {
 };
 typedef WIN32_FIND_DATAA* LPWIN32_FIND_DATAA;
 
-// Opens plain files only, and never waits to: a folder is refused with ERROR_ACCESS_DENIED, a
-// pipe, a device or a socket with ERROR_BAD_FILE_TYPE.
+struct BY_HANDLE_FILE_INFORMATION {
+  DWORD dwFileAttributes;
+  FILETIME ftCreationTime;
+  FILETIME ftLastAccessTime;
+  FILETIME ftLastWriteTime;
+  DWORD dwVolumeSerialNumber;
+  DWORD nFileSizeHigh;
+  DWORD nFileSizeLow;
+  DWORD nNumberOfLinks;
+  DWORD nFileIndexHigh;
+  DWORD nFileIndexLow;
+};
+typedef BY_HANDLE_FILE_INFORMATION* LPBY_HANDLE_FILE_INFORMATION;
+
+// Opens plain files only, and never waits to: a pipe, a device or a socket is refused with
+// ERROR_BAD_FILE_TYPE, a folder with ERROR_ACCESS_DENIED unless FILE_FLAG_BACKUP_SEMANTICS asks
+// for it (links followed; only to be looked at: write access, or a disposition that would make or
+// empty it, is refused as on the original, CREATE_NEW with ERROR_FILE_EXISTS). Reading a folder's
+// handle fails with ERROR_INVALID_FUNCTION.
 HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES attributes,
                    DWORD disposition, DWORD flags, HANDLE templateFile);
+// What an open file or folder is: its attributes, times, size and links, and its identity, the
+// same for every path that reaches it (the volume's serial number and the index on that volume).
+BOOL GetFileInformationByHandle(HANDLE file, LPBY_HANDLE_FILE_INFORMATION information);
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytes, LPDWORD bytesRead, void* overlapped);
 BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytes, LPDWORD bytesWritten, void* overlapped);
 DWORD GetFileSize(HANDLE file, LPDWORD sizeHigh);
@@ -77,7 +99,8 @@ BOOL CopyFileA(LPCSTR from, LPCSTR to, BOOL failIfExists);
 // Directory search over real folders: "*" and "?" wildcards, matched without regard to case.
 // "." and ".." are listed as the original does; entries come in name order. A link is listed with
 // FILE_ATTRIBUTE_REPARSE_POINT and dwReserved0 IO_REPARSE_TAG_SYMLINK, with the attributes of what
-// it leads to (none more when that is not there).
+// it leads to (none more when that is not there). The search holds the names alone: each entry is
+// looked at as it is handed out, so a search left early costs no look at the rest.
 HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data);
 BOOL FindNextFileA(HANDLE find, LPWIN32_FIND_DATAA data);
 BOOL FindClose(HANDLE find);

@@ -1,6 +1,8 @@
-// Benchmarks of the file layer and XML: building the file map over 20,000 loose files and a
-// 20,000-member pack, opening 100,000 members, parsing a 5 MB XML document, and looking up
-// each of an element's 20,000 attributes.
+// Benchmarks of the file layer and XML: building the file map over 16,000 loose files (about what
+// a scan takes in below its folder) and a 20,000-member pack, and over an assets folder beside it
+// holding a folder with two links to itself and a link to that whole tree (the scan listing each
+// folder once and stopping at its bound through one folder); opening 100,000 members, parsing a
+// 5 MB XML document, and looking up each of an element's 20,000 attributes.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -19,7 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kLooseFiles = 20000;
+constexpr int kLooseFiles = 16000;
 constexpr int kPackMembers = 20000;
 
 // One asset tree for the whole run, removed at exit.
@@ -42,6 +44,10 @@ struct AssetTree {
       members.push_back(name);
     }
     WritePack((root / "assets" / "data.ksp").string(), pack);
+    fs::create_directories(root / "odd" / "assets" / "keep");
+    fs::create_directory_symlink(".", root / "odd" / "assets" / "keep" / "a");
+    fs::create_directory_symlink(".", root / "odd" / "assets" / "keep" / "b");
+    fs::create_directory_symlink(root / "assets", root / "odd" / "assets" / "far");
   }
   ~AssetTree() {
     std::error_code ec;
@@ -70,6 +76,15 @@ void BM_BuildFileMap(benchmark::State& state) {
   fs::current_path(old);
 }
 BENCHMARK(BM_BuildFileMap)->Unit(benchmark::kMillisecond);
+
+void BM_BuildFileMapThroughLinks(benchmark::State& state) {
+  fs::path old = fs::current_path();
+  fs::current_path(Tree().root / "odd");
+  for (auto _ : state) Build();
+  state.counters["entries"] = (double)GetFileMap().size();
+  fs::current_path(old);
+}
+BENCHMARK(BM_BuildFileMapThroughLinks)->Unit(benchmark::kMillisecond);
 
 void BM_OpenPackMembers(benchmark::State& state) {
   fs::path old = fs::current_path();

@@ -19,6 +19,7 @@
 
 #include "core/base/asset_manager.h"
 #include "core/base/crt_rand.h"
+#include "core/base/end_request.h"
 #include "core/base/file.h"
 #include "core/base/game_state.h"
 #include "core/base/log.h"
@@ -674,6 +675,11 @@ BOOL TPlatformImpl::EndRequested(DWORD type) {
   PostThreadMessageA(gLoopThread, WM_QUIT, 0, 0);  // wakes the loop where it waits
   return TRUE;
 }
+
+bool IsEndRequested() { return gEndRequested.load(); }
+
+// The request was logged before it was noted (EndRequested), so the log names it.
+void EndAsRequested() { ExitProcess(0); }
 
 TPlatformRenderer* TPlatformImpl::GetRenderer() {
   if (!mRenderer) {

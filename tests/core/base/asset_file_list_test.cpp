@@ -1,14 +1,23 @@
 // Building the file map: manifests, packs, loose files, data folders and damaged packs.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "core/base/asset_file_list.h"
 #include "core/base/file_bounds.h"
 #include "core/base/file_map_handler.h"
 #include "core/base/settings.h"
+#include "core/base/win32/platform_impl.h"
+#include "platform/test_control.h"
 #include "tests/core/base/file_fixture.h"
+#include "tests/support/bound_cases.h"
+#include "tests/support/guard.h"
 #include "tools/kspack/pack_writer.h"
 
 namespace fs = std::filesystem;
@@ -190,15 +199,194 @@ TEST_F(AssetFileListTest, MemberReadsStayInsideTheirPack) {
   EXPECT_EQ(f.Read(buf, 64), 0);
 }
 
-TEST_F(AssetFileListTest, AFolderLinkedIntoItselfEndsTheScan) {
-  Put("assets/loop/real.txt", "r");
-  std::error_code ec;
-  fs::create_directory_symlink(Root() + "/assets/loop", Root() + "/assets/loop/again", ec);
-  if (ec) GTEST_SKIP() << "no symbolic links here";
-  Put("assets/after.txt", "a");
-  BuildFileMap();
-  EXPECT_EQ(ReadAll("loop/real.txt"), "r");
-  EXPECT_EQ(ReadAll("loop/again/again/real.txt"), "r");
-  EXPECT_EQ(ReadAll("after.txt"), "a");
-  EXPECT_NE(LogText().find("is nested too deeply; skipped"), std::string::npos);
+namespace {
+
+// Holds a scan to a guard: a walk that follows a loop of links for ever ends the test process
+// (SIGALRM) in seconds, rather than at CTest's limit.
+struct ScanGuard {
+  ScanGuard() { alarm((unsigned)GuardMs(10000) / 1000); }
+  ~ScanGuard() { alarm(0); }
+};
+
+}  // namespace
+
+// Links to folders are followed where they lead to a folder met for the first time; a folder met
+// again, however links reach it, is not listed again, and the tree's own folders keep their keys,
+// also where a link to one comes before it in the listing. The folders met again are said once, in
+// the log alone.
+TEST_F(AssetFileListTest, EachFolderIsListedOnceHoweverLinksReachIt) {
+  for (const char* f : {"assets/keep/x.txt", "assets/one/x.txt", "assets/one/two/x.txt", "assets/two/x.txt",
+                        "assets/ui/x.txt", "assets/z.txt", "outside/music/tune.txt", "data/user/keep/x.txt"})
+    Put(f, "x");
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> links;  // where (below the working folder), to what
+    std::vector<std::pair<const char*, const char*>> mapped;  // key, the real path it leads to
+    std::vector<const char*> unmapped;
+    int metAgain;
+  } cases[] = {
+      {"TwoLinksToItself",
+       {{"assets/keep/a", "."}, {"assets/keep/b", "."}},
+       {{"keep/x.txt", "assets/keep/x.txt"}, {"z.txt", "assets/z.txt"}},
+       {"keep/a/x.txt", "keep/b/x.txt", "keep/a/b/x.txt"},
+       2},
+      {"APerUserFolderWithTwoLinksToItself",
+       {{"data/user/keep/a", "."}, {"data/user/keep/b", "."}},
+       {{"user:keep/x.txt", "/data/user/keep/x.txt"}},
+       {"user:keep/a/x.txt", "user:keep/b/x.txt"},
+       2},
+      {"ALoopBetweenTwoFolders",
+       {{"assets/one/to_two", "../two"}, {"assets/two/to_one", "../one"}},
+       {{"one/x.txt", "assets/one/x.txt"}, {"two/x.txt", "assets/two/x.txt"}},
+       {"one/to_two/x.txt", "two/to_one/x.txt", "one/to_two/to_one/x.txt"},
+       2},
+      {"ALinkToAnAncestor",
+       {{"assets/one/two/up", "../.."}},
+       {{"one/two/x.txt", "assets/one/two/x.txt"}, {"z.txt", "assets/z.txt"}},
+       {"one/two/up/z.txt", "one/two/up/one/x.txt"},
+       1},
+      {"ALinkIntoTheTreeBeforeTheFolderItLeadsTo",
+       {{"assets/a_ui", "ui"}},
+       {{"ui/x.txt", "assets/ui/x.txt"}},
+       {"a_ui/x.txt"},
+       1},
+      {"ALinkToAFolderMetForTheFirstTime",
+       {{"assets/music", "../outside/music"}},
+       {{"music/tune.txt", "assets/music/tune.txt"}, {"ui/x.txt", "assets/ui/x.txt"}},
+       {},
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reset();
+    fs::remove(Root() + "/log/logfile.txt");
+    for (const auto& link : c.links) {
+      std::error_code ec;
+      fs::create_directory_symlink(link.second, Root() + "/" + link.first, ec);
+      if (ec) GTEST_SKIP() << "no symbolic links here";
+    }
+    {
+      ScanGuard guard;
+      BuildFileMap();
+    }
+    for (const auto& m : c.mapped) {
+      std::string want = m.second[0] == '/' ? Root() + m.second : m.second;
+      EXPECT_STREQ(Mapped(m.first).c_str(), want.c_str()) << m.first;
+    }
+    for (const char* key : c.unmapped) EXPECT_EQ(Mapped(key), TStr("<none>")) << key;
+    const std::string log = LogText();
+    EXPECT_EQ(Occurrences(log, "again through links"), c.metAgain ? 1u : 0u) << log;
+    if (c.metAgain) {
+      const std::string said = "met " + std::to_string(c.metAgain) + (c.metAgain == 1 ? " folder" : " folders");
+      EXPECT_NE(log.find(said + " again through links"), std::string::npos) << log;
+    }
+    EXPECT_EQ(log.find("stopped"), std::string::npos) << log;
+    for (const auto& link : c.links) fs::remove(Root() + "/" + link.first);
+  }
+}
+
+// Trees past the bounds: the scan stops where it met one, said once in the log and on standard
+// error with that place; what lies past is not listed, and nothing else is lost: a large tree linked
+// into the per-user folder never crowds out the folders beside it, and whatever lies below, the
+// files of the folder itself (the players' saves among them) all are listed. A folder holding more
+// entries itself than a scan takes in from it is cut at its own bound, said once too; the next
+// folder's scan goes on as usual.
+TEST_F(AssetFileListTest, TreesPastTheBoundsStopTheScanThereAndSayWhereOnce) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, int>> crowded;  // folders below the working folder, and their entries
+    std::pair<const char*, const char*> link;  // in the per-user folder, to a folder below the working one
+    const char* keys;   // how the crowded entries' keys begin
+    int listed;         // how many of the files are
+    const char* line;   // what is said, behind the scan's folder
+    std::vector<const char*> mapped, unmapped;
+  } cases[] = {
+      {"ALinkToALargeTree",
+       {{"outside/big/d0", 1100}, {"outside/big/d1", 1100}, {"outside/big/d2", 1100}, {"outside/big/d3", 1100}},
+       {"aaa", "outside/big"},
+       "user:aaa/",
+       kMaxScanFolderEntries - 4,  // its four folders are entries too
+       "stopped in \"{user}/aaa/d3\": more than 4096 entries lie there and below",
+       {"user:later/x.txt", "user:zoe.quill3", "user:prefs.dat", "common:display.xml"},
+       {}},
+      {"AllBelowTheFolder",
+       {{"data/user/d0", 3500}, {"data/user/d1", 3500}, {"data/user/d2", 3500}, {"data/user/d3", 3500},
+        {"data/user/d4", 3500}},
+       {},
+       "user:d",
+       kMaxScanEntries,
+       "stopped in \"{user}/d4\": the folders below it hold more than 16384 entries",
+       {"user:zoe.quill3", "user:prefs.dat", "common:display.xml"},
+       {"user:later/x.txt"}},
+      {"TheFolderItself",
+       {{"data/user", kMaxScanEntries + 1}},
+       {},
+       "user:f",
+       kMaxScanEntries,
+       "stopped: the folder holds more than 16384 entries",
+       {"common:display.xml"},
+       {"user:zoe.quill3"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reset();
+    fs::remove_all(Root() + "/data/user");
+    fs::remove_all(Root() + "/outside");
+    fs::remove(Root() + "/log/logfile.txt");
+    for (const char* f : {"data/user/prefs.dat", "data/user/zoe.quill3", "data/user/later/x.txt",
+                          "data/common/display.xml"})
+      Put(f, "x");
+    for (const auto& folder : c.crowded) {
+      const std::string path = Root() + "/" + folder.first;
+      fs::create_directories(path);
+      for (int i = 0; i < folder.second; ++i) std::ofstream(path + "/f" + std::to_string(i));
+    }
+    if (c.link.first) {
+      std::error_code ec;
+      fs::create_directory_symlink(Root() + "/" + c.link.second, UserFolder() + "/" + c.link.first, ec);
+      if (ec) GTEST_SKIP() << "no symbolic links here";
+    }
+    testing::internal::CaptureStderr();
+    BuildFileMap();
+    const std::string said = testing::internal::GetCapturedStderr(), log = LogText();
+    for (const char* key : c.mapped) EXPECT_NE(Mapped(key), TStr("<none>")) << key;
+    for (const char* key : c.unmapped) EXPECT_EQ(Mapped(key), TStr("<none>")) << key;
+    int listed = 0;
+    for (const auto& entry : GetFileMap()) listed += strncmp(entry.first.c_str(), c.keys, strlen(c.keys)) == 0;
+    EXPECT_EQ(listed, c.listed);
+    std::string line = std::string("The scan of the folder \"") + UserFolder() + "\" " + c.line;
+    for (size_t at = line.find("{user}"); at != std::string::npos; at = line.find("{user}"))
+      line.replace(at, 6, UserFolder());
+    EXPECT_EQ(Occurrences(log, "The scan of the folder"), 1u) << log;
+    EXPECT_EQ(Occurrences(log, line), 1u) << line << "\n" << log;
+    EXPECT_EQ(Occurrences(said, line), 1u) << said;
+  }
+}
+
+// A request to end that comes while the folders are scanned ends the program there and then, with
+// status 0, the request in the log: nothing was loaded, so nothing is lost, and nothing is written
+// from the part of the map made. One that came before the scan lets it list everything (the start
+// ends the game in order later).
+TEST_F(AssetFileListTest, ARequestToEndDuringTheScanEndsTheProgramAtOnce) {
+  for (int i = 0; i < 20; ++i) Put("assets/f" + std::to_string(100 + i) + "/x.txt", "x");
+  TestControl::SetStartPointHook(+[](const char* point) {
+    static int folders = 0;
+    if (strcmp(point, "scan") != 0) return;
+    if (++folders == 3) TPlatformImpl::EndRequested(CTRL_C_EVENT);
+    if (folders > 3) _exit(3);  // the scan went on into another folder
+  });
+  EXPECT_EXIT(
+      {
+        BuildFileMap();
+        _exit(4);
+      },
+      testing::ExitedWithCode(0), "Interrupted from the terminal");
+  TestControl::SetStartPointHook(nullptr);
+  EXPECT_EXIT(
+      {
+        TPlatformImpl::EndRequested(CTRL_C_EVENT);
+        BuildFileMap();
+        _exit(GetFileMap().count(TStr("f119/x.txt")) ? 7 : 8);
+      },
+      testing::ExitedWithCode(7), "");
 }

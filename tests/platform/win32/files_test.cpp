@@ -981,6 +981,80 @@ TEST(FilesTest, LinksAreListedAsLinksAndAMoveWithoutReplaceReplacesNothing) {
   EXPECT_EQ(std::string(link), t.File("nowhere"));
 }
 
+// A folder opened to be looked at (FILE_FLAG_BACKUP_SEMANTICS) tells what it is: every path that
+// reaches it, through a link too, gives one identity, another folder or a file another. It is not
+// opened to be written, made or emptied, nor read as a file.
+TEST(FilesTest, AFolderOpenedToBeLookedAtTellsItsIdentity) {
+  TempFolder t;
+  t.File("folder/x");
+  t.File("other/x");
+  WriteFile(t.File("plain.txt"), "abc");
+  ASSERT_EQ(symlink(t.File("folder").c_str(), t.File("link").c_str()), 0);
+  ASSERT_EQ(symlink(t.File("nowhere").c_str(), t.File("dangling").c_str()), 0);
+  auto info = [](const std::string& path, BY_HANDLE_FILE_INFORMATION* out) {
+    HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    BOOL got = GetFileInformationByHandle(h, out);
+    CloseHandle(h);
+    return got != FALSE;
+  };
+  auto same = [](const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
+    return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+           a.nFileIndexLow == b.nFileIndexLow;
+  };
+  BY_HANDLE_FILE_INFORMATION folder, throughLink, withDot, other, plain;
+  ASSERT_TRUE(info(t.File("folder"), &folder));
+  ASSERT_TRUE(info(t.File("link"), &throughLink));
+  ASSERT_TRUE(info(t.File("folder") + "/.", &withDot));
+  ASSERT_TRUE(info(t.File("other"), &other));
+  ASSERT_TRUE(info(t.File("plain.txt"), &plain));
+  EXPECT_EQ(folder.dwFileAttributes, FILE_ATTRIBUTE_DIRECTORY);
+  EXPECT_TRUE(same(folder, throughLink));
+  EXPECT_TRUE(same(folder, withDot));
+  EXPECT_FALSE(same(folder, other));
+  EXPECT_FALSE(same(folder, plain));
+  EXPECT_EQ(plain.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY, 0u);
+  EXPECT_EQ(plain.nFileSizeLow, 3u);
+  EXPECT_EQ(plain.nNumberOfLinks, 1u);
+
+  HANDLE h = CreateFileA(t.File("folder").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  char byte;
+  DWORD read = 7;
+  EXPECT_FALSE(ReadFile(h, &byte, 1, &read, nullptr));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_FUNCTION);
+  EXPECT_EQ(read, 0u);
+  EXPECT_EQ(CreateFileMappingA(h, nullptr, PAGE_READONLY, 0, 0, nullptr), nullptr);
+  CloseHandle(h);
+
+  struct Refused {
+    std::string path;
+    DWORD access, disposition, error;
+  } refused[] = {
+      {t.File("folder"), GENERIC_WRITE, OPEN_EXISTING, ERROR_ACCESS_DENIED},
+      {t.File("folder"), FILE_APPEND_DATA, OPEN_EXISTING, ERROR_ACCESS_DENIED},
+      {t.File("folder"), GENERIC_READ, CREATE_ALWAYS, ERROR_ACCESS_DENIED},
+      {t.File("folder"), GENERIC_READ, TRUNCATE_EXISTING, ERROR_ACCESS_DENIED},
+      {t.File("folder"), GENERIC_READ, CREATE_NEW, ERROR_FILE_EXISTS},
+      {t.Path() + "/missing", 0, OPEN_EXISTING, ERROR_FILE_NOT_FOUND},
+      {t.Path() + "/missing/deeper", 0, OPEN_EXISTING, ERROR_PATH_NOT_FOUND},
+      {t.File("dangling"), 0, OPEN_EXISTING, ERROR_FILE_NOT_FOUND},
+  };
+  for (const Refused& r : refused) {
+    SCOPED_TRACE(r.path + " " + std::to_string(r.access) + " " + std::to_string(r.disposition));
+    h = CreateFileA(r.path.c_str(), r.access, FILE_SHARE_READ, nullptr, r.disposition, FILE_FLAG_BACKUP_SEMANTICS,
+                    nullptr);
+    EXPECT_EQ(h, INVALID_HANDLE_VALUE);
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    EXPECT_EQ(GetLastError(), r.error);
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(t.File("folder")));
+  EXPECT_FALSE(GetFileInformationByHandle((HANDLE)(intptr_t)0x7ffff, &folder));
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_HANDLE);
+}
+
 // The tests' crash at a rename: armed for a file name, the process is killed (SIGKILL) the moment a
 // move has put a file of that name in place, in any folder; a move to another name, or one that
 // failed, goes on. Disarmed by name, or by the reset of every fault, nothing kills it.
