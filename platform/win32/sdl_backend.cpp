@@ -410,6 +410,33 @@ Sint32 PointerCode(const X11Pointer& p) {
   return (Sint32)((uint32_t)p.kind | button << 4 | (p.serial & 0xFFFFFF) << 8);
 }
 
+// The top-level window shown in X window `id`; `dropped`: also one whose SDL window was let go.
+HWND WindowFromXId(uint32_t id, bool dropped = false) {
+  Lock lock(KernelLock());
+  for (auto& w : TopLevelWindowsLocked())
+    if ((w->sdl || dropped) && w->xId == id) return w->handle;
+  return nullptr;
+}
+
+// Lets go of the SDL window of `h`, whose X window X destroyed, without destroying it: SDL would
+// hide it first and wait for X to say it is hidden, which X never says of a window that is gone.
+// SDL keeps its record of it; what it still asks of X about it fails quietly.
+void DropSdlWindowOfDestroyed(HWND h) {
+  SDL_Window* sdl = nullptr;
+  {
+    Lock lock(KernelLock());
+    auto w = FindWindowLocked(h);
+    if (!w) return;
+    sdl = w->sdl;
+    w->sdl = nullptr;
+  }
+  if (!sdl) return;
+  ForgetSdlWindow(sdl);
+  gJustRestored.Forget(sdl);
+  gShownUnmoved.erase(sdl);
+  X11ForgetPicture(sdl);
+}
+
 // SDL's event watch, inside SDL's pump: an X pointer event, or an AltGr key's, becomes an event
 // of ours in the same queue, in its order among the window events.
 int WatchX(void*, SDL_Event* e) {
@@ -421,7 +448,11 @@ int WatchX(void*, SDL_Event* e) {
     ours.user.code = change == X11DesktopChange::kScreen ? kScreenChange : kManagerChange;
     if (SDL_PushEvent(&ours) <= 0) (change == X11DesktopChange::kScreen ? gScreenChanged : gManagerChanged) = true;
   }
-  X11NoteDestroyNotify(e->syswm.msg);
+  // The program lets go of a window X destroyed at once, before SDL acts on the unmap that told
+  // of it (SDL's window events then name a window the program no longer shows): nothing more is
+  // asked of the window. It is destroyed here once the pump is over.
+  if (uint32_t gone = X11NoteWindowEnd(e->syswm.msg))
+    if (HWND h = WindowFromXId(gone)) DropSdlWindowOfDestroyed(h);
   uint32_t keycode;
   bool down;
   if (X11AltGrKeyOf(e->syswm.msg, &keycode, &down)) {
@@ -454,31 +485,6 @@ X11Pointer FromOurEvent(const SDL_UserEvent& u) {
   return p;
 }
 
-HWND WindowFromXId(uint32_t id) {
-  Lock lock(KernelLock());
-  for (auto& w : TopLevelWindowsLocked())
-    if (w->sdl && w->xId == id) return w->handle;
-  return nullptr;
-}
-
-// Lets go of the SDL window of `h`, whose X window X destroyed, without destroying it: SDL would
-// hide it first and wait for X to say it is hidden, which X never says of a window that is gone.
-// SDL keeps its record of it; what it still asks of X about it fails quietly.
-void DropSdlWindowOfDestroyed(HWND h) {
-  SDL_Window* sdl = nullptr;
-  {
-    Lock lock(KernelLock());
-    auto w = FindWindowLocked(h);
-    if (!w) return;
-    sdl = w->sdl;
-    w->sdl = nullptr;
-  }
-  if (!sdl) return;
-  ForgetSdlWindow(sdl);
-  gJustRestored.Forget(sdl);
-  X11ForgetPicture(sdl);
-}
-
 // What X took away since the last pump. A window X destroyed is destroyed here too, as the
 // system destroys a window (WM_DESTROY reaches its procedure). A lost connection ends the session
 // of every window shown through it (WM_ENDSESSION); their SDL windows are dropped untouched: SDL
@@ -501,7 +507,7 @@ void TakeXLosses() {
     return;
   }
   for (uint32_t id : X11TakeDestroyedWindows()) {
-    HWND h = WindowFromXId(id);
+    HWND h = WindowFromXId(id, true);
     if (!h) continue;
     DropSdlWindowOfDestroyed(h);
     DestroyWindow(h);

@@ -3,7 +3,9 @@
 // destroyed from outside ends the program at its next request on it, without a word to it. And
 // a lost connection ends the process in Xlib itself. Our handlers take their place: an error
 // that names a watched window (BadWindow, BadDrawable) says X destroyed it, as does its
-// DestroyNotify; other errors are said on standard error and the program goes on; a lost
+// DestroyNotify, or its unmap when that DestroyNotify follows it (so that the program lets go of
+// the window before SDL acts on the unmap); other errors are said on standard error and the
+// program goes on, but for the one SDL's requests on a destroyed window lead to; a lost
 // connection is noted and Xlib's exit is declined (libX11 1.7 and later let the exit handler
 // return), after which Xlib answers every call on that display with nothing at once. Over the
 // same connection the program asks a message box of its own to close, as a window manager would.
@@ -29,6 +31,7 @@
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 #endif
 
 namespace win32 {
@@ -39,7 +42,7 @@ struct Watch {
   std::mutex mutex;                   // guards the three sets below
   std::set<unsigned long> watched;    // our X windows that X has not destroyed
   std::set<unsigned long> gone;       // destroyed, by X or by SDL: errors about them are no news
-  std::vector<uint32_t> destroyed;    // destroyed by X, not yet taken
+  std::vector<uint32_t> destroyed;    // destroyed by X, not yet taken: SDL may still act on them
   std::atomic<bool> lost{false};
   std::atomic<void*> display{nullptr};  // SDL's, once a window is watched; used on the SDL thread
   char lostName[128] = "";  // written once before `lost` is set
@@ -104,6 +107,9 @@ int OnXError(Display* display, XErrorEvent* e) {
     auto& w = W();
     std::lock_guard<std::mutex> lock(w.mutex);
     if (w.gone.count(e->resourceid)) return 0;  // SDL still speaks to it until it is told
+    // SDL acting on a window X destroyed (leaving its full screen as the window is unmapped) asks
+    // X for the window's parent and, without an answer, where its own unset id for it lies.
+    if (!w.destroyed.empty() && e->error_code == BadWindow && e->request_code == X_TranslateCoords) return 0;
   }
   int n = ++W().otherErrors;
   if (n > kOtherErrorsSaid) return 0;
@@ -152,6 +158,31 @@ Display* DisplayOf(SDL_Window* window, ::Window* own) {
   return info.info.x11.display;
 }
 
+bool Watched(::Window window) {
+  auto& w = W();
+  std::lock_guard<std::mutex> lock(w.mutex);
+  return w.watched.count(window) > 0;
+}
+
+// Whether `window`'s DestroyNotify is on its way: X sends it together with the unmap the
+// window's destruction makes, so once X has answered a request made now it is in the queue if it
+// was sent. The queue is left as it is.
+bool DestroyNotifyFollows(Display* display, ::Window window) {
+  struct Look {
+    ::Window window;
+    bool found;
+  } look{window, false};
+  auto destroyNotifyOf = [](Display*, XEvent* queued, XPointer arg) -> Bool {
+    auto* l = reinterpret_cast<Look*>(arg);
+    if (queued->type == DestroyNotify && queued->xdestroywindow.window == l->window) l->found = true;
+    return False;
+  };
+  XSync(display, False);
+  XEvent unused;
+  XCheckIfEvent(display, &unused, destroyNotifyOf, reinterpret_cast<XPointer>(&look));
+  return look.found;
+}
+
 #endif
 
 }  // namespace
@@ -193,12 +224,27 @@ void X11UnwatchWindow(SDL_Window* window) {
 #endif
 }
 
-void X11NoteDestroyNotify(const SDL_SysWMmsg* message) {
+uint32_t X11NoteWindowEnd(const SDL_SysWMmsg* message) {
 #if defined(SDL_VIDEO_DRIVER_X11)
-  if (message && message->subsystem == SDL_SYSWM_X11 && message->msg.x11.event.type == DestroyNotify)
-    NoteDestroyed(message->msg.x11.event.xdestroywindow.window);
+  if (!message || message->subsystem != SDL_SYSWM_X11) return 0;
+  const XEvent& e = message->msg.x11.event;
+  ::Window window = 0;
+  if (e.type == DestroyNotify) {
+    window = e.xdestroywindow.window;
+    NoteDestroyed(window);
+  } else if (e.type == UnmapNotify && e.xunmap.event == e.xunmap.window && !X11ConnectionLost()) {
+    window = e.xunmap.window;
+    if (Watched(window) && DestroyNotifyFollows(e.xunmap.display, window)) NoteDestroyed(window);
+  }
+  // Also one an error told of first: a request of the program's own failed before this event
+  // was read (a present of a busy turn, made after X destroyed the window).
+  auto& w = W();
+  std::lock_guard<std::mutex> lock(w.mutex);
+  bool untaken = window && std::find(w.destroyed.begin(), w.destroyed.end(), (uint32_t)window) != w.destroyed.end();
+  return untaken ? (uint32_t)window : 0;
 #else
   (void)message;
+  return 0;
 #endif
 }
 

@@ -20,12 +20,20 @@ bool X11WatchWindow(SDL_Window* window);
 // A window SDL destroys itself: errors about its X id are then no news.
 void X11UnwatchWindow(SDL_Window* window);
 
-// Notes a DestroyNotify of a watched window that SDL passed on (SDL_SYSWMEVENT; SDL 2.26 does
-// nothing with it itself). Only inside an event filter or watch.
-void X11NoteDestroyNotify(const SDL_SysWMmsg* message);
+// Notes what an X event that SDL passed on (SDL_SYSWMEVENT, handed on before SDL acts on the
+// event itself) tells of a watched window's end: its DestroyNotify (SDL 2.26 does nothing with it
+// itself), or its unmap as X destroys it (its DestroyNotify follows: X is asked for all it sent
+// with the unmap). The window is then known to be gone before SDL acts on its unmap, which SDL
+// takes for the window leaving the screen. Only inside an event filter or watch. The window's X
+// id when the event is of a window X destroyed that X11TakeDestroyedWindows has not yet given
+// (told of now, or by an error first: a request of the program's own that failed before the
+// event was read), else 0.
+uint32_t X11NoteWindowEnd(const SDL_SysWMmsg* message);
 
-// The X ids of watched windows that X destroyed since the last call (told by a DestroyNotify, or
-// by an X error that names the window).
+// The X ids of watched windows that X destroyed since the last call (told by a DestroyNotify, its
+// unmap, or an X error that names the window). Until they are taken, SDL may still be acting on
+// such a window: asking for its parent, which X no longer has, and then where that parent (an id
+// SDL never got) lies; that one error (BadWindow from TranslateCoordinates) is expected then.
 std::vector<uint32_t> X11TakeDestroyedWindows();
 
 // The X windows of the screen that carry a name (WM_NAME): the top-level ones and, under a window

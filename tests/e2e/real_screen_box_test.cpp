@@ -146,6 +146,7 @@ TEST_P(BoxTest, ABoxWhoseWindowIsDestroyedEndsUnanswered) {
     EXPECT_NE(game->Out().find("The message box's window was destroyed: the box ends unanswered"), std::string::npos)
         << game->Out();
     EXPECT_EQ(game->Out().find("X connection to"), std::string::npos) << game->Out();
+    EXPECT_EQ(Count(game->Out(), "X error:"), 0) << game->Out();
     EXPECT_TRUE(Poll([&] { return BoxWindow(screen).empty(); })) << "the box stayed on the screen";
   }
 }
@@ -349,6 +350,7 @@ TEST_P(BoxTest, ABoxBeforeAnyWindowEndedFromOutsideEndsUnanswered) {
         << out;
     EXPECT_EQ(out.find("X Error of failed request"), std::string::npos) << out;
     EXPECT_EQ(out.find("X connection to"), std::string::npos) << out;
+    EXPECT_EQ(Count(out, "X error:"), 0) << out;
     EXPECT_TRUE(Poll([&] { return BoxWindow(screen).empty(); })) << "the box stayed on the screen";
     EXPECT_EQ(::kill(first->Pid(), 0), 0) << "the first copy ended";
   }
