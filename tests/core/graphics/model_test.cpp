@@ -102,7 +102,9 @@ TEST_F(ModelTest, AFilePastTheLargestMeshIsNotRead) {
     std::shared_ptr<TModel> model;
     ReadWithin(path, kMaxMeshFileBytes + kReadsBeside, [&] { model = TModel::Get(TStr("meshes/big.mesh")); });
     EXPECT_EQ(model != nullptr, c.read);
-    if (model) EXPECT_EQ(model->GetVertexCount(), 8u);
+    if (model) {
+      EXPECT_EQ(model->GetVertexCount(), 8u);
+    }
     model.reset();
     EXPECT_EQ(Log().find(TooLargeLine("Mesh file", "assets/meshes/big.mesh", c.size, kMaxMeshFileBytes)) !=
                   std::string::npos,
