@@ -77,10 +77,10 @@ ToolResult RunTool(const std::string& tool, const std::string& args) {
   return RunCommand(ToolPath(tool) + " " + args);
 }
 
-ToolResult RunCommand(const std::string& line) {
+ToolResult RunCommand(const std::string& line, int guardMs) {
   RunningTool running(RunningTool::ShellLine{}, line + " 2>&1");
   ToolResult r;
-  r.status = running.Finish(-1);
+  r.status = running.Finish(guardMs);
   r.out = running.Out();
   return r;
 }
