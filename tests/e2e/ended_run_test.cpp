@@ -74,7 +74,7 @@ void PlayTheRunThatIsKilled() {
   GameWorld world;
   const std::string never = world.File("never");
   std::unique_ptr<RunningTool> beside = world.Start("frame 10 stall file " + never + "\n");
-  ASSERT_TRUE(beside->WaitForOutput("stall " + never, realscreen::kGuardMs)) << beside->Out();
+  ASSERT_TRUE(beside->WaitForOutput("stall " + never, realscreen::kSeenMs)) << beside->Out();
   realscreen::XScreen screen(1024, 768, true);
   ASSERT_TRUE(screen.Ready()) << screen.Log();
   std::printf("started, pid %d\n", (int)getpid());
@@ -95,8 +95,8 @@ TEST(EndedRunTest, LeavesNothingItStartedRunning) {
       "env TMPDIR=" + scratch.Path() + " " + kMarkName + "=" + mark + " " +
       std::filesystem::read_symlink("/proc/self/exe").string() + " --gtest_filter=" + test->test_suite_name() + "." +
       test->name()});
-  ASSERT_TRUE(run.WaitForOutput("started, pid ", realscreen::kGuardMs)) << run.Out();
-  ASSERT_TRUE(run.WaitForOutput("\n", realscreen::kGuardMs)) << run.Out();
+  ASSERT_TRUE(run.WaitForOutput("started, pid ", realscreen::kSeenMs)) << run.Out();
+  ASSERT_TRUE(run.WaitForOutput("\n", realscreen::kSeenMs)) << run.Out();
   int pid = std::atoi(run.Out().c_str() + run.Out().find("started, pid ") + 13);
   ASSERT_GT(pid, 0) << run.Out();
   // Up: both games, both X servers and the window manager (xvfb-run's server starts first).

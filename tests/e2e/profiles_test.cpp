@@ -431,7 +431,8 @@ TEST(ProfilesTest, ASwitchWaitsWhileTheNameOfTheSaveWrittenCannotBe) {
 // A player deleted after a journey, then a new player of the name again in other case: the new
 // one starts a new game (Play, not the deleted one's Continue) under the name, and the deleted
 // player's save is gone, kept beside as NAME.quill3.deleted; the next deletion of that name keeps
-// its copy beside that one (NAME.quill3.deleted.2), never over it.
+// its copy beside that one (NAME.quill3.deleted.2), never over it. A save put back by hand under
+// the name after is the person's: the next start leaves it where it is.
 TEST(ProfilesTest, ADeletedPlayersSaveGoesAndANewPlayerOfTheNameStartsANewGame) {
   GameWorld world;
   Steps steps = FirstStart("Ada");
@@ -467,6 +468,16 @@ TEST(ProfilesTest, ADeletedPlayersSaveGoesAndANewPlayerOfTheNameStartsANewGame) 
   for (const auto& e : fs::directory_iterator(world.GameFolder()))
     copies += e.path().filename().string().rfind("bob.quill3.deleted", 0) == 0;
   EXPECT_EQ(copies, 2u);
+
+  // The deletion done, its save's name is forgotten: a save put back by hand under it stays.
+  EXPECT_EQ(PrefsValue(world.Prefs(), "global", "deletedsave"), "") << world.Prefs();
+  std::ofstream(world.GameFolder() + "/bob.quill3", std::ios::binary) << bob;
+  Steps again;
+  again.Park().Wait(10);
+  Quit(again);
+  ASSERT_EQ(world.Run(again.text).result.status, 0) << world.Log();
+  EXPECT_EQ(SaveOf(world, "bob"), bob);
+  EXPECT_FALSE(fs::exists(world.GameFolder() + "/bob.quill3.deleted.3"));
 }
 
 // A deletion is two writes: the preferences without the player (naming her save as deleted), then

@@ -34,14 +34,22 @@
 namespace realscreen {
 
 inline constexpr int kModeWidth = 800, kModeHeight = 600;
-// For each wait: a loaded machine is slow, never this slow (as a normal build needs it; the
-// waits stretch it for the sanitizer builds, see tests/support/guard.h).
-inline constexpr int kGuardMs = 120000;
+// The guards on the waits, in real time as a normal build needs them (each wait stretches its
+// guard for the sanitizer builds, see tests/support/guard.h). A guard is for a hang: each lies
+// well above the longest its waits took with the tests held to two cores beside four busy loops,
+// so that only a broken behaviour meets it, in seconds.
+// What X or the screen shows once the test or a program acted (a focus, a window come or gone, a
+// screenshot showing it), a program's next step, start or end: 1.5 s at most there.
+inline constexpr int kSeenMs = 10000;
+// The game's picture drawn anew where a change of its display put it (Alt+Enter, a resolution or
+// a monitor changed, the window back from away), or its menu first drawn, and the moment after a
+// switch in which it takes no click: 4.7 s at most there.
+inline constexpr int kRedrawnMs = 30000;
 
-// Polls `ready` every `everyMs` until it holds or the guard runs out.
+// Polls `ready` every `everyMs` until it holds or the guard (real time) runs out.
 template <class F>
-inline bool Poll(F ready, int everyMs = 20) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(GuardMs(kGuardMs));
+inline bool Poll(F ready, int everyMs = 20, int guardMs = kSeenMs) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(GuardMs(guardMs));
   while (!ready()) {
     if (std::chrono::steady_clock::now() > end) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(everyMs));
@@ -153,7 +161,7 @@ class XScreen {
     mServer = std::make_unique<RunningTool>(RunningTool::Command{
         "Xvfb -displayfd 3 " + std::string(keep ? "-noreset " : "") + "-screen 0 " + std::to_string(serverWidth) +
         "x" + std::to_string(serverHeight) + "x" + std::to_string(depth) + " -nolisten tcp 3>&1 >/dev/null 2>&1"});
-    if (!mServer->WaitForOutput("\n", 30000)) return;
+    if (!mServer->WaitForOutput("\n", kSeenMs)) return;
     std::string number = mServer->Out();
     number.erase(number.find_last_not_of("\r\n ") + 1);
     mDisplay = ":" + number;
@@ -181,7 +189,7 @@ class XScreen {
     mManager = std::make_unique<RunningTool>(RunningTool::Command{
         "env DISPLAY=" + mDisplay +
         " sh -c 'echo window-manager-pid $$; exec openbox --startup \"echo window-manager-ready\"'"});
-    return mManager->WaitForOutput("window-manager-ready", 30000);
+    return mManager->WaitForOutput("window-manager-ready", kSeenMs);
   }
 
   // The window manager ended as `kill` ends it, by its process id (SIGKILL: it cannot tidy up);
@@ -190,7 +198,7 @@ class XScreen {
     int pid = 0;
     if (!mManager || std::sscanf(mManager->Out().c_str(), "window-manager-pid %d", &pid) != 1 || pid <= 0) return false;
     ::kill(pid, signal);
-    mManager->Finish(kGuardMs);
+    mManager->Finish(kSeenMs);
     mManager.reset();
     return true;
   }
@@ -232,7 +240,8 @@ class XScreen {
 
   // An X tool run on this screen; what it printed.
   std::string Run(const std::string& command) const {
-    return RunCommand("DISPLAY=" + mDisplay + " timeout " + std::to_string(GuardMs(30000) / 1000) + " " + command).out;
+    const std::string seconds = std::to_string(GuardMs(kSeenMs) / 1000);
+    return RunCommand("DISPLAY=" + mDisplay + " timeout " + seconds + " " + command).out;
   }
 
   // Where X has the pointer on the screen.
@@ -390,7 +399,7 @@ class GameOnScreen {
                       " ORVELLA_HARNESS_SCRIPT=" + mData.File("again.txt") +
                       " ORVELLA_HARNESS_REPORT=" + mData.File("again-report.txt") + " ";
     RunningTool again(RunningTool::Command{env + ToolPath("quillomer-lorvane")});
-    int status = again.Finish(kGuardMs);
+    int status = again.Finish(kSeenMs);
     report = ReadHostFile(mData.File("again-report.txt"));
     return status;
   }
@@ -429,17 +438,17 @@ class GameOnScreen {
   // from where it stands now: a click after a switch the test saw comes when the game takes it.
   bool PastPressGuard() {
     uint32_t from = Clock();
-    return Poll([&] { return (int32_t)(Clock() - from) > (int32_t)kPressGuardMs; });
+    return Poll([&] { return (int32_t)(Clock() - from) > (int32_t)kPressGuardMs; }, 20, kRedrawnMs);
   }
 
   // Lets the script's "await file {done}" go on to its quit; the exit status.
   int Finish() {
     Let("done");
-    return mGame->Finish(kGuardMs);
+    return mGame->Finish(kSeenMs);
   }
 
   // Waits for the game to end by itself (the script not let on); the exit status.
-  int Ends() { return mGame->Finish(kGuardMs); }
+  int Ends() { return mGame->Finish(kSeenMs); }
 
  private:
   // The program started under the harness with `steps`, "{NAME}" naming the run's files.
@@ -638,7 +647,8 @@ inline bool ToTheMenu(const ScreenCase& c, FirstStart& start, const std::string&
     return false;
   }
   Shot shot;
-  bool shown = Poll([&] { return screen.Take(shot, game.File("screen.xwd")) && MenuAt(shot, c.picture); }, kShotEveryMs);
+  bool shown = Poll([&] { return screen.Take(shot, game.File("screen.xwd")) && MenuAt(shot, c.picture); }, kShotEveryMs,
+                    kRedrawnMs);
   EXPECT_TRUE(shown) << Keep(shot, "menu.png") << game.Report();
   EXPECT_TRUE(BlackAround(shot, c.picture)) << Keep(shot, "menu.png");
   return shown;
@@ -808,7 +818,7 @@ inline bool AltEnterToAWindow(const ScreenCase& c, FirstStart& start, Rect& wind
   return Poll([&] {
            return CentredWindow(c, screen, window, on) && screen.Take(shot, start.game->File("screen.xwd")) &&
                   MenuAt(shot, Rect{window.x, window.y, kModeWidth, kModeHeight});
-         }, kShotEveryMs) &&
+         }, kShotEveryMs, kRedrawnMs) &&
          start.game->PastPressGuard();
 }
 
@@ -818,7 +828,7 @@ inline bool AltEnterToFullScreen(const ScreenCase& c, FirstStart& start, Shot& s
   if (picture.w == 0) picture = c.picture;
   start.screen->Run("xdotool key alt+Return");
   return Poll([&] { return start.screen->Take(shot, start.game->File("screen.xwd")) && MenuAt(shot, picture); },
-              kShotEveryMs) &&
+              kShotEveryMs, kRedrawnMs) &&
          start.game->PastPressGuard();
 }
 
@@ -846,7 +856,8 @@ class ScreenTest : public ::testing::TestWithParam<ScreenCase> {
   // pointer, and the game takes clicks again; the size last read.
   bool AltEnterToAWindowInPlace(int& w, int& h) {
     Screen().Run("xdotool key alt+Return");
-    return Poll([&] { return Screen().GameWindowSize(w, h) && w == kModeWidth && h == kModeHeight; }, 100) &&
+    return Poll([&] { return Screen().GameWindowSize(w, h) && w == kModeWidth && h == kModeHeight; }, 100,
+                kRedrawnMs) &&
            Game().PastPressGuard();
   }
 

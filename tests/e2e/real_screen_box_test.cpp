@@ -78,7 +78,7 @@ TEST_P(BoxTest, ShortOfMemoryAtTheStartTheBoxWaitsForThePerson) {
   ASSERT_TRUE(screen.Ready()) << screen.Log();
   WorldFolder data;
   std::unique_ptr<RunningTool> game = StartShortOfMemory(screen, data);
-  ASSERT_TRUE(game->WaitForOutput("[message box] ", kGuardMs)) << game->Out();
+  ASSERT_TRUE(game->WaitForOutput("[message box] ", kSeenMs)) << game->Out();
   EXPECT_NE(game->Out().find("The game ran out of memory and has to close. Nothing was lost"), std::string::npos)
       << game->Out();
   std::string id;
@@ -89,7 +89,7 @@ TEST_P(BoxTest, ShortOfMemoryAtTheStartTheBoxWaitsForThePerson) {
   EXPECT_EQ(::kill(game->Pid(), 0), 0) << "the program ended with the box unread";
   // The keyboard given to it, as a click on it would.
   screen.Run("xdotool windowfocus " + id + " key Return");
-  EXPECT_EQ(game->Finish(kGuardMs), 1) << game->Out();
+  EXPECT_EQ(game->Finish(kSeenMs), 1) << game->Out();
 }
 
 // A player with a save starts the game, which runs out of memory as it starts; nobody reads the
@@ -110,12 +110,12 @@ TEST_P(BoxTest, ASignalEndsTheGameWhileTheBoxWaits) {
   ASSERT_TRUE(screen.Ready()) << screen.Log();
   WorldFolder data(world.File(""));
   std::unique_ptr<RunningTool> game = StartShortOfMemory(screen, data);
-  ASSERT_TRUE(game->WaitForOutput("[message box] ", kGuardMs)) << game->Out();
+  ASSERT_TRUE(game->WaitForOutput("[message box] ", kSeenMs)) << game->Out();
   std::string id;
   ASSERT_TRUE(Poll([&] { return !(id = BoxWindow(screen)).empty(); })) << game->Out();
   EXPECT_TRUE(Drawn(screen, id, world.File("box.xwd")));
   ASSERT_EQ(::kill(game->Pid(), SIGTERM), 0);
-  EXPECT_EQ(game->Finish(kGuardMs), 1) << game->Out();
+  EXPECT_EQ(game->Finish(kSeenMs), 1) << game->Out();
   EXPECT_TRUE(Poll([&] { return BoxWindow(screen).empty(); })) << "the box stayed on the screen";
   std::string log = world.Log();
   EXPECT_NE(log.find("Out of memory (in "), std::string::npos) << log;
@@ -137,12 +137,12 @@ TEST_P(BoxTest, ABoxWhoseWindowIsDestroyedEndsUnanswered) {
     SCOPED_TRACE(destroy);
     WorldFolder data;
     std::unique_ptr<RunningTool> game = StartShortOfMemory(screen, data);
-    ASSERT_TRUE(game->WaitForOutput("[message box] ", kGuardMs)) << game->Out();
+    ASSERT_TRUE(game->WaitForOutput("[message box] ", kSeenMs)) << game->Out();
     std::string id;
     ASSERT_TRUE(Poll([&] { return !(id = BoxWindow(screen)).empty(); })) << game->Out();
     EXPECT_TRUE(Drawn(screen, id, data.File("box.xwd")));
     screen.Run(std::string("xdotool ") + destroy + " " + id);
-    EXPECT_EQ(game->Finish(kGuardMs), 1) << game->Out();
+    EXPECT_EQ(game->Finish(kSeenMs), 1) << game->Out();
     EXPECT_NE(game->Out().find("The message box's window was destroyed: the box ends unanswered"), std::string::npos)
         << game->Out();
     EXPECT_EQ(game->Out().find("X connection to"), std::string::npos) << game->Out();
@@ -171,21 +171,6 @@ bool Gone(int pid) {
   return close != std::string::npos && line.size() > close + 2 && line[close + 2] == 'Z';
 }
 
-// How long a process killed, or one that goes with it, may take to be gone: far below the runner's
-// guard, and ample on a loaded machine.
-constexpr int kGoneMs = 10000;
-
-// Polls `ready` until it holds or `ms` (stretched for the build) have passed.
-template <class F>
-bool PollFor(int ms, F ready) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(GuardMs(ms));
-  while (!ready()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
-
 // What the process has open that lies below `folder`.
 std::vector<std::string> OpenBelow(int pid, const std::string& folder) {
   std::vector<std::string> open;
@@ -210,7 +195,7 @@ TEST_P(BoxTest, AGameKilledTakesItsBoxWithItAndTheNextStartRuns) {
   for (int signal : {SIGKILL, SIGUSR1}) {
     SCOPED_TRACE(signal == SIGKILL ? "SIGKILL" : "SIGUSR1");
     std::unique_ptr<RunningTool> game = StartOnScreen(screen, data, true, false);
-    ASSERT_TRUE(game->WaitForOutput("[message box] ", kGuardMs)) << game->Out();
+    ASSERT_TRUE(game->WaitForOutput("[message box] ", kSeenMs)) << game->Out();
     std::string id;
     ASSERT_TRUE(Poll([&] { return !(id = BoxWindow(screen)).empty(); })) << game->Out();
     std::vector<int> boxes = ChildrenOf(game->Pid());
@@ -219,8 +204,8 @@ TEST_P(BoxTest, AGameKilledTakesItsBoxWithItAndTheNextStartRuns) {
     ASSERT_EQ(::kill(game->Pid(), signal), 0);
     // Looked for before the game's output is read to its end: a box's process that lived on
     // would hold that output open until the runner's guard, which then kills it itself.
-    ASSERT_TRUE(PollFor(kGoneMs, [&] { return Gone(boxes[0]); })) << "the box's process outlived the game";
-    EXPECT_EQ(game->Finish(kGuardMs), -1);
+    ASSERT_TRUE(Poll([&] { return Gone(boxes[0]); })) << "the box's process outlived the game";
+    EXPECT_EQ(game->Finish(kSeenMs), -1);
     EXPECT_TRUE(Poll([&] { return BoxWindow(screen).empty(); })) << "the box stayed on the screen";
   }
   std::filesystem::remove(log);
@@ -228,7 +213,7 @@ TEST_P(BoxTest, AGameKilledTakesItsBoxWithItAndTheNextStartRuns) {
   ASSERT_TRUE(Poll([&] { return ReadHostFile(log).find("Random numbers: seeded") != std::string::npos; }))
       << next->Out();
   ASSERT_EQ(::kill(next->Pid(), SIGTERM), 0);
-  EXPECT_EQ(next->Finish(kGuardMs), 0) << next->Out();
+  EXPECT_EQ(next->Finish(kSeenMs), 0) << next->Out();
 }
 
 // The process that shows the box, not the game, is asked to end (a person's kill, a desktop's
@@ -244,13 +229,13 @@ TEST_P(BoxTest, ABoxWhoseProcessIsAskedToEndEndsUnanswered) {
     SCOPED_TRACE(strsignal(signal));
     WorldFolder data;
     std::unique_ptr<RunningTool> game = StartShortOfMemory(screen, data);
-    ASSERT_TRUE(game->WaitForOutput("[message box] ", kGuardMs)) << game->Out();
+    ASSERT_TRUE(game->WaitForOutput("[message box] ", kSeenMs)) << game->Out();
     ASSERT_TRUE(Poll([&] { return !BoxWindow(screen).empty(); })) << game->Out();
     std::vector<int> boxes = ChildrenOf(game->Pid());
     ASSERT_EQ(boxes.size(), 1u);
     ASSERT_EQ(::kill(boxes[0], signal), 0);
-    ASSERT_TRUE(PollFor(kGoneMs, [&] { return Gone(boxes[0]); })) << "the box's process took no notice";
-    EXPECT_EQ(game->Finish(kGuardMs), 1) << game->Out();
+    ASSERT_TRUE(Poll([&] { return Gone(boxes[0]); })) << "the box's process took no notice";
+    EXPECT_EQ(game->Finish(kSeenMs), 1) << game->Out();
     EXPECT_TRUE(Poll([&] { return BoxWindow(screen).empty(); })) << "the box stayed on the screen";
     const std::string log = ReadHostFile(data.File("appdata/Kestrune/quillomer-lorvane-design/logfile.txt"));
     EXPECT_NE(log.find("Out of memory (in "), std::string::npos) << log;
@@ -280,7 +265,7 @@ bool StartHolding(const XScreen& screen, const WorldFolder& data, const std::str
 bool StartWithItsBox(const XScreen& screen, const WorldFolder& data, const std::string& runtime,
                      std::unique_ptr<RunningTool>& copy, std::string& id) {
   copy = StartOnScreen(screen, data, false, false, runtime);
-  return copy->WaitForOutput("[message box] Quillomer Lorvane: The game is already running", kGuardMs) &&
+  return copy->WaitForOutput("[message box] Quillomer Lorvane: The game is already running", kSeenMs) &&
          Poll([&] { return !(id = BoxWindow(screen)).empty(); });
 }
 
@@ -301,14 +286,14 @@ TEST_P(BoxTest, ACopyOnADataFolderAnotherHoldsSaysSoInABoxThatFits) {
   ASSERT_TRUE(StartWithItsBox(screen, data, runtime, second, id)) << second->Out();
   EXPECT_TRUE(Drawn(screen, id, data.File("box.xwd")));
   screen.Run("xdotool windowfocus " + id + " key Return");
-  EXPECT_EQ(second->Finish(kGuardMs), 1) << second->Out();
+  EXPECT_EQ(second->Finish(kSeenMs), 1) << second->Out();
   // The first's log goes on from where it was, with nothing of the second's.
   const std::string after = ReadHostFile(log);
   EXPECT_EQ(after.rfind(firstLog, 0), 0u) << after;
   EXPECT_EQ(after.find("Another copy"), std::string::npos) << after;
   EXPECT_EQ(::kill(first->Pid(), 0), 0) << "the first copy ended";
   ASSERT_EQ(::kill(first->Pid(), SIGTERM), 0);
-  EXPECT_EQ(first->Finish(kGuardMs), 0) << first->Out();
+  EXPECT_EQ(first->Finish(kSeenMs), 0) << first->Out();
 }
 
 // The same copy's box, shown before the copy has a window of its own, ended from outside: its
@@ -342,8 +327,8 @@ TEST_P(BoxTest, ABoxBeforeAnyWindowEndedFromOutsideEndsUnanswered) {
       screen.Run(std::string("xdotool ") + c.destroy + " " + id);
     else
       ASSERT_EQ(::kill(boxes[0], c.signal), 0);
-    ASSERT_TRUE(PollFor(kGoneMs, [&] { return Gone(boxes[0]); })) << "the box's process went on";
-    EXPECT_EQ(second->Finish(kGuardMs), 1) << second->Out();
+    ASSERT_TRUE(Poll([&] { return Gone(boxes[0]); })) << "the box's process went on";
+    EXPECT_EQ(second->Finish(kSeenMs), 1) << second->Out();
     const std::string out = second->Out();
     EXPECT_EQ(out.find("The message box's window was destroyed: the box ends unanswered") != std::string::npos,
               c.destroy != nullptr)
@@ -355,7 +340,7 @@ TEST_P(BoxTest, ABoxBeforeAnyWindowEndedFromOutsideEndsUnanswered) {
     EXPECT_EQ(::kill(first->Pid(), 0), 0) << "the first copy ended";
   }
   ASSERT_EQ(::kill(first->Pid(), SIGTERM), 0);
-  EXPECT_EQ(first->Finish(kGuardMs), 0) << first->Out();
+  EXPECT_EQ(first->Finish(kSeenMs), 0) << first->Out();
 }
 
 // The boxes of a second start that does not go on as the game, shown to a person: that of a copy
@@ -398,12 +383,12 @@ TEST_P(BoxTest, ASecondStartsBoxGoesWithARequestToEndAndWhenItsWordsNoLongerHold
       first = StartOnScreen(screen, data, false, false, data.File("runA"),
                             "ORVELLA_HARNESS_SCRIPT=" + data.File("first.txt") +
                                 " ORVELLA_HARNESS_REPORT=/dev/stdout ORVELLA_HARNESS_MANUAL_CLOCK=5000:20");
-      ASSERT_TRUE(first->WaitForOutput(": stall ", kGuardMs)) << first->Out();
+      ASSERT_TRUE(first->WaitForOutput(": stall ", kSeenMs)) << first->Out();
     }
     second = StartOnScreen(screen, data, false, false, data.File(held ? "runB" : "runA"),
                            held ? "" : "ORVELLA_HARNESS_MANUAL_CLOCK=5000:20");
     const std::string words = held ? "on the same players" : "but its window is not there yet";
-    ASSERT_TRUE(second->WaitForOutput("[message box] Quillomer Lorvane: The game is already running", kGuardMs))
+    ASSERT_TRUE(second->WaitForOutput("[message box] Quillomer Lorvane: The game is already running", kSeenMs))
         << second->Out();
     EXPECT_NE(second->Out().find(words), std::string::npos) << second->Out();
     ASSERT_TRUE(Poll([&] { return !BoxWindow(screen).empty(); })) << second->Out();
@@ -412,10 +397,10 @@ TEST_P(BoxTest, ASecondStartsBoxGoesWithARequestToEndAndWhenItsWordsNoLongerHold
       ASSERT_EQ(::kill(second->Pid(), c.signal), 0);
     } else {
       ASSERT_EQ(::kill(first->Pid(), SIGTERM), 0);
-      EXPECT_EQ(first->Finish(kGuardMs), 0) << first->Out();
+      EXPECT_EQ(first->Finish(kSeenMs), 0) << first->Out();
     }
-    ASSERT_TRUE(PollFor(kGoneMs, [&] { return BoxWindow(screen).empty(); })) << "the box stayed\n" << second->Out();
-    EXPECT_EQ(second->Finish(kGuardMs), c.signal ? 0 : 1) << second->Out();
+    ASSERT_TRUE(Poll([&] { return BoxWindow(screen).empty(); })) << "the box stayed\n" << second->Out();
+    EXPECT_EQ(second->Finish(kSeenMs), c.signal ? 0 : 1) << second->Out();
     const std::string out = second->Out();
     const char* said = c.signal == SIGINT   ? "Interrupted from the terminal (Ctrl+C, SIGINT): the game ends"
                        : c.signal == SIGHUP ? "The terminal or the session was closed (SIGHUP): the game ends"
@@ -432,7 +417,7 @@ TEST_P(BoxTest, ASecondStartsBoxGoesWithARequestToEndAndWhenItsWordsNoLongerHold
     } else {
       std::ofstream(go) << "go";
     }
-    EXPECT_EQ(first->Finish(kGuardMs), 0) << first->Out();
+    EXPECT_EQ(first->Finish(kSeenMs), 0) << first->Out();
   }
 }
 
@@ -480,7 +465,7 @@ TEST_P(BoxTest, ABoxOfTheProgramIsAskedToCloseOverSdlsConnection) {
   std::unique_ptr<RunningTool> box = message(title), other = message("Another box");
   ASSERT_TRUE(Poll([&] { return Shown(screen, title) == 2 && Shown(screen, "Another box") == 1; }));
   EXPECT_TRUE(win32::X11AskToClose(title.c_str(), known));
-  box->Finish(kGuardMs);
+  box->Finish(kSeenMs);
   EXPECT_TRUE(Poll([&] { return Shown(screen, title) == 1; })) << screen.Run("xwininfo -root -tree");
   EXPECT_EQ(Shown(screen, "Another box"), 1);
   EXPECT_EQ(::kill(before->Pid(), 0), 0) << "the box there before was closed";

@@ -25,7 +25,7 @@ Rect PictureOn(int width, int height) {
 bool ShowsTheMenuOn(XScreen& screen, GameOnScreen& game, const Rect& picture, Shot& shot) {
   return Poll([&] {
     return screen.Take(shot, game.File("screen.xwd")) && MenuAt(shot, picture) && BlackAround(shot, picture);
-  }, kShotEveryMs);
+  }, kShotEveryMs, kRedrawnMs);
 }
 
 // The first start in full screen at 1366x768 on a screen that can show more: the resolution set

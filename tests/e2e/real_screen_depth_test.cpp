@@ -66,7 +66,7 @@ TEST(DepthTest, EightBitsStartedByAPersonShowNoBoxAndEndWithTheReason) {
     })) << game.Out();
     EXPECT_FALSE(boxShown) << "a box on the palette screen";
     if (boxShown) continue;  // the game waiting on it ends with the test
-    EXPECT_EQ(game.Finish(kGuardMs), 1) << game.Out();
+    EXPECT_EQ(game.Finish(kSeenMs), 1) << game.Out();
     EXPECT_EQ(Count(game.Out(), kPaletteReason), 1) << game.Out();
     EXPECT_EQ(game.Out().find("isn't compatible"), std::string::npos) << game.Out();
     std::string log = ReadHostFile(data.File("appdata/Kestrune/quillomer-lorvane-design/logfile.txt"));

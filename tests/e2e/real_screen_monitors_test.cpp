@@ -144,12 +144,12 @@ TEST_P(TwoMonitorsAwayTest, FullScreenOnTheSecondMonitorComesBackThere) {
     SCOPED_TRACE(away.leave);
     screen.Run(ForWindow(away.leave, id));
     ASSERT_TRUE(Poll([&] { return screen.Take(shot, game.File("screen.xwd")) && !MenuAt(shot, kOnRight); },
-                     kShotEveryMs))
+                     kShotEveryMs, kRedrawnMs))
         << Keep(shot, "away.png");
     screen.Run(ForWindow(away.back, id));
     ASSERT_TRUE(Poll([&] {
       return screen.Take(shot, game.File("screen.xwd")) && MenuAt(shot, kOnRight) && BlackAround(shot, kOnRight);
-    }, kShotEveryMs)) << Keep(shot, "back.png");
+    }, kShotEveryMs, kRedrawnMs)) << Keep(shot, "back.png");
   }
   Rect window{};
   ASSERT_TRUE(AltEnterToAWindow(window, shot, kRight.area)) << Keep(shot, "window.png");

@@ -11,7 +11,7 @@
 // first's window does not come as long as a start takes, the second's box says so, shown, and
 // goes when the window comes (brought forward) or when the first ends (the second goes on as the
 // game). The copies have a runtime folder of their own, where no other game runs. Each wait is on
-// something the screen or X shows, polled within generous bounds.
+// something the screen or X shows, polled within a guard of real time fit for it (real_screen.h).
 #include <signal.h>
 #include <unistd.h>
 
@@ -142,7 +142,7 @@ TEST_P(SecondStartTest, ThatCannotReachTheFirstsWindowSaysSoInABox) {
   for (bool firstEnds : {false, true}) {
     SCOPED_TRACE(firstEnds ? "the first ends" : "Enter");
     RunningTool again(RunningTool::Command{person});
-    ASSERT_TRUE(again.WaitForOutput("[message box] Quillomer Lorvane: The game is already running", kGuardMs))
+    ASSERT_TRUE(again.WaitForOutput("[message box] Quillomer Lorvane: The game is already running", kSeenMs))
         << again.Out();
     EXPECT_NE(again.Out().find("Another copy of the game is running, but its window cannot be brought forward: the "
                                "folder " + windows + " is not used: other users may write to it. This one ends"),
@@ -156,13 +156,13 @@ TEST_P(SecondStartTest, ThatCannotReachTheFirstsWindowSaysSoInABox) {
         << why << Keep(shot, "box.png");
     if (!firstEnds) {
       screen.Run("xdotool windowfocus " + id + " key Return");
-      EXPECT_EQ(again.Finish(kGuardMs), 1) << again.Out();
+      EXPECT_EQ(again.Finish(kSeenMs), 1) << again.Out();
       continue;
     }
     game.Let("minimize");
     EXPECT_EQ(game.Finish(), 0) << game.Out();
     ASSERT_TRUE(Poll([&] { return BoxWindow(screen).empty(); })) << "the box stayed";
-    EXPECT_EQ(again.Finish(kGuardMs), 1) << again.Out();
+    EXPECT_EQ(again.Finish(kSeenMs), 1) << again.Out();
     EXPECT_NE(again.Out().find("The other copy of the game has ended: this one ends too"), std::string::npos)
         << again.Out();
   }
@@ -216,6 +216,9 @@ class Copies {
 };
 
 constexpr const char* kWaits = "this one waits for it";
+// The wait for a second's box saying the first's window is not there yet: a second waits for the
+// window that long (20 s, as long as a start takes on a loaded machine) before it says so.
+constexpr int kNotThereYetMs = 20000 + kSeenMs;
 // A first start's script to the menu, then its end when the test says so.
 const std::string kMenuThenDone = kToTheMenuSteps + "frame 3 await file {done}\nframe 3 quit 0\n";
 // The same, held at the start of its window until the test lets it go.
@@ -240,7 +243,8 @@ class StartedTwiceTest : public ::testing::TestWithParam<ScreenCase> {
   // place, nothing else on the screen, and X's focus. For the copy `name` under the harness, the
   // name typed there once the name dialog is up (a first start's) brings the menu there.
   void InFrontWithTheKeyboard(const std::string& name = "") {
-    EXPECT_TRUE(Poll([&] { return screen->GameHasFocus(); }, 100)) << screen->Run("xdotool getwindowfocus");
+    // Without the focus, what follows cannot hold either.
+    ASSERT_TRUE(Poll([&] { return screen->GameHasFocus(); }, 100)) << screen->Run("xdotool getwindowfocus");
     const Rect& picture = GetParam().picture;
     Shot shot;
     if (name.empty()) {
@@ -282,15 +286,15 @@ TEST_P(StartedTwiceTest, TheSecondEndsAndBringsTheFirstForward) {
       copies->Start("a", kHeldBeforeItsWindow);
       ASSERT_TRUE(Poll([&] { return copies->Report("a").find(": stall ") != std::string::npos; }));
       copies->Start("b", kMenuThenDone);
-      ASSERT_TRUE((*copies)["b"].WaitForOutput(kWaits, kGuardMs)) << (*copies)["b"].Out();
+      ASSERT_TRUE((*copies)["b"].WaitForOutput(kWaits, kSeenMs)) << (*copies)["b"].Out();
       copies->Let("go");
     }
-    EXPECT_EQ((*copies)[second].Finish(kGuardMs), 0) << (*copies)[second].Out();
+    EXPECT_EQ((*copies)[second].Finish(kSeenMs), 0) << (*copies)[second].Out();
     EXPECT_EQ(copies->Report(second), "") << "the second start ran its game";
     EXPECT_EQ((*copies)[second].Out().find("[message"), std::string::npos) << (*copies)[second].Out();
     InFrontWithTheKeyboard(first);
     copies->Let("done");
-    EXPECT_EQ((*copies)[first].Finish(kGuardMs), 0) << (*copies)[first].Out();
+    EXPECT_EQ((*copies)[first].Finish(kSeenMs), 0) << (*copies)[first].Out();
   }
 }
 
@@ -307,7 +311,7 @@ TEST_P(StartedTwiceTest, TheBoxOfAFirstWithoutItsWindowGoesWhenItsWordsNoLongerH
     RunningTool& second = copies->Start("b");
     ASSERT_TRUE(second.WaitForOutput("[message box] Quillomer Lorvane: The game is already running, but its window is "
                                      "not there yet",
-                                     kGuardMs))
+                                     kNotThereYetMs))
         << second.Out();
     EXPECT_NE(second.Out().find(kWaits), std::string::npos) << second.Out();
     std::string id, why;
@@ -323,16 +327,16 @@ TEST_P(StartedTwiceTest, TheBoxOfAFirstWithoutItsWindowGoesWhenItsWordsNoLongerH
     }
     ASSERT_TRUE(Poll([&] { return BoxWindow(*screen).empty(); })) << "the box stayed";
     if (windowComes) {
-      EXPECT_EQ(second.Finish(kGuardMs), 0) << second.Out();
+      ASSERT_EQ(second.Finish(kSeenMs), 0) << second.Out();
       InFrontWithTheKeyboard("a");
       copies->Let("done");
-      EXPECT_EQ(first.Finish(kGuardMs), 0) << first.Out();
+      EXPECT_EQ(first.Finish(kSeenMs), 0) << first.Out();
       continue;
     }
-    ASSERT_TRUE(second.WaitForOutput("this one goes on as the game", kGuardMs)) << second.Out();
+    ASSERT_TRUE(second.WaitForOutput("this one goes on as the game", kSeenMs)) << second.Out();
     InFrontWithTheKeyboard();
     ::kill(second.Pid(), SIGTERM);
-    EXPECT_EQ(second.Finish(kGuardMs), 0) << second.Out();
+    EXPECT_EQ(second.Finish(kSeenMs), 0) << second.Out();
   }
 }
 
@@ -348,7 +352,7 @@ TEST_P(StartedTwiceTest, TheBoxOfASecondThatCannotReachTheFirstStaysOnTopAsTheFi
                                           "frame 1 locate nameentry\nframe 2 await file {done}\nframe 2 quit 0\n");
   ASSERT_TRUE(Poll([&] { return copies->Report("a").find(": stall ") != std::string::npos; }));
   RunningTool& second = copies->Start("b");
-  ASSERT_TRUE(second.WaitForOutput("[message box] Quillomer Lorvane: The game is already running", kGuardMs))
+  ASSERT_TRUE(second.WaitForOutput("[message box] Quillomer Lorvane: The game is already running", kSeenMs))
       << second.Out();
   std::string id, why;
   ASSERT_TRUE(Poll([&] { return !(id = BoxWindow(*screen)).empty(); })) << second.Out();
@@ -363,9 +367,9 @@ TEST_P(StartedTwiceTest, TheBoxOfASecondThatCannotReachTheFirstStaysOnTopAsTheFi
                    kShotEveryMs))
       << why << Keep(shot, "covered.png");
   screen->Run("xdotool windowfocus " + id + " key Return");
-  EXPECT_EQ(second.Finish(kGuardMs), 1) << second.Out();
+  EXPECT_EQ(second.Finish(kSeenMs), 1) << second.Out();
   copies->Let("done");
-  EXPECT_EQ(first.Finish(kGuardMs), 0) << first.Out();
+  EXPECT_EQ(first.Finish(kSeenMs), 0) << first.Out();
 }
 
 // A screen as the machines had (1366x768: the picture 1024x768 from x=171).

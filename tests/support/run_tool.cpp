@@ -102,10 +102,10 @@ void RemoveWhenProcessEnds(const std::string& folder) {
   // ends[1] stays open, never written, for as long as this process lives.
 }
 
-ToolResult RunCommand(const std::string& line) {
+ToolResult RunCommand(const std::string& line, int guardMs) {
   RunningTool running(RunningTool::ShellLine{}, line + " 2>&1");
   ToolResult r;
-  r.status = running.Finish(-1);
+  r.status = running.Finish(guardMs);
   r.out = running.Out();
   return r;
 }

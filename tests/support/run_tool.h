@@ -24,8 +24,9 @@ std::string ToolPath(const std::string& name);
 ToolResult RunTool(const std::string& tool, const std::string& args);
 
 // Runs any command line of the machine through the shell, to its end (instead of std::system,
-// whose program would outlive a test that is killed).
-ToolResult RunCommand(const std::string& line);
+// whose program would outlive a test that is killed); with a guard (real time, as a normal build
+// needs it), a command still running then is killed with its group, its status -1.
+ToolResult RunCommand(const std::string& line, int guardMs = -1);
 
 // Removes a folder, with everything in it, once this process has ended however it ends (a kill
 // at CTest's time-out too), for a folder made outside the test's temporary ones that must not be
@@ -62,7 +63,7 @@ class RunningTool {
   int Pid() const { return mPid; }
 
  private:
-  friend ToolResult RunCommand(const std::string& line);
+  friend ToolResult RunCommand(const std::string& line, int guardMs);
   struct ShellLine {};
   RunningTool(ShellLine, const std::string& line);  // the line as the shell takes it, not exec'd
   void Spawn(const std::string& shellLine);

@@ -67,7 +67,7 @@ FreshSharedFolders::FreshSharedFolders(const std::string& keep) : mKeep(FoldersT
   std::string command = "unshare -m --propagation private sh -c " + Quoted(script) + " " + Quoted(keep + "/.fresh-shared");
   for (const std::string& folder : mKeep) command += " " + Quoted(folder);
   mHolder = std::make_unique<RunningTool>(RunningTool::Command{command + " 2>&1"});
-  mReady = mHolder->WaitForOutput("ready\n");
+  mReady = mHolder->WaitForOutput("ready\n", 10000);  // a few mounts: a tenth of a second on a loaded machine
 }
 
 FreshSharedFolders::~FreshSharedFolders() = default;

@@ -339,6 +339,43 @@ TEST_F(WholeFileTest, TargetsThatCannotBeReplacedFail) {
       << Log();
 }
 
+// A save that fails because a file stands where its folder goes says so in the words the start
+// says it in, naming which of the game's folders that is: the player's, or the common one (the
+// display's settings), also where the file stands on the way to it.
+TEST_F(WholeFileTest, AFileWhereTheGamesFolderGoesIsSaidOfTheFolderItKeeps) {
+  const std::string root = folder.Path(), user = root + "/user/game", common = root + "/common/game",
+                    deep = root + "/deep/maker/game";
+  const struct {
+    const char* what;
+    std::string folder;  // the game's, given to the file layer
+    const char* file;    // its label
+    std::string blocked;  // where a plain file stands
+    std::string said;
+  } cases[] = {
+      {"the player's folder", user, "user:prefs.dat", user,
+       "Could not save " + user + "/prefs.dat: a file stands where the game's folder goes (" + user +
+           "): the game can save nothing there until that file is moved away or renamed\n"},
+      {"the common folder", common, "common:display.xml", common,
+       "Could not save " + common + "/display.xml: a file stands where the game's common folder goes (" + common +
+           "): the game can save nothing there until that file is moved away or renamed\n"},
+      {"a folder on the way to the common folder", deep, "common:display.xml", root + "/deep",
+       "Could not save " + deep + "/display.xml: a file stands where a folder on the way to the game's common folder "
+       "goes (" + root + "/deep), so that its folder (" + deep + ") cannot be made: the game can save nothing until "
+       "that file is moved away or renamed\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool isCommon = std::string(c.file).rfind("common:", 0) == 0;
+    SetDataFolders((isCommon ? root + "/player" : c.folder).c_str(), isCommon ? c.folder.c_str() : "", "");
+    ClearFileMap();  // the labels' places found before
+    fs::create_directories(fs::path(c.blocked).parent_path());
+    std::ofstream(c.blocked) << "notes";
+    EXPECT_FALSE(WriteFileReplacing(c.file, "x", 1));
+    EXPECT_NE(Log().find(c.said), std::string::npos) << Log();
+    EXPECT_EQ(ReadHostFile(c.blocked), "notes");
+  }
+}
+
 // A rename: the file goes to its new name (replacing one there) and the file map follows, also
 // when the folder's flush fails after the rename; what cannot be renamed stays where it was.
 TEST_F(WholeFileTest, ARenameMovesTheFileAndTheMapFollows) {

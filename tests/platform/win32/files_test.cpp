@@ -562,8 +562,8 @@ bool OthersCouldHold(const std::string& folder) {
 
 // A folder followed (held, or shared without its lock) removed or moved aside, and something put
 // at its place. A folder this process makes there (made alone, or with those on the way to it and
-// inside it) is its own: held at once, before anything goes in, and the writes go on; so is its
-// own folder reached by a link. Any other is another's (made by someone who does not hold it, a
+// inside it) is its own: held and marked as used at once, before anything goes in, and the writes
+// go on; so is its own folder reached by a link. Any other is another's (made by someone who does not hold it, a
 // link to another folder): the first write there and every later one fail with
 // ERROR_SHARING_VIOLATION, heard of once, and the folder is left to others.
 TEST(FilesTest, AFollowedFolderIsWrittenOnlyWhileItIsTheOneTakenOrOneThisProcessMadeAgain) {
@@ -618,6 +618,8 @@ TEST(FilesTest, AFollowedFolderIsWrittenOnlyWhileItIsTheOneTakenOrOneThisProcess
         EXPECT_TRUE(Win32MayWriteIn((folder + "/prefs.dat").c_str()));
         EXPECT_TRUE(MoveFileExA((folder + "/save.txt").c_str(), (folder + "/kept.txt").c_str(), 0));
         EXPECT_EQ(OthersCouldHold(folder), !(held || c.madeHere));
+        // Marked as used too: a copy refused the folder meanwhile waits while this one plays on.
+        EXPECT_TRUE(Win32FolderInUse(folder.c_str()));
         EXPECT_EQ(gTakenFolders, (std::vector<std::pair<std::string, bool>>{}));
       } else {
         EXPECT_EQ(file, INVALID_HANDLE_VALUE);
@@ -632,6 +634,7 @@ TEST(FilesTest, AFollowedFolderIsWrittenOnlyWhileItIsTheOneTakenOrOneThisProcess
       EXPECT_TRUE(CloseHandle(followed));
       if (c.ours) {
         EXPECT_TRUE(OthersCouldHold(folder)) << "let go";
+        EXPECT_FALSE(Win32FolderInUse(folder.c_str())) << "let go";
       }
       for (const std::string& f : {maker, aside, other}) std::filesystem::remove_all(f);
     }

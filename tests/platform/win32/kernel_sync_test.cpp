@@ -24,6 +24,11 @@
 
 namespace {
 
+// The guard on every wait for another thread or process, in real time as a normal build needs it
+// (stretched for the sanitizers, see guard.h): what each waits for takes a moment, 1.7 s at most
+// with the tests held to two cores beside four busy loops, so that only a hang meets it.
+constexpr int kMomentMs = 10000;
+
 // Runs `body` on a CreateThread thread and hands back its handle.
 template <class F>
 HANDLE StartThread(F* body) {
@@ -34,7 +39,7 @@ HANDLE StartThread(F* body) {
 // Waits for the thread to end, in real time and within a guard (a timed wait of the manual
 // clock's owner would move that clock): a thread that does not end fails the test, not hangs it.
 DWORD Join(HANDLE thread) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(GuardMs(60000));
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(GuardMs(kMomentMs));
   DWORD ended;
   while ((ended = WaitForSingleObject(thread, 0)) == WAIT_TIMEOUT && std::chrono::steady_clock::now() < end)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -62,17 +67,17 @@ long Switches(pid_t tid, bool* sleeping = nullptr) {
   return total;
 }
 
-// The mutex helper run to its end (within RunningTool's guard); its exit status, -1 when it did not
-// end by itself.
+// The mutex helper run to its end (within the guard); its exit status, -1 when it did not end by
+// itself.
 int RunHelper(const std::string& args) {
   RunningTool helper("win32-mutex-helper", args);
-  int status = helper.Finish();
+  int status = helper.Finish(kMomentMs);
   EXPECT_NE(status, -1) << "the helper did not end: " << helper.Out();
   return status;
 }
 
 // How long a worker may take to come to its wait on the manual clock.
-constexpr uint32_t kClockGuardMs = GuardMs(10000);
+constexpr uint32_t kClockGuardMs = GuardMs(kMomentMs);
 
 std::string UniqueName(const char* stem) {
   return std::string(stem) + "_" + std::to_string(getpid()) + "_" + std::to_string(timeGetTime());
@@ -207,7 +212,7 @@ TEST(KernelSyncTest, AWaitOnANamedMutexAnotherProcessOwnsEndsWhenItLetsGo) {
     TempFolder work;
     const std::string name = UniqueName((std::string(c.what).substr(0, 4) + "_MUTEX").c_str()), go = work.File("go");
     RunningTool holder("win32-mutex-helper", std::string(c.mode) + " " + go + " " + name);
-    ASSERT_TRUE(holder.WaitForOutput("held\n")) << holder.Out();
+    ASSERT_TRUE(holder.WaitForOutput("held\n", kMomentMs)) << holder.Out();
     SetLastError(0);
     HANDLE mine = CreateMutexA(nullptr, TRUE, name.c_str());
     ASSERT_EQ(GetLastError(), (DWORD)ERROR_ALREADY_EXISTS);
@@ -218,10 +223,10 @@ TEST(KernelSyncTest, AWaitOnANamedMutexAnotherProcessOwnsEndsWhenItLetsGo) {
         ASSERT_EQ(kill(holder.Pid(), SIGKILL), 0);
       } else {
         std::ofstream(go) << "go";
-        EXPECT_TRUE(holder.WaitForOutput("let go\n")) << holder.Out();
+        EXPECT_TRUE(holder.WaitForOutput("let go\n", kMomentMs)) << holder.Out();
       }
     }
-    ASSERT_EQ(WaitForSingleObject(mine, owned ? (DWORD)GuardMs(60000) : 0), c.answer) << "the wait did not end";
+    ASSERT_EQ(WaitForSingleObject(mine, owned ? (DWORD)GuardMs(kMomentMs) : 0), c.answer) << "the wait did not end";
     // Where the other still has the name, a third process finds it there as before.
     EXPECT_EQ(RunHelper(name), 1);
     EXPECT_TRUE(ReleaseMutex(mine));
@@ -237,7 +242,7 @@ TEST(KernelSyncTest, AWaitOnANamedMutexAnotherProcessOwnsLeavesTheManualClockAlo
   TempFolder work;
   const std::string name = UniqueName("Clock_MUTEX"), go = work.File("go");
   RunningTool holder("win32-mutex-helper", "--release " + go + " " + name);
-  ASSERT_TRUE(holder.WaitForOutput("held\n")) << holder.Out();
+  ASSERT_TRUE(holder.WaitForOutput("held\n", kMomentMs)) << holder.Out();
   TestControl::UseManualClock(5000);
   SetLastError(0);
   HANDLE mine = CreateMutexA(nullptr, TRUE, name.c_str());
@@ -254,7 +259,7 @@ TEST(KernelSyncTest, AWaitOnANamedMutexAnotherProcessOwnsLeavesTheManualClockAlo
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     std::ofstream(go) << "go";
     std::unique_lock<std::mutex> hold(lock);
-    guarded = !ended.wait_for(hold, std::chrono::milliseconds(GuardMs(60000)), [&] { return waited; });
+    guarded = !ended.wait_for(hold, std::chrono::milliseconds(GuardMs(kMomentMs)), [&] { return waited; });
     if (guarded) SetEvent(guard);
   });
   HANDLE either[] = {mine, guard};
@@ -268,7 +273,7 @@ TEST(KernelSyncTest, AWaitOnANamedMutexAnotherProcessOwnsLeavesTheManualClockAlo
   release.join();
   CloseHandle(guard);
   EXPECT_EQ(timeGetTime(), 5120u);
-  EXPECT_TRUE(holder.WaitForOutput("let go\n")) << holder.Out();
+  EXPECT_TRUE(holder.WaitForOutput("let go\n", kMomentMs)) << holder.Out();
   EXPECT_TRUE(ReleaseMutex(mine));
   CloseHandle(mine);
   TestControl::UseRealClock();
@@ -324,7 +329,7 @@ TEST(KernelSyncTest, NamedMutexesOutsideTheRuntimeFolderMeetOnlyInAFolderOfOurOw
     if (!c.lay.empty()) {
       ASSERT_EQ(RunCommand(inside + " sh -c '" + c.lay + "'").status, 0);
     }
-    ToolResult run = RunCommand(inside + " env " + c.runtime + " " + helper + " --held " + name + " 2>&1");
+    ToolResult run = RunCommand(inside + " env " + c.runtime + " " + helper + " --held " + name + " 2>&1", kMomentMs);
     EXPECT_EQ(run.status, c.seen) << run.out;
     if (c.said.empty()) {
       EXPECT_EQ(run.out, "");
@@ -399,7 +404,7 @@ TEST(KernelSyncTest, AWaiterWakesOnlyForItsOwnObjects) {
     };
     HANDLE t = StartThread(&worker);
     bool sleeping = false;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(GuardMs(60000));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(GuardMs(kMomentMs));
     while ((!tid || (Switches(tid, &sleeping), !sleeping)) && std::chrono::steady_clock::now() < end)
       std::this_thread::yield();
     EXPECT_TRUE(sleeping) << "the waiting thread never slept";

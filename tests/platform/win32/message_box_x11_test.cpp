@@ -40,12 +40,12 @@ class BoxOnAThread {
       for (pid_t child; children >> child;) kill(child, SIGKILL);
     }
     // Past that, its thread is left to the process's end rather than waited for.
-    if (mAnswer.wait_for(std::chrono::milliseconds(GuardMs(realscreen::kGuardMs))) != std::future_status::ready)
+    if (mAnswer.wait_for(std::chrono::milliseconds(GuardMs(realscreen::kSeenMs))) != std::future_status::ready)
       new std::future<int>(std::move(mAnswer));
   }
-  // Its answer, once the box has gone within the guard; 0 when it has not.
+  // Its answer, once the box has gone within the guard (it goes at once); 0 when it has not.
   int Answer() {
-    bool gone = mAnswer.wait_for(std::chrono::milliseconds(GuardMs(realscreen::kGuardMs))) == std::future_status::ready;
+    bool gone = mAnswer.wait_for(std::chrono::milliseconds(GuardMs(realscreen::kSeenMs))) == std::future_status::ready;
     return gone ? mAnswer.get() : 0;
   }
 
