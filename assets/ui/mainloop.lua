@@ -53,7 +53,8 @@ function NewPlayer()
   return player
 end
 
--- The save files in the player's folder, by their names in lower case (the file map's keys are).
+-- The save files in the player's folder as the file map lists them, by their names in lower case
+-- (the map's keys are); past the bound of the start's scan it lists none (HasSave).
 local function SavesOnDisk()
   local saves = {}
   local name = NextSaveFileName()
@@ -62,6 +63,17 @@ local function SavesOnDisk()
     name = NextSaveFileName()
   end
   return saves
+end
+
+-- Whether the save `name' is there: one SavesOnDisk listed, else one the disk has, for the scan
+-- of the player's folder at the start stops at its bound and a crowded folder lists only its
+-- first files. A folder in its place is no save. Nil when the disk cannot tell (the game is out
+-- of files): the caller says what that is taken for.
+local function HasSave(onDisk, name)
+  if onDisk[string.lower(name)] then return true end
+  local trouble = FileTrouble(name .. ".quill3")
+  if trouble == "toomany" then return nil end
+  return trouble ~= "missing" and trouble ~= "folder"
 end
 
 -- The save names the profiles keep, in lower case, but for profile `except' (-1: none): the file
@@ -94,10 +106,11 @@ function ShownName(playerName)
 end
 
 -- The first of name, name_2, name_3, ... that is neither another profile's save nor any file
--- already there: a save of its own that holds no game someone else wrote.
+-- already there: a save of its own that holds no game someone else wrote. Where the disk cannot
+-- tell, the names listed are all there is to go by, or the search would never end.
 local function OwnSaveName(name, taken, onDisk)
   local n, free = 1, name
-  while taken[string.lower(free)] or onDisk[string.lower(free)] do
+  while taken[string.lower(free)] or HasSave(onDisk, free) do
     n = n + 1
     free = name .. "_" .. n
   end
@@ -300,7 +313,10 @@ function Player:LoadGame()
     saveName = OwnSaveName(readName, taken, onDisk)
   end
   saveTrouble = nil
-  if readName ~= "" and not onDisk[string.lower(readName)] then
+  -- One the disk cannot tell of is read all the same, which says why it cannot be and keeps it
+  -- aside, rather than taken for missing and written over.
+  local there = readName ~= "" and HasSave(onDisk, readName) ~= false
+  if readName ~= "" and not there then
     local file = readName .. ".quill3"
     local place = SaveFilePath(file)
     if FileTrouble(file) == "folder" then
@@ -314,7 +330,7 @@ function Player:LoadGame()
         " is missing; a new game starts under that name")
     end
   end
-  local saved = readName ~= "" and onDisk[string.lower(readName)] and ReadSave(readName)
+  local saved = there and ReadSave(readName)
   -- Nothing of the game held before stays: every value comes from the save or a new game.
   for k, v in pairs(self) do
     if type(v) ~= "function" then self[k] = nil end
@@ -505,7 +521,7 @@ end
 -- the name all the same. The copy's name, or "" when none was made.
 local function SetAsideSave(name)
   local key = string.lower(name)
-  if name == "" or ProfilesSaves(-1)[key] or not SavesOnDisk()[key] then return "" end
+  if name == "" or ProfilesSaves(-1)[key] or HasSave(SavesOnDisk(), name) == false then return "" end
   if FileTrouble(name .. ".quill3") == "missing" then return "" end
   local place = SaveFilePath(name .. ".quill3")
   local copy = KeepAside(name .. ".quill3", name .. ".quill3.deleted")

@@ -2,7 +2,8 @@
 // from one that leaves it just what it holds at its first frame down to one that leaves no room
 // for its log. Whatever it could not open is said with that reason (never "reading it failed" or
 // an error number that says nothing), its log keeps every line it says, the player's files it
-// could not read stay as they were, and the game ends by itself.
+// could not read stay as they were, and the game ends by itself, a first start that runs out of
+// files as its save is named too.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "tests/e2e/game_run.h"
+#include "tests/support/guard.h"
 #include "tests/support/host_file.h"
 #include "tests/support/no_free_files.h"
 
@@ -147,6 +149,27 @@ TEST(OpenFilesTest, UnderEveryLimitTheGameSaysWhyAndItsLogKeepsItsLines) {
   EXPECT_TRUE(noLogSeen) << "every limit down to 4 left room for the log";
   EXPECT_TRUE(mainScriptSeen) << "every limit down to 4 left the main script to be read";
   EXPECT_TRUE(engineSeen) << "every limit with a log left the music engine its pack";
+}
+
+// A first start whose files run out as the player's name is taken (the limit lowered, while the
+// name waits to be given, to the lowest descriptor the game has free): where the disk cannot tell
+// whether a save of the name is there, the game takes the one its file map names as free rather
+// than ask on for ever, and ends by itself (with 1: its menu's script cannot be read either).
+TEST(OpenFilesTest, AFirstStartOutOfFilesAsItsSaveIsNamedEndsByItself) {
+  if (kSanitizerNeedsFreeFiles) GTEST_SKIP() << "the sanitizer's type checks need files of their own";
+  GameWorld world;
+  const std::string go = world.File("go");
+  Steps s;
+  s.Park().Wait(10).Type("Bo").Add("stall file " + go).Key(13).Wait(20).Add("quit 3");
+  std::unique_ptr<RunningTool> game = world.Start(s.text);
+  ASSERT_TRUE(game->WaitForOutput("stall " + go, kGuardMs)) << game->Out();
+  const ToolResult limited = RunCommand("prlimit --pid " + std::to_string(game->Pid()) +
+                                        " --nofile=" + std::to_string(LowestFreeDescriptor(game->Pid())));
+  std::ofstream(go) << "go";
+  const int status = game->Finish(GuardMs(30000));
+  ASSERT_EQ(limited.status, 0) << limited.out;
+  EXPECT_TRUE(status == 0 || status == 1) << status << "\n" << game->Out();
+  EXPECT_NE(game->Out().find("too many files are open"), std::string::npos) << game->Out();
 }
 
 }  // namespace

@@ -13,7 +13,8 @@
 // bad value or line, or a value the game cannot have written (given twice, in a form the game
 // never writes, after the save's end), is kept aside, said in the log and played on, filled in
 // only where it lacks what the game needs; one whose lines end in CR LF loads whole; a missing
-// save is said in the log.
+// save is said in the log. Saves past what the start's scan lists of a crowded folder are found
+// on the disk as listed ones are.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,6 +27,7 @@
 #include <vector>
 
 #include "core/base/file.h"
+#include "core/base/file_bounds.h"
 #include "core/base/prefs.h"
 #include "core/base/settings.h"
 #include "tests/e2e/game_run.h"
@@ -537,17 +539,23 @@ TEST(ProfilesTest, ADeletionCutOffBeforeItsSaveWasSetAsideIsFinishedAtTheNextSta
   EXPECT_FALSE(fs::exists(world.GameFolder() + "/bob.quill3.deleted.2"));
 }
 
+// The save a first start as `name' leaves after a journey to Bean Harbour (its week counted).
+std::string TravelledSave(GameWorld& world, const std::string& name) {
+  Steps first = FirstStart(name);
+  Journey(first, kBeanHarbour, 200);
+  Quit(first);
+  EXPECT_EQ(world.Run(first.text).result.status, 0) << world.Log();
+  return SaveOf(world, name);
+}
+
 // Saves that no profile keeps (left by hand, or by a version that kept a deleted player's) under
 // the names a new player's name would give: the new player starts a new game under a name no file
 // has, and the files stay as they were.
 TEST(ProfilesTest, ANewPlayerNeverStartsOnASaveItDidNotWrite) {
   const std::string xanthi = "\xCE\x9E\xCE\xB1\xCE\xBD\xCE\xB8\xCE\xAE";  // Ξανθή
   GameWorld world;
-  Steps first = FirstStart("Ada");
-  Journey(first, kBeanHarbour, 200);
-  Quit(first);
-  ASSERT_EQ(world.Run(first.text).result.status, 0) << world.Log();
-  const std::string someoneElses = SaveOf(world, "Ada");
+  const std::string someoneElses = TravelledSave(world, "Ada");
+  ASSERT_EQ(SaveValue(someoneElses, "time"), "n:1") << someoneElses;
   for (const std::string& name : {xanthi, xanthi + "_2"})
     std::ofstream(world.GameFolder() + "/" + name + ".quill3", std::ios::binary) << someoneElses;
 
@@ -565,6 +573,41 @@ TEST(ProfilesTest, ANewPlayerNeverStartsOnASaveItDidNotWrite) {
   EXPECT_EQ(SaveValue(mine, "time"), "n:0") << mine;
   EXPECT_EQ(SaveOf(world, xanthi), someoneElses);
   EXPECT_EQ(SaveOf(world, xanthi + "_2"), someoneElses);
+}
+
+// A per-user folder of more entries than the start's scan lists from it, all of them named to sort
+// before the saves: Zoe's save (she has travelled), one no profile keeps under the name a new
+// player Zz would take, and Zy's, a player deleted as the game last ended. None of them is listed,
+// and each is found on the disk all the same: Zoe's game loads (Play reads Continue) and is written
+// back as it was, never taken for missing and written over by a new game; Zz's game goes under a
+// name no file has; Zy's save is set aside as the deletion would have.
+TEST(ProfilesTest, SavesPastWhatTheScanListsAreFoundOnTheDisk) {
+  GameWorld world;
+  const std::string played = TravelledSave(world, "Zoe");
+  ASSERT_EQ(SaveValue(played, "time"), "n:1") << played;
+  RewritePrefs(world, [](TPrefs& prefs) { prefs.SetString("deletedsave", "Zy", -1, false); });
+  for (const char* name : {"zz", "zy"}) std::ofstream(world.GameFolder() + "/" + name + ".quill3") << played;
+  for (int i = 0; i < kMaxScanEntries + 16; i++) std::ofstream(world.GameFolder() + "/x" + std::to_string(i));
+
+  Steps steps;
+  steps.Park().Wait(10).Add("read label0");  // Play's caption, the menu's one layered button
+  ClickOn(steps, "profiles");
+  NewProfile(steps, "Zz");
+  ClickOn(steps, "back");
+  Quit(steps);
+  HarnessRun run = world.Run(steps.text);
+  ASSERT_EQ(run.result.status, 0) << run.result.out << world.Log();
+  const std::string log = world.Log(), prefs = world.Prefs();
+  ASSERT_NE(log.find("The scan of the folder \"" + world.GameFolder() + "\" stopped"), std::string::npos) << log;
+  EXPECT_EQ(ReadText(run.report, "label0"), Label("menu_continue")) << run.report;
+  EXPECT_EQ(log.find("is missing; a new game starts"), std::string::npos) << log;
+  EXPECT_EQ(SaveOf(world, "Zoe"), played);
+  EXPECT_EQ(PrefsValue(prefs, "user 0", "savegame"), "Zoe") << prefs;
+  EXPECT_EQ(PrefsValue(prefs, "user 1", "savegame"), "Zz_2") << prefs;
+  EXPECT_EQ(SaveOf(world, "Zz"), played);
+  EXPECT_EQ(SaveValue(SaveOf(world, "Zz_2"), "time"), "n:0");
+  EXPECT_EQ(SaveOf(world, "Zy"), "");
+  EXPECT_EQ(ReadHostFile(world.GameFolder() + "/zy.quill3.deleted"), played);
 }
 
 // Names of blanks (spaces, no-break and ideographic spaces, a zero-width space) are refused as an
