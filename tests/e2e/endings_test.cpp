@@ -356,7 +356,10 @@ TEST(ShortOfMemoryCaught, AMemoryErrorAScriptCaughtEndsTheGameInOrder) {
     Steps two;
     two.Park().Add("await file " + world.File("never"));
     std::unique_ptr<RunningTool> game = world.Start(two.text, "options=scriptmemorymb=32");
-    int status = game->Finish(PlayedMs(two.text));
+    // Beside the start, the script fills its 32 MB with small tables: 3.8 s at most seen with the
+    // tests held to two cores beside busy loops.
+    constexpr int kMemoryFilledMs = 20000;
+    int status = game->Finish(PlayedMs(two.text) + kMemoryFilledMs);
     std::string log = world.Log();
     if (collects) {
       EXPECT_NE(log.find("memory error caught: true"), std::string::npos) << log;
