@@ -94,7 +94,8 @@ class ProgramFolder {
     run.result = RunCommand("cd " + mStart + " && env -u ORVELLA_APPDATA_DIR -u ORVELLA_COMMON_APPDATA_DIR -u " +
                             "ORVELLA_DESKTOP_DIR -u XDG_DATA_HOME " + environment + " ORVELLA_HARNESS_SCRIPT=" +
                             script + " ORVELLA_HARNESS_REPORT=" + report + " ORVELLA_HARNESS_MANUAL_CLOCK=5000:20 " +
-                            runner + " " + mBin + "/quillomer-lorvane --multiple 2>&1");
+                            runner + " " + mBin + "/quillomer-lorvane --multiple 2>&1",
+                            PlayedMs(steps));
     run.report = ReadHostFile(report);
     return run;
   }
@@ -439,7 +440,8 @@ TEST(DataFolderTest, WithoutHomeTheUserDatabaseGivesTheHomeFolder) {
     SCOPED_TRACE(home);
     ProgramFolder program;
     FreshSharedFolders shared(program.Root());
-    if (!shared.Ready()) GTEST_SKIP() << "needs root and a mount namespace of its own";
+    if (!shared.Lacking().empty()) GTEST_SKIP() << shared.Lacking();
+    ASSERT_TRUE(shared.Ready()) << "the shared folders' holder hung: " << shared.Said();
     const std::string userHome = program.File("home");
     fs::create_directories(userHome);
     ASSERT_TRUE(shared.BindOver(UserDatabase(program, userHome, "/nonexistent"), "/etc/passwd"));
@@ -519,7 +521,8 @@ TEST(DataFolderTest, WithNoHomeFolderAtAllNothingIsWrittenAnywhere) {
     SCOPED_TRACE(c.home);
     ProgramFolder program(ProgramFrom::kOtherUserCopy);
     FreshSharedFolders shared(program.Root());
-    if (!shared.Ready()) GTEST_SKIP() << "needs a mount namespace of its own";
+    if (!shared.Lacking().empty()) GTEST_SKIP() << shared.Lacking();
+    ASSERT_TRUE(shared.Ready()) << "the shared folders' holder hung: " << shared.Said();
     const std::string databaseHome = c.databaseHome(program);
     ASSERT_TRUE(shared.BindOver(UserDatabase(program, "/root", databaseHome), "/etc/passwd"));
     const std::string runtime = program.File("runtime");

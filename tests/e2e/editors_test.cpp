@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr int kGuardMs = 120000;  // real time; only a run that hangs meets it
 constexpr int kBackspace = 8, kReturn = 13, kEscape = 27, kKeyA = 65, kKeyC = 67, kKeyD = 68;
 constexpr int kControl = 17, kKeyDown = 40, kKeyRight = 39;
 constexpr int kMenuEditors[] = {662, 445};
@@ -388,7 +387,7 @@ TEST(EditorsTest, TheRecipeLeftWithBackSurvivesAKill) {
     s.Click(kRecipeRandom[0], kRecipeRandom[1]).Wait(120).Capture(world.File("shuffled.png"));
     s.Add("click recipeback").Park().Wait(10).Locate("editrecipe").Add("stall file " + stall);
     std::unique_ptr<RunningTool> game = world.Start(s.text);
-    ASSERT_TRUE(game->WaitForOutput("stall " + stall, kGuardMs)) << game->Out();
+    ASSERT_TRUE(game->WaitForOutput("stall " + stall, PlayedMs(s.text))) << game->Out();
     EXPECT_EQ(game->Out().find("no window"), std::string::npos) << game->Out();
   }  // killed as it stands
 

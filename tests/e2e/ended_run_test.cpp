@@ -116,7 +116,7 @@ TEST(EndedRunTest, LeavesNothingItStartedRunning) {
   }, 100);
   EXPECT_TRUE(gone) << "still running:" << Listed(left);
   for (const Marked& p : left) kill(p.pid, SIGKILL);  // not left on the machine when the test fails
-  EXPECT_EQ(run.Finish(), -1) << run.Out();
+  EXPECT_EQ(run.Finish(realscreen::kSeenMs), -1) << run.Out();
 }
 
 }  // namespace

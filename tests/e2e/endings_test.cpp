@@ -23,7 +23,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kGuardMs = 120000;  // real time (stretched for the sanitizers); only a hang meets it
 constexpr int kBeanHarbour[] = {420, 300}, kSugarQuay[] = {630, 420}, kCocoaCove[] = {170, 420};
 
 Steps& ClickOn(Steps& s, const std::string& name) { return s.Add("click " + name).Park().Wait(10); }
@@ -93,13 +92,13 @@ TEST_P(EndRequestTest, EndsTheGameAsItsCloseButtonDoes) {
   ClickOn(s, "portmap");
   Journey(s, kSugarQuay);  // never played: the game ends first
   std::unique_ptr<RunningTool> game = world.Start(s.text);
-  ASSERT_TRUE(game->WaitForOutput("stall " + go, kGuardMs)) << game->Out();
+  ASSERT_TRUE(game->WaitForOutput("stall " + go, PlayedMs(s.text))) << game->Out();
   ASSERT_EQ(WeekOf(Save(world)), 1);
   fs::remove(world.GameFolder() + "/ada.quill3");
   fs::remove(world.GameFolder() + "/prefs.dat");
   ASSERT_EQ(kill(game->Pid(), r.signal), 0);
   std::ofstream(go) << "go";
-  EXPECT_EQ(game->Finish(kGuardMs), 0) << game->Out();
+  EXPECT_EQ(game->Finish(kStepMs), 0) << game->Out();
   EXPECT_NE(world.Log().find(r.line), std::string::npos) << world.Log();
   std::string save = Save(world);
   EXPECT_EQ(WeekOf(save), 1) << save;
@@ -120,15 +119,15 @@ TEST_P(EndRequestTest, TheFirstIsSaidBeforeASecondEndsTheGame) {
   s.Park().Wait(10).Type("Ada").Key(13).Wait(10).Add("stall file " + go);
   ClickOn(s, "quit").Wait(20).Add("quit 3");
   std::unique_ptr<RunningTool> game = world.Start(s.text);
-  ASSERT_TRUE(game->WaitForOutput("stall " + go, kGuardMs)) << game->Out();
+  ASSERT_TRUE(game->WaitForOutput("stall " + go, PlayedMs(s.text))) << game->Out();
   ASSERT_EQ(kill(game->Pid(), r.signal), 0);
-  ASSERT_TRUE(game->WaitForOutput(r.line, kGuardMs)) << game->Out();
+  ASSERT_TRUE(game->WaitForOutput(r.line, kStepMs)) << game->Out();
   // Said while the game is still held, not once it goes on.
   ASSERT_EQ(game->Out().find("stalled " + go), std::string::npos) << game->Out();
   ASSERT_EQ(kill(game->Pid(), r.signal), 0);
   std::ofstream(go) << "go";
   // -1: ended by the signal, not by itself.
-  EXPECT_EQ(game->Finish(kGuardMs), r.signal == SIGHUP ? 0 : -1) << game->Out();
+  EXPECT_EQ(game->Finish(kStepMs), r.signal == SIGHUP ? 0 : -1) << game->Out();
   const std::string log = world.Log();
   const size_t said = log.find(r.line);
   ASSERT_NE(said, std::string::npos) << log;
@@ -195,10 +194,10 @@ TEST_P(StartRequestTest, EndsTheGameAsAtAnyOtherMoment) {
   for (int signal : r.signals) steps += std::string(r.moment) + " signal " + SignalWord(signal) + "\n";
   steps += std::string(r.moment) + " stall file " + go + "\n";
   std::unique_ptr<RunningTool> game = world.Start(steps);
-  ASSERT_TRUE(game->WaitForOutput(line, kGuardMs)) << game->Out();
+  ASSERT_TRUE(game->WaitForOutput(line, PlayedMs(steps))) << game->Out();
   EXPECT_EQ(game->Out().find("stalled " + go), std::string::npos) << game->Out();
   std::ofstream(go) << "go";
-  int status = game->Finish(kGuardMs);
+  int status = game->Finish(kStepMs);
   const std::string out = game->Out(), log = world.Log();
   EXPECT_EQ(status, r.status) << out << log;
   EXPECT_EQ(Count(out, ": signal "), r.signals.size()) << out;  // every one sent
@@ -267,10 +266,10 @@ TEST_P(ShortOfMemoryTest, TheGameEndsInOrderOrPlaysOn) {
   size_t peak = 0;
   {
     std::unique_ptr<RunningTool> game = world.Start(first.text);
-    ASSERT_TRUE(game->WaitForOutput("stall " + go, kGuardMs)) << game->Out();
+    ASSERT_TRUE(game->WaitForOutput("stall " + go, PlayedMs(first.text))) << game->Out();
     peak = PeakAddressSpace(game->Pid());
     std::ofstream(go) << "go";
-    ASSERT_EQ(game->Finish(kGuardMs), 0) << game->Out();
+    ASSERT_EQ(game->Finish(PlayedMs(first.text)), 0) << game->Out();
   }
   ASSERT_GT(peak, 0u);
   ASSERT_EQ(WeekOf(Save(world)), 2);
@@ -286,7 +285,7 @@ TEST_P(ShortOfMemoryTest, TheGameEndsInOrderOrPlaysOn) {
   ClickOn(two, "mapmenu");
   ClickOn(two, "quit").Wait(20).Add("quit 3");
   std::unique_ptr<RunningTool> game = world.Start(two.text, "", "5000:20", "prlimit --as=" + std::to_string(limit) + " --");
-  int status = game->Finish(kGuardMs);
+  int status = game->Finish(PlayedMs(two.text));
   std::string log = world.Log(), save = Save(world);
   SCOPED_TRACE("limit " + std::to_string(limit >> 20) + " MB of a peak of " + std::to_string(peak >> 20) + " MB");
   // -1: a signal ended it, or it hung until the guard.
@@ -323,7 +322,7 @@ TEST(ShortOfMemoryAtTheStart, TheSoundIsNotSaidToHaveNoDevice) {
     s.Park().Wait(10).Add("quit 3");
     std::unique_ptr<RunningTool> game =
         world.Start(s.text, "", "5000:20", "prlimit --as=" + std::to_string(megabytes << 20) + " --");
-    int status = game->Finish(kGuardMs);
+    int status = game->Finish(PlayedMs(s.text));
     const std::string said = game->Out() + world.Log();
     ASSERT_TRUE(status == 0 || status == 1) << status << "\n" << said;
     EXPECT_EQ(said.find("no sound device"), std::string::npos) << said;
@@ -357,7 +356,10 @@ TEST(ShortOfMemoryCaught, AMemoryErrorAScriptCaughtEndsTheGameInOrder) {
     Steps two;
     two.Park().Add("await file " + world.File("never"));
     std::unique_ptr<RunningTool> game = world.Start(two.text, "options=scriptmemorymb=32");
-    int status = game->Finish(kGuardMs);
+    // Beside the start, the script fills its 32 MB with small tables: 3.8 s at most seen with the
+    // tests held to two cores beside busy loops.
+    constexpr int kMemoryFilledMs = 20000;
+    int status = game->Finish(PlayedMs(two.text) + kMemoryFilledMs);
     std::string log = world.Log();
     if (collects) {
       EXPECT_NE(log.find("memory error caught: true"), std::string::npos) << log;
@@ -392,11 +394,11 @@ TEST(ShortOfMemoryCaught, ItsBoxShortOfMemoryItselfTheGameStillEndsInOrder) {
   two.Park().Wait(10).Add("stall file " + go).Add("boxnomemory on").Add("close");
   two.Add("await file " + world.File("never"));
   std::unique_ptr<RunningTool> game = world.Start(two.text, "options=scriptmemorymb=32");
-  ASSERT_TRUE(game->WaitForOutput("stall " + go, kGuardMs)) << game->Out();
+  ASSERT_TRUE(game->WaitForOutput("stall " + go, PlayedMs(two.text))) << game->Out();
   fs::remove(world.GameFolder() + "/ada.quill3");
   fs::remove(world.GameFolder() + "/prefs.dat");
   std::ofstream(go) << "go";
-  int status = game->Finish(kGuardMs);
+  int status = game->Finish(PlayedMs(two.text));
   std::string log = world.Log();
   EXPECT_EQ(status, 1) << game->Out() << log;
   EXPECT_NE(log.find("Out of memory (in a script): the game ends"), std::string::npos) << log;

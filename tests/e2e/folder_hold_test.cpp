@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,7 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kGuardMs = 120000;  // real time; only a run that hangs meets it
 constexpr int kReturn = 13;
 constexpr int kBeanHarbour[] = {420, 300}, kSugarQuay[] = {630, 420}, kCocoaCove[] = {170, 420};
 
@@ -73,6 +73,7 @@ class FolderHoldTest : public ::testing::Test {
   std::unique_ptr<RunningTool> Start(const char* copy, const std::string& steps, const std::string& args = "") {
     const std::string script = mWork.File(std::string(copy) + ".txt");
     std::ofstream(script) << steps;
+    mPlayedMs[copy] = PlayedMs(steps);
     return std::make_unique<RunningTool>(RunningTool::Command{
         "env -u ORVELLA_APPDATA_DIR XDG_DATA_HOME=" + mWork.File("data") +
         " ORVELLA_COMMON_APPDATA_DIR=" + mWork.File("common") + " ORVELLA_DESKTOP_DIR=" + mWork.File("desktop") +
@@ -84,7 +85,7 @@ class FolderHoldTest : public ::testing::Test {
   // A as Ada, waiting at its menu with its players written.
   std::unique_ptr<RunningTool> StartA(const std::string& args = "") {
     std::unique_ptr<RunningTool> a = Start("A", Plays("Ada", Go("goA"), Go("quitA")), "options=verbosedebug=1 " + args);
-    EXPECT_TRUE(a->WaitForOutput(": locate play at", kGuardMs)) << a->Out();
+    EXPECT_TRUE(a->WaitForOutput(": locate play at", Played("A"))) << a->Out();
     EXPECT_TRUE(fs::exists(Game() + "/prefs.dat"));
     return a;
   }
@@ -98,8 +99,11 @@ class FolderHoldTest : public ::testing::Test {
     return names;
   }
   std::string Prefs() const { return RunTool("prefsdump", "Rk47vbnwJAAA " + Game() + "/prefs.dat 2>&1").out; }
+  // The guard on the waits for the last copy started under that name.
+  int Played(const std::string& copy) const { return mPlayedMs.at(copy); }
 
   TempFolder mWork;
+  std::map<std::string, int> mPlayedMs;  // the guard on each copy's steps
 };
 
 size_t Count(const std::string& text, const std::string& part) {
@@ -114,15 +118,15 @@ TEST_F(FolderHoldTest, TheFolderMadeAgainByTheFirstCopyIsItsAndTheSecondIsRefuse
   std::unique_ptr<RunningTool> a = StartA();
   fs::remove_all(Maker());
   Let("goA");
-  ASSERT_TRUE(a->WaitForOutput(": cursor at", kGuardMs)) << a->Out();
+  ASSERT_TRUE(a->WaitForOutput(": cursor at", Played("A"))) << a->Out();
 
   std::unique_ptr<RunningTool> b = Start("B", Plays("Bo", "", Go("quitB")));
-  EXPECT_EQ(b->Finish(kGuardMs), 1) << b->Out();
+  EXPECT_EQ(b->Finish(kStepMs), 1) << b->Out();
   EXPECT_NE(b->Out().find("Another copy of the game is running on this data folder (" + Game() + "): this one ends"),
             std::string::npos)
       << b->Out();
   Let("quitA");
-  EXPECT_EQ(a->Finish(kGuardMs), 0) << a->Out();
+  EXPECT_EQ(a->Finish(Played("A")), 0) << a->Out();
   EXPECT_EQ(a->Out().find("Another copy"), std::string::npos) << a->Out();
   EXPECT_EQ(ReadTexts(a->Out(), "noticetext"), std::vector<std::string>{}) << a->Out();
 
@@ -191,21 +195,21 @@ TEST_P(FolderTakenTest, AFolderTheFirstCopyDidNotMakeIsNeverItsAgain) {
   if (c.b != Second::kNone) {
     if (c.b == Second::kEnded) Let("quitB");
     b = Start("B", Plays("Bo", "", Go("quitB")), c.bArgs);
-    ASSERT_TRUE(b->WaitForOutput(": cursor at", kGuardMs)) << b->Out();
+    ASSERT_TRUE(b->WaitForOutput(": cursor at", Played("B"))) << b->Out();
     boSave = ReadHostFile(Game() + "/bo.quill3");
     ASSERT_NE(boSave.find(kWeekOne), std::string::npos) << boSave;
     if (c.b == Second::kEnded) {
-      EXPECT_EQ(b->Finish(kGuardMs), 0) << b->Out();
+      EXPECT_EQ(b->Finish(Played("B")), 0) << b->Out();
     }
   }
 
   Let("goA");
-  ASSERT_TRUE(a->WaitForOutput(": cursor at", kGuardMs)) << a->Out();
+  ASSERT_TRUE(a->WaitForOutput(": cursor at", Played("A"))) << a->Out();
   Let("quitA");
-  EXPECT_EQ(a->Finish(kGuardMs), 0) << a->Out();
+  EXPECT_EQ(a->Finish(Played("A")), 0) << a->Out();
   if (c.b == Second::kRunning) {
     Let("quitB");
-    EXPECT_EQ(b->Finish(kGuardMs), 0) << b->Out();
+    EXPECT_EQ(b->Finish(Played("B")), 0) << b->Out();
   }
 
   // Said once on standard error, with the folder (and whether another copy uses it now), and
@@ -247,7 +251,7 @@ TEST_F(FolderHoldTest, ACopySharingTheFolderWritesNothingInOneTheOtherMadeAgain)
   s.Park().Wait(10);
   std::unique_ptr<RunningTool> b =
       Start("B", Journeys(s, Go("goB"), {kBeanHarbour, kSugarQuay}, Go("quitB")), "--multiple");
-  ASSERT_TRUE(b->WaitForOutput(": locate play at", kGuardMs)) << b->Out();
+  ASSERT_TRUE(b->WaitForOutput(": locate play at", Played("B"))) << b->Out();
   EXPECT_NE(b->Out().find("Another copy of the game is running on this data folder (" + Game() + "): each saves over"),
             std::string::npos)
       << b->Out();
@@ -255,10 +259,10 @@ TEST_F(FolderHoldTest, ACopySharingTheFolderWritesNothingInOneTheOtherMadeAgain)
   fs::remove_all(Game());
   Let("goA");
   Let("quitA");
-  EXPECT_EQ(a->Finish(kGuardMs), 0) << a->Out();
+  EXPECT_EQ(a->Finish(Played("A")), 0) << a->Out();
   Let("goB");
   Let("quitB");
-  EXPECT_EQ(b->Finish(kGuardMs), 0) << b->Out();
+  EXPECT_EQ(b->Finish(Played("B")), 0) << b->Out();
 
   EXPECT_EQ(Count(b->Out(), "This data folder (" + Game() + ") was made again since this copy took it"), 1u)
       << b->Out();
@@ -301,19 +305,19 @@ TEST_P(ThirdCopyTest, APlainCopyNeverPlaysOnAFolderAnotherUses) {
   const ThirdCase& c = GetParam();
   const std::string on = "Another copy of the game is running on this data folder (" + Game();
   std::unique_ptr<RunningTool> a = Start("A", "frame 2 stall file " + Go("goA") + "\nframe 3 quit\n", c.aArgs);
-  ASSERT_TRUE(a->WaitForOutput(": stall ", kGuardMs)) << a->Out();
+  ASSERT_TRUE(a->WaitForOutput(": stall ", Played("A"))) << a->Out();
   std::unique_ptr<RunningTool> b = Start("B", "frame 2 stall file " + Go("goB") + "\nframe 3 quit\n", "--multiple");
-  ASSERT_TRUE(b->WaitForOutput(": stall ", kGuardMs)) << b->Out();
+  ASSERT_TRUE(b->WaitForOutput(": stall ", Played("B"))) << b->Out();
   EXPECT_NE(b->Out().find(on + kShares), std::string::npos) << b->Out();
   Let("goA");
-  EXPECT_EQ(a->Finish(kGuardMs), 0) << a->Out();
+  EXPECT_EQ(a->Finish(Played("A")), 0) << a->Out();
   if (c.bEnds) {
     Let("goB");
-    EXPECT_EQ(b->Finish(kGuardMs), 0) << b->Out();
+    EXPECT_EQ(b->Finish(Played("B")), 0) << b->Out();
   }
 
   std::unique_ptr<RunningTool> third = Start("C", "frame 2 quit\n", c.cArgs);
-  EXPECT_EQ(third->Finish(kGuardMs), c.cStatus) << third->Out();
+  EXPECT_EQ(third->Finish(Played("C")), c.cStatus) << third->Out();
   if (*c.cSays) {
     EXPECT_NE(third->Out().find(on + c.cSays), std::string::npos) << third->Out();
   } else {
@@ -322,7 +326,7 @@ TEST_P(ThirdCopyTest, APlainCopyNeverPlaysOnAFolderAnotherUses) {
   EXPECT_EQ(third->Out().find(": quit") != std::string::npos, c.cStatus == 0) << "played its script" << third->Out();
   if (c.bEnds) return;
   Let("goB");
-  EXPECT_EQ(b->Finish(kGuardMs), 0) << b->Out();
+  EXPECT_EQ(b->Finish(Played("B")), 0) << b->Out();
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, ThirdCopyTest, testing::ValuesIn(kThirdCases),
@@ -340,18 +344,18 @@ TEST_F(FolderHoldTest, AFolderMadeAgainHoldsThePlayersBeforeTheSaveThatMadeIt) {
   first.Add("killafter zo\xC3\xAB.quill3").Press(kCocoaCove).Park().Wait(230).Add("stall file " + Go("never"));
   {
     std::unique_ptr<RunningTool> a = Start("A", first.text);
-    ASSERT_TRUE(a->WaitForOutput(": locate portmap at", kGuardMs)) << a->Out();
+    ASSERT_TRUE(a->WaitForOutput(": locate portmap at", Played("A"))) << a->Out();
     fs::remove_all(Game());
     Let("goA");
-    EXPECT_FALSE(a->WaitForOutput("stall " + Go("never"), kGuardMs)) << "not killed\n" << a->Out();
-    EXPECT_NE(a->Finish(kGuardMs), 0) << a->Out();
+    EXPECT_TRUE(KilledBefore(*a, "stall " + Go("never"), Played("A")));
+    EXPECT_NE(a->Finish(Played("A")), 0) << a->Out();
   }
 
   Steps again;
   again.Park().Wait(10).Locate("play");
   ClickOn(again, "quit").Wait(20).Add("quit 3");
   std::unique_ptr<RunningTool> a = Start("A", again.text);
-  EXPECT_EQ(a->Finish(kGuardMs), 0) << a->Out();
+  EXPECT_EQ(a->Finish(Played("A")), 0) << a->Out();
   EXPECT_EQ(Located(a->Out()), std::vector<std::string>{"play"}) << "not a first start\n" << a->Out();
   EXPECT_NE(Prefs().find("name = " + zoe), std::string::npos) << Prefs();
   const std::string save = ReadHostFile(Game() + "/zo\xC3\xAB.quill3");

@@ -16,17 +16,12 @@
 #include "core/base/file_bounds.h"
 #include "tests/e2e/game_run.h"
 #include "tests/support/bound_cases.h"
-#include "tests/support/guard.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr int kReturn = 13;
-// Real time: a start takes a second or two on a loaded machine; a scan that walked the loop by its
-// paths would never end.
-const int kStartGuardMs = GuardMs(30000);
-
 // A tree of more entries than a scan takes in through one folder, with a link to itself inside.
 std::string LargeTree(GameWorld& world) {
   const std::string tree = world.File("tree");
@@ -87,7 +82,8 @@ TEST(FolderScanTest, FoldersWithLinksThatLoopOrLeadFarStartAsUsual) {
     s.Park().Wait(10).Add("await window nameentry").Capture(frame).Type("Ada").Key(kReturn).Wait(10);
     s.Add("click quit").Park().Wait(30).Add("quit 3");  // the menu's Quit ends it; the step is a fallback
     std::unique_ptr<RunningTool> game = world.Start(s.text);
-    ASSERT_EQ(game->Finish(kStartGuardMs), 0) << game->Out() << world.Log();
+    // A scan that walked the loop by its paths would never end.
+    ASSERT_EQ(game->Finish(PlayedMs(s.text)), 0) << game->Out() << world.Log();
     const std::string out = game->Out(), log = world.Log();
     EXPECT_NE(out.find("captured " + frame), std::string::npos) << out;
     if (odd < 0) {
@@ -121,10 +117,10 @@ TEST(FolderScanTest, ARequestToEndWhileTheFoldersAreScannedEndsTheGameAtOnce) {
   MakeOdd(user, LargeTree(world));
   const std::string go = world.File("go"), line = "The system asked the game to end (SIGTERM): the game ends";
   std::unique_ptr<RunningTool> game = world.Start("at scan signal TERM\nat scan stall file " + go + "\n");
-  ASSERT_TRUE(game->WaitForOutput(line, kStartGuardMs)) << game->Out();
+  ASSERT_TRUE(game->WaitForOutput(line, kStepMs)) << game->Out();
   EXPECT_EQ(game->Out().find("stalled " + go), std::string::npos) << game->Out();
   std::ofstream(go) << "go";
-  ASSERT_EQ(game->Finish(kStartGuardMs), 0) << game->Out() << world.Log();
+  ASSERT_EQ(game->Finish(kStepMs), 0) << game->Out() << world.Log();
   const std::string log = world.Log();
   EXPECT_EQ(Occurrences(log, line), 1u) << log;
   EXPECT_EQ(log.find(", version "), std::string::npos) << log;

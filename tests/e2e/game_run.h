@@ -110,7 +110,7 @@ class GameWorld {
                           ProgramPath(mFrom, "quillomer-lorvane") + " --multiple -wd=" + mWork.Path() + " > " + out +
                           " 2>&1";
     HarnessRun run;
-    run.result.status = RunCommand(command).status;
+    run.result.status = RunCommand(command, kStepMs + PlayedMs(steps)).status;  // the X server's start, and the run
     run.result.out = ReadHostFile(out);
     run.report = ReadHostFile(report);
     return run;
@@ -131,7 +131,7 @@ class GameWorld {
     HarnessRun run;
     RunningTool program(RunningTool::Command{AsOtherUser() + " " + ProgramPath(mFrom, "quillomer-lorvane") +
                                              " --multiple -wd=" + mWork.Path() + " 2>&1"});
-    run.result.status = program.Finish(300000);
+    run.result.status = program.Finish(PlayedMs(steps, clock));
     run.result.out = program.Out();
     unsetenv("ORVELLA_HARNESS_SCRIPT");
     unsetenv("ORVELLA_HARNESS_REPORT");
@@ -213,6 +213,16 @@ class GameWorld {
   ProgramFrom mFrom = ProgramFrom::kBuild;
   WorldFolder mWork, mData;
 };
+
+// Whether a run left going (GameWorld::Start) was killed before it played the step (the harness's
+// `killafter`): its output ended without it, where a run that plays on says it, and one that hung
+// meets the guard with its output open.
+inline testing::AssertionResult KilledBefore(RunningTool& run, const std::string& step, int guardMs) {
+  if (run.WaitForOutput(step, guardMs))
+    return testing::AssertionFailure() << "not killed before " << step << "\n" << run.Out();
+  if (!run.OutputEnded()) return testing::AssertionFailure() << "hung before " << step << "\n" << run.Out();
+  return testing::AssertionSuccess();
+}
 
 // Steps of a hand: a click is a move onto the spot, then the press and the release.
 struct Steps {

@@ -36,7 +36,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kReturn = 13;
-constexpr int kGuardMs = 120000;  // real time; only a run that hangs meets it
 constexpr int kBeanHarbour[] = {420, 300};
 
 Steps& ClickOn(Steps& s, const std::string& name) { return s.Add("click " + name).Park().Wait(10); }
@@ -96,7 +95,7 @@ TEST(OddFilesTest, APipeWhereAFileGoesNeverHoldsUpTheStart) {
     if (std::string(c.file) == "prefs.dat") s.Locate("nameentry").Type("Bea").Key(kReturn).Wait(10);
     Quit(s);
     std::unique_ptr<RunningTool> game = world.Start(s.text);
-    ASSERT_EQ(game->Finish(kGuardMs), 0) << game->Out();
+    ASSERT_EQ(game->Finish(PlayedMs(s.text)), 0) << game->Out();
     std::vector<std::string> located = Located(game->Out());
     ASSERT_FALSE(located.empty()) << game->Out();
     EXPECT_EQ(located[0], c.window) << game->Out();
@@ -125,7 +124,7 @@ TEST(OddFilesTest, APipeWhereTheMusicsSymbolTableGoesNeverHoldsUpTheStart) {
   s.Park().Wait(10).Locate("play");
   Quit(s);
   std::unique_ptr<RunningTool> game = world.Start(s.text);
-  ASSERT_EQ(game->Finish(kGuardMs), 0) << game->Out();
+  ASSERT_EQ(game->Finish(PlayedMs(s.text)), 0) << game->Out();
   std::vector<std::string> located = Located(game->Out());
   ASSERT_FALSE(located.empty()) << game->Out();
   EXPECT_EQ(located[0], "play") << game->Out();
@@ -155,7 +154,7 @@ TEST(OddFilesTest, WhatIsNoFileWhereAStringOrTheDisplayFileGoesIsPassedOverAndSa
   s.Park().Wait(10).Type("Ada").Key(kReturn).Wait(10).Locate("play");
   Quit(s);
   std::unique_ptr<RunningTool> game = world.Start(s.text);
-  ASSERT_EQ(game->Finish(kGuardMs), 0) << game->Out();
+  ASSERT_EQ(game->Finish(PlayedMs(s.text)), 0) << game->Out();
   EXPECT_EQ(Located(game->Out()), std::vector<std::string>{"play"}) << game->Out();
   const std::string pipe = "it is not a file but a pipe, a device or a socket";
   const std::string said[] = {
@@ -206,10 +205,10 @@ TEST(OddFilesTest, FilesOfGigabytesAreNotReadAndTheStartGoesOn) {
     Steps s;
     s.Park().Wait(10).Add("await window nameentry").Capture(frame).Add("stall file " + go);
     std::unique_ptr<RunningTool> game = world.Start(s.text, "", "5000:20", limit);
-    ASSERT_TRUE(game->WaitForOutput("stall " + go, kGuardMs)) << game->Out() << world.Log();
+    ASSERT_TRUE(game->WaitForOutput("stall " + go, PlayedMs(s.text))) << game->Out() << world.Log();
     ASSERT_EQ(kill(game->Pid(), SIGTERM), 0);
     std::ofstream(go) << "go";
-    ASSERT_EQ(game->Finish(kGuardMs), 0) << game->Out() << world.Log();
+    ASSERT_EQ(game->Finish(kStepMs), 0) << game->Out() << world.Log();
     const std::string out = game->Out(), log = world.Log();
     EXPECT_NE(log.find("The system asked the game to end (SIGTERM): the game ends"), std::string::npos) << log;
     EXPECT_EQ(log.find("Low memory video card setting enabled!"), std::string::npos) << log;
@@ -386,7 +385,7 @@ TEST(OddFilesTest, TheGamesFolderTakenAwayWhileItRunsComesBackWithACleanLog) {
     ClickOn(s, "mapmenu");
     Quit(s);
     std::unique_ptr<RunningTool> game = world.Start(s.text, "options=verbosedebug=1");
-    ASSERT_TRUE(game->WaitForOutput("stall " + go, kGuardMs)) << game->Out();
+    ASSERT_TRUE(game->WaitForOutput("stall " + go, PlayedMs(s.text))) << game->Out();
     std::string before = world.Log();
     ASSERT_NE(before.find("Sound event"), std::string::npos) << before;
     const std::string maker = fs::path(world.GameFolder()).parent_path().string();
@@ -396,7 +395,7 @@ TEST(OddFilesTest, TheGamesFolderTakenAwayWhileItRunsComesBackWithACleanLog) {
     else
       fs::remove_all(maker);
     std::ofstream(go) << "go";
-    ASSERT_EQ(game->Finish(kGuardMs), 0) << game->Out();
+    ASSERT_EQ(game->Finish(PlayedMs(s.text)), 0) << game->Out();
 
     std::string log = world.Log();
     EXPECT_EQ(log.find('\0'), std::string::npos) << log.substr(0, 200);
@@ -435,11 +434,11 @@ TEST(OddFilesTest, AFileWhereTheGamesFolderWentWhileItRunsIsSaidAsAStartSaysIt) 
   ClickOn(s, "mapmenu");
   Quit(s);
   std::unique_ptr<RunningTool> running = world.Start(s.text);
-  ASSERT_TRUE(running->WaitForOutput("stall " + go, kGuardMs)) << running->Out();
+  ASSERT_TRUE(running->WaitForOutput("stall " + go, PlayedMs(s.text))) << running->Out();
   fs::remove_all(game);
   std::ofstream(game) << "someone's notes";
   std::ofstream(go) << "go";
-  ASSERT_EQ(running->Finish(kGuardMs), 0) << running->Out();
+  ASSERT_EQ(running->Finish(PlayedMs(s.text)), 0) << running->Out();
 
   const std::string words = "file stands where the game's folder goes (" + game +
                             "): the game can save nothing there until that file is moved away or renamed";

@@ -23,8 +23,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kGuardMs = 120000;  // real time; only a run that hangs meets it
-
 // The lowest descriptor a running process has free: every one below it is taken.
 int LowestFreeDescriptor(int pid) {
   std::set<int> taken;
@@ -81,10 +79,10 @@ TEST(OpenFilesTest, UnderEveryLimitTheGameSaysWhyAndItsLogKeepsItsLines) {
   int limit = 0;
   {
     std::unique_ptr<RunningTool> game = world.Start(held.text, "", "5000:20", ownRuntime);
-    ASSERT_TRUE(game->WaitForOutput("stall " + go, kGuardMs)) << game->Out();
+    ASSERT_TRUE(game->WaitForOutput("stall " + go, PlayedMs(held.text))) << game->Out();
     limit = LowestFreeDescriptor(game->Pid());
     std::ofstream(go) << "go";
-    ASSERT_EQ(game->Finish(kGuardMs), 0) << game->Out();
+    ASSERT_EQ(game->Finish(kStepMs), 0) << game->Out();
   }
   ASSERT_GT(limit, 3);
 
@@ -105,7 +103,7 @@ TEST(OpenFilesTest, UnderEveryLimitTheGameSaysWhyAndItsLogKeepsItsLines) {
     lay();
     std::unique_ptr<RunningTool> game =
         world.Start(quit.text, "", "5000:20", ownRuntime + "prlimit --nofile=" + std::to_string(limit) + " --");
-    int status = game->Finish(kGuardMs);
+    int status = game->Finish(PlayedMs(quit.text));
     const std::string out = game->Out();
     // 1: the main script could not be read, and the game ended at the harness's quit.
     ASSERT_TRUE(status == 0 || status == 1) << status << "\n" << out;

@@ -30,7 +30,6 @@
 
 namespace {
 
-constexpr int kGuardMs = 120000;  // real time, as a normal build needs it; only a run that hangs meets it
 constexpr int kReturn = 13;
 // Spots on the world's screens (drawn for 800 x 600).
 constexpr int kMenuPlay[] = {138, 331};
@@ -128,8 +127,9 @@ TEST_P(KilledAfterAPaymentTest, TheSaveHoldsIt) {
   const std::string stall = world.File("never");
   std::string shown;
   {
-    std::unique_ptr<RunningTool> game = world.Start(c.steps(stall), c.args, c.clock);
-    ASSERT_TRUE(game->WaitForOutput("stall " + stall, kGuardMs)) << game->Out();
+    const std::string steps = c.steps(stall);
+    std::unique_ptr<RunningTool> game = world.Start(steps, c.args, c.clock);
+    ASSERT_TRUE(game->WaitForOutput("stall " + stall, PlayedMs(steps, c.clock))) << game->Out();
     shown = game->Out();
     EXPECT_EQ(shown.find("no window"), std::string::npos) << shown;
   }  // killed as it stands
@@ -241,7 +241,7 @@ TEST_P(KilledInARewardGameTest, StartsAgainWithThePlaysAndTheirPay) {
     c.play(s);
     s.Add("stall file " + stall);
     std::unique_ptr<RunningTool> game = world.Start(s.text, "'options=randseed=7'");
-    ASSERT_TRUE(game->WaitForOutput("stall " + stall, kGuardMs)) << game->Out();
+    ASSERT_TRUE(game->WaitForOutput("stall " + stall, PlayedMs(s.text))) << game->Out();
     shown = game->Out();
     EXPECT_EQ(shown.find("no window"), std::string::npos) << shown;
   }  // killed as it stands
@@ -314,7 +314,7 @@ TEST(PaymentsTest, TheCratesBegunBeforeAKillAreTheBoardFoundAfterIt) {
     rest(s, picked);
     s.Add("stall file " + stall);
     std::unique_ptr<RunningTool> game = world.Start(s.text, "'options=randseed=7'");
-    ASSERT_TRUE(game->WaitForOutput("stall " + stall, kGuardMs)) << game->Out();
+    ASSERT_TRUE(game->WaitForOutput("stall " + stall, PlayedMs(s.text))) << game->Out();
   }  // killed as it stands
 
   const std::string found = world.File("found.png"), revealed = world.File("revealed.png");
@@ -511,11 +511,11 @@ TEST(PaymentsTest, APickAndThePlayersFailingForDifferentReasonsAreToldOneAfterTh
   s.Locate("noticeok", "rewardsback");
   s.Add("diskfull off").Add("close").Wait(30).Add("quit 3");
   std::unique_ptr<RunningTool> game = world.Start(s.text, "'options=randseed=7'");
-  ASSERT_TRUE(game->WaitForOutput("stall " + go, kGuardMs)) << game->Out();
+  ASSERT_TRUE(game->WaitForOutput("stall " + go, PlayedMs(s.text))) << game->Out();
   std::filesystem::remove(saveFile);
   std::filesystem::create_directory(saveFile);
   std::ofstream(go) << "go";
-  ASSERT_EQ(game->Finish(kGuardMs), 0) << game->Out();
+  ASSERT_EQ(game->Finish(PlayedMs(s.text)), 0) << game->Out();
   const std::string out = game->Out();
   EXPECT_EQ(Located(out), (std::vector<std::string>{"-noticeok", "noticeok", "noticeok", "-noticeok", "rewardsback"}))
       << out;

@@ -376,7 +376,6 @@ void TwoOnASharedSave(GameWorld& world) {
 // switch to Bob, which saves her game first), her profile names a save that holds her game: the
 // shared one until the new one is written, then the new one. Started again, she plays it on.
 TEST(ProfilesTest, AProfileOnASharedSaveKeepsItsGameWhereverACrashCutsItsFirstOwnSave) {
-  constexpr int kGuardMs = 120000;  // real time; only a run that hangs meets it
   const struct Case {
     const char* killedAfter;
     const char* named;  // Ada's save in the preferences the kill left
@@ -392,7 +391,7 @@ TEST(ProfilesTest, AProfileOnASharedSaveKeepsItsGameWhereverACrashCutsItsFirstOw
     ClickOn(first, "profile1").Add("stall file " + world.File("never"));
     {
       std::unique_ptr<RunningTool> game = world.Start(first.text);
-      EXPECT_FALSE(game->WaitForOutput("stall " + world.File("never"), kGuardMs)) << "not killed\n" << game->Out();
+      EXPECT_TRUE(KilledBefore(*game, "stall " + world.File("never"), PlayedMs(first.text)));
     }
     EXPECT_EQ(PrefsValue(world.Prefs(), "user 0", "savegame"), c.named) << world.Prefs();
 
@@ -488,7 +487,6 @@ TEST(ProfilesTest, ADeletedPlayersSaveGoesAndANewPlayerOfTheNameStartsANewGame) 
 // deletion would have, says so in the log and forgets it. The other player's save, and one no
 // profile keeps that was left there by hand, stay where they are.
 TEST(ProfilesTest, ADeletionCutOffBeforeItsSaveWasSetAsideIsFinishedAtTheNextStart) {
-  constexpr int kGuardMs = 120000;  // real time; only a run that hangs meets it
   GameWorld world;
   Steps steps = FirstStart("Ada");
   ClickOn(steps, "profiles");
@@ -509,7 +507,7 @@ TEST(ProfilesTest, ADeletionCutOffBeforeItsSaveWasSetAsideIsFinishedAtTheNextSta
   DeleteCurrent(cut).Add("stall file " + world.File("never"));
   {
     std::unique_ptr<RunningTool> game = world.Start(cut.text);
-    EXPECT_FALSE(game->WaitForOutput("stall " + world.File("never"), kGuardMs)) << "not killed\n" << game->Out();
+    EXPECT_TRUE(KilledBefore(*game, "stall " + world.File("never"), PlayedMs(cut.text)));
   }
   EXPECT_EQ(PrefsValue(world.Prefs(), "user 1", "name"), "") << world.Prefs();
   ASSERT_EQ(SaveOf(world, "Bob"), bob);

@@ -65,7 +65,7 @@ TEST_F(ProgramTest, EachStartOnTheClockSeedsItsDrawsAnew) {
   std::vector<std::string> seeds;
   for (int start = 0; start < 2; start++) {
     setenv("ORVELLA_HARNESS_QUIT_AFTER_IDLE", "20", 1);
-    ToolResult r = RunTool("quillomer-lorvane", "--multiple options=sampledialog=sample 2>&1");
+    ToolResult r = RunTool("quillomer-lorvane", "--multiple options=sampledialog=sample 2>&1", PlayedMs(20));
     unsetenv("ORVELLA_HARNESS_QUIT_AFTER_IDLE");
     ASSERT_EQ(r.status, 0) << r.out;
     const std::string log = LogText();
@@ -82,7 +82,7 @@ TEST_F(ProgramTest, TheDisplayPresentsTheDialogsFrames) {
   std::ofstream(script) << "frame 40 capture " << png << "\nframe 45 quit\n";
   setenv("ORVELLA_HARNESS_SCRIPT", script.c_str(), 1);
   setenv("ORVELLA_HARNESS_REPORT", report.c_str(), 1);
-  ToolResult r = RunTool("quillomer-lorvane", "--multiple options=sampledialog=sample 2>&1");
+  ToolResult r = RunTool("quillomer-lorvane", "--multiple options=sampledialog=sample 2>&1", PlayedMs(45));
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_NE(ReadHostFile(report).find("captured"), std::string::npos) << ReadHostFile(report) << LogText();
   ExpectDialogFrame(png);
@@ -99,7 +99,8 @@ TEST_F(ProgramTest, TheDisplayPresentsFramesInARealWindow) {
                         " ORVELLA_HARNESS_QUIT_AFTER_IDLE=300 xvfb-run -a env LD_DEBUG=files LD_DEBUG_OUTPUT=" +
                         work.File("loaded") + " " + ToolPath("quillomer-lorvane") +
                         " --multiple options=sampledialog=sample > " + work.File("out.txt") + " 2>&1";
-  EXPECT_EQ(RunCommand(command).status, 0) << ReadHostFile(work.File("out.txt"));
+  // The X server's start, and the program's.
+  EXPECT_EQ(RunCommand(command, kStepMs + PlayedMs(300)).status, 0) << ReadHostFile(work.File("out.txt"));
   ExpectDialogFrame(png);
   bool renderNode = false;
   if (std::filesystem::exists("/dev/dri"))
@@ -114,7 +115,7 @@ TEST_F(ProgramTest, TheDisplayPresentsFramesInARealWindow) {
 }
 
 TEST_F(ProgramTest, AnInvalidHostWindowEndsTheProgramWithMinusOne) {
-  ToolResult r = RunTool("quillomer-lorvane", "-wnd=1234abcd 2>&1");
+  ToolResult r = RunTool("quillomer-lorvane", "-wnd=1234abcd 2>&1", kStepMs);
   EXPECT_EQ(r.status, 255) << r.out;
 }
 
@@ -145,7 +146,7 @@ TEST_F(ProgramTest, ASecondInstanceBringsTheFirstForwardAndExits) {
   std::string otherData = work.File("other");
   RunningTool other(RunningTool::Command{"env ORVELLA_APPDATA_DIR=" + otherData +
                                          " ORVELLA_COMMON_APPDATA_DIR=" + otherData + " " + in(machine)});
-  ASSERT_TRUE(other.WaitForOutput(": cursor at")) << other.Out();
+  ASSERT_TRUE(other.WaitForOutput(": cursor at", kStepMs)) << other.Out();
   std::ofstream(firstScript) << "frame 2 minimize\n"
                                 "frame 3 await minimized\n"
                                 "frame 3 await background\n"
@@ -156,21 +157,21 @@ TEST_F(ProgramTest, ASecondInstanceBringsTheFirstForwardAndExits) {
 
   setenv("ORVELLA_HARNESS_SCRIPT", firstScript.c_str(), 1);
   RunningTool first(RunningTool::Command{in(pair)});
-  ASSERT_TRUE(first.WaitForOutput(": await background\n")) << first.Out();
+  ASSERT_TRUE(first.WaitForOutput(": await background\n", kStepMs)) << first.Out();
 
   setenv("ORVELLA_HARNESS_SCRIPT", secondScript.c_str(), 1);
   setenv("ORVELLA_HARNESS_REPORT", secondReport.c_str(), 1);
   RunningTool second(RunningTool::Command{in(pair)});
-  EXPECT_EQ(second.Finish(), 0) << second.Out();
+  EXPECT_EQ(second.Finish(kStepMs), 0) << second.Out();
   EXPECT_EQ(ReadHostFile(secondReport), "");
 
-  EXPECT_EQ(first.Finish(), 0) << first.Out();
+  EXPECT_EQ(first.Finish(kStepMs), 0) << first.Out();
   size_t restored = first.Out().find(": await restored\n");
   EXPECT_NE(restored, std::string::npos) << first.Out();
   EXPECT_NE(first.Out().find(": await foreground\n", restored), std::string::npos) << first.Out();
   EXPECT_NE(first.Out().find(": quit\n", restored), std::string::npos) << first.Out();
   std::ofstream(otherGo) << "go";
-  EXPECT_EQ(other.Finish(), 0) << other.Out();
+  EXPECT_EQ(other.Finish(kStepMs), 0) << other.Out();
 }
 
 // A second start that waits for the first's window (the first held before it makes it), asked to
@@ -178,7 +179,6 @@ TEST_F(ProgramTest, ASecondInstanceBringsTheFirstForwardAndExits) {
 // the request, without a box and without its game; nothing is brought forward after it: the
 // first, let go then, plays its script on its own.
 TEST_F(ProgramTest, ASecondStartAskedToEndWhileItWaitsForTheFirstEndsAtOnce) {
-  constexpr int kEndsMs = 10000;  // real time, far past a prompt end, half a start's wait
   const struct {
     int signal;
     const char* said;
@@ -204,18 +204,18 @@ TEST_F(ProgramTest, ASecondStartAskedToEndWhileItWaitsForTheFirstEndsAtOnce) {
                                   ToolPath("quillomer-lorvane")};
     };
     RunningTool first(copy("first.txt", "/dev/stdout", true));
-    ASSERT_TRUE(first.WaitForOutput(": stall ")) << first.Out();
+    ASSERT_TRUE(first.WaitForOutput(": stall ", kStepMs)) << first.Out();
     RunningTool second(copy("second.txt", secondReport, false));
-    ASSERT_TRUE(second.WaitForOutput("this one waits for it")) << second.Out();
+    ASSERT_TRUE(second.WaitForOutput("this one waits for it", kStepMs)) << second.Out();
     ASSERT_EQ(kill(second.Pid(), c.signal), 0);
-    // At once: the wait, without the request, lasts as long as a start takes.
-    ASSERT_EQ(second.Finish(kEndsMs), 0) << second.Out();
+    // At once: without the request, the wait lasts as long as a start takes (20 s), past the guard.
+    ASSERT_EQ(second.Finish(kStepMs), 0) << second.Out();
     EXPECT_NE(second.Out().find(c.said), std::string::npos) << second.Out();
     EXPECT_EQ(second.Out().find("[message"), std::string::npos) << second.Out();
     EXPECT_EQ(ReadHostFile(secondReport), "");
 
     std::ofstream(go) << "go";
-    EXPECT_EQ(first.Finish(), 0) << first.Out();
+    EXPECT_EQ(first.Finish(kStepMs), 0) << first.Out();
     EXPECT_NE(first.Out().find(": quit\n"), std::string::npos) << first.Out();
   }
 }
@@ -231,19 +231,19 @@ TEST_F(ProgramTest, ACopyStartedOnADataFolderAnotherCopyUsesSaysSo) {
                            "): each saves over the other's progress. Give each copy its own data folder "
                            "(ORVELLA_APPDATA_DIR or XDG_DATA_HOME)";
   std::unique_ptr<RunningTool> first = world.Start("frame 2 stall file " + go + "\nframe 3 quit\n");
-  ASSERT_TRUE(first->WaitForOutput(": stall ")) << first->Out();
+  ASSERT_TRUE(first->WaitForOutput(": stall ", kStepMs)) << first->Out();
   HarnessRun second = world.Run("frame 2 quit\n");
   EXPECT_EQ(second.result.status, 0) << second.result.out;
   EXPECT_NE(second.result.out.find(said), std::string::npos) << second.result.out;
   EXPECT_NE(world.Log().find(said), std::string::npos) << world.Log();
   std::ofstream(go) << "go";
-  EXPECT_EQ(first->Finish(), 0) << first->Out();
+  EXPECT_EQ(first->Finish(kStepMs), 0) << first->Out();
   EXPECT_EQ(first->Out().find("Another copy"), std::string::npos) << first->Out();
 
   std::unique_ptr<RunningTool> killed = world.Start("frame 2 stall file " + never + "\n");
-  ASSERT_TRUE(killed->WaitForOutput(": stall ")) << killed->Out();
+  ASSERT_TRUE(killed->WaitForOutput(": stall ", kStepMs)) << killed->Out();
   ASSERT_EQ(kill(killed->Pid(), SIGKILL), 0);
-  EXPECT_EQ(killed->Finish(), -1) << killed->Out();
+  EXPECT_EQ(killed->Finish(kStepMs), -1) << killed->Out();
   HarnessRun after = world.Run("frame 2 quit\n");
   EXPECT_EQ(after.result.status, 0) << after.result.out;
   EXPECT_EQ(after.result.out.find("Another copy"), std::string::npos) << after.result.out;
@@ -258,7 +258,8 @@ TEST_F(ProgramTest, ASecondInstanceEndsWithoutARuntimeFolderToo) {
     SCOPED_TRACE(plainFile ? "a plain file" : "a relative path");
     TempFolder work;
     FreshSharedFolders shared(work.Path());
-    if (!shared.Ready()) GTEST_SKIP() << "needs root and a mount namespace of its own";
+    if (!shared.Lacking().empty()) GTEST_SKIP() << shared.Lacking();
+    ASSERT_TRUE(shared.Ready()) << "the shared folders' holder hung: " << shared.Said();
     std::string plain = work.File("plain"), go = work.File("go");
     std::ofstream(plain) << "someone's notes";
     std::string firstScript = work.File("first.txt"), secondScript = work.File("second.txt");
@@ -271,16 +272,16 @@ TEST_F(ProgramTest, ASecondInstanceEndsWithoutARuntimeFolderToo) {
     setenv("ORVELLA_HARNESS_REPORT", "/dev/stdout", 1);
     setenv("ORVELLA_HARNESS_MANUAL_CLOCK", "5000:20", 1);
     RunningTool first(RunningTool::Command{program});
-    ASSERT_TRUE(first.WaitForOutput(": stall ")) << first.Out();
+    ASSERT_TRUE(first.WaitForOutput(": stall ", kStepMs)) << first.Out();
 
     setenv("ORVELLA_HARNESS_SCRIPT", secondScript.c_str(), 1);
     setenv("ORVELLA_HARNESS_REPORT", secondReport.c_str(), 1);
     RunningTool second(RunningTool::Command{program});
-    EXPECT_EQ(second.Finish(), 0) << second.Out();
+    EXPECT_EQ(second.Finish(kStepMs), 0) << second.Out();
     EXPECT_EQ(ReadHostFile(secondReport), "");
 
     std::ofstream(go) << "go";
-    EXPECT_EQ(first.Finish(), 0) << first.Out();
+    EXPECT_EQ(first.Finish(kStepMs), 0) << first.Out();
     EXPECT_NE(first.Out().find(": quit\n"), std::string::npos) << first.Out();
   }
 }
@@ -413,7 +414,8 @@ TEST_F(ProgramTest, ACopyWithoutMultipleEndsOnADataFolderAnotherCopyHolds) {
     SCOPED_TRACE(c.name);
     TempFolder work;
     FreshSharedFolders shared(work.Path());
-    if (!shared.Ready()) GTEST_SKIP() << "needs root and a mount namespace of its own";
+    if (!shared.Lacking().empty()) GTEST_SKIP() << shared.Lacking();
+    ASSERT_TRUE(shared.Ready()) << "the shared folders' holder hung: " << shared.Said();
     std::string runtime = work.Path() + "/run";
     while (runtime.size() < c.runtime) runtime += "/" + std::string(std::min<size_t>(200, c.runtime - runtime.size()), 'r');
     if (c.runtime) {
@@ -425,7 +427,7 @@ TEST_F(ProgramTest, ACopyWithoutMultipleEndsOnADataFolderAnotherCopyHolds) {
     const std::vector<std::pair<std::string, std::string>> names{
         {"{RUN}", runtime}, {"{UID}", user}, {"{DATA}", game}, {"{GO}", go}};
     if (*c.lay) {
-      ASSERT_EQ(RunCommand(shared.Prefix(work.Path()) + " sh -c '" + Filled(c.lay, names) + "'").status, 0);
+      ASSERT_EQ(RunCommand(shared.Prefix(work.Path()) + " sh -c '" + Filled(c.lay, names) + "'", kStepMs).status, 0);
     }
     const std::string unused = Filled(c.unused, names), said = Filled(c.said, names);
     std::ofstream(work.File("first.txt")) << Filled(c.first, names);
@@ -438,20 +440,20 @@ TEST_F(ProgramTest, ACopyWithoutMultipleEndsOnADataFolderAnotherCopyHolds) {
              shared.Prefix(work.Path()) + " " + ToolPath("quillomer-lorvane");
     };
     RunningTool first(RunningTool::Command{copy("first.txt", "/dev/stdout", true)});
-    ASSERT_TRUE(first.WaitForOutput(": stall ")) << first.Out();
+    ASSERT_TRUE(first.WaitForOutput(": stall ", kStepMs)) << first.Out();
     const std::string firstLog = ReadHostFile(log);
 
     RunningTool second(
         RunningTool::Command{copy("second.txt", secondReport, c.meanwhile == Meanwhile::kNothing)});
     if (c.meanwhile != Meanwhile::kNothing) {
-      ASSERT_TRUE(second.WaitForOutput(kWaits)) << second.Out();
+      ASSERT_TRUE(second.WaitForOutput(kWaits, kStepMs)) << second.Out();
       if (c.meanwhile == Meanwhile::kWindowComes) {
         std::ofstream(go) << "go";
       } else {
         ASSERT_EQ(kill(first.Pid(), SIGKILL), 0);
       }
     }
-    EXPECT_EQ(second.Finish(), c.status) << second.Out();
+    EXPECT_EQ(second.Finish(kStepMs), c.status) << second.Out();
     for (const std::string& out : {first.Out(), second.Out()}) {
       if (*c.unused) {
         EXPECT_EQ(Count(out, unused), 1u) << out;
@@ -470,7 +472,7 @@ TEST_F(ProgramTest, ACopyWithoutMultipleEndsOnADataFolderAnotherCopyHolds) {
     }
     if (c.meanwhile == Meanwhile::kFirstEnds) {
       EXPECT_NE(ReadHostFile(secondReport).find(": quit\n"), std::string::npos) << ReadHostFile(secondReport);
-      EXPECT_EQ(first.Finish(), -1) << first.Out();
+      EXPECT_EQ(first.Finish(kStepMs), -1) << first.Out();
       continue;
     }
     EXPECT_EQ(ReadHostFile(secondReport), "");
@@ -480,11 +482,11 @@ TEST_F(ProgramTest, ACopyWithoutMultipleEndsOnADataFolderAnotherCopyHolds) {
       EXPECT_EQ(Count(ReadHostFile(log), "quillomer-lorvane-design, version"), 1u) << ReadHostFile(log);
     }
     if (c.status == 0 && c.meanwhile == Meanwhile::kNothing) {  // brought forward at once, met in /tmp
-      EXPECT_EQ(RunCommand("ls -A " + runtime).out, "");
+      EXPECT_EQ(RunCommand("ls -A " + runtime, kStepMs).out, "");
     }
 
     std::ofstream(go) << "go";
-    EXPECT_EQ(first.Finish(), 0) << first.Out();
+    EXPECT_EQ(first.Finish(kStepMs), 0) << first.Out();
     EXPECT_NE(first.Out().find(": quit\n"), std::string::npos) << first.Out();
   }
 }

@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr int kGuardMs = 120000;  // real time, as a normal build needs it; only a run that hangs meets it
 constexpr int kReturn = 13;
 constexpr int kBeanHarbour[] = {420, 300};
 
@@ -41,7 +40,7 @@ TEST(ReadOnlyFolderTest, WritesRefusedAreToldAsAFolderThatMayNotBeWritten) {
   s.Add("click quit").Wait(20).Add("quit 3");
   std::unique_ptr<RunningTool> game =
       world.Start(s.text, "", "5000:20", "unshare -m sh -c '" + readOnly + " && exec \"$@\"' " + folder);
-  ASSERT_EQ(game->Finish(kGuardMs), 0) << game->Out();
+  ASSERT_EQ(game->Finish(PlayedMs(s.text)), 0) << game->Out();
   const std::string out = game->Out();
   EXPECT_EQ(Located(out), (std::vector<std::string>{"noticeok", "noticeok"})) << out;
   // Refused as a write-protected disk refuses it, and told so: the preferences as the game starts,

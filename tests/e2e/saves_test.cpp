@@ -30,7 +30,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kReturn = 13;
-constexpr int kGuardMs = 120000;  // real time; only a run that hangs meets it
 // Spots on the world's screens (drawn for 800 x 600).
 constexpr int kMenuPlay[] = {138, 331};
 constexpr int kCocoaCove[] = {170, 420}, kBeanHarbour[] = {420, 300}, kSugarQuay[] = {630, 420};
@@ -97,8 +96,9 @@ TEST_P(KilledAfterAWeekTest, StartsAgainWithTheWeek) {
   GameWorld world;
   const std::string stall = world.File("never");
   {
-    std::unique_ptr<RunningTool> game = world.Start(c.steps(stall), "", c.clock);
-    ASSERT_TRUE(game->WaitForOutput("stall " + stall, kGuardMs)) << game->Out();
+    const std::string steps = c.steps(stall);
+    std::unique_ptr<RunningTool> game = world.Start(steps, "", c.clock);
+    ASSERT_TRUE(game->WaitForOutput("stall " + stall, PlayedMs(steps, c.clock))) << game->Out();
   }  // killed as it stands
 
   std::string killed = ReadHostFile(world.GameFolder() + "/ada.quill3");
@@ -160,7 +160,7 @@ TEST(SavesTest, ANewPlayersFirstSaveIsFoundWhereverACrashCutsIt) {
     first.Press(c.port).Park().Wait(c.journey).Add("stall file " + world.File("never"));
     {
       std::unique_ptr<RunningTool> game = world.Start(first.text);
-      EXPECT_FALSE(game->WaitForOutput("stall " + world.File("never"), kGuardMs)) << "not killed\n" << game->Out();
+      EXPECT_TRUE(KilledBefore(*game, "stall " + world.File("never"), PlayedMs(first.text)));
     }
     Steps again;
     again.Park().Wait(10);
@@ -299,7 +299,7 @@ TEST(SavesTest, ARealFullDiskIsTold) {
   ClickOn(s, "noticeok");
   TwoWeeksToldOnce(s);
   std::unique_ptr<RunningTool> game = world.Start(s.text, "", "5000:20", wrap);
-  ASSERT_EQ(game->Finish(kGuardMs), 0) << game->Out();
+  ASSERT_EQ(game->Finish(PlayedMs(s.text)), 0) << game->Out();
   EXPECT_EQ(Located(game->Out()), (std::vector<std::string>{"noticeok", "noticeok", "-noticeok", "-noticeok"}))
       << game->Out();
   EXPECT_NE(game->Out().find("read noticetext: Your game could not be saved: the disk is full."), std::string::npos)
@@ -333,7 +333,7 @@ TEST(SavesTest, TwoNoticesDueAtOnceComeOneAfterTheOther) {
   ClickOn(s, "noticeok").Locate("noticeok");
   ClickOn(s, "quit").Wait(20).Add("quit 3");
   std::unique_ptr<RunningTool> game = world.Start(s.text, "", "5000:20", wrap);
-  ASSERT_EQ(game->Finish(kGuardMs), 0) << game->Out();
+  ASSERT_EQ(game->Finish(PlayedMs(s.text)), 0) << game->Out();
   const std::string out = game->Out();
   EXPECT_EQ(Located(out), (std::vector<std::string>{"noticeok", "noticeok", "-noticeok"})) << out;
   const size_t saveTold = out.find("read noticetext: Your save could not be read");
@@ -364,11 +364,11 @@ TEST(SavesTest, TheGameAndThePlayersFailingAtPlacesOfTheirOwnAreToldApart) {
   ClickOn(s, "mapmenu").Locate("noticeok");
   ClickOn(s, "quit").Wait(20).Add("quit 3");
   std::unique_ptr<RunningTool> game = world.Start(s.text);
-  ASSERT_TRUE(game->WaitForOutput("stall " + go, kGuardMs)) << game->Out();
+  ASSERT_TRUE(game->WaitForOutput("stall " + go, PlayedMs(s.text))) << game->Out();
   fs::create_directories(gameTmp);
   fs::create_directories(prefsTmp);
   std::ofstream(go) << "go";
-  ASSERT_EQ(game->Finish(kGuardMs), 0) << game->Out();
+  ASSERT_EQ(game->Finish(PlayedMs(s.text)), 0) << game->Out();
   const std::string out = game->Out();
   EXPECT_EQ(Located(out), (std::vector<std::string>{"noticeok", "noticeok", "-noticeok", "-noticeok"})) << out;
   auto told = [](const char* label) {

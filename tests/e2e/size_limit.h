@@ -40,9 +40,10 @@ class SizeLimitedRun {
     std::string wrap = env.empty() ? "" : "env " + env;
     if (!kLimitOnceRunning) wrap += " prlimit " + limit + " --";
     mGame = mWorld.Start(steps, "", "5000:20", wrap);
+    mPlayedMs = PlayedMs(steps);
     if (!kLimitOnceRunning) return testing::AssertionSuccess();
-    if (!mGame->WaitForOutput(": cursor at", kGuardMs)) return testing::AssertionFailure() << mGame->Out();
-    ToolResult set = RunCommand("prlimit --pid " + std::to_string(mGame->Pid()) + " " + limit);
+    if (!mGame->WaitForOutput(": cursor at", PlayedMs(Begin().text))) return testing::AssertionFailure() << mGame->Out();
+    ToolResult set = RunCommand("prlimit --pid " + std::to_string(mGame->Pid()) + " " + limit, kStepMs);
     if (set.status != 0) return testing::AssertionFailure() << set.out;
     mLogLimit = std::max(mLogLimit, mWorld.Log().size());
     std::ofstream(mLimited).flush();
@@ -50,18 +51,17 @@ class SizeLimitedRun {
   }
 
   // Waits for the game's end: its exit status.
-  int Finish() { return mGame->Finish(kGuardMs); }
+  int Finish() { return mGame->Finish(mPlayedMs); }
   const std::string& Out() const { return mGame->Out(); }
   // The most the log may hold from the limit on: the limit, or under the thread sanitizer what the
   // log held when the limit came, when that is more.
   size_t LogLimit() const { return mLogLimit; }
 
  private:
-  static constexpr int kGuardMs = 120000;  // real time; only a run that hangs meets it
-
   GameWorld& mWorld;
   size_t mLimit;
   std::string mLimited;
   size_t mLogLimit;
   std::unique_ptr<RunningTool> mGame;
+  int mPlayedMs = kStepMs;  // the guard on its steps
 };

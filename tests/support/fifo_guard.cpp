@@ -12,6 +12,8 @@
 #include <mutex>
 #include <thread>
 
+#include "tests/support/guard.h"
+
 namespace {
 
 // Whether the thread `tid` of this process sleeps where the kernel holds a pipe's reader or writer
@@ -40,7 +42,7 @@ bool ReturnsWithoutWaiting(const std::string& fifo, const std::function<void()>&
   });
   // Seen waiting on the pipe, the call has failed at once; the guard is for a wait elsewhere (in a
   // process of its own).
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(guardMs);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(GuardMs(guardMs));
   std::unique_lock<std::mutex> hold(lock);
   bool returned = false;
   while (!(returned = changed.wait_for(hold, std::chrono::milliseconds(5), [&] { return done; })) &&

@@ -73,8 +73,8 @@ std::string ToolPath(const std::string& name) {
   return std::string(bin && *bin ? bin : ".") + "/" + name;
 }
 
-ToolResult RunTool(const std::string& tool, const std::string& args) {
-  return RunCommand(ToolPath(tool) + " " + args);
+ToolResult RunTool(const std::string& tool, const std::string& args, int guardMs) {
+  return RunCommand(ToolPath(tool) + " " + args, guardMs);
 }
 
 void RemoveWhenProcessEnds(const std::string& folder) {

@@ -20,8 +20,8 @@ struct ToolResult {
 // The path of a built program of the project (ORVELLA_BIN_DIR, set by the test entry).
 std::string ToolPath(const std::string& name);
 
-// Runs "tool args" through the shell; args are passed as written.
-ToolResult RunTool(const std::string& tool, const std::string& args);
+// Runs "tool args" through the shell; args are passed as written. With a guard, as RunCommand.
+ToolResult RunTool(const std::string& tool, const std::string& args, int guardMs = -1);
 
 // Runs any command line of the machine through the shell, to its end (instead of std::system,
 // whose program would outlive a test that is killed); with a guard (real time, as a normal build
@@ -36,7 +36,8 @@ void RemoveWhenProcessEnds(const std::string& folder);
 // A tool running beside the test, through the shell as RunTool, in a process group of its own.
 // Reads block until the tool writes; the guard (real time, as a normal build needs it: it is
 // stretched for the sanitizer builds, see guard.h) only ends a tool that hangs, so that a
-// failing test reports instead of running into the test's time-out.
+// failing test reports instead of running into the test's time-out. Each wait names its guard,
+// fit for what it waits for (a program's step, a stretch of play): there is no one size.
 class RunningTool {
  public:
   RunningTool(const std::string& tool, const std::string& args);
@@ -51,11 +52,13 @@ class RunningTool {
 
   // Reads until the output holds `text`: false when the tool ends its output first or the
   // guard runs out.
-  bool WaitForOutput(const std::string& text, int guardMs = 60000);
+  bool WaitForOutput(const std::string& text, int guardMs);
   // Reads to the end and waits for the tool: its exit status, -1 when it did not exit normally
   // or was killed at the guard. The guard covers both, so a tool that closes its output and
   // goes on is killed with its group too. A negative guard waits as long as it takes.
-  int Finish(int guardMs = 60000);
+  int Finish(int guardMs);
+  // Whether its output has ended (it closed it, or ended): a wait for more is over.
+  bool OutputEnded() const { return mFd < 0; }
   // Everything it printed so far, standard output and standard error together.
   const std::string& Out() const { return mOut; }
   // Its process (the command runs in the shell's place), for a test that signals it or reads

@@ -11,6 +11,9 @@
 
 namespace {
 
+// The commands here start and say a word in milliseconds; the guard is for a hang.
+constexpr int kSaidMs = 10000;
+
 struct HangCase {
   const char* name;
   const char* line;
@@ -25,10 +28,10 @@ const HangCase kHangs[] = {
 TEST(RunToolTest, FinishEndsACommandThatHangsAtTheGuard) {
   for (const HangCase& c : kHangs) {
     RunningTool tool(RunningTool::Command{std::string("sh -c '") + c.line + "'"});
-    ASSERT_TRUE(tool.WaitForOutput("started")) << c.name << ": " << tool.Out();
+    ASSERT_TRUE(tool.WaitForOutput("started", kSaidMs)) << c.name << ": " << tool.Out();
     int pid = tool.Pid();
     auto finished = std::async(std::launch::async, [&] { return tool.Finish(300); });
-    bool returned = finished.wait_for(std::chrono::milliseconds(GuardMs(60000))) == std::future_status::ready;
+    bool returned = finished.wait_for(std::chrono::milliseconds(GuardMs(kSaidMs))) == std::future_status::ready;
     if (!returned) kill(-pid, SIGKILL);  // lets the stuck wait go, so that the case can fail
     EXPECT_TRUE(returned) << c.name << ": Finish waited past its guard";
     EXPECT_EQ(finished.get(), -1) << c.name;
@@ -39,8 +42,31 @@ TEST(RunToolTest, FinishEndsACommandThatHangsAtTheGuard) {
 
 TEST(RunToolTest, FinishGivesTheStatusOfACommandThatEnds) {
   RunningTool tool(RunningTool::Command{"sh -c 'echo said; exec 1>&- 2>&-; exit 3'"});
-  EXPECT_EQ(tool.Finish(), 3);
+  EXPECT_EQ(tool.Finish(kSaidMs), 3);
   EXPECT_EQ(tool.Out(), "said\n");
+}
+
+// A wait for a word the command never says ends with its output, not at the guard; one that
+// hangs silent meets the guard (a short one here), its output still open: a test tells a program
+// that ended (or could not start) from one that hung.
+TEST(RunToolTest, AWaitForAWordNeverSaidEndsWithTheOutputOrAtTheGuard) {
+  const struct {
+    const char* name;
+    const char* line;
+    int guardMs;
+    bool ended;
+  } cases[] = {
+      {"ended", "sh -c 'echo other words; exit 1'", kSaidMs, true},
+      {"silent", "sh -c 'exec sleep 600'", 300, false},
+  };
+  for (const auto& c : cases) {
+    RunningTool tool(RunningTool::Command{c.line});
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(tool.WaitForOutput("ready", c.guardMs)) << c.name;
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(tool.OutputEnded(), c.ended) << c.name << ": " << tool.Out();
+    EXPECT_LT(waited, std::chrono::milliseconds(GuardMs(kSaidMs))) << c.name << ": waited for the guard";
+  }
 }
 
 }  // namespace

@@ -18,6 +18,8 @@ namespace fs = std::filesystem;
 namespace {
 
 const char kShared[] = "/tmp /var/tmp /dev/shm /run/lock";
+// The guard on the holder's start, a few mounts: a tenth of a second on a loaded machine.
+constexpr int kReadyMs = 10000;
 
 std::string Quoted(const std::string& s) { return "'" + s + "'"; }
 
@@ -52,7 +54,14 @@ std::vector<std::string> FoldersToKeep(const std::string& test) {
 }  // namespace
 
 FreshSharedFolders::FreshSharedFolders(const std::string& keep) : mKeep(FoldersToKeep(keep)) {
-  if (geteuid() != 0 || RunCommand("command -v unshare nsenter").status != 0) return;
+  if (geteuid() != 0) {
+    mLacking = "needs root, for a mount namespace of its own";
+    return;
+  }
+  if (RunCommand("command -v unshare nsenter", kReadyMs).status != 0) {
+    mLacking = "needs unshare and nsenter (util-linux)";
+    return;
+  }
   // $0: where the made-up folders are mounted (in the test's folder); then the folders to keep.
   const std::string script = std::string("set -e; stage=\"$0\"; n=0; for f in ") + kShared +
                              "; do"
@@ -67,8 +76,13 @@ FreshSharedFolders::FreshSharedFolders(const std::string& keep) : mKeep(FoldersT
   std::string command = "unshare -m --propagation private sh -c " + Quoted(script) + " " + Quoted(keep + "/.fresh-shared");
   for (const std::string& folder : mKeep) command += " " + Quoted(folder);
   mHolder = std::make_unique<RunningTool>(RunningTool::Command{command + " 2>&1"});
-  mReady = mHolder->WaitForOutput("ready\n", 10000);  // a few mounts: a tenth of a second on a loaded machine
+  mReady = mHolder->WaitForOutput("ready\n", kReadyMs);
+  // Its output ended first: the system refused the namespace or a mount in it (a container
+  // without the right to mount). Still running, it hung.
+  if (!mReady && mHolder->OutputEnded()) mLacking = "needs a mount namespace of its own: " + Said();
 }
+
+std::string FreshSharedFolders::Said() const { return mHolder ? mHolder->Out() : ""; }
 
 FreshSharedFolders::~FreshSharedFolders() = default;
 

@@ -64,7 +64,8 @@ TEST(SharedFoldersTest, TheTestsFolderAndTheSourceAndBuildTreesStayWhereverTheyL
   HeldVariable sources("ORVELLA_SOURCE_DIR", source.Path()), programs("ORVELLA_BIN_DIR", build.Path() + "/bin");
 
   FreshSharedFolders shared(test.Path());
-  if (!shared.Ready()) GTEST_SKIP() << "needs root and a mount namespace of its own";
+  if (!shared.Lacking().empty()) GTEST_SKIP() << shared.Lacking();
+  ASSERT_TRUE(shared.Ready()) << "the shared folders' holder hung: " << shared.Said();
   for (const std::string& mark : marks) EXPECT_EQ(RunCommand(shared.Prefix("/") + " cat " + mark).out, mark);
   EXPECT_EQ(shared.Left(), std::vector<std::string>{});
   // Named after the test's folder, so that no other program's file of the machine's is taken for it.

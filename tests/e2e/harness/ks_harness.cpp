@@ -74,9 +74,15 @@ void Report(const char* format, const std::string& text) {
 
 std::string gAwaitedWindow;     // the name an "await window" found
 POINT gReportedCursor{-1, -1};  // where the last "cursor" step found the pointer
-// A wait on real time lets go after two minutes of it (in a normal build; the sanitizer builds'
-// slower programs wait longer: see guard.h).
-constexpr long kRealWaitLimitMs = GuardMs(120000);
+// The waits on real time (in a normal build; the sanitizer builds' slower programs wait longer:
+// see guard.h). The program's HTTP requests to a server on this machine have begun or ended within
+// a few tenths of a second on a loaded machine: a wait for them lets go at a guard for a hang, so
+// that a run whose requests never get there goes on to its end and its report says so.
+constexpr long kRequestsMs = GuardMs(10000);
+// A `stall` is the test's hold, no wait on the program: the test lets it go once it has acted
+// (its own waits meanwhile guarded for what they wait for) and a test that ends kills the
+// program. The bound only ends a hold no test will end; it lies past any a test makes.
+constexpr long kHoldMs = GuardMs(120000);
 
 // Milliseconds of the monotonic clock since `since`.
 long MsSince(const timespec& since) {
@@ -215,8 +221,9 @@ void Run(const Step& s, HWND main) {
     Report("%s", "stall " + s.args[1]);
     timespec since;
     clock_gettime(CLOCK_MONOTONIC, &since);
-    while (access(s.args[1].c_str(), F_OK) != 0 && MsSince(since) < kRealWaitLimitMs) usleep(2000);
-    Report("%s", "stalled " + s.args[1]);
+    bool let = false;
+    while (!(let = access(s.args[1].c_str(), F_OK) == 0) && MsSince(since) < kHoldMs) usleep(2000);
+    Report("%s", "stalled " + s.args[1] + (let ? "" : ", gave up"));
     return;
   } else if (a == "clipboard" && !s.args.empty()) {
     // As the program put it there: Unicode text (UTF-8 mode) as UTF-8, else the code-page bytes.
@@ -280,8 +287,8 @@ void PlaySound() {
 // The states an "await" step waits for. "requests N": until N of the program's HTTP requests
 // have ended as the program sees them (their outcome there to be taken); "started N": until N
 // have begun their transfer, so that a transfer-clock step after it counts against them. Requests
-// go at the pace of other threads and the network, on real time: a wait that outlasts two
-// minutes of it lets go (reported), so that a run whose requests never end still ends.
+// go at the pace of other threads and the network, on real time: a wait that outlasts its guard
+// lets go (reported), so that a run whose requests never end still ends.
 // "window NAME...": until a window of any of the names is shown (the report names it);
 // "cursor": until the program has the pointer elsewhere than the last "cursor" step found it;
 // "cursor X Y": until it has it at that point (a test outside then knows the program has heard
@@ -305,7 +312,7 @@ bool StateReached(const std::string& state, const Step& step, HWND main) {
     static timespec since{};
     if (since.tv_sec == 0) clock_gettime(CLOCK_MONOTONIC, &since);
     gAwaitGaveUp = RequestCount(state) < Arg(step, 1);
-    bool done = !gAwaitGaveUp || MsSince(since) > kRealWaitLimitMs;
+    bool done = !gAwaitGaveUp || MsSince(since) > kRequestsMs;
     if (done) since = timespec{};
     return done;
   }

@@ -27,6 +27,11 @@
 
 namespace {
 
+// The guard on each wait for another thread or process (a signal heard, a box shown or ended),
+// in real time as a normal build needs it (stretched for the sanitizers, see guard.h): each
+// takes a moment, so that only a hang meets it.
+constexpr int kMomentMs = 10000;
+
 // What the handlers heard and on which thread, for the test's thread to wait for.
 std::mutex gLock;
 std::condition_variable gHeard;
@@ -49,7 +54,7 @@ BOOL Pass(DWORD type) {
 // Waits until Take has heard `count` requests (false at the guard, which only a fault meets).
 bool WaitSeen(size_t count) {
   std::unique_lock<std::mutex> lock(gLock);
-  return gHeard.wait_for(lock, std::chrono::milliseconds(GuardMs(30000)), [&] { return gSeen.size() >= count; });
+  return gHeard.wait_for(lock, std::chrono::milliseconds(GuardMs(kMomentMs)), [&] { return gSeen.size() >= count; });
 }
 
 struct SignalCase {
@@ -97,7 +102,7 @@ Ended InAProgram(bool gated, const std::function<void()>& body) {
 void OpenGate() { sem_post(&gGate); }
 // Waits for a request to end the program, which only a fault leaves it to see.
 void AwaitTheEnd() {
-  poll(nullptr, 0, GuardMs(30000));
+  poll(nullptr, 0, GuardMs(kMomentMs));
   _exit(3);
 }
 std::string Said(std::initializer_list<DWORD> types) {
@@ -246,7 +251,7 @@ TEST(ConsoleCtrl, AProgramEndedAtOnceTakesItsBoxesWithIt) {
   ASSERT_EQ(waitpid(program, &status, 0), program);
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
   int boxStatus = 0;
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(GuardMs(30000));
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(GuardMs(kMomentMs));
   pid_t ended = 0;
   while ((ended = waitpid(box, &boxStatus, WNOHANG)) == 0 && std::chrono::steady_clock::now() < end) usleep(1000);
   if (ended != box) {

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -879,7 +880,9 @@ TEST(FilesTest, AProgramStartedGetsTheSignalsDefaults) {
   if (!driver.empty()) setenv("SDL_VIDEODRIVER", driver.c_str(), 1);
   ASSERT_GT(started, 32);
   std::string status;
-  for (int waited = 0; (status = ReadHostFile(out)).empty() && waited < GuardMs(20000); waited += 10) usleep(10000);
+  // The shell starts and says its status in a moment: the guard, on real time, is for a hang.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(GuardMs(10000));
+  while ((status = ReadHostFile(out)).empty() && std::chrono::steady_clock::now() < end) usleep(10000);
   ASSERT_FALSE(status.empty()) << "the program did not run";
   auto mask = [&](const char* name) {
     size_t at = status.find(name);

@@ -324,10 +324,11 @@ TEST(KernelSyncTest, NamedMutexesOutsideTheRuntimeFolderMeetOnlyInAFolderOfOurOw
     SCOPED_TRACE(c.name);
     TempFolder keep;
     FreshSharedFolders shared(keep.Path());
-    if (!shared.Ready()) GTEST_SKIP() << "needs root and a mount namespace of its own";
+    if (!shared.Lacking().empty()) GTEST_SKIP() << shared.Lacking();
+    ASSERT_TRUE(shared.Ready()) << "the shared folders' holder hung: " << shared.Said();
     std::string inside = shared.Prefix("/");
     if (!c.lay.empty()) {
-      ASSERT_EQ(RunCommand(inside + " sh -c '" + c.lay + "'").status, 0);
+      ASSERT_EQ(RunCommand(inside + " sh -c '" + c.lay + "'", kMomentMs).status, 0);
     }
     ToolResult run = RunCommand(inside + " env " + c.runtime + " " + helper + " --held " + name + " 2>&1", kMomentMs);
     EXPECT_EQ(run.status, c.seen) << run.out;
@@ -338,7 +339,8 @@ TEST(KernelSyncTest, NamedMutexesOutsideTheRuntimeFolderMeetOnlyInAFolderOfOurOw
       for (size_t at = run.out.find(c.said); at != std::string::npos; at = run.out.find(c.said, at + 1)) said++;
       EXPECT_EQ(said, 2u) << run.out;
     }
-    EXPECT_EQ(RunCommand(inside + " sh -c 'find /tmp/elsewhere /tmp/run -mindepth 1 2>/dev/null; true'").out, "");
+    EXPECT_EQ(RunCommand(inside + " sh -c 'find /tmp/elsewhere /tmp/run -mindepth 1 2>/dev/null; true'", kMomentMs).out,
+              "");
   }
 }
 

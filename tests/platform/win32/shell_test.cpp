@@ -30,6 +30,11 @@
 
 namespace {
 
+// The guard on each wait for another thread or process (a signal heard, a box shown or ended),
+// in real time as a normal build needs it (stretched for the sanitizers, see guard.h): each
+// takes a moment, so that only a hang meets it.
+constexpr int kMomentMs = 10000;
+
 std::vector<DWORD> gSeen;  // the handlers' thread, read once a box has returned
 BOOL Take(DWORD type) {
   gSeen.push_back(type);
@@ -61,14 +66,14 @@ void Shown(pid_t child = 0) {
 // it), its process is killed, so that the test fails rather than waits for ever.
 bool BoxEnded() {
   std::unique_lock<std::mutex> lock(gBoxLock);
-  if (gBoxChanged.wait_for(lock, std::chrono::milliseconds(GuardMs(30000)), [] { return gChild == 0; })) return true;
+  if (gBoxChanged.wait_for(lock, std::chrono::milliseconds(GuardMs(kMomentMs)), [] { return gChild == 0; })) return true;
   kill(gChild, SIGKILL);
   return false;
 }
 
 bool WaitForShown(int count) {
   std::unique_lock<std::mutex> lock(gBoxLock);
-  return gBoxChanged.wait_for(lock, std::chrono::milliseconds(GuardMs(30000)), [&] { return gShown >= count; });
+  return gBoxChanged.wait_for(lock, std::chrono::milliseconds(GuardMs(kMomentMs)), [&] { return gShown >= count; });
 }
 
 // A box as SDL shows one: a child process, forked by the showing thread with the program's signal
@@ -208,7 +213,7 @@ TEST_F(BoxTest, ABoxThatCannotBeEndedIsLeftBehind) {
   auto answer = std::async(std::launch::async, [] { return MessageBoxA(nullptr, "Failed", "Engine", MB_OK); });
   ASSERT_TRUE(WaitForShown(1));
   ASSERT_EQ(raise(SIGTERM), 0);
-  EXPECT_EQ(answer.wait_for(std::chrono::milliseconds(GuardMs(30000))), std::future_status::ready);
+  EXPECT_EQ(answer.wait_for(std::chrono::milliseconds(GuardMs(kMomentMs))), std::future_status::ready);
   EXPECT_EQ(answer.get(), IDOK);
   {
     std::lock_guard<std::mutex> lock(gBoxLock);
