@@ -160,11 +160,12 @@ TEST(OpenFilesTest, AFirstStartOutOfFilesAsItsSaveIsNamedEndsByItself) {
   Steps s;
   s.Park().Wait(10).Type("Bo").Add("stall file " + go).Key(13).Wait(20).Add("quit 3");
   std::unique_ptr<RunningTool> game = world.Start(s.text);
-  ASSERT_TRUE(game->WaitForOutput("stall " + go, kGuardMs)) << game->Out();
+  ASSERT_TRUE(game->WaitForOutput("stall " + go, PlayedMs(s.text))) << game->Out();
   const ToolResult limited = RunCommand("prlimit --pid " + std::to_string(game->Pid()) +
-                                        " --nofile=" + std::to_string(LowestFreeDescriptor(game->Pid())));
+                                        " --nofile=" + std::to_string(LowestFreeDescriptor(game->Pid())),
+                                        kStepMs);
   std::ofstream(go) << "go";
-  const int status = game->Finish(GuardMs(30000));
+  const int status = game->Finish(PlayedMs(s.text));
   ASSERT_EQ(limited.status, 0) << limited.out;
   EXPECT_TRUE(status == 0 || status == 1) << status << "\n" << game->Out();
   EXPECT_NE(game->Out().find("too many files are open"), std::string::npos) << game->Out();
