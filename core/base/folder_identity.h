@@ -3,20 +3,15 @@
 // not) give one identity, which is how a walk of folders knows one it has met before.
 #pragma once
 
+#include <compare>
 #include <cstdint>
-#include <tuple>
 
 struct TFolderIdentity {
   uint32_t volume = 0;
   uint32_t indexHigh = 0;
   uint32_t indexLow = 0;
 
-  bool operator<(const TFolderIdentity& other) const {
-    return std::tie(volume, indexHigh, indexLow) < std::tie(other.volume, other.indexHigh, other.indexLow);
-  }
-  bool operator==(const TFolderIdentity& other) const {
-    return volume == other.volume && indexHigh == other.indexHigh && indexLow == other.indexLow;
-  }
+  auto operator<=>(const TFolderIdentity&) const = default;
 };
 
 // False when the folder cannot be opened to be looked at (not there, not a folder, refused).

@@ -28,12 +28,6 @@ const char kSetpriv[] = "setpriv --reuid=65534 --regid=65534 --clear-groups";
 // tests/sanitizers, in the checkout).
 const char* const kSanitizerOptions[] = {"ASAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS", "UBSAN_OPTIONS"};
 
-std::string Quoted(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
 struct Copy {
   std::string folder;
   std::string failure;  // why it could not be made ("" when it was)
@@ -106,7 +100,7 @@ std::string AsOtherUser() {
       }
       rewritten += (rewritten.empty() ? "" : ":") + option;
     }
-    environment += " " + std::string(name) + "=" + Quoted(rewritten);
+    environment += " " + std::string(name) + "=" + ShellQuoted(rewritten);
   }
   return environment.empty() ? line : line + " env" + environment;
 }

@@ -73,6 +73,12 @@ std::string ToolPath(const std::string& name) {
   return std::string(bin && *bin ? bin : ".") + "/" + name;
 }
 
+std::string ShellQuoted(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
 ToolResult RunTool(const std::string& tool, const std::string& args, int guardMs) {
   return RunCommand(ToolPath(tool) + " " + args, guardMs);
 }

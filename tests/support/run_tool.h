@@ -20,6 +20,9 @@ struct ToolResult {
 // The path of a built program of the project (ORVELLA_BIN_DIR, set by the test entry).
 std::string ToolPath(const std::string& name);
 
+// `text` as one word of a shell line, whatever it holds.
+std::string ShellQuoted(const std::string& text);
+
 // Runs "tool args" through the shell; args are passed as written. With a guard, as RunCommand.
 ToolResult RunTool(const std::string& tool, const std::string& args, int guardMs = -1);
 

@@ -21,8 +21,6 @@ const char kShared[] = "/tmp /var/tmp /dev/shm /run/lock";
 // The guard on the holder's start, a few mounts: a tenth of a second on a loaded machine.
 constexpr int kReadyMs = 10000;
 
-std::string Quoted(const std::string& s) { return "'" + s + "'"; }
-
 bool Inside(const std::string& path, const std::string& folder) {
   return path.compare(0, folder.size() + 1, folder + "/") == 0;
 }
@@ -73,8 +71,9 @@ FreshSharedFolders::FreshSharedFolders(const std::string& keep) : mKeep(FoldersT
                              "    mkdir -p \"$made/${k#$f/}\"; mount --bind \"$k\" \"$made/${k#$f/}\" ;; esac; done;"
                              "  mount --rbind \"$made\" \"$f\"; "
                              "done; echo ready; exec sleep infinity";
-  std::string command = "unshare -m --propagation private sh -c " + Quoted(script) + " " + Quoted(keep + "/.fresh-shared");
-  for (const std::string& folder : mKeep) command += " " + Quoted(folder);
+  std::string command =
+      "unshare -m --propagation private sh -c " + ShellQuoted(script) + " " + ShellQuoted(keep + "/.fresh-shared");
+  for (const std::string& folder : mKeep) command += " " + ShellQuoted(folder);
   mHolder = std::make_unique<RunningTool>(RunningTool::Command{command + " 2>&1"});
   mReady = mHolder->WaitForOutput("ready\n", kReadyMs);
   // Its output ended first: the system refused the namespace or a mount in it (a container
@@ -87,11 +86,12 @@ std::string FreshSharedFolders::Said() const { return mHolder ? mHolder->Out() :
 FreshSharedFolders::~FreshSharedFolders() = default;
 
 std::string FreshSharedFolders::Prefix(const std::string& workingFolder) const {
-  return "nsenter -t " + std::to_string(mHolder ? mHolder->Pid() : -1) + " -m --wd=" + Quoted(workingFolder);
+  return "nsenter -t " + std::to_string(mHolder ? mHolder->Pid() : -1) + " -m --wd=" + ShellQuoted(workingFolder);
 }
 
 bool FreshSharedFolders::BindOver(const std::string& file, const std::string& target) const {
-  return mReady && RunCommand(Prefix("/") + " mount --bind " + Quoted(file) + " " + Quoted(target)).status == 0;
+  return mReady &&
+         RunCommand(Prefix("/") + " mount --bind " + ShellQuoted(file) + " " + ShellQuoted(target)).status == 0;
 }
 
 std::vector<std::string> FreshSharedFolders::Left() const {
